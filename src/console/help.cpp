@@ -1,0 +1,77 @@
+#include "console/help.h"
+
+#include <cstdio>
+#include <string>
+
+#include "console/status_screen.h"
+
+namespace travo {
+
+namespace {
+const char* const kPage1[] = {
+    "\n",
+    nullptr,  // the title line, formatted
+    "\n",
+    "    To create master file for search path : \n",
+    "    TRAVO [/MNX] [<search path> <master file>] \n",
+    "          [/I <file list>] [/E <file list>] [/X <directory list>] \n",
+    "\n",
+    "    Options : M - Create master file \n",
+    "              N - Do not update existing master file \n",
+    "              X - Search all subdirectories \n",
+    "             /I - Include files in list (wildcards OK) \n",
+    "             /E - Exclude files in list (wildcards OK) \n",
+    "             /X - Exclude directories in list (wildcards OK) \n",
+    "\n",
+    "    Search path : eg - C:\\ \n",
+    "                  Defaults - <current drive>:\\, <current drive>:\\<path> \n",
+    "    Master file : eg - D:\\MASTER\\CDRIVE.MST \n",
+    "                  Defaults - <current drive>DRIVE.MST, <master file>.MST \n",
+    "    Lists       : eg - /I *.h *.c, /E test???.out *.tmp, /X mydir \n",
+    "                  Default - /I * (include all files and directories) \n",
+    "\n",
+    "    Hit any key to continue...\n",
+};
+
+const char* const kPage2[] = {
+    "\n",
+    "    To compare master file with search path : \n",
+    "    TRAVO [/SDTABVWER] \n",
+    "          [<search path> <master file> [<output file> | /N [<fast drive>]]]\n",
+    "\n",
+    "    Options : S - Compare file sizes \n",
+    "              D - Compare file dates \n",
+    "              T - Compare file times \n",
+    "              A - Compare file modes \n",
+    "              B - Batch/command file option \n",
+    "              V - Verbose output \n",
+    "              W - Suppress output for files . and .. \n",
+    "              E - Exclude directory times and dates from compare \n",
+    "              R - Remove all files and directories listed as extras \n",
+    "             /N - No output file \n",
+    "    Default Options - /SDTAW \n",
+    "\n",
+    "    Output file : eg - D:\\OUTPUT\\CDRIVE.OUT \n",
+    "                  Default - TRAVO.OUT \n",
+    "    Fast drive  : eg - E \n",
+    "                  Default - Find Ramko or use C drive if none found \n",
+    "\n",
+};
+}  // namespace
+
+void show_help(RunState& rs) {
+    Platform& p = *rs.platform;
+    char title[80];
+    std::snprintf(title, sizeof title, "    Help for TRAVO Version %s %s \n", kVersion, rs.traits().tag);
+    std::string page;
+    for (const char* line : kPage1) page += line ? line : title;
+    p.clear_screen();
+    p.write_stdout(page);
+    p.read_key();
+    page.clear();
+    for (const char* line : kPage2) page += line;
+    p.clear_screen();
+    p.write_stdout(page);
+}
+
+}  // namespace travo

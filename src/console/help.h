@@ -1,0 +1,11 @@
+// The two help pages and the break handler.
+#pragma once
+
+#include "run/run_state.h"
+
+namespace travo {
+
+void show_help(RunState& rs);
+[[noreturn]] void on_interrupt(int signal);
+
+}  // namespace travo

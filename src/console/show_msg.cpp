@@ -1,0 +1,32 @@
+#include <cstdio>
+#include <string>
+
+#include "console/status_screen.h"
+#include "platform/utf8_cells.h"
+
+namespace travo {
+
+void show_msg(RunState& rs, int slot, std::string_view text) {
+    Platform& p = *rs.platform;
+    if (slot >= 0 && slot < 14) {
+        p.set_color(kSlots[slot].color);
+        p.set_cursor(kSlots[slot].col, kSlots[slot].row);
+    }
+    if (!text.empty()) p.write_console(text);
+}
+
+void show_message(RunState& rs, int slot, std::string_view text) {
+    std::string padded(text);
+    if (padded.size() < kMessageWidth) padded.append(kMessageWidth - padded.size(), ' ');
+    show_msg(rs, slot, padded);
+}
+
+void show_path(RunState& rs, int slot, std::string_view path) { show_msg(rs, slot, fit_cells(path, 32)); }
+
+void show_count(RunState& rs, int slot, Count value) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%3ld", value);
+    show_msg(rs, slot, buf);
+}
+
+}  // namespace travo

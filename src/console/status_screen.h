@@ -1,0 +1,25 @@
+// The framed status box and every write into it.
+#pragma once
+
+#include <string_view>
+
+#include "console/slots.h"
+#include "run/run_state.h"
+
+namespace travo {
+
+inline constexpr const char* kVersion = "5.20";
+
+void draw_status_box(RunState& rs);
+void show_create_labels(RunState& rs);
+void show_compare_labels(RunState& rs);
+void show_msg(RunState& rs, int slot, std::string_view text);
+// A message of the message line, filled with blanks to its width.
+void show_message(RunState& rs, int slot, std::string_view text);
+// A path in its slot, cut or filled to 32 cells.
+void show_path(RunState& rs, int slot, std::string_view path);
+// A counter in its slot, "%3d".
+void show_count(RunState& rs, int slot, Count value);
+void restore_screen(RunState& rs);
+
+}  // namespace travo

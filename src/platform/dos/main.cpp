@@ -1,0 +1,16 @@
+// Entry of the DOS build.
+#include <cstdio>
+
+#include "platform/dos/dos_platform.h"
+#include "run/entry.h"
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto fs = travo::host::start_host_fs(error);
+    if (!fs) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    travo::DosPlatform platform(std::move(*fs));
+    travo::run_program(platform, argc, argv);
+}

@@ -1,0 +1,12 @@
+#include <cstdlib>
+
+#include "platform/platform.h"
+
+namespace travo {
+
+void end_run(Platform& platform, int status) {
+    platform.exit_process(status);
+    std::abort();  // an exit service that returns is a broken platform
+}
+
+}  // namespace travo

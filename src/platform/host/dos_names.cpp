@@ -1,0 +1,78 @@
+#include "platform/host/dos_names.h"
+
+#include <sys/stat.h>
+
+#include "platform/ascii.h"
+#include "platform/platform.h"
+
+namespace travo::host {
+
+namespace {
+bool forbidden_in_8_3(unsigned char c) {
+    if (c < 0x20 || c == 0x7f) return true;
+    switch (c) {
+        case ' ': case '"': case '*': case '+': case ',': case '/': case ':': case ';':
+        case '<': case '=': case '>': case '?': case '[': case '\\': case ']': case '|':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool match_from(std::string_view p, std::string_view n) {
+    size_t i = 0;
+    while (i < p.size()) {
+        if (p[i] == '*') {
+            std::string_view rest = p.substr(i + 1);
+            for (size_t k = 0; k <= n.size(); ++k)
+                if (match_from(rest, n.substr(k))) return true;
+            return false;
+        }
+        if (n.empty()) return false;
+        if (p[i] != '?' && upper_char(p[i]) != upper_char(n[0])) return false;
+        ++i;
+        n.remove_prefix(1);
+    }
+    return n.empty();
+}
+}  // namespace
+
+std::string upper_ascii(std::string_view s) {
+    std::string r(s);
+    make_upper(r);
+    return r;
+}
+
+bool fits_8_3(std::string_view name) {
+    size_t dot = name.find('.');
+    std::string_view base = name.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8) return false;
+    if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
+    if (ext.find('.') != std::string_view::npos) return false;
+    for (unsigned char c : base)
+        if (forbidden_in_8_3(c)) return false;
+    for (unsigned char c : ext)
+        if (forbidden_in_8_3(c)) return false;
+    return true;
+}
+
+bool find_pattern_match(std::string_view pattern, std::string_view name) {
+    if (pattern == "*.*" || pattern == "*") return true;
+    return match_from(pattern, name);
+}
+
+unsigned attributes_of(mode_t mode, std::string_view name) {
+    unsigned a;
+    if (S_ISDIR(mode))
+        a = ATTR_DIRECTORY;
+    else if (S_ISREG(mode))
+        a = ATTR_ARCHIVE;
+    else
+        a = ATTR_SYSTEM;  // links, fifos, sockets, devices
+    if (!(mode & S_IWUSR)) a |= ATTR_READONLY;
+    if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= ATTR_HIDDEN;
+    return a;
+}
+
+}  // namespace travo::host

@@ -1,0 +1,23 @@
+// Splitting of DOS paths: drive letter, colon, components separated by "\"
+// or "/".
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace travo::host {
+
+struct DosPath {
+    int drive = -1;          // 0 = A; -1 when the path names no drive
+    bool rooted = false;     // begins at the drive's root
+    std::vector<std::string> parts;  // as written, "." and ".." included
+};
+
+DosPath split_dos_path(std::string_view path);
+
+// Applies parts to a base directory (components below the drive's root):
+// "." is dropped and ".." never climbs above the root.
+std::vector<std::string> apply_parts(std::vector<std::string> base, const std::vector<std::string>& parts);
+
+}  // namespace travo::host

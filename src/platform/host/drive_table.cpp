@@ -1,0 +1,64 @@
+#include "platform/host/drive_table.h"
+
+#include <string_view>
+
+namespace travo::host {
+
+namespace {
+void add_ram_label(Drive& d, const DirProbe& probe) {
+    if (!d.label && probe.on_ram_fs(d.root)) d.label = kRamDiskLabel;
+}
+}  // namespace
+
+std::optional<DriveTable> parse_drive_table(const char* text, const DirProbe& probe, std::string& error) {
+    DriveTable table;
+    if (!text) {
+        table[2] = Drive{"/", std::nullopt};
+        if (auto shm = probe.canonical_dir("/dev/shm"); shm && probe.on_ram_fs(*shm)) {
+            table['R' - 'A'] = Drive{*shm, std::nullopt};
+            add_ram_label(*table['R' - 'A'], probe);
+        }
+        return table;
+    }
+    auto fail = [&](const std::string& why) {
+        error = "TRAVO_DRIVES: " + why;
+        return std::nullopt;
+    };
+    std::string_view rest(text);
+    bool any = false;
+    while (!rest.empty() || !any) {
+        size_t semi = rest.find(';');
+        std::string_view entry = rest.substr(0, semi);
+        rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+        if (entry.empty()) {
+            if (rest.empty() && !any) return fail("no drive given");
+            continue;
+        }
+        if (entry.size() < 2 || entry[1] != '=')
+            return fail("entry \"" + std::string(entry) + "\" is not of the form L=DIRECTORY");
+        char letter = entry[0];
+        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+        if (letter < 'A' || letter > 'Z')
+            return fail("bad drive letter \"" + std::string(1, entry[0]) + "\"");
+        std::string_view dir = entry.substr(2);
+        std::optional<std::string> label;
+        if (size_t bar = dir.find('|'); bar != std::string_view::npos) {
+            label = std::string(dir.substr(bar + 1));
+            dir = dir.substr(0, bar);
+        }
+        if (dir.empty()) return fail(std::string("drive ") + letter + " has no directory");
+        if (dir[0] != '/')
+            return fail(std::string("drive ") + letter + ": directory \"" + std::string(dir) + "\" is not absolute");
+        if (table[letter - 'A']) return fail(std::string("drive ") + letter + " is given twice");
+        auto canon = probe.canonical_dir(std::string(dir));
+        if (!canon)
+            return fail(std::string("drive ") + letter + ": directory \"" + std::string(dir) + "\" does not exist");
+        Drive d{*canon, label};
+        add_ram_label(d, probe);
+        table[letter - 'A'] = std::move(d);
+        any = true;
+    }
+    return table;
+}
+
+}  // namespace travo::host

@@ -1,0 +1,34 @@
+// The drive table: which host directory each drive letter stands for, and
+// the drive's volume label.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace travo::host {
+
+struct Drive {
+    std::string root;                 // canonical host directory
+    std::optional<std::string> label;
+};
+
+using DriveTable = std::array<std::optional<Drive>, 26>;
+
+// What parsing needs to know of the host: the canonical form of a directory
+// (nullopt when it is missing or not a directory) and whether it lies on a
+// RAM file system.
+struct DirProbe {
+    std::function<std::optional<std::string>(const std::string&)> canonical_dir;
+    std::function<bool(const std::string&)> on_ram_fs;
+};
+
+// Parses "L=DIR[|LABEL];..." (or the default table when text is null).
+// On a fault, error names the variable and the fault and nullopt is returned.
+std::optional<DriveTable> parse_drive_table(const char* text, const DirProbe& probe, std::string& error);
+
+// The label the host gives a drive without one: "RAMKO" on a RAM file system.
+inline constexpr const char* kRamDiskLabel = "RAMKO";
+
+}  // namespace travo::host

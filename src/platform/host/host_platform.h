@@ -1,0 +1,69 @@
+// The services both forms share over the POSIX host: files, directories,
+// the command interpreter, the break, the keyboard, the tone and the console.
+// Every service first delivers a pending break, as DOS does during its calls.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host/host_fs.h"
+#include "platform/host/terminal.h"
+#include "platform/host/virtual_screen.h"
+#include "platform/platform.h"
+
+namespace travo::host {
+
+// The host file system from TRAVO_DRIVES and the working directory; nullopt
+// with error set when the table is malformed.
+std::optional<HostFs> start_host_fs(std::string& error);
+
+class HostPlatform : public Platform {
+public:
+    HostPlatform(HostFs fs, const FormTraits& traits);
+    ~HostPlatform() override;
+
+    const FormTraits& traits() const override { return traits_; }
+
+    int change_dir(const std::string& path) override;
+    int delete_file(const std::string& path) override;
+    int remove_dir(const std::string& path) override;
+    void run_command(const std::string& command) override;
+    std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) override;
+    void tone() override;
+    int install_break(BreakHandler handler) override;
+    void ignore_break() override;
+    void read_key() override;
+    std::tm local_now() override;
+    void write_stdout(std::string_view text) override;
+
+    void set_window(int left, int top, int right, int bottom) override;
+    void set_cursor(int col, int row) override;
+    int color() override;
+    void write_console(std::string_view text) override;
+    void clear_screen() override;
+    [[noreturn]] void exit_process(int status) override;
+
+    const VirtualScreen& screen() const { return screen_; }
+
+protected:
+    void poll();
+    void console_changed();
+    // A directory search over the host listing of the pattern's directory,
+    // each entry passed through the form's record.
+    std::vector<HostEntry> listing_for(const std::string& pattern, std::string& name_pattern);
+    std::unique_ptr<DirSearch> search_of(std::vector<FindEntry> entries);
+    // Creates the name exclusively; 0 reserved, 1 taken, -1 cannot be made.
+    int reserve(const std::string& path);
+
+    HostFs fs_;
+    VirtualScreen screen_;
+
+private:
+    const FormTraits& traits_;
+    Terminal terminal_;
+    std::vector<std::string> reserved_;
+};
+
+}  // namespace travo::host

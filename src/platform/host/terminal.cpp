@@ -1,0 +1,122 @@
+#include "platform/host/terminal.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/utf8_cells.h"
+
+namespace travo::host {
+
+namespace {
+long long now_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+constexpr long long kInterval = 50LL * 1000 * 1000;
+// DOS colour order to ANSI colour order.
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+}  // namespace
+
+std::string sgr_of(uint8_t attr) {
+    int fg = attr & 0x0f, bg = (attr >> 4) & 0x07;
+    std::string s = "\x1b[0;";
+    s += std::to_string(fg >= 8 ? 90 + kAnsi[fg - 8] : 30 + kAnsi[fg]);
+    s += ';';
+    s += std::to_string(40 + kAnsi[bg]);
+    s += 'm';
+    return s;
+}
+
+Terminal::Terminal() {
+    fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd_ >= 0 && !isatty(fd_)) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+Terminal::~Terminal() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void Terminal::emit(const std::string& s) {
+    size_t off = 0;
+    while (off < s.size()) {
+        ssize_t w = ::write(fd_, s.data() + off, s.size() - off);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        off += static_cast<size_t>(w);
+    }
+}
+
+void Terminal::update(const VirtualScreen& screen, bool force) {
+    if (fd_ < 0) return;
+    if (screen.version() == sent_version_ && !force) return;
+    long long now = now_ns();
+    if (!force && now - last_ns_ < kInterval) return;
+    last_ns_ = now;
+    std::string out;
+    int attr = -1, at_col = -1, at_row = -1;
+    for (int r = 1; r <= VirtualScreen::kRows; ++r) {
+        for (int c = 1; c <= VirtualScreen::kCols; ++c) {
+            const Cell& cell = screen.cell(c, r);
+            if (started_ && cell == sent_.cell(c, r)) continue;
+            if (r != at_row || c != at_col) out += "\x1b[" + std::to_string(r) + ';' + std::to_string(c) + 'H';
+            if (cell.attr != attr) {
+                out += sgr_of(cell.attr);
+                attr = cell.attr;
+            }
+            append_utf8(out, cell.ch);
+            at_row = r;
+            at_col = c + 1;
+        }
+    }
+    out += "\x1b[" + std::to_string(screen.cursor_row()) + ';' + std::to_string(screen.cursor_col()) + 'H';
+    if (!started_) out = "\x1b[H\x1b[2J" + out;
+    emit(out);
+    sent_ = screen;
+    sent_version_ = screen.version();
+    started_ = true;
+}
+
+void Terminal::forget(const VirtualScreen& screen) {
+    sent_ = screen;
+    sent_version_ = screen.version();
+    started_ = true;
+}
+
+void Terminal::read_key() {
+    if (fd_ < 0) return;
+    termios saved;
+    if (tcgetattr(fd_, &saved) != 0) return;
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+    raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(fd_, TCSAFLUSH, &raw);
+    char buf[16];
+    // One key: a key that sends a sequence arrives in one read.
+    // A signal ends the wait too; the break is delivered on return.
+    (void)!::read(fd_, buf, sizeof buf);
+    tcsetattr(fd_, TCSAFLUSH, &saved);
+}
+
+void Terminal::bell() {
+    if (fd_ >= 0) emit("\a");
+}
+
+void Terminal::finish(const VirtualScreen& screen) {
+    if (fd_ < 0 || !started_) return;
+    update(screen, true);
+    emit("\x1b[0m");
+}
+
+}  // namespace travo::host

@@ -1,0 +1,41 @@
+// The controlling terminal: the virtual screen mirrored with ANSI escape
+// sequences, one key read raw, and the bell.
+#pragma once
+
+#include <string>
+
+#include "platform/host/virtual_screen.h"
+
+namespace travo::host {
+
+class Terminal {
+public:
+    // Opens the controlling terminal; without one every operation does nothing.
+    Terminal();
+    ~Terminal();
+    bool present() const { return fd_ >= 0; }
+
+    // Brings the terminal up to date with the screen at most every 50 ms,
+    // unless forced.
+    void update(const VirtualScreen& screen, bool force);
+    // The terminal shows what it shows; the next update starts from the screen.
+    void forget(const VirtualScreen& screen);
+    void read_key();
+    void bell();
+    // Puts the colours back and ends the mirroring.
+    void finish(const VirtualScreen& screen);
+
+private:
+    void emit(const std::string& s);
+
+    int fd_ = -1;
+    VirtualScreen sent_;
+    bool started_ = false;
+    long long last_ns_ = 0;
+    uint64_t sent_version_ = 0;
+};
+
+// ANSI colour sequence for a text attribute (foreground and background).
+std::string sgr_of(uint8_t attr);
+
+}  // namespace travo::host

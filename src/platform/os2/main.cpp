@@ -1,0 +1,16 @@
+// Entry of the OS/2 build.
+#include <cstdio>
+
+#include "platform/os2/os2_platform.h"
+#include "run/entry.h"
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto fs = travo::host::start_host_fs(error);
+    if (!fs) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    travo::Os2Platform platform(std::move(*fs));
+    travo::run_program(platform, argc, argv);
+}

@@ -1,0 +1,75 @@
+#include "platform/os2/os2_platform.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/host/dos_names.h"
+
+namespace travo {
+
+const FormTraits& os2_traits() {
+    static const FormTraits t{"(OS/2)", 255, 255, 256, 1, 4095, false, true, true};
+    return t;
+}
+
+Os2Platform::Os2Platform(host::HostFs fs) : HostPlatform(std::move(fs), os2_traits()) {}
+
+std::unique_ptr<DirSearch> Os2Platform::find_first(const std::string& pattern, unsigned mask) {
+    poll();
+    std::string name_pattern;
+    std::vector<FindEntry> found;
+    const unsigned special = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY;
+    for (auto& e : listing_for(pattern, name_pattern)) {
+        if (e.name.size() > 255 || (e.attrib & special & ~mask)) continue;
+        if (!host::find_pattern_match(name_pattern, e.name)) continue;
+        found.push_back(FindEntry{std::move(e.name), static_cast<uint16_t>(e.attrib), e.date, e.time, e.size});
+    }
+    return search_of(std::move(found));
+}
+
+std::optional<std::string> Os2Platform::volume_label() {
+    poll();
+    return fs_.label(fs_.current_drive());
+}
+
+int Os2Platform::current_drive() {
+    poll();
+    return fs_.current_drive() + 1;
+}
+
+int Os2Platform::select_drive(int drive) {
+    poll();
+    return fs_.select_drive(drive - 1) ? 0 : -1;
+}
+
+std::string Os2Platform::current_dir() {
+    poll();
+    return fs_.current_dir();
+}
+
+std::optional<std::string> Os2Platform::unique_name(const std::string&) {
+    poll();
+    // The last six digits of the process id; while taken, the first becomes a, b, ... z.
+    char name[8];
+    std::snprintf(name, sizeof name, "%06d", static_cast<int>(getpid() % 1000000));
+    for (char first = 0; first <= 'z'; first = first ? static_cast<char>(first + 1) : 'a') {
+        if (first) name[0] = first;
+        int rc = reserve(name);
+        if (rc == 0) return std::string(name);
+        if (rc < 0) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void Os2Platform::copy_file(const std::string& from, const std::string& to) {
+    poll();
+    fs_.copy(from, to);
+}
+
+void Os2Platform::set_color(int color) {
+    poll();
+    screen_.set_attr(static_cast<uint8_t>(color & 0x0f));  // on black
+}
+
+}  // namespace travo

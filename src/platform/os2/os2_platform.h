@@ -1,0 +1,26 @@
+// The OS/2 form of the platform services: names of up to 255 characters as
+// the host spells them, drives numbered from 1 = A, unique names from the
+// process id, a direct copy that replaces its target.
+#pragma once
+
+#include "platform/host/host_platform.h"
+
+namespace travo {
+
+class Os2Platform : public host::HostPlatform {
+public:
+    explicit Os2Platform(host::HostFs fs);
+
+    std::unique_ptr<DirSearch> find_first(const std::string& pattern, unsigned mask) override;
+    std::optional<std::string> volume_label() override;
+    int current_drive() override;
+    int select_drive(int drive) override;
+    std::string current_dir() override;
+    std::optional<std::string> unique_name(const std::string& tmpl) override;
+    void copy_file(const std::string& from, const std::string& to) override;
+    void set_color(int color) override;
+};
+
+const FormTraits& os2_traits();
+
+}  // namespace travo

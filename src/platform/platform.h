@@ -1,0 +1,107 @@
+// The one interface through which the core reaches everything outside the
+// process. Its real implementations are the DOS and OS/2 forms over the POSIX
+// host; core tests use an in-memory double.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/text_stream.h"
+
+namespace travo {
+
+// What differs between the two builds, decided once by the form.
+struct FormTraits {
+    const char* tag;            // "(DOS) " or "(OS/2)", always six characters
+    size_t name_limit;          // longest entry name the form lists
+    size_t pattern_limit;       // longest list item
+    size_t temp_name_size;      // size of a temporary-name field, NUL included
+    int drive_base;             // number of drive A: 0 or 1
+    size_t path_limit;          // longest path a path field holds
+    bool copy_by_command;       // the working copy is made by "COPY a b"
+    bool saved_attr_replaced;   // the colour restored at exit is the one the box replaced
+    bool clear_whole_screen;    // clearing ignores the text window
+};
+
+// One directory-search result in the form's record: packed DOS date and time.
+struct FindEntry {
+    std::string name;
+    uint16_t attrib = 0;
+    uint16_t date = 0;
+    uint16_t time = 0;
+    int64_t size = 0;
+};
+
+enum Attr : uint16_t {
+    ATTR_READONLY = 0x01,
+    ATTR_HIDDEN = 0x02,
+    ATTR_SYSTEM = 0x04,
+    ATTR_VOLUME = 0x08,
+    ATTR_DIRECTORY = 0x10,
+    ATTR_ARCHIVE = 0x20,
+};
+
+// An open directory search: find-first has produced it, each next() is one
+// find-next. Returns false when the listing ends.
+class DirSearch {
+public:
+    virtual ~DirSearch() = default;
+    virtual bool next(FindEntry& entry) = 0;
+};
+
+using BreakHandler = void (*)(int);
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+    virtual const FormTraits& traits() const = 0;
+
+    // Directory search; a search that cannot start yields no entries.
+    virtual std::unique_ptr<DirSearch> find_first(const std::string& pattern, unsigned mask) = 0;
+    // Volume label of the current drive; nullopt when it cannot be read.
+    virtual std::optional<std::string> volume_label() = 0;
+
+    // Drives in the form's numbering; 0 = done for the int results.
+    virtual int current_drive() = 0;
+    virtual int select_drive(int drive) = 0;
+    virtual int change_dir(const std::string& path) = 0;
+    virtual std::string current_dir() = 0;
+
+    virtual int delete_file(const std::string& path) = 0;
+    virtual int remove_dir(const std::string& path) = 0;
+    // A free name made from the template in the current directory of the
+    // current drive, reserved there; nullopt when none is free.
+    virtual std::optional<std::string> unique_name(const std::string& tmpl) = 0;
+    virtual void copy_file(const std::string& from, const std::string& to) = 0;
+    virtual void run_command(const std::string& command) = 0;
+    // nullptr when the file cannot be opened.
+    virtual std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) = 0;
+
+    virtual void tone() = 0;
+    virtual int install_break(BreakHandler handler) = 0;
+    virtual void ignore_break() = 0;
+    virtual void read_key() = 0;
+    virtual std::tm local_now() = 0;
+    virtual void write_stdout(std::string_view text) = 0;
+
+    // Console: 1-based cells, column first.
+    virtual void set_window(int left, int top, int right, int bottom) = 0;
+    virtual void set_cursor(int col, int row) = 0;
+    virtual void set_color(int color) = 0;
+    virtual int color() = 0;
+    virtual void write_console(std::string_view text) = 0;
+    virtual void clear_screen() = 0;
+
+    // Ends the process; a test double may end the run in another way, but
+    // never returns.
+    [[noreturn]] virtual void exit_process(int status) = 0;
+};
+
+// Ends the run through the platform's exit service.
+[[noreturn]] void end_run(Platform& platform, int status);
+
+}  // namespace travo

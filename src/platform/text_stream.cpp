@@ -1,0 +1,133 @@
+#include "platform/text_stream.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace travo {
+
+namespace {
+constexpr size_t kBufSize = 64 * 1024;
+constexpr char kCtrlZ = 0x1a;
+
+bool is_space(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+}  // namespace
+
+TextStream::TextStream(std::unique_ptr<ByteChannel> channel, OpenMode mode)
+    : channel_(std::move(channel)), mode_(mode), buf_(new char[kBufSize]) {}
+
+TextStream::~TextStream() { close(); }
+
+bool TextStream::fill() {
+    if (pos_ < end_) return true;
+    if (eof_) return false;
+    long n = channel_->read(buf_.get(), kBufSize);
+    if (n <= 0) {
+        if (n < 0) failed_ = true;
+        eof_ = true;
+        return false;
+    }
+    // Text mode ends the file at the first Ctrl-Z: nothing after it is read.
+    const void* z = std::memchr(buf_.get(), kCtrlZ, static_cast<size_t>(n));
+    pos_ = 0;
+    end_ = z ? static_cast<size_t>(static_cast<const char*>(z) - buf_.get()) : static_cast<size_t>(n);
+    if (z) eof_ = true;
+    return end_ > 0;
+}
+
+bool TextStream::at_end() { return closed_ || !fill(); }
+
+int TextStream::get() {
+    if (closed_ || !fill()) return -1;
+    unsigned char c = static_cast<unsigned char>(buf_[pos_++]);
+    if (c == '\r') {
+        if (fill() && buf_[pos_] == '\n') {
+            ++pos_;
+            return '\n';
+        }
+    }
+    return c;
+}
+
+bool TextStream::read_token(std::string& token) {
+    token.clear();
+    if (closed_) return false;
+    // White space first; CR is white space, so CR LF needs no translation here.
+    for (;;) {
+        if (!fill()) return false;
+        while (pos_ < end_ && is_space(static_cast<unsigned char>(buf_[pos_]))) ++pos_;
+        if (pos_ < end_) break;
+    }
+    for (;;) {
+        size_t start = pos_;
+        while (pos_ < end_ && !is_space(static_cast<unsigned char>(buf_[pos_]))) ++pos_;
+        token.append(buf_.get() + start, pos_ - start);
+        if (pos_ < end_ || !fill()) return true;
+    }
+}
+
+void TextStream::skip_line() {
+    if (closed_) return;
+    while (fill()) {
+        const void* lf = std::memchr(buf_.get() + pos_, '\n', end_ - pos_);
+        if (lf) {
+            pos_ = static_cast<size_t>(static_cast<const char*>(lf) - buf_.get()) + 1;
+            return;
+        }
+        pos_ = end_;
+    }
+}
+
+void TextStream::write(std::string_view text) {
+    if (closed_ || mode_ != OpenMode::Write) {
+        failed_ = true;
+        return;
+    }
+    for (char c : text) {
+        if (end_ + 2 > kBufSize) flush();
+        if (c == '\n') buf_[end_++] = '\r';
+        buf_[end_++] = c;
+    }
+}
+
+void TextStream::print(const char* format, ...) {
+    char small[512];
+    va_list ap;
+    va_start(ap, format);
+    int n = std::vsnprintf(small, sizeof small, format, ap);
+    va_end(ap);
+    if (n < 0) {
+        failed_ = true;
+        return;
+    }
+    if (static_cast<size_t>(n) < sizeof small) {
+        write(std::string_view(small, static_cast<size_t>(n)));
+        return;
+    }
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    va_start(ap, format);
+    std::vsnprintf(big.data(), big.size(), format, ap);
+    va_end(ap);
+    big.resize(static_cast<size_t>(n));
+    write(big);
+}
+
+void TextStream::flush() {
+    if (mode_ != OpenMode::Write || end_ == 0) return;
+    if (!channel_->write(buf_.get(), end_)) failed_ = true;
+    end_ = 0;
+}
+
+bool TextStream::close() {
+    if (closed_) return !failed_;
+    flush();
+    if (!channel_->close()) failed_ = true;
+    closed_ = true;
+    return !failed_;
+}
+
+int64_t TextStream::length() { return closed_ ? -1 : channel_->length(); }
+
+}  // namespace travo

@@ -1,0 +1,66 @@
+// Files as DOS and OS/2 open them in text mode: "\n" is written as CR LF,
+// CR LF reads as "\n", and reading stops at a Ctrl-Z byte. Buffered both ways.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace travo {
+
+enum class OpenMode { Read, Write };
+
+// The raw bytes under a text stream: a host file, or memory in tests.
+class ByteChannel {
+public:
+    virtual ~ByteChannel() = default;
+    // Bytes read, 0 at the end, -1 on failure.
+    virtual long read(char* buf, size_t n) = 0;
+    // True when every byte was written.
+    virtual bool write(const char* buf, size_t n) = 0;
+    // What the file system holds now; -1 when it cannot be told.
+    virtual int64_t length() = 0;
+    virtual bool close() = 0;
+};
+
+class TextStream {
+public:
+    TextStream(std::unique_ptr<ByteChannel> channel, OpenMode mode);
+    ~TextStream();
+    TextStream(const TextStream&) = delete;
+    TextStream& operator=(const TextStream&) = delete;
+
+    // Reading. get() gives -1 at the end.
+    int get();
+    // Skips white space and reads one token whole; false at the end.
+    bool read_token(std::string& token);
+    // Discards up to and including the next line feed, or to the end.
+    void skip_line();
+    bool at_end();
+
+    // Writing.
+    void write(std::string_view text);
+    void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // Flushes and closes; false when a write, the flush or the close failed.
+    // Later calls return the same answer.
+    bool close();
+    bool failed() const { return failed_; }
+    int64_t length();
+
+private:
+    bool fill();
+    void flush();
+
+    std::unique_ptr<ByteChannel> channel_;
+    OpenMode mode_;
+    std::unique_ptr<char[]> buf_;
+    size_t pos_ = 0;
+    size_t end_ = 0;
+    bool eof_ = false;
+    bool failed_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace travo

@@ -1,0 +1,52 @@
+#include <string>
+
+#include "platform/ascii.h"
+#include "run/entry.h"
+#include "run/fatal.h"
+
+namespace travo {
+
+namespace {
+// The tail of a list: a repeated switch adds to the same list.
+PatternNode* list_tail(PatternNode* head) {
+    while (head->next) head = head->next;
+    return head;
+}
+}  // namespace
+
+void collect_lists(RunState& rs, std::vector<std::string>& args) {
+    struct List {
+        char letter;
+        OptionFlags bit;
+        PatternNode* head;
+    };
+    const List lists[] = {
+        {'I', OPT_INCLUDE, rs.include_list},
+        {'E', OPT_EXCLUDE, rs.exclude_list},
+        {'X', OPT_EXCLUDE_DIRS, rs.exclude_dir_list},
+    };
+    for (const List& list : lists) {
+        for (size_t i = 0; i < args.size(); ++i) {
+            const std::string& a = args[i];
+            if (a.size() < 2 || a[0] != '/' || upper_char(a[1]) != list.letter) continue;
+            rs.options |= list.bit;
+            PatternNode* tail = list_tail(list.head);
+            for (size_t j = i + 1; j < args.size() && (args[j].empty() || args[j][0] != '/'); ++j) {
+                std::string& item = args[j];
+                make_upper(item);
+                // A cut pattern would select something else.
+                if (item.size() > rs.traits().pattern_limit) fatal(rs, "ERROR - List item too long.");
+                auto* node = static_cast<PatternNode*>(rs.arena.allocate(sizeof(PatternNode)));
+                check_alloc(rs, node);
+                node->text = rs.arena.copy_string(item.c_str(), item.size());
+                check_alloc(rs, node->text);
+                node->next = nullptr;
+                tail->next = node;
+                tail = node;
+            }
+            tail->next = nullptr;
+        }
+    }
+}
+
+}  // namespace travo

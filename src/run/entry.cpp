@@ -1,0 +1,85 @@
+#include "run/entry.h"
+
+#include "console/help.h"
+#include "console/status_screen.h"
+#include "master/create_master.h"
+#include "platform/ascii.h"
+#include "run/fatal.h"
+
+namespace travo {
+
+RunState* g_run_state = nullptr;
+
+const char* yes_no(OptionFlags flag) { return flag ? "YES" : "NO "; }
+
+namespace {
+// A positional argument in upper case, refused when longer than its field:
+// a cut path would name something else.
+std::string positional(RunState& rs, const std::vector<std::string>& args, size_t position) {
+    if (position > args.size()) return std::string();
+    std::string text = args[position - 1];
+    make_upper(text);
+    if (text.size() > rs.traits().path_limit) fatal(rs, "ERROR - Argument too long.");
+    return text;
+}
+}  // namespace
+
+void init_run_state(RunState& rs) {
+    Platform& p = *rs.platform;
+    rs.tree_root = static_cast<FileNode*>(rs.arena.allocate(sizeof(FileNode)));
+    check_alloc(rs, rs.tree_root);
+    new (rs.tree_root) FileNode{};
+    PatternNode** heads[] = {&rs.include_list, &rs.exclude_list, &rs.exclude_dir_list};
+    for (PatternNode** head : heads) {
+        *head = static_cast<PatternNode*>(rs.arena.allocate(sizeof(PatternNode)));
+        check_alloc(rs, *head);
+        new (*head) PatternNode{};
+    }
+    rs.start_drive = p.current_drive();
+    rs.start_dir = p.current_dir();
+    rs.fast_drive = 0;
+    rs.options = 0;
+    rs.items = rs.matches = rs.miscompares = rs.missing = rs.extras = 0;
+    rs.exit_status = 0;
+}
+
+void travo_main(RunState& rs, Platform& platform, std::vector<std::string> args) {
+    g_run_state = &rs;
+    rs.platform = &platform;
+    init_run_state(rs);
+    if (!args.empty() && args[0] == "?") {
+        show_help(rs);
+        end_run(platform, rs.exit_status);
+    }
+    draw_status_box(rs);
+    // Every run that draws the box takes the break, so every break cleans up.
+    if (platform.install_break(on_interrupt) == -1) fatal(rs, "ERROR - Unable to set signal handler.");
+    size_t first = 1;  // position of the search path
+    if (!args.empty() && args[0][0] == '/') {
+        make_upper(args[0]);
+        parse_options(rs, args[0]);
+        first = 2;
+    } else {
+        show_compare_labels(rs);
+        rs.options = OPT_COMPARE_DEFAULTS;
+        show_msg(rs, SLOT_MODE, "Compare size date time mode");
+    }
+    rs.search_path = positional(rs, args, first);
+    rs.master_path = positional(rs, args, first + 1);
+    if (rs.options & OPT_CREATE) {
+        collect_lists(rs, args);
+        create_master(rs);
+    }
+    rs.output_path = positional(rs, args, first + 2);
+    if (first + 3 <= args.size() && !args[first + 2].empty()) rs.fast_drive = args[first + 2][0];
+    run_compare(rs);
+    end_run(platform, rs.exit_status);
+}
+
+void run_program(Platform& platform, int argc, char** argv) {
+    static RunState rs;
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    travo_main(rs, platform, std::move(args));
+}
+
+}  // namespace travo

@@ -1,0 +1,21 @@
+// The program's entry and the start-up of a run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "run/run_state.h"
+
+namespace travo {
+
+// Runs the program on the process's one run state; does not return.
+[[noreturn]] void run_program(Platform& platform, int argc, char** argv);
+// One whole run; args without the program name. Ends through the platform.
+[[noreturn]] void travo_main(RunState& rs, Platform& platform, std::vector<std::string> args);
+
+void init_run_state(RunState& rs);
+void parse_options(RunState& rs, const std::string& option_text);
+void collect_lists(RunState& rs, std::vector<std::string>& args);
+void run_compare(RunState& rs);
+
+}  // namespace travo

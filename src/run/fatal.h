@@ -1,0 +1,17 @@
+// The only ways a run ends on failure.
+#pragma once
+
+#include <string_view>
+
+#include "run/run_state.h"
+
+namespace travo {
+
+[[noreturn]] void fatal(RunState& rs, std::string_view message);
+[[noreturn]] void fatal_cleanup(RunState& rs, std::string_view message);
+// Returns when the pointer is not null.
+void check_alloc(RunState& rs, const void* pointer);
+// Deletes the working copy of the master file and the /N output file.
+void delete_working_files(RunState& rs);
+
+}  // namespace travo

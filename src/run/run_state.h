@@ -1,0 +1,74 @@
+// The one record of a run, and the nodes it owns.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+#include "run/arena.h"
+#include "run/options.h"
+
+namespace travo {
+
+// One entry of the in-memory tree; names and paths live in the run's arena.
+struct FileNode {
+    const char* dir_path = nullptr;  // shared by the nodes of one listing
+    char* name = nullptr;            // shade form; turned back in place for reports
+    int64_t size = 0;
+    int32_t date = 0;                // DDMMYY as a number
+    int32_t time = 0;                // HHMMSS as a number
+    uint16_t attrib = 0;
+    uint16_t matched = 0;
+    FileNode* next = nullptr;
+    FileNode* children = nullptr;
+};
+
+// One pattern of a list; lists begin with a head node that holds none.
+struct PatternNode {
+    char* text = nullptr;
+    PatternNode* next = nullptr;
+};
+
+using Count = long;
+
+struct RunState {
+    Platform* platform = nullptr;
+    Arena arena;
+
+    FileNode* tree_root = nullptr;
+    FileNode* cur_list = nullptr;
+    PatternNode* include_list = nullptr;
+    PatternNode* exclude_list = nullptr;
+    PatternNode* exclude_dir_list = nullptr;
+    std::unique_ptr<TextStream> master_fp;
+    std::unique_ptr<TextStream> output_fp;
+    std::string master_path;
+    std::string output_path;
+    std::string work_master_path;
+    std::string search_path;
+    std::string cur_dir;
+    std::string start_dir;
+    std::string temp_output_name;
+    std::string temp_master_name;
+    char fast_drive = 0;
+    OptionFlags options = 0;
+    int saved_attr = 7;  // light grey until the box records its own
+    int start_drive = 0;
+    Count items = 0;
+    Count matches = 0;
+    Count miscompares = 0;
+    Count missing = 0;
+    Count extras = 0;
+    int exit_status = 0;
+
+    const FormTraits& traits() const { return platform->traits(); }
+};
+
+// The record the break handler reaches; set first thing in a run.
+extern RunState* g_run_state;
+
+// "YES" for a non-zero flag, "NO " for zero.
+const char* yes_no(OptionFlags flag);
+
+}  // namespace travo
