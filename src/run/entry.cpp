@@ -43,6 +43,28 @@ void init_run_state(RunState& rs) {
     rs.exit_status = 0;
 }
 
+size_t read_option_argument(RunState& rs, std::vector<std::string>& args) {
+    if (!args.empty() && args[0][0] == '/') {
+        make_upper(args[0]);
+        parse_options(rs, args[0]);
+        return 2;
+    }
+    show_compare_labels(rs);
+    rs.options = OPT_COMPARE_DEFAULTS;
+    show_msg(rs, SLOT_MODE, "Compare size date time mode");
+    return 1;
+}
+
+void read_paths(RunState& rs, const std::vector<std::string>& args, size_t first) {
+    rs.search_path = positional(rs, args, first);
+    rs.master_path = positional(rs, args, first + 1);
+}
+
+void read_compare_arguments(RunState& rs, const std::vector<std::string>& args, size_t first) {
+    rs.output_path = positional(rs, args, first + 2);
+    if (first + 3 <= args.size() && !args[first + 2].empty()) rs.fast_drive = args[first + 2][0];
+}
+
 void travo_main(RunState& rs, Platform& platform, std::vector<std::string> args) {
     g_run_state = &rs;
     rs.platform = &platform;
@@ -54,24 +76,13 @@ void travo_main(RunState& rs, Platform& platform, std::vector<std::string> args)
     draw_status_box(rs);
     // Every run that draws the box takes the break, so every break cleans up.
     if (platform.install_break(on_interrupt) == -1) fatal(rs, "ERROR - Unable to set signal handler.");
-    size_t first = 1;  // position of the search path
-    if (!args.empty() && args[0][0] == '/') {
-        make_upper(args[0]);
-        parse_options(rs, args[0]);
-        first = 2;
-    } else {
-        show_compare_labels(rs);
-        rs.options = OPT_COMPARE_DEFAULTS;
-        show_msg(rs, SLOT_MODE, "Compare size date time mode");
-    }
-    rs.search_path = positional(rs, args, first);
-    rs.master_path = positional(rs, args, first + 1);
+    size_t first = read_option_argument(rs, args);
+    read_paths(rs, args, first);
     if (rs.options & OPT_CREATE) {
         collect_lists(rs, args);
         create_master(rs);
     }
-    rs.output_path = positional(rs, args, first + 2);
-    if (first + 3 <= args.size() && !args[first + 2].empty()) rs.fast_drive = args[first + 2][0];
+    read_compare_arguments(rs, args, first);
     run_compare(rs);
     end_run(platform, rs.exit_status);
 }

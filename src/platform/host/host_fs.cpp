@@ -140,7 +140,13 @@ std::optional<std::string> HostFs::find_name(const std::string& dir, const std::
     struct stat st;
     std::string exact = dir == "/" ? "/" + name : dir + "/" + name;
     if (fstatat(AT_FDCWD, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
+    std::string folded = upper_ascii(name);
     auto it = fold_index_.find(dir);
+    // A name missing from a kept index may have come since: scan once more.
+    if (it != fold_index_.end() && !it->second.count(folded)) {
+        fold_index_.erase(it);
+        it = fold_index_.end();
+    }
     if (it == fold_index_.end()) {
         if (fold_index_.size() >= kFoldIndexLimit) fold_index_.clear();
         std::unordered_map<std::string, std::string> index;
@@ -155,7 +161,7 @@ std::optional<std::string> HostFs::find_name(const std::string& dir, const std::
         }
         it = fold_index_.emplace(dir, std::move(index)).first;
     }
-    auto hit = it->second.find(upper_ascii(name));
+    auto hit = it->second.find(folded);
     if (hit == it->second.end() || hit->second.empty()) return std::nullopt;
     // The index may be stale; the name must still be there.
     std::string path = dir == "/" ? "/" + hit->second : dir + "/" + hit->second;

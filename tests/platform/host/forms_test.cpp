@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/dos/dos_platform.h"
+#include "platform/os2/os2_platform.h"
+#include "support/temp_dir.h"
+
+namespace travo {
+namespace {
+
+using test::TempDir;
+
+host::HostFs fs_over(const TempDir& c, const TempDir* e = nullptr) {
+    host::DriveTable t;
+    t[2] = host::Drive{c.path(), std::nullopt};
+    if (e) t[4] = host::Drive{e->path(), std::string("MY RAMKO")};
+    return host::HostFs(std::move(t), c.path());
+}
+
+std::vector<std::string> listed(Platform& p, const std::string& pattern) {
+    std::vector<std::string> n;
+    auto s = p.find_first(pattern, 0x37);
+    for (FindEntry e; s->next(e);) n.push_back(e.name);
+    std::sort(n.begin(), n.end());
+    return n;
+}
+
+TEST(DosForm, ListsOnlyEightThreeNamesInUpperCaseAndHidesCollisions) {
+    TempDir c;
+    c.write("sub/readme.txt", "");
+    c.write("sub/Long File Name.txt", "");
+    c.write("sub/.profile", "");
+    c.write("sub/Same.c", "");
+    c.write("sub/SAME.C", "");
+    c.write("sub/ok", "");
+    DosPlatform dos(fs_over(c));
+    EXPECT_EQ(listed(dos, "C:\\SUB\\*.*"), (std::vector<std::string>{".", "..", "OK", "README.TXT"}));
+    Os2Platform os2(fs_over(c));
+    EXPECT_EQ(listed(os2, "C:\\SUB\\*.*"),
+              (std::vector<std::string>{".", "..", ".profile", "Long File Name.txt", "SAME.C", "Same.c", "ok", "readme.txt"}));
+}
+
+TEST(Forms, MaskLeavesOutHiddenSystemAndDirectoriesItDoesNotName) {
+    TempDir c;
+    c.write("sub/plain", "");
+    c.mkdir("sub/dir");
+    DosPlatform dos(fs_over(c));
+    auto s = dos.find_first("C:\\SUB\\*.*", 0x00);
+    std::vector<std::string> n;
+    for (FindEntry e; s->next(e);) n.push_back(e.name);
+    EXPECT_EQ(n, (std::vector<std::string>{"PLAIN"}));
+}
+
+TEST(Forms, DriveNumberingLabelsAndCurrentDirectory) {
+    TempDir c, e;
+    c.mkdir("Work");
+    DosPlatform dos(fs_over(c, &e));
+    Os2Platform os2(fs_over(c, &e));
+    EXPECT_EQ(dos.current_drive(), 2);
+    EXPECT_EQ(os2.current_drive(), 3);
+    EXPECT_EQ(dos.select_drive(4), 0);
+    EXPECT_EQ(os2.select_drive(5), 0);
+    EXPECT_EQ(dos.volume_label(), "MY RAMKO");
+    EXPECT_EQ(os2.volume_label(), "MY RAMKO");
+    EXPECT_EQ(dos.select_drive(5), -1);  // F is not in the table
+    EXPECT_EQ(dos.current_drive(), 4);
+    dos.select_drive(2);
+    os2.select_drive(3);
+    EXPECT_FALSE(dos.volume_label());
+    EXPECT_EQ(dos.change_dir("C:\\work"), 0);
+    EXPECT_EQ(os2.change_dir("C:\\work"), 0);
+    EXPECT_EQ(dos.current_dir(), "C:\\WORK");
+    EXPECT_EQ(os2.current_dir(), "C:\\Work");
+}
+
+TEST(Forms, UniqueNamesAreReservedAndNeverShared) {
+    TempDir c;
+    c.write("aa.aaa", "taken");
+    DosPlatform dos(fs_over(c));
+    EXPECT_EQ(dos.unique_name("XXXXXX"), "AA.AAB");
+    EXPECT_EQ(dos.unique_name("XXXXXX"), "AA.AAC");
+    EXPECT_TRUE(c.exists("AA.AAB"));
+    Os2Platform os2(fs_over(c));
+    char pid[8];
+    std::snprintf(pid, sizeof pid, "%06d", static_cast<int>(getpid() % 1000000));
+    EXPECT_EQ(os2.unique_name("XXXXXX"), std::string(pid));
+    std::string second = pid;
+    second[0] = 'a';
+    EXPECT_EQ(os2.unique_name("XXXXXX"), second);
+}
+
+TEST(Forms, TextFilesReadAndWriteInTextMode) {
+    TempDir c;
+    Os2Platform os2(fs_over(c));
+    auto out = os2.open_text("C:\\OUT.TXT", OpenMode::Write);
+    ASSERT_TRUE(out);
+    out->write("one\ntwo\n");
+    EXPECT_EQ(out->length(), 0);  // still in the stream's buffer
+    EXPECT_TRUE(out->close());
+    EXPECT_EQ(c.read("OUT.TXT"), "one\r\ntwo\r\n");
+    EXPECT_FALSE(os2.open_text("C:\\MISSING.TXT", OpenMode::Read));
+    EXPECT_FALSE(os2.open_text("C:\\NODIR\\X.TXT", OpenMode::Write));
+}
+
+TEST(Forms, CopyReplacesTheTargetInBothForms) {
+    TempDir c;
+    c.write("m.mst", "master\r\n");
+    c.write("AA.AAA", "old");
+    DosPlatform dos(fs_over(c));
+    dos.copy_file("C:\\M.MST", "C:\\AA.AAA");
+    EXPECT_EQ(c.read("AA.AAA"), "master\r\n");
+    EXPECT_EQ(dos.screen().row_text(1).substr(0, 24), "        1 file(s) copied");
+    Os2Platform os2(fs_over(c));
+    c.write("m.mst", "second");
+    os2.copy_file("C:\\M.MST", "C:\\AA.AAA");
+    EXPECT_EQ(c.read("AA.AAA"), "second");
+}
+
+}  // namespace
+}  // namespace travo

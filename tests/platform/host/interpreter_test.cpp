@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "platform/host/interpreter.h"
+#include "support/temp_dir.h"
+
+namespace travo::host {
+namespace {
+
+using test::TempDir;
+
+struct Shell {
+    TempDir c;
+    HostFs fs;
+    std::string console, out;
+    Interpreter interp;
+    Shell()
+        : fs([&] {
+              DriveTable t;
+              t[2] = Drive{c.path(), std::nullopt};
+              return HostFs(std::move(t), c.path());
+          }()),
+          interp{fs, [this](std::string_view t) { console += t; }, [this](std::string_view t) { out += t; }, nullptr,
+                 nullptr} {}
+};
+
+TEST(Interpreter, CopiesExactlyTwoOperands) {
+    Shell s;
+    s.c.write("a.txt", "data");
+    s.interp.run("COPY C:\\A.TXT C:\\B.TXT");
+    EXPECT_EQ(s.c.read("B.TXT"), "data");
+    EXPECT_EQ(s.console, "        1 file(s) copied\r\n");
+    s.console.clear();
+    s.interp.run("copy C:\\A.TXT C:\\C.TXT C:\\D.TXT");
+    EXPECT_FALSE(s.c.exists("C.TXT"));
+    EXPECT_EQ(s.console, "        0 file(s) copied\r\n");
+}
+
+TEST(Interpreter, TypesAFileToStandardOutput) {
+    Shell s;
+    s.c.write("r.out", "line\r\n");
+    s.interp.run("TYPE C:\\R.OUT");
+    EXPECT_EQ(s.out, "line\r\n");
+    s.interp.run("TYPE C:\\NONE.OUT");
+    EXPECT_EQ(s.console, "File not found - C:\\NONE.OUT\r\n");
+}
+
+TEST(Interpreter, PipesThroughThePagerWithAnArgumentVectorAndNoShell) {
+    Shell s;
+    s.c.write("r;touch pwned.out", "report");
+    s.c.mkdir("seen");
+    std::string pager = "cp -t " + (s.c / "seen");
+    s.interp.pager = pager.c_str();
+    bool before = false;
+    s.interp.before_program = [&] { before = true; };
+    s.interp.run("TYPE C:\\R;TOUCH~1.OUT | MORE");  // not found: nothing runs
+    EXPECT_FALSE(before);
+    s.interp.run("TYPE C:\\r;touch pwned.out | MORE");  // three operands: not a command
+    EXPECT_EQ(s.console.substr(s.console.size() - 26), "Bad command or file name\r\n");
+    s.c.write("plain.out", "report");
+    s.interp.run("TYPE C:\\PLAIN.OUT | MORE");
+    EXPECT_TRUE(before);
+    EXPECT_EQ(s.c.read("seen/plain.out"), "report");
+    EXPECT_FALSE(s.c.exists("pwned.out"));
+}
+
+TEST(Interpreter, AnythingElseRunsNothing) {
+    Shell s;
+    s.interp.run("DEL C:\\*.*");
+    EXPECT_EQ(s.console, "Bad command or file name\r\n");
+}
+
+}  // namespace
+}  // namespace travo::host

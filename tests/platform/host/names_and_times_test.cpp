@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/host/dos_names.h"
+#include "platform/host/dos_time.h"
+#include "platform/platform.h"
+
+namespace travo::host {
+namespace {
+
+TEST(DosNames, EightThreeForm) {
+    for (const char* ok : {"A", "README.TXT", "ABCDEFGH.IJK", "X.Y", "résumé.tx", "A-B_C$.~1"})
+        EXPECT_TRUE(fits_8_3(ok)) << ok;
+    for (const char* bad : {"", ".", "..", ".profile", "ABCDEFGHI", "A.BCDE", "A.B.C", "A B", "A+B", "A.", "X[1]", "a\tb"})
+        EXPECT_FALSE(fits_8_3(bad)) << bad;
+}
+
+TEST(DosNames, FindPatterns) {
+    EXPECT_TRUE(find_pattern_match("*.*", "NODOT"));
+    EXPECT_TRUE(find_pattern_match("*", "a.b"));
+    EXPECT_TRUE(find_pattern_match("*.TXT", "read.me.txt"));
+    EXPECT_TRUE(find_pattern_match("A?C", "abc"));
+    EXPECT_FALSE(find_pattern_match("A?C", "ac"));
+}
+
+TEST(DosNames, AttributesFromTheHostFileType) {
+    EXPECT_EQ(attributes_of(S_IFDIR | 0755, "src"), ATTR_DIRECTORY);
+    EXPECT_EQ(attributes_of(S_IFREG | 0644, "a.c"), ATTR_ARCHIVE);
+    EXPECT_EQ(attributes_of(S_IFREG | 0444, "a.c"), ATTR_ARCHIVE | ATTR_READONLY);
+    EXPECT_EQ(attributes_of(S_IFREG | 0644, ".hidden"), ATTR_ARCHIVE | ATTR_HIDDEN);
+    EXPECT_EQ(attributes_of(S_IFDIR | 0755, ".."), ATTR_DIRECTORY);
+    EXPECT_EQ(attributes_of(S_IFLNK | 0777, "link"), ATTR_SYSTEM);
+    EXPECT_EQ(attributes_of(S_IFIFO | 0644, "fifo"), ATTR_SYSTEM);
+}
+
+std::tm local(int y, int mo, int d, int h, int mi, int s) {
+    std::tm t{};
+    t.tm_year = y - 1900;
+    t.tm_mon = mo - 1;
+    t.tm_mday = d;
+    t.tm_hour = h;
+    t.tm_min = mi;
+    t.tm_sec = s;
+    return t;
+}
+
+TEST(DosTime, PacksAndClampsToTheDosRange) {
+    struct Case {
+        std::tm t;
+        uint16_t date, time;
+    } cases[] = {
+        {local(1990, 12, 25, 13, 45, 6), (10 << 9) | (12 << 5) | 25, (13 << 11) | (45 << 5) | 3},
+        {local(2000, 1, 1, 0, 0, 1), (20 << 9) | (1 << 5) | 1, 0},  // odd seconds go down
+        {local(2107, 12, 31, 23, 59, 59), (127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29},
+        {local(1979, 12, 31, 23, 59, 59), (0 << 9) | (1 << 5) | 1, 0},
+        {local(2108, 1, 1, 0, 0, 0), (127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29},
+    };
+    for (const Case& c : cases) {
+        PackedTime p = pack_dos_time(c.t);
+        EXPECT_EQ(p.date, c.date) << c.t.tm_year;
+        EXPECT_EQ(p.time, c.time) << c.t.tm_year;
+    }
+}
+
+}  // namespace
+}  // namespace travo::host

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "platform/dos/dos_platform.h"
+#include "platform/os2/os2_platform.h"
+#include "run/entry.h"
+#include "support/fake_platform.h"
+#include "support/screen_rows.h"
+
+namespace travo::test {
+namespace {
+
+std::vector<std::string> list_of(PatternNode* head) {
+    std::vector<std::string> items;
+    for (PatternNode* n = head->next; n; n = n->next) items.push_back(n->text);
+    return items;
+}
+
+struct Started {
+    FakePlatform p{dos_traits()};
+    RunState rs;
+    std::vector<std::string> args;
+    size_t first = 0;
+    int status = -1;  // -1 while the run has not ended
+
+    explicit Started(std::vector<std::string> a, const FormTraits& t = dos_traits()) : p(t), args(std::move(a)) {
+        rs.platform = &p;
+        g_run_state = &rs;
+        try {
+            init_run_state(rs);
+            p.clear_screen();
+            p.set_window(15, 5, 63, 19);
+            first = read_option_argument(rs, args);
+            read_paths(rs, args, first);
+            if (rs.options & OPT_CREATE)
+                collect_lists(rs, args);
+            else
+                read_compare_arguments(rs, args, first);
+        } catch (const RunEnded& e) {
+            status = e.status;
+        }
+    }
+    std::string mode_line() { return slot_text(p, 13, 6, 37); }
+};
+
+struct OptionCase {
+    const char* option;
+    OptionFlags expected;
+    const char* mode_line;
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.option; }
+
+class OptionLetters : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(OptionLetters, SetBitsAndWriteTheModeLine) {
+    Started s({GetParam().option, "C:\\", "M.MST"});
+    ASSERT_EQ(s.status, -1);
+    EXPECT_EQ(s.rs.options, GetParam().expected);
+    EXPECT_EQ(s.mode_line(), std::string(GetParam().mode_line) + std::string(37 - strlen(GetParam().mode_line), ' '));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OptionLetters,
+    testing::Values(
+        OptionCase{"/S", OPT_SIZE, "Compare size"},
+        OptionCase{"/ATDS", OPT_SIZE | OPT_DATE | OPT_TIME | OPT_MODE, "Compare size date time mode"},
+        OptionCase{"/sdtabvwer", 0x0ff8, "Compare size date time mode"},
+        OptionCase{"/SE", OPT_SIZE, "Compare size"},
+        OptionCase{"/DE", OPT_DATE | OPT_EXCLUDE_DS, "Compare date"},
+        OptionCase{"/ED", OPT_DATE | OPT_EXCLUDE_DS, "Compare date"},
+        OptionCase{"/SX", OPT_SIZE, "Compare size"},
+        OptionCase{"/m", OPT_CREATE, "Create master file"},
+        OptionCase{"/MX", OPT_CREATE | OPT_SUBTREE, "Create subtree master file"},
+        OptionCase{"/NMX", OPT_CREATE | OPT_SUBTREE | OPT_NO_UPDATE, "Create subtree master file, no update"},
+        OptionCase{"/MS", OPT_CREATE, "Create master file"}));
+
+TEST(OptionLetters, WithoutValidLettersEndTheRunWithStatusOne) {
+    for (const char* option : {"/E", "/?", "/BVWR", "/"}) {
+        Started s({option});
+        EXPECT_EQ(s.status, 1) << option;
+        EXPECT_EQ(s.mode_line(), std::string(37, ' ')) << option;
+        EXPECT_EQ(slot_text(s.p, 6, 11, 42), "ERROR - No valid options specified.       ") << option;
+        EXPECT_EQ(s.p.color_at(20, 15), 12) << option;
+        EXPECT_EQ(s.p.tones, 1);
+    }
+}
+
+TEST(ArgumentPositions, WithAndWithoutTheOptionArgument) {
+    Started with({"/SD", "c:\\", "m.mst", "out.txt", "e", "ignored"});
+    EXPECT_EQ(with.rs.search_path, "C:\\");
+    EXPECT_EQ(with.rs.master_path, "M.MST");
+    EXPECT_EQ(with.rs.output_path, "OUT.TXT");
+    EXPECT_EQ(with.rs.fast_drive, 'e');
+
+    Started without({"C:\\", "M.MST", "/X"});
+    EXPECT_EQ(without.rs.options, OPT_COMPARE_DEFAULTS);
+    EXPECT_EQ(without.mode_line().substr(0, 27), "Compare size date time mode");
+    EXPECT_EQ(without.rs.search_path, "C:\\");
+    EXPECT_EQ(without.rs.master_path, "M.MST");
+    EXPECT_EQ(without.rs.output_path, "/X");  // a list switch there is the output file
+    EXPECT_EQ(without.rs.fast_drive, 0);
+
+    Started none({});
+    EXPECT_EQ(none.rs.options, OPT_COMPARE_DEFAULTS);
+    EXPECT_EQ(none.rs.search_path, "");
+    EXPECT_EQ(none.rs.master_path, "");
+}
+
+TEST(ListCollection, TakesTheListsInTheOrderIEXWhateverTheLine) {
+    Started s({"/M", "C:\\", "D:\\C.MST", "/X", "tmp", "/I", "A?.C", "b.h"});
+    EXPECT_EQ(s.rs.options, OPT_CREATE | OPT_INCLUDE | OPT_EXCLUDE_DIRS);
+    EXPECT_EQ(list_of(s.rs.include_list), (std::vector<std::string>{"A?.C", "B.H"}));
+    EXPECT_EQ(list_of(s.rs.exclude_dir_list), (std::vector<std::string>{"TMP"}));
+    EXPECT_TRUE(list_of(s.rs.exclude_list).empty());
+}
+
+TEST(ListCollection, ASwitchWithoutItemsGivesAnEmptyListWithItsBit) {
+    Started s({"/M", "C:\\", "D:\\C.MST", "/e"});
+    EXPECT_EQ(s.rs.options, OPT_CREATE | OPT_EXCLUDE);
+    EXPECT_EQ(s.rs.exclude_list->next, nullptr);
+}
+
+TEST(ListCollection, ASwitchInAPathPositionStillOpensItsList) {
+    Started s({"/M", "/I", "A.C"});
+    EXPECT_EQ(s.rs.search_path, "/I");
+    EXPECT_EQ(s.rs.master_path, "A.C");
+    EXPECT_EQ(list_of(s.rs.include_list), (std::vector<std::string>{"A.C"}));
+}
+
+TEST(ListCollection, RepeatedSwitchesAddToOneList) {
+    Started s({"/M", "C:\\", "M.MST", "/X", "a", "/I", "b", "/x", "c", "d"});
+    EXPECT_EQ(list_of(s.rs.exclude_dir_list), (std::vector<std::string>{"A", "C", "D"}));
+    EXPECT_EQ(list_of(s.rs.include_list), (std::vector<std::string>{"B"}));
+}
+
+TEST(ArgumentLimits, TooLongItemsAndPathsAreRefusedNeverCut) {
+    Started item({"/M", "C:\\", "M.MST", "/I", "ABCDEFGH.IJKLM"});  // 14 characters
+    EXPECT_EQ(item.status, 1);
+    EXPECT_EQ(slot_text(item.p, 6, 11, 42), "ERROR - List item too long.               ");
+
+    Started os2_item({"/M", "C:\\", "M.MST", "/I", "ABCDEFGH.IJKLM"}, os2_traits());
+    EXPECT_EQ(os2_item.status, -1);
+
+    std::string long_path = "C:\\" + std::string(77, 'A');  // 80 characters
+    Started path({"/S", long_path, "M.MST"});
+    EXPECT_EQ(path.status, 1);
+    EXPECT_EQ(slot_text(path.p, 6, 11, 42), "ERROR - Argument too long.                ");
+    Started fits({"/S", long_path.substr(0, 79), "M.MST"});
+    EXPECT_EQ(fits.status, -1);
+    Started os2_path({"/S", long_path, "M.MST"}, os2_traits());
+    EXPECT_EQ(os2_path.status, -1);
+}
+
+}  // namespace
+}  // namespace travo::test

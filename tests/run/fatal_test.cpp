@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "console/help.h"
+#include "platform/dos/dos_platform.h"
+#include "run/entry.h"
+#include "run/fatal.h"
+#include "console/status_screen.h"
+#include "support/fake_platform.h"
+#include "support/screen_rows.h"
+
+namespace travo::test {
+namespace {
+
+struct Fixture {
+    FakePlatform p{dos_traits()};
+    RunState rs;
+    Fixture() {
+        rs.platform = &p;
+        g_run_state = &rs;
+        init_run_state(rs);
+        p.add_file("C:\\M.MST", "master");
+        p.add_drive('E');
+        p.add_file("E:\\AA.AAA", "copy");
+        p.add_file("E:\\AA.AAB", "report");
+        rs.master_path = "C:\\M.MST";
+    }
+    int end(std::function<void()> f) {
+        try {
+            f();
+        } catch (const RunEnded& e) {
+            return e.status;
+        }
+        return -1;
+    }
+};
+
+TEST(Fatal, AlertsSoundsRestoresAndEndsWithStatusOne) {
+    Fixture r;
+    draw_status_box(r.rs);
+    r.rs.work_master_path = "E:\\AA.AAA";
+    EXPECT_EQ(r.end([&] { fatal(r.rs, "ERROR - Invalid search path."); }), 1);
+    EXPECT_EQ(slot_text(r.p, 6, 11, 42), "ERROR - Invalid search path.              ");
+    EXPECT_EQ(r.p.color_at(20, 15), 12);
+    EXPECT_EQ(r.p.tones, 1);
+    EXPECT_EQ(r.p.screen.cursor_row(), 23);
+    EXPECT_TRUE(r.p.deleted.empty());  // fatal alone deletes nothing
+}
+
+TEST(FatalCleanup, DeletesTheWorkingCopyAndTheNoOutputReport) {
+    Fixture r;
+    r.rs.work_master_path = "e:\\aa.aaa";
+    r.rs.output_path = "E:\\AA.AAB";
+    r.rs.options |= OPT_NO_OUTPUT;
+    EXPECT_EQ(r.end([&] { fatal_cleanup(r.rs, "ERROR - Master file structure error."); }), 1);
+    EXPECT_EQ(r.p.deleted, (std::vector<std::string>{"e:\\aa.aaa", "E:\\AA.AAB"}));
+    EXPECT_NE(r.p.find("C:\\M.MST"), nullptr);
+}
+
+TEST(FatalCleanup, NeverDeletesAMasterFileReadInPlace) {
+    Fixture r;
+    r.rs.work_master_path = "c:\\m.mst";
+    r.rs.output_path = "C:\\OUT.TXT";
+    EXPECT_EQ(r.end([&] { fatal_cleanup(r.rs, "ERROR - File list ended prematurely."); }), 1);
+    EXPECT_TRUE(r.p.deleted.empty());
+}
+
+TEST(CheckAlloc, ANullPointerEndsTheRun) {
+    Fixture r;
+    int x = 0;
+    EXPECT_EQ(r.end([&] { check_alloc(r.rs, &x); }), -1);
+    EXPECT_EQ(r.end([&] { check_alloc(r.rs, nullptr); }), 1);
+    // No box yet: the message lands at column 6, row 11 of the whole screen.
+    EXPECT_EQ(r.p.text_at(6, 11, 34), "ERROR - Unable to allocate memory.");
+}
+
+TEST(StartUp, ARefusedBreakHandlerEndsTheRun) {
+    FakePlatform p(dos_traits());
+    p.install_result = -1;
+    RunState rs;
+    EXPECT_EQ(run_travo(p, rs, {"/S"}), 1);
+    EXPECT_EQ(slot_text(p, 6, 11, 42), "ERROR - Unable to set signal handler.     ");
+}
+
+TEST(StartUp, EveryRunThatDrawsTheBoxTakesTheBreak) {
+    for (auto args : {std::vector<std::string>{}, std::vector<std::string>{"/S"}}) {
+        FakePlatform p(dos_traits());
+        p.keys.push_back(nullptr);
+        RunState rs;
+        run_travo(p, rs, args);
+        EXPECT_EQ(p.break_handler, &on_interrupt);
+    }
+}
+
+TEST(OnInterrupt, IgnoresFurtherBreaksCleansUpAndEndsWithStatusOne) {
+    Fixture r;
+    draw_status_box(r.rs);
+    r.p.break_handler = on_interrupt;
+    r.rs.work_master_path = "E:\\AA.AAA";
+    EXPECT_EQ(r.end([&] { r.p.send_break(); }), 1);
+    EXPECT_TRUE(r.p.break_ignored);
+    EXPECT_EQ(r.p.deleted, (std::vector<std::string>{"E:\\AA.AAA"}));
+    EXPECT_EQ(slot_text(r.p, 6, 11, 42), "INTERRUPT - Program aborted.              ");
+    EXPECT_EQ(r.p.color_at(20, 15), 12);
+    EXPECT_EQ(r.p.screen.cursor_col(), 1);
+    EXPECT_EQ(r.p.screen.cursor_row(), 23);
+}
+
+TEST(Help, AQuestionMarkShowsBothPagesWithAKeyBetweenAndNoBox) {
+    FakePlatform p(dos_traits());
+    size_t at_key = 0;
+    p.keys.push_back([&] { at_key = p.stdout_text.size(); });
+    RunState rs;
+    EXPECT_EQ(run_travo(p, rs, {"?", "/M"}), 0);
+    EXPECT_EQ(p.keys_read, 1);
+    std::string page1 = p.stdout_text.substr(0, at_key);
+    std::string page2 = p.stdout_text.substr(at_key);
+    EXPECT_EQ(page1.rfind("\n    Help for TRAVO Version 5.20 (DOS)  \n", 0), 0u);
+    EXPECT_NE(page1.find("    Hit any key to continue...\n"), std::string::npos);
+    EXPECT_EQ(page2.rfind("\n    To compare master file with search path : \n", 0), 0u);
+    EXPECT_EQ(std::count(page1.begin(), page1.end(), '\n'), 22);
+    EXPECT_EQ(std::count(page2.begin(), page2.end(), '\n'), 22);
+    EXPECT_EQ(p.text_at(15, 5, 1), " ");
+    EXPECT_EQ(p.break_handler, nullptr);
+}
+
+}  // namespace
+}  // namespace travo::test

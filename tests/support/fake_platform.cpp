@@ -1,0 +1,323 @@
+#include "support/fake_platform.h"
+
+#include <algorithm>
+
+#include "platform/ascii.h"
+#include "platform/host/dos_names.h"
+#include "platform/host/dos_path.h"
+#include "platform/utf8_cells.h"
+#include "run/entry.h"
+
+namespace travo::test {
+
+namespace {
+class ListSearch : public DirSearch {
+public:
+    explicit ListSearch(std::vector<FindEntry> e) : entries_(std::move(e)) {}
+    bool next(FindEntry& e) override {
+        if (at_ >= entries_.size()) return false;
+        e = entries_[at_++];
+        return true;
+    }
+
+private:
+    std::vector<FindEntry> entries_;
+    size_t at_ = 0;
+};
+
+class MemoryChannel : public ByteChannel {
+public:
+    MemoryChannel(std::string* target, std::string data, long fail_after)
+        : target_(target), data_(std::move(data)), fail_after_(fail_after) {}
+    long read(char* buf, size_t n) override {
+        size_t k = std::min(n, data_.size() - at_);
+        data_.copy(buf, k, at_);
+        at_ += k;
+        return static_cast<long>(k);
+    }
+    bool write(const char* buf, size_t n) override {
+        if (fail_after_ >= 0 && static_cast<long>(target_->size() + n) > fail_after_) return false;
+        target_->append(buf, n);
+        return true;
+    }
+    int64_t length() override { return static_cast<int64_t>(target_ ? target_->size() : data_.size()); }
+    bool close() override { return true; }
+
+private:
+    std::string* target_;
+    std::string data_;
+    size_t at_ = 0;
+    long fail_after_;
+};
+
+FakeNode* child_named(FakeNode* dir, const std::string& name) {
+    for (auto& c : dir->children)
+        if (c->name == name) return c.get();
+    for (auto& c : dir->children)
+        if (equal_fold(c->name, name)) return c.get();
+    return nullptr;
+}
+}  // namespace
+
+FakePlatform::FakePlatform(const FormTraits& traits) : traits_(traits) {
+    clock.tm_year = 90;
+    clock.tm_mon = 2;
+    clock.tm_mday = 16;
+    clock.tm_hour = 9;
+    clock.tm_min = 20;
+    clock.tm_sec = 11;
+    clock.tm_wday = 5;
+    add_drive('C');
+}
+
+void FakePlatform::add_drive(char letter, std::optional<std::string> label) {
+    Drive d;
+    d.root = std::make_unique<FakeNode>();
+    d.root->dir = true;
+    d.root->attrib = ATTR_DIRECTORY;
+    d.label = std::move(label);
+    drives_[letter - 'A'] = std::move(d);
+}
+
+int FakePlatform::drive_of(const std::string& path) const {
+    if (path.size() >= 2 && path[1] == ':') return upper_char(path[0]) - 'A';
+    return current_;
+}
+
+FakeNode* FakePlatform::lookup(const std::string& path, bool parent_only, std::string* last, int* drive_out) {
+    host::DosPath p = host::split_dos_path(path);
+    int d = p.drive < 0 ? current_ : p.drive;
+    auto it = drives_.find(d);
+    if (it == drives_.end()) return nullptr;
+    if (drive_out) *drive_out = d;
+    std::vector<std::string> parts = host::apply_parts(p.rooted ? std::vector<std::string>{} : it->second.cwd, p.parts);
+    if (parent_only) {
+        if (parts.empty()) return nullptr;
+        if (last) *last = parts.back();
+        parts.pop_back();
+    }
+    FakeNode* n = it->second.root.get();
+    for (const std::string& part : parts) {
+        if (!n->dir) return nullptr;
+        n = child_named(n, part);
+        if (!n) return nullptr;
+    }
+    return n;
+}
+
+FakeNode* FakePlatform::find(const std::string& path) { return lookup(path, false, nullptr, nullptr); }
+
+FakeNode& FakePlatform::add_dir(const std::string& path) {
+    std::string name;
+    FakeNode* parent = lookup(path, true, &name, nullptr);
+    if (!parent) parent = &add_dir(path.substr(0, path.find_last_of('\\')));
+    if (FakeNode* existing = child_named(parent, name); existing && existing->name == name) return *existing;
+    auto node = std::make_unique<FakeNode>();
+    node->name = name;
+    node->dir = true;
+    node->attrib = ATTR_DIRECTORY;
+    node->parent = parent;
+    parent->children.push_back(std::move(node));
+    return *parent->children.back();
+}
+
+FakeNode& FakePlatform::add_file(const std::string& path, const std::string& content) {
+    std::string name;
+    FakeNode* parent = lookup(path, true, &name, nullptr);
+    if (!parent) parent = &add_dir(path.substr(0, path.find_last_of('\\')));
+    auto node = std::make_unique<FakeNode>();
+    node->name = name;
+    node->content = content;
+    node->size = static_cast<int64_t>(content.size());
+    node->parent = parent;
+    parent->children.push_back(std::move(node));
+    return *parent->children.back();
+}
+
+std::string FakePlatform::content(const std::string& path) {
+    FakeNode* n = find(path);
+    return n ? n->content : std::string("<missing>");
+}
+
+void FakePlatform::set_start(char drive, const std::string& dir) {
+    current_ = drive - 'A';
+    host::DosPath p = host::split_dos_path(dir);
+    drives_[current_].cwd = host::apply_parts({}, p.parts);
+}
+
+std::string FakePlatform::text_at(int col, int row, size_t cells) {
+    std::string s = screen.row_text(row);
+    size_t i = 0;
+    for (int c = 1; c < col; ++c) next_char(s, i);
+    size_t j = i;
+    for (size_t k = 0; k < cells && j < s.size(); ++k) next_char(s, j);
+    return s.substr(i, j - i);
+}
+
+std::unique_ptr<DirSearch> FakePlatform::find_first(const std::string& pattern, unsigned mask) {
+    std::vector<FindEntry> out;
+    if (mask & ATTR_VOLUME) {
+        auto it = drives_.find(current_);
+        if (it != drives_.end() && it->second.label) out.push_back(FindEntry{*it->second.label, ATTR_VOLUME, 0, 0, 0});
+        return std::make_unique<ListSearch>(std::move(out));
+    }
+    size_t cut = pattern.find_last_of('\\');
+    std::string dir = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
+    std::string name_pattern = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
+    FakeNode* d = find(dir);
+    if (!d || !d->dir || d->unreadable) return std::make_unique<ListSearch>(std::move(out));
+    if (d->parent) {
+        for (const char* dot : {".", ".."}) out.push_back(FindEntry{dot, ATTR_DIRECTORY, d->date, d->time, 0});
+    }
+    const unsigned special = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY;
+    for (auto& c : d->children) {
+        if (c->attrib & special & ~mask) continue;
+        if (!host::find_pattern_match(name_pattern, c->name)) continue;
+        out.push_back(FindEntry{c->name, c->attrib, c->date, c->time, c->dir ? 0 : c->size});
+    }
+    return std::make_unique<ListSearch>(std::move(out));
+}
+
+std::optional<std::string> FakePlatform::volume_label() {
+    auto it = drives_.find(current_);
+    if (it == drives_.end()) return std::nullopt;
+    return it->second.label;
+}
+
+int FakePlatform::current_drive() { return current_ + traits_.drive_base; }
+
+int FakePlatform::select_drive(int drive) {
+    int d = drive - traits_.drive_base;
+    if (!drives_.count(d)) return -1;
+    current_ = d;
+    return 0;
+}
+
+int FakePlatform::change_dir(const std::string& path) {
+    int d = -1;
+    FakeNode* n = lookup(path, false, nullptr, &d);
+    if (!n || !n->dir) return -1;
+    std::vector<std::string> parts;
+    for (FakeNode* k = n; k->parent; k = k->parent) parts.insert(parts.begin(), k->name);
+    drives_[d].cwd = parts;
+    return 0;
+}
+
+std::string FakePlatform::current_dir() {
+    std::string s(1, static_cast<char>('A' + current_));
+    s += ":\\";
+    const auto& cwd = drives_[current_].cwd;
+    for (size_t i = 0; i < cwd.size(); ++i) s += (i ? "\\" : "") + cwd[i];
+    return s;
+}
+
+int FakePlatform::delete_file(const std::string& path) {
+    FakeNode* n = find(path);
+    if (!n || n->dir || n->undeletable || !n->parent) return -1;
+    deleted.push_back(path);
+    auto& kids = n->parent->children;
+    kids.erase(std::find_if(kids.begin(), kids.end(), [&](auto& c) { return c.get() == n; }));
+    return 0;
+}
+
+int FakePlatform::remove_dir(const std::string& path) {
+    FakeNode* n = find(path);
+    if (!n || !n->dir || n->undeletable || !n->parent || !n->children.empty()) return -1;
+    removed.push_back(path);
+    auto& kids = n->parent->children;
+    kids.erase(std::find_if(kids.begin(), kids.end(), [&](auto& c) { return c.get() == n; }));
+    return 0;
+}
+
+std::optional<std::string> FakePlatform::unique_name(const std::string&) {
+    std::string name = "AA.AAA";
+    while (find(name)) {
+        if (name[5] == 'Z') return std::nullopt;
+        ++name[5];
+    }
+    add_file(current_dir() + (current_dir().back() == '\\' ? "" : "\\") + name);
+    return name;
+}
+
+void FakePlatform::copy_file(const std::string& from, const std::string& to) {
+    FakeNode* src = find(from);
+    if (!src) return;
+    std::string text = src->content;
+    FakeNode* dst = find(to);
+    if (!dst) dst = &add_file(to);
+    dst->content = text;
+    dst->size = static_cast<int64_t>(text.size());
+}
+
+void FakePlatform::run_command(const std::string& command) {
+    commands.push_back(command);
+    if (command.rfind("COPY ", 0) == 0) {
+        size_t sp = command.find(' ', 5);
+        copy_file(command.substr(5, sp - 5), command.substr(sp + 1));
+        screen.write("        1 file(s) copied\r\n");
+    }
+}
+
+std::unique_ptr<TextStream> FakePlatform::open_text(const std::string& path, OpenMode mode) {
+    FakeNode* n = find(path);
+    if (mode == OpenMode::Read) {
+        if (!n || n->dir || n->unreadable) return nullptr;
+        return std::make_unique<TextStream>(std::make_unique<MemoryChannel>(nullptr, n->content, -1), mode);
+    }
+    if (n && n->dir) return nullptr;
+    if (!n) {
+        std::string name;
+        FakeNode* parent = lookup(path, true, &name, nullptr);
+        if (!parent || !parent->dir) return nullptr;
+        n = &add_file(path);
+    }
+    n->content.clear();
+    return std::make_unique<TextStream>(std::make_unique<MemoryChannel>(&n->content, "", fail_writes_after), mode);
+}
+
+int FakePlatform::install_break(BreakHandler handler) {
+    if (install_result == 0) break_handler = handler;
+    return install_result;
+}
+
+void FakePlatform::ignore_break() {
+    break_ignored = true;
+    break_handler = nullptr;
+}
+
+void FakePlatform::read_key() {
+    ++keys_read;
+    if (keys.empty()) return;
+    auto key = std::move(keys.front());
+    keys.pop_front();
+    if (key) key();
+}
+
+void FakePlatform::send_break() {
+    if (break_handler) break_handler(2);
+}
+
+void FakePlatform::set_color(int color) {
+    if (traits_.drive_base == 0)
+        screen.set_attr(static_cast<uint8_t>((screen.attr() & 0x70) | (color & 0x0f)));
+    else
+        screen.set_attr(static_cast<uint8_t>(color & 0x0f));
+}
+
+void FakePlatform::clear_screen() {
+    if (traits_.clear_whole_screen)
+        screen.clear_all();
+    else
+        screen.clear_window();
+}
+
+int run_travo(FakePlatform& p, RunState& rs, std::vector<std::string> args) {
+    try {
+        travo_main(rs, p, std::move(args));
+    } catch (const RunEnded& end) {
+        return end.status;
+    }
+    return -1;
+}
+
+}  // namespace travo::test

@@ -1,0 +1,118 @@
+// The platform double of the core tests: an in-memory file system whose
+// listings keep the order entries were added in, a fixed clock, scripted
+// keys, a readable screen, and a record of what was deleted and run.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/virtual_screen.h"
+#include "platform/platform.h"
+#include "run/run_state.h"
+
+namespace travo::test {
+
+struct FakeNode {
+    std::string name;
+    bool dir = false;
+    uint16_t attrib = ATTR_ARCHIVE;
+    uint16_t date = (10 << 9) | (1 << 5) | 1;  // 1 January 1990
+    uint16_t time = 12 << 11;                  // 12:00:00
+    int64_t size = 0;
+    std::string content;
+    bool unreadable = false;   // a listing of it fails
+    bool undeletable = false;  // deleting or removing it fails
+    FakeNode* parent = nullptr;
+    std::vector<std::unique_ptr<FakeNode>> children;
+};
+
+// Thrown by the exit service: the run is over.
+struct RunEnded {
+    int status;
+};
+
+class FakePlatform : public Platform {
+public:
+    explicit FakePlatform(const FormTraits& traits);
+
+    // The file system. Paths are DOS paths with a drive.
+    void add_drive(char letter, std::optional<std::string> label = std::nullopt);
+    FakeNode& add_dir(const std::string& path);
+    FakeNode& add_file(const std::string& path, const std::string& content = "");
+    FakeNode* find(const std::string& path);
+    std::string content(const std::string& path);
+    void set_start(char drive, const std::string& dir);
+
+    // Scripted behaviour.
+    std::deque<std::function<void()>> keys;  // each key press may do something
+    std::tm clock{};
+    int install_result = 0;
+    long fail_writes_after = -1;  // bytes a written file takes before writes fail
+
+    // What happened.
+    std::vector<std::string> deleted;
+    std::vector<std::string> removed;
+    std::vector<std::string> commands;
+    std::string stdout_text;
+    int tones = 0;
+    int keys_read = 0;
+    bool break_ignored = false;
+    BreakHandler break_handler = nullptr;
+    host::VirtualScreen screen;
+
+    // Screen helpers: screen row text from a column, and a cell's colour.
+    std::string text_at(int col, int row, size_t cells);
+    int color_at(int col, int row) const { return screen.cell(col, row).attr & 0x0f; }
+
+    const FormTraits& traits() const override { return traits_; }
+    std::unique_ptr<DirSearch> find_first(const std::string& pattern, unsigned mask) override;
+    std::optional<std::string> volume_label() override;
+    int current_drive() override;
+    int select_drive(int drive) override;
+    int change_dir(const std::string& path) override;
+    std::string current_dir() override;
+    int delete_file(const std::string& path) override;
+    int remove_dir(const std::string& path) override;
+    std::optional<std::string> unique_name(const std::string& tmpl) override;
+    void copy_file(const std::string& from, const std::string& to) override;
+    void run_command(const std::string& command) override;
+    std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) override;
+    void tone() override { ++tones; }
+    int install_break(BreakHandler handler) override;
+    void ignore_break() override;
+    void read_key() override;
+    std::tm local_now() override { return clock; }
+    void write_stdout(std::string_view text) override { stdout_text += text; }
+    void set_window(int l, int t, int r, int b) override { screen.set_window(l, t, r, b); }
+    void set_cursor(int col, int row) override { screen.set_cursor(col, row); }
+    void set_color(int color) override;
+    int color() override { return screen.attr(); }
+    void write_console(std::string_view text) override { screen.write(text); }
+    void clear_screen() override;
+    [[noreturn]] void exit_process(int status) override { throw RunEnded{status}; }
+
+    // Delivers a break as the host would at the next platform call.
+    void send_break();
+
+private:
+    struct Drive {
+        std::unique_ptr<FakeNode> root;
+        std::optional<std::string> label;
+        std::vector<std::string> cwd;
+    };
+    FakeNode* lookup(const std::string& path, bool parent_only, std::string* last, int* drive_out);
+    int drive_of(const std::string& path) const;
+
+    const FormTraits& traits_;
+    std::map<int, Drive> drives_;
+    int current_ = 2;
+};
+
+// Runs the program on a fresh run state; gives the exit status.
+int run_travo(FakePlatform& p, RunState& rs, std::vector<std::string> args);
+
+}  // namespace travo::test
