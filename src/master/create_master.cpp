@@ -1,13 +1,63 @@
 #include "master/create_master.h"
 
 #include "console/status_screen.h"
+#include "run/fatal.h"
+#include "run/paths.h"
 
 namespace travo {
 
-// Create mode stops once the command line has been read.
+namespace {
+std::string header_line(OptionFlags o) {
+    std::string h = (o & OPT_SUBTREE) ? "!SUBTREE" : "!NOTREE";
+    if (o & OPT_INCLUDE) h += ".I";
+    if (o & OPT_EXCLUDE) h += ".E";
+    if (o & OPT_EXCLUDE_DIRS) h += ".X";
+    return h + "!\n";
+}
+}  // namespace
+
 void create_master(RunState& rs) {
+    Platform& p = *rs.platform;
+    show_msg(rs, SLOT_INCLUDE, yes_no(rs.options & OPT_INCLUDE));
+    show_msg(rs, SLOT_EXCLUDE, yes_no(rs.options & (OPT_EXCLUDE | OPT_EXCLUDE_DIRS)));
+    resolve_paths(rs);
+    bool exists = p.open_text(rs.master_path, OpenMode::Read) != nullptr;
+    if (exists && (rs.options & OPT_NO_UPDATE)) {
+        show_message(rs, SLOT_STATUS, "Master file already exists.");
+        rs.exit_status = 4;
+    } else {
+        rs.master_fp = p.open_text(rs.master_path, OpenMode::Write);
+        if (!rs.master_fp) fatal(rs, "ERROR - Unable to create master file.");
+        show_message(rs, SLOT_STATUS, "Creating/updating master file...");
+        rs.master_fp->write(header_line(rs.options));
+        if (rs.options & OPT_ANY_LIST) write_pattern_lines(rs);
+        rs.cur_dir = rs.search_path;
+        write_dir_entries(rs);
+        rs.exit_status = 3;
+    }
     restore_screen(rs);
-    end_run(*rs.platform, rs.exit_status);
+    end_run(p, rs.exit_status);
+}
+
+void write_pattern_lines(RunState& rs) {
+    struct List {
+        OptionFlags bit;
+        char letter;
+        const PatternNode* head;
+    };
+    const List lists[] = {{OPT_INCLUDE, 'I', rs.include_list},
+                          {OPT_EXCLUDE, 'E', rs.exclude_list},
+                          {OPT_EXCLUDE_DIRS, 'X', rs.exclude_dir_list}};
+    for (const List& l : lists) {
+        if (!(rs.options & l.bit)) continue;
+        rs.master_fp->print("%c%s ", l.letter, "==>");
+        write_pattern_items(rs, l.head);
+    }
+}
+
+void write_pattern_items(RunState& rs, const PatternNode* head) {
+    for (const PatternNode* n = head->next; n; n = n->next) rs.master_fp->print("%s ", n->text);
+    rs.master_fp->print("%s\n", "<==");
 }
 
 }  // namespace travo

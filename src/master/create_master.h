@@ -6,5 +6,8 @@
 namespace travo {
 
 [[noreturn]] void create_master(RunState& rs);
+void write_dir_entries(RunState& rs);
+void write_pattern_lines(RunState& rs);
+void write_pattern_items(RunState& rs, const PatternNode* head);
 
 }  // namespace travo

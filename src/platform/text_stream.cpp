@@ -16,14 +16,18 @@ bool is_space(unsigned char c) {
 }  // namespace
 
 TextStream::TextStream(std::unique_ptr<ByteChannel> channel, OpenMode mode)
-    : channel_(std::move(channel)), mode_(mode), buf_(new char[kBufSize]) {}
+    : channel_(std::move(channel)), mode_(mode), buf_(new char[kBufSize]), capacity_(kBufSize) {}
+
+void TextStream::set_buffer_size(size_t size) {
+    if (size >= 2 && size <= kBufSize) capacity_ = size;
+}
 
 TextStream::~TextStream() { close(); }
 
 bool TextStream::fill() {
     if (pos_ < end_) return true;
     if (eof_) return false;
-    long n = channel_->read(buf_.get(), kBufSize);
+    long n = channel_->read(buf_.get(), capacity_);
     if (n <= 0) {
         if (n < 0) failed_ = true;
         eof_ = true;
@@ -86,7 +90,7 @@ void TextStream::write(std::string_view text) {
         return;
     }
     for (char c : text) {
-        if (end_ + 2 > kBufSize) flush();
+        if (end_ + 2 > capacity_) flush();
         if (c == '\n') buf_[end_++] = '\r';
         buf_[end_++] = c;
     }

@@ -47,6 +47,9 @@ public:
     // Later calls return the same answer.
     bool close();
     bool failed() const { return failed_; }
+    // A smaller buffer, before any reading or writing: the length of an open
+    // file then lags behind what was written by at most this much.
+    void set_buffer_size(size_t size);
     int64_t length();
 
 private:
@@ -56,6 +59,7 @@ private:
     std::unique_ptr<ByteChannel> channel_;
     OpenMode mode_;
     std::unique_ptr<char[]> buf_;
+    size_t capacity_;
     size_t pos_ = 0;
     size_t end_ = 0;
     bool eof_ = false;

@@ -1,9 +1,42 @@
+#include "compare/compare.h"
 #include "console/status_screen.h"
+#include "master/read_master.h"
+#include "platform/ascii.h"
 #include "run/entry.h"
+#include "run/fast_drive.h"
+#include "run/fatal.h"
+#include "run/paths.h"
+#include "tree/build_tree.h"
 
 namespace travo {
 
-// Compare mode stops once the command line has been read.
-void run_compare(RunState& rs) { restore_screen(rs); }
+void run_compare(RunState& rs) {
+    Platform& p = *rs.platform;
+    rs.fast_drive = choose_fast_drive(rs, upper_char(rs.fast_drive));
+    resolve_paths(rs);
+    open_master(rs);
+    name_output_file(rs);
+    show_message(rs, SLOT_STATUS, "Creating file list...");
+    rs.master_fp = p.open_text(rs.work_master_path, OpenMode::Read);
+    // A copy that failed leaves no working file behind either.
+    if (!rs.master_fp) fatal_cleanup(rs, "ERROR - Unable to open temporary file.");
+    read_master_header(rs);
+    if (rs.options & OPT_ANY_LIST) read_pattern_lines(rs);
+    rs.cur_dir = rs.search_path;
+    rs.cur_list = rs.tree_root;
+    build_tree(rs);
+    rs.output_fp = p.open_text(rs.output_path, OpenMode::Write);
+    if (!rs.output_fp) fatal_cleanup(rs, "ERROR - Unable to open output file.");
+    // As small as a DOS stream's buffer, so the length measured before the
+    // report is shown is as close to the whole as there.
+    rs.output_fp->set_buffer_size(512);
+    show_message(rs, SLOT_STATUS,
+                 (rs.options & OPT_SUBTREE) ? "Comparing all subdirectories..." : "Comparing master file with file list...");
+    write_report_header(rs);
+    rs.cur_dir = rs.search_path;
+    rs.cur_list = rs.tree_root;
+    compare_dir(rs);
+    restore_screen(rs);
+}
 
 }  // namespace travo

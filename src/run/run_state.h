@@ -61,6 +61,9 @@ struct RunState {
     Count missing = 0;
     Count extras = 0;
     int exit_status = 0;
+    // The master file's root listing ended with its end marker: a file cut
+    // short never drives the removal of extras.
+    bool master_whole = false;
 
     const FormTraits& traits() const { return platform->traits(); }
 };

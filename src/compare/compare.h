@@ -1,0 +1,29 @@
+// Compare mode: the walk over the master file and the tree, the reports of
+// missing subtrees and extras, and the end of the run.
+#pragma once
+
+#include <cstdint>
+
+#include "run/run_state.h"
+
+namespace travo {
+
+void compare_dir(RunState& rs);
+uint16_t merge_mode(uint16_t node_attrib, uint16_t master_mode);
+int same_kind(uint16_t node_attrib, uint16_t master_mode);
+// The dot rule: "." and ".." do not count under OPT_NO_DOTS.
+bool entry_counts(const RunState& rs, const char* name);
+// The working files, wherever they lie in the tree, are never extras.
+bool is_working_file(const RunState& rs, const char* name);
+
+Count report_missing_subtree(RunState& rs, Count changes);
+Count report_extras(RunState& rs, Count changes);
+
+void finish_compare(RunState& rs);
+void remove_extras(RunState& rs);
+void view_output(RunState& rs);
+
+void write_report_header(RunState& rs);
+void write_report_lists(RunState& rs);
+
+}  // namespace travo

@@ -1,0 +1,126 @@
+#include "compare/compare.h"
+#include "compare/level_index.h"
+#include "compare/report.h"
+#include "console/status_screen.h"
+#include "master/read_master.h"
+#include "master/shade.h"
+#include "platform/ascii.h"
+#include "run/fatal.h"
+#include "tree/listing.h"
+
+namespace travo {
+
+uint16_t merge_mode(uint16_t node_attrib, uint16_t master_mode) {
+    if (node_attrib != master_mode && (node_attrib & 0x10) == (master_mode & 0x10)) return node_attrib;
+    return master_mode;
+}
+
+int same_kind(uint16_t node_attrib, uint16_t master_mode) {
+    return node_attrib == master_mode || (node_attrib & 0x10) == (master_mode & 0x10);
+}
+
+bool entry_counts(const RunState& rs, const char* name) {
+    return !((rs.options & OPT_NO_DOTS) && (std::string_view(name) == "." || std::string_view(name) == ".."));
+}
+
+bool is_working_file(const RunState& rs, const char* name) {
+    return (!rs.temp_master_name.empty() && equal_fold(name, rs.temp_master_name)) ||
+           (!rs.temp_output_name.empty() && equal_fold(name, rs.temp_output_name));
+}
+
+namespace {
+bool passes_match(const RunState& rs, const MasterEntry& m, const FileNode& n) {
+    OptionFlags o = rs.options;
+    int64_t size = (o & OPT_SIZE) ? m.size : n.size;
+    int32_t date = (o & OPT_DATE) ? m.date : n.date;
+    int32_t time = (o & OPT_TIME) ? m.time : n.time;
+    uint16_t mode = (o & OPT_MODE) ? m.mode : merge_mode(n.attrib, m.mode);
+    if ((mode & 0x10) && (o & OPT_EXCLUDE_DS)) {
+        date = n.date;
+        time = n.time;
+    }
+    return n.size == size && n.date == date && n.time == time && n.attrib == mode;
+}
+
+// Into a nested level: the name with its blanks, and the node's listing.
+void descend(RunState& rs, const std::string& name, FileNode* node, FileNode* level_head) {
+    std::string saved = rs.cur_dir;
+    rs.cur_dir += name + "\\";
+    rs.cur_list = node->children;
+    compare_dir(rs);
+    rs.cur_list = level_head;
+    rs.cur_dir = saved;
+    show_path(rs, SLOT_DIR, rs.cur_dir);
+}
+}  // namespace
+
+void compare_dir(RunState& rs) {
+    show_path(rs, SLOT_DIR, rs.cur_dir);
+    if (!rs.cur_list) fatal_cleanup(rs, "ERROR - File list ended prematurely.");
+    write_level_line(rs);
+    FileNode* head = rs.cur_list;
+    Count changes = 0;
+    LevelIndex index(head);
+    const bool subtree = rs.options & OPT_SUBTREE;
+    std::string name;
+    Token token;
+    while ((token = read_listing_token(rs, name)) != Token::EndOfFile && token != Token::EndMarker) {
+        if (token == Token::Comment) {
+            skip_line(rs);
+            continue;
+        }
+        MasterEntry m = read_entry_values(rs);
+        const bool counts = entry_counts(rs, name.c_str());
+        if (counts) show_count(rs, SLOT_ITEMS, ++rs.items);
+        bool matched = false;
+        FileNode* node = index.find(name.c_str(), [&](const FileNode* n) {
+            matched = passes_match(rs, m, *n);
+            return matched || same_kind(n->attrib, m.mode);
+        });
+        const bool is_dir = m.mode & 0x10;
+        const bool nested = is_dir && !is_dot_name(name) && subtree;
+        if (node && matched) {
+            node->matched = 1;
+            if (counts) show_count(rs, SLOT_MATCHES, ++rs.matches);
+            if (nested) {
+                shade_to_blanks(name);
+                descend(rs, name, node, head);
+            }
+        } else if (node) {
+            node->matched = 1;
+            if (counts) {
+                show_count(rs, SLOT_MISCOMPARES, ++rs.miscompares);
+                ++changes;
+            }
+            shade_to_blanks(name);
+            shade_to_blanks(node->name);
+            if (!is_dir || counts) write_mismatch(rs, name, m, *node);
+            if (nested) descend(rs, name, node, head);
+        } else {
+            if (counts) {
+                show_count(rs, SLOT_MISSING, ++rs.missing);
+                ++changes;
+            }
+            shade_to_blanks(name);
+            if (!is_dir || counts) write_missing(rs, name, m);
+            if (nested) {
+                std::string saved = rs.cur_dir;
+                rs.cur_dir += name + "\\";
+                changes = report_missing_subtree(rs, changes);
+                rs.cur_dir = saved;
+            }
+        }
+    }
+    const bool top = equal_fold(rs.cur_dir, rs.search_path);
+    if (token == Token::EndMarker) {
+        skip_line(rs);
+        if (top) rs.master_whole = true;
+    }
+    LevelIndex::unlink_matched_files(head);
+    rs.cur_list = head;
+    changes = report_extras(rs, changes);
+    if (changes != 0 || (rs.options & OPT_VERBOSE)) write_change_line(rs, changes);
+    if (top) finish_compare(rs);
+}
+
+}  // namespace travo

@@ -1,0 +1,85 @@
+#include "compare/compare.h"
+#include "compare/report.h"
+#include "console/status_screen.h"
+#include "platform/ascii.h"
+#include "run/fatal.h"
+#include "tree/listing.h"
+
+namespace travo {
+
+namespace {
+constexpr int64_t kPagedUpTo = 10240;
+
+void close_report(RunState& rs) {
+    if (!rs.output_fp->close()) fatal_cleanup(rs, "ERROR - Unable to write output file.");
+    rs.output_fp.reset();
+}
+}  // namespace
+
+void finish_compare(RunState& rs) {
+    if ((rs.options & OPT_REMOVE) && rs.extras != 0) {
+        if (!rs.master_whole) {
+            // A master file cut short would delete everything recorded after the cut.
+            write_report(rs, "\nExtras not removed: master file ended prematurely.\n");
+        } else {
+            rs.cur_list = rs.tree_root;
+            show_message(rs, SLOT_NOTICE, "Removing extra files and directories...");
+            write_report(rs, "\n");
+            remove_extras(rs);
+        }
+    }
+    write_summary(rs);
+    rs.master_fp.reset();
+    if (rs.items == rs.matches) {
+        show_message(rs, SLOT_STATUS, "Compare completed, no changes found.");
+        close_report(rs);
+        rs.exit_status = 0;
+    } else {
+        rs.exit_status = 2;
+        if (rs.options & OPT_BATCH) {
+            show_message(rs, SLOT_ALERT, "Compare completed, changes found.");
+            close_report(rs);
+        } else {
+            show_message(rs, SLOT_ALERT, "Compare completed, hit a key for changes. ");
+            rs.platform->read_key();
+            view_output(rs);
+        }
+    }
+    delete_working_files(rs);
+}
+
+void remove_extras(RunState& rs) {
+    Platform& p = *rs.platform;
+    for (FileNode* n = rs.cur_list->next; n; n = n->next) {
+        show_path(rs, SLOT_DIR, n->dir_path);
+        if (is_working_file(rs, n->name)) continue;
+        std::string path = std::string(n->dir_path) + n->name;
+        if ((n->attrib & 0x10) && !is_dot_name(n->name) && (rs.options & OPT_SUBTREE)) {
+            if (n->children) {
+                rs.cur_list = n->children;
+                remove_extras(rs);
+            }
+            show_path(rs, SLOT_DIR, n->dir_path);
+            if (n->matched) continue;
+            write_removal(rs, p.remove_dir(path) == 0 ? "Removed directory" : "Unable to remove directory", path);
+            continue;
+        }
+        if (n->matched || is_dot_name(n->name)) continue;
+        write_removal(rs, p.delete_file(path) == 0 ? "Removed file" : "Unable to remove file", path);
+    }
+}
+
+void view_output(RunState& rs) {
+    Platform& p = *rs.platform;
+    p.set_window(1, 1, 80, 25);
+    p.set_color(rs.saved_attr);
+    p.clear_screen();
+    std::string command = "TYPE " + rs.output_path;
+    // Measured on the open file: what the stream still holds is not counted.
+    int64_t length = rs.output_fp->length();
+    if (length <= kPagedUpTo) command += " | MORE";
+    close_report(rs);
+    p.run_command(command);
+}
+
+}  // namespace travo

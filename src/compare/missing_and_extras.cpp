@@ -1,0 +1,60 @@
+#include "compare/compare.h"
+#include "compare/report.h"
+#include "console/status_screen.h"
+#include "master/read_master.h"
+#include "master/shade.h"
+#include "platform/ascii.h"
+#include "tree/listing.h"
+
+namespace travo {
+
+Count report_missing_subtree(RunState& rs, Count changes) {
+    std::string name;
+    Token token;
+    while ((token = read_listing_token(rs, name)) != Token::EndOfFile && token != Token::EndMarker) {
+        if (token == Token::Comment) {
+            skip_line(rs);
+            continue;
+        }
+        MasterEntry m = read_entry_values(rs);
+        const bool counts = entry_counts(rs, name.c_str());
+        if (counts) {
+            show_count(rs, SLOT_ITEMS, ++rs.items);
+            show_count(rs, SLOT_MISSING, ++rs.missing);
+            ++changes;
+        }
+        shade_to_blanks(name);
+        const bool is_dir = m.mode & 0x10;
+        if (!is_dir || counts) write_missing(rs, name, m);
+        if (is_dir && !is_dot_name(name)) {
+            std::string saved = rs.cur_dir;
+            rs.cur_dir += name + "\\";
+            changes = report_missing_subtree(rs, changes);
+            rs.cur_dir = saved;
+        }
+    }
+    if (token == Token::EndMarker) skip_line(rs);
+    return changes;
+}
+
+Count report_extras(RunState& rs, Count changes) {
+    for (FileNode* n = rs.cur_list->next; n; n = n->next) {
+        if (n->matched || is_working_file(rs, n->name)) continue;
+        const bool counts = entry_counts(rs, n->name);
+        if (counts) {
+            show_count(rs, SLOT_ITEMS, ++rs.items);
+            show_count(rs, SLOT_EXTRAS, ++rs.extras);
+            ++changes;
+        }
+        shade_to_blanks(n->name);
+        const bool is_dir = n->attrib & 0x10;
+        if (!is_dir || counts) write_extra(rs, *n);
+        if (is_dir && !is_dot_name(n->name) && (rs.options & OPT_SUBTREE) && n->children) {
+            rs.cur_list = n->children;
+            changes = report_extras(rs, changes);
+        }
+    }
+    return changes;
+}
+
+}  // namespace travo

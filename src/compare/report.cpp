@@ -1,0 +1,154 @@
+#include "compare/report.h"
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+
+#include "compare/compare.h"
+#include "console/status_screen.h"
+#include "run/fatal.h"
+
+namespace travo {
+
+namespace {
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    char small[512];
+    int n = std::vsnprintf(small, sizeof small, fmt, ap);
+    va_end(ap);
+    if (n < 0) return std::string();
+    if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    va_start(ap, fmt);
+    std::vsnprintf(big.data(), big.size(), fmt, ap);
+    va_end(ap);
+    big.resize(static_cast<size_t>(n));
+    return big;
+}
+
+std::string file_detail(const char* who, int64_t size, int32_t date, int32_t time, uint16_t mode) {
+    return format("      %s - Size : %7" PRId64 "  Date : %06" PRId32 "  Time : %06" PRId32 "  Mode : %s\n", who, size,
+                  date, time, mode_string(mode).c_str());
+}
+
+std::string dir_detail(const char* who, int32_t date, int32_t time, uint16_t mode) {
+    return format("      %s -                 Date : %06" PRId32 "  Time : %06" PRId32 "  Mode : %s\n", who, date, time,
+                  mode_string(mode).c_str());
+}
+}  // namespace
+
+std::string mode_string(uint16_t attrib) {
+    std::string s = "------";
+    const char letters[] = "ADVSHR";
+    const uint16_t bits[] = {0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+    for (int i = 0; i < 6; ++i)
+        if (attrib & bits[i]) s[i] = letters[i];
+    return s;
+}
+
+std::string date_time_text(const std::tm& t) {
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    return format("%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDays[((t.tm_wday % 7) + 7) % 7],
+                  kMonths[((t.tm_mon % 12) + 12) % 12], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 1900 + t.tm_year);
+}
+
+void check_report(RunState& rs) {
+    if (rs.output_fp && rs.output_fp->failed()) fatal_cleanup(rs, "ERROR - Unable to write output file.");
+}
+
+void write_report(RunState& rs, const std::string& text) {
+    rs.output_fp->write(text);
+    check_report(rs);
+}
+
+void write_report_header(RunState& rs) {
+    std::string h = format("TRAVO V%s %s output file          Timestamp : %s", kVersion, rs.traits().tag,
+                           date_time_text(rs.platform->local_now()).c_str());
+    h += "Search path : " + rs.search_path + " \nMaster file : " + rs.master_path + "\nOutput file : " +
+         rs.output_path + "\n";
+    h += format("Fastest drive : %c\n", rs.fast_drive);
+    OptionFlags o = rs.options;
+    const std::string indent(18, ' ');
+    h += format("Compare options : Size       - %s   Date       - %s   Time       - %s\n", yes_no(o & OPT_SIZE),
+                yes_no(o & OPT_DATE), yes_no(o & OPT_TIME));
+    h += indent + format("Mode       - %s   Subtree    - %s   Verbose    - %s\n", yes_no(o & OPT_MODE),
+                         yes_no(o & OPT_SUBTREE), yes_no(o & OPT_VERBOSE));
+    h += indent + format("Batch file - %s   Dot files  - %s   Exclude Ds - %s\n", yes_no(o & OPT_BATCH),
+                         yes_no(!(o & OPT_NO_DOTS)), yes_no(o & OPT_EXCLUDE_DS));
+    h += indent + format("Remove     - %s\n", yes_no(o & OPT_REMOVE));
+    write_report(rs, h);
+    if (o & OPT_ANY_LIST) write_report_lists(rs);
+    write_report(rs, "\n");
+}
+
+void write_report_lists(RunState& rs) {
+    struct List {
+        OptionFlags bit;
+        const char* label;
+        const PatternNode* head;
+    };
+    const List lists[] = {{OPT_INCLUDE, "Including files : ", rs.include_list},
+                          {OPT_EXCLUDE, "Excluding files : ", rs.exclude_list},
+                          {OPT_EXCLUDE_DIRS, "Excluding directories : ", rs.exclude_dir_list}};
+    for (const List& l : lists) {
+        if (!(rs.options & l.bit)) continue;
+        std::string line = l.label;
+        for (const PatternNode* n = l.head->next; n; n = n->next) line += std::string("\"") + n->text + "\" ";
+        write_report(rs, line + "\n");
+    }
+}
+
+void write_level_line(RunState& rs) {
+    if (rs.options & OPT_VERBOSE)
+        write_report(rs, "Comparing " + rs.cur_dir + " with master file " + rs.master_path + "\n");
+    else
+        write_report(rs, "Checking " + rs.cur_dir + "\n");
+}
+
+void write_change_line(RunState& rs, Count changes) {
+    write_report(rs, format("%ld change(s) found in %s\n", changes, rs.cur_dir.c_str()));
+}
+
+void write_mismatch(RunState& rs, const std::string& name, const MasterEntry& m, const FileNode& node) {
+    if (m.mode & 0x10)
+        write_report(rs, "Mismatched Directory : " + rs.cur_dir + name + "\n" + dir_detail("Master", m.date, m.time, m.mode) +
+                             dir_detail("Actual", node.date, node.time, node.attrib));
+    else
+        write_report(rs, "Mismatched File :      " + rs.cur_dir + name + "\n" +
+                             file_detail("Master", m.size, m.date, m.time, m.mode) +
+                             file_detail("Actual", node.size, node.date, node.time, node.attrib));
+}
+
+void write_missing(RunState& rs, const std::string& name, const MasterEntry& m) {
+    if (m.mode & 0x10)
+        write_report(rs, "Missing Directory :    " + rs.cur_dir + name + "\n" + dir_detail("Master", m.date, m.time, m.mode));
+    else
+        write_report(rs, "Missing File :         " + rs.cur_dir + name + "\n" +
+                             file_detail("Master", m.size, m.date, m.time, m.mode));
+}
+
+void write_extra(RunState& rs, const FileNode& node) {
+    std::string path = std::string(node.dir_path) + node.name;
+    if (node.attrib & 0x10)
+        write_report(rs, "Extra Directory :      " + path + "\n" + dir_detail("Actual", node.date, node.time, node.attrib));
+    else
+        write_report(rs, "Extra File :           " + path + "\n" +
+                             file_detail("Actual", node.size, node.date, node.time, node.attrib));
+}
+
+void write_removal(RunState& rs, const char* what, const std::string& path) {
+    write_report(rs, std::string(what) + " " + path + "\n");
+}
+
+void write_summary(RunState& rs) {
+    write_report(rs, format("\nTRAVO compare summary :\n"
+                            "                       Items : %3ld      Matches : %3ld\n"
+                            "                Missing : %3ld  Miscompares : %3ld  Extras : %3ld\n\n",
+                            rs.items, rs.matches, rs.missing, rs.miscompares, rs.extras));
+}
+
+}  // namespace travo

@@ -1,0 +1,27 @@
+// The lines of the output file.
+#pragma once
+
+#include <string>
+
+#include "master/read_master.h"
+#include "run/run_state.h"
+
+namespace travo {
+
+// The six-letter attribute string: A D V S H R, "-" where a bit is clear.
+std::string mode_string(uint16_t attrib);
+// The standard 24-character date-time text and its line end.
+std::string date_time_text(const std::tm& t);
+
+void write_level_line(RunState& rs);
+void write_change_line(RunState& rs, Count changes);
+void write_mismatch(RunState& rs, const std::string& name, const MasterEntry& m, const FileNode& node);
+void write_missing(RunState& rs, const std::string& name, const MasterEntry& m);
+void write_extra(RunState& rs, const FileNode& node);
+void write_removal(RunState& rs, const char* what, const std::string& path);
+void write_summary(RunState& rs);
+void write_report(RunState& rs, const std::string& text);
+// Ends the run when a write to the output file has failed.
+void check_report(RunState& rs);
+
+}  // namespace travo

@@ -1,0 +1,32 @@
+// Reading the master file in compare mode: header, pattern lists, entries.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "run/run_state.h"
+
+namespace travo {
+
+void read_master_header(RunState& rs);
+void read_pattern_lines(RunState& rs);
+void read_pattern_list(RunState& rs, PatternNode* head, char letter);
+void skip_line(RunState& rs);
+
+// One entry line after its name token.
+struct MasterEntry {
+    int64_t size = 0;
+    int32_t date = 0;
+    int32_t time = 0;
+    uint16_t mode = 0;
+};
+
+enum class Token { Entry, Comment, EndMarker, EndOfFile };
+
+// Reads the next name token of a listing into name and classifies it.
+Token read_listing_token(RunState& rs, std::string& name);
+// The four values of an entry line; a value missing or not a number is a
+// structure error.
+MasterEntry read_entry_values(RunState& rs);
+
+}  // namespace travo

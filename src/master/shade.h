@@ -1,0 +1,22 @@
+// Names in the master file: blanks held as the shade byte 0xB0 so that a
+// name stays one token, and the rule for names the file cannot carry.
+#pragma once
+
+#include <string>
+
+namespace travo {
+
+inline constexpr char kShade = static_cast<char>(0xb0);
+
+// direction 0: blanks to 0xB0; otherwise 0xB0 back to blanks, except where
+// the byte belongs to a valid UTF-8 character. Works from the first character.
+void blanks_to_shade(std::string& name, int direction);
+inline void shade_to_blanks(std::string& name) { blanks_to_shade(name, 1); }
+void shade_to_blanks(char* name);
+
+// A name the master file can carry and give back unchanged: no control byte,
+// not the end-marker word, not a comment, and its shade form turns back into
+// exactly the same name.
+bool name_is_carriable(const std::string& name);
+
+}  // namespace travo

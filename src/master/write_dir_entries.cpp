@@ -1,0 +1,45 @@
+#include "console/status_screen.h"
+#include "master/create_master.h"
+#include "master/master_format.h"
+#include "master/shade.h"
+#include "platform/ascii.h"
+#include "run/fatal.h"
+#include "tree/listing.h"
+
+namespace travo {
+
+namespace {
+void check_written(RunState& rs) {
+    if (rs.master_fp->failed()) fatal(rs, "ERROR - Unable to create master file.");
+}
+}  // namespace
+
+void write_dir_entries(RunState& rs) {
+    show_path(rs, SLOT_DIR, rs.cur_dir);
+    auto search = rs.platform->find_first(rs.cur_dir + "*.*", kListingMask);
+    for (FindEntry e; search->next(e);) {
+        Listed entry = take_entry(rs, e);
+        if (!entry.taken) continue;
+        std::string shade = e.name;
+        blanks_to_shade(shade, 0);
+        rs.master_fp->write(entry_line(shade, e.size, date_number(e.date), time_number(e.time), e.attrib));
+        check_written(rs);
+        show_count(rs, SLOT_ITEMS, ++rs.items);
+        if (!entry.descend) continue;
+        std::string saved = rs.cur_dir;
+        rs.cur_dir = entry.child_dir;
+        write_dir_entries(rs);
+        rs.cur_dir = saved;
+        show_path(rs, SLOT_DIR, rs.cur_dir);
+    }
+    rs.master_fp->write(end_marker_line(rs.cur_dir));
+    check_written(rs);
+    if (equal_fold(rs.cur_dir, rs.search_path)) {
+        // Only a file whole on disk is ready.
+        if (!rs.master_fp->close()) fatal(rs, "ERROR - Unable to create master file.");
+        rs.master_fp.reset();
+        show_message(rs, SLOT_STATUS, "Master file ready.");
+    }
+}
+
+}  // namespace travo

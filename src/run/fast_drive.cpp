@@ -1,0 +1,66 @@
+#include "run/fast_drive.h"
+
+#include "console/status_screen.h"
+#include "run/fatal.h"
+
+namespace travo {
+
+namespace {
+int number_of(const RunState& rs, char letter) { return letter - 'A' + rs.traits().drive_base; }
+
+// A reserved name in the fast drive's root, where the working file goes.
+std::string temp_name_on_fast_drive(RunState& rs) {
+    Platform& p = *rs.platform;
+    std::string root = std::string(1, rs.fast_drive) + ":\\";
+    std::optional<std::string> name;
+    if (p.change_dir(root) == 0) name = p.unique_name("XXXXXX");
+    if (!name || name->size() >= rs.traits().temp_name_size)
+        fatal_cleanup(rs, "ERROR - Unable to open temporary file.");
+    return *name;
+}
+}  // namespace
+
+char choose_fast_drive(RunState& rs, char letter) {
+    Platform& p = *rs.platform;
+    if (letter) {
+        std::string root = std::string(1, letter) + ":\\";
+        if (letter < 'A' || letter > 'Z' || p.change_dir(root) != 0) fatal(rs, "ERROR - Invalid fast drive.");
+        p.select_drive(number_of(rs, letter));
+        return letter;
+    }
+    for (char d = 'D'; d <= 'Z'; ++d) {
+        if (p.select_drive(number_of(rs, d)) != 0) continue;
+        auto label = p.volume_label();
+        if (label && label->find("RAMKO") != std::string::npos) return d;
+    }
+    p.select_drive(number_of(rs, 'C'));
+    return 'C';
+}
+
+void open_master(RunState& rs) {
+    Platform& p = *rs.platform;
+    if (!p.open_text(rs.master_path, OpenMode::Read)) fatal(rs, "ERROR - Unable to open master file.");
+    if (rs.master_path[0] == rs.fast_drive) {
+        rs.work_master_path = rs.master_path;
+        return;
+    }
+    rs.temp_master_name = temp_name_on_fast_drive(rs);
+    rs.work_master_path = std::string(1, rs.fast_drive) + ":\\" + rs.temp_master_name;
+    if (rs.traits().copy_by_command) {
+        // The interpreter's own line lands in the master file's slot.
+        show_msg(rs, SLOT_MASTER, "");
+        p.run_command("COPY " + rs.master_path + " " + rs.work_master_path);
+        show_msg(rs, SLOT_MASTER, std::string(30, ' '));
+    } else {
+        p.copy_file(rs.master_path, rs.work_master_path);
+    }
+    show_path(rs, SLOT_MASTER, rs.master_path);
+}
+
+void name_temp_output(RunState& rs) {
+    rs.options |= OPT_NO_OUTPUT;
+    rs.temp_output_name = temp_name_on_fast_drive(rs);
+    rs.output_path = std::string(1, rs.fast_drive) + ":\\" + rs.temp_output_name;
+}
+
+}  // namespace travo

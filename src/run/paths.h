@@ -1,0 +1,18 @@
+// Completion of the search path, the master file and the output file.
+#pragma once
+
+#include <string>
+
+#include "run/run_state.h"
+
+namespace travo {
+
+// "D:" and "D:SRC" name the root of D: a backslash goes after the colon.
+void fix_drive_root(std::string& path);
+bool is_absolute(const std::string& path);
+void resolve_paths(RunState& rs);
+void name_output_file(RunState& rs);
+// The letter of the drive current at start-up.
+char start_drive_letter(const RunState& rs);
+
+}  // namespace travo

@@ -1,0 +1,81 @@
+#include "console/status_screen.h"
+#include "platform/ascii.h"
+#include "run/fast_drive.h"
+#include "run/fatal.h"
+#include "run/paths.h"
+
+namespace travo {
+
+namespace {
+// A name joined to the start directory: no second backslash after a root.
+std::string join_start(const RunState& rs, const std::string& name) {
+    return rs.start_dir.size() == 3 ? rs.start_dir + name : rs.start_dir + "\\" + name;
+}
+
+// The last component of a path, trailing backslashes ignored.
+std::string last_component(const std::string& path) {
+    size_t end = path.find_last_not_of('\\');
+    if (end == std::string::npos) return std::string();
+    size_t start = path.find_last_of('\\', end);
+    start = start == std::string::npos ? 0 : start + 1;
+    return path.substr(start, end + 1 - start);
+}
+
+// A completed path that outgrew its field would be cut on a real system.
+void check_length(RunState& rs, const std::string& path) {
+    if (path.size() > rs.traits().path_limit) fatal_cleanup(rs, "ERROR - Path too long.");
+}
+}  // namespace
+
+void fix_drive_root(std::string& path) {
+    if (path.size() >= 2 && path[1] == ':' && (path.size() == 2 || path[2] != '\\')) path.insert(2, 1, '\\');
+}
+
+bool is_absolute(const std::string& path) { return path.find(":\\") != std::string::npos; }
+
+char start_drive_letter(const RunState& rs) {
+    return static_cast<char>('A' + rs.start_drive - rs.traits().drive_base);
+}
+
+void resolve_paths(RunState& rs) {
+    fix_drive_root(rs.search_path);
+    fix_drive_root(rs.master_path);
+    if (is_absolute(rs.search_path)) {
+        if (rs.master_path.empty()) fatal(rs, "ERROR - No master file specified.");
+    } else {
+        if (rs.search_path.empty()) {
+            rs.master_path = join_start(rs, std::string(1, start_drive_letter(rs)) + "DRIVE.MST");
+        } else if (rs.master_path.empty()) {
+            std::string component = last_component(rs.search_path);
+            // Backslashes alone name nothing to call the master file after.
+            if (component.empty()) fatal(rs, "ERROR - No master file specified.");
+            rs.master_path = join_start(rs, component + ".MST");
+        }
+        rs.search_path = std::string(1, start_drive_letter(rs)) + ":\\" + rs.search_path;
+    }
+    if (!is_absolute(rs.master_path)) rs.master_path = join_start(rs, rs.master_path);
+    if (rs.search_path.back() != '\\') rs.search_path += '\\';
+    check_length(rs, rs.search_path);
+    check_length(rs, rs.master_path);
+    show_path(rs, SLOT_DIR, rs.search_path);
+    show_path(rs, SLOT_MASTER, rs.master_path);
+    std::string test = rs.search_path;
+    if (!(test.size() >= 2 && test[test.size() - 2] == ':')) test.pop_back();
+    if (rs.platform->change_dir(test) != 0) fatal(rs, "ERROR - Invalid search path.");
+}
+
+void name_output_file(RunState& rs) {
+    fix_drive_root(rs.output_path);
+    if (rs.output_path.empty()) {
+        rs.output_path = rs.start_dir + (rs.start_dir.back() == '\\' ? "" : "\\") + "TRAVO.OUT";
+    } else if (equal_fold(rs.output_path, "/N")) {
+        name_temp_output(rs);
+        return;
+    } else if (!is_absolute(rs.output_path)) {
+        rs.output_path = join_start(rs, rs.output_path);
+    }
+    check_length(rs, rs.output_path);
+    show_msg(rs, SLOT_OUTPUT, rs.output_path);
+}
+
+}  // namespace travo

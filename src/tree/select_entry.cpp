@@ -1,0 +1,28 @@
+#include "platform/ascii.h"
+#include "platform/platform.h"
+#include "tree/patterns.h"
+
+namespace travo {
+
+namespace {
+int any_match(std::string& name, const PatternNode* head) {
+    for (const PatternNode* p = head->next; p; p = p->next) {
+        make_upper(name);
+        if (wildcard_match(name.c_str(), p->text)) return 1;
+    }
+    return 0;
+}
+}  // namespace
+
+int select_entry(RunState& rs, std::string& name, unsigned attrib) {
+    int result = 1;
+    if (attrib & ATTR_DIRECTORY) {
+        if ((rs.options & OPT_EXCLUDE_DIRS) && any_match(name, rs.exclude_dir_list)) result = 0;
+        return result;
+    }
+    if ((rs.options & OPT_INCLUDE) && rs.include_list->next) result = any_match(name, rs.include_list);
+    if (result && (rs.options & OPT_EXCLUDE) && any_match(name, rs.exclude_list)) result = 0;
+    return result;
+}
+
+}  // namespace travo
