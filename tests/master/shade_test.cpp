@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "master/master_format.h"
+#include "master/shade.h"
+
+namespace travo {
+namespace {
+
+TEST(Shade, BlanksBecomeShadeFromTheFirstCharacterAndBack) {
+    struct Case {
+        const char* name;
+        const char* shade;
+    } cases[] = {
+        {"A B C", "A\xb0" "B\xb0" "C"},
+        {" LEAD", "\xb0LEAD"},
+        {"NOBLANK", "NOBLANK"},
+        {"Папка файлов", "Папка\xb0" "файлов"},
+    };
+    for (const Case& c : cases) {
+        std::string s = c.name;
+        blanks_to_shade(s, 0);
+        EXPECT_EQ(s, c.shade) << c.name;
+        shade_to_blanks(s);
+        EXPECT_EQ(s, c.name) << c.name;
+    }
+}
+
+TEST(Shade, ByteB0InsideUtf8CharactersStays) {
+    // Cyrillic а is D0 B0 and ° is C2 B0; a lone B0 is a shaded blank.
+    std::string s = "\xd0\xb0\xc2\xb0\xb0x\xe2\x96\xb0";
+    shade_to_blanks(s);
+    EXPECT_EQ(s, "\xd0\xb0\xc2\xb0 x\xe2\x96\xb0");
+}
+
+TEST(Shade, NamesTheMasterFileCannotCarry) {
+    for (const char* ok : {"A.C", ".", "..", "My File", " lead", "Ж", "°C", "a//b"})
+        EXPECT_TRUE(name_is_carriable(ok)) << ok;
+    for (const char* bad : {"tab\there", "new\nline", "bell\x07", "del\x7f", "DIRECTORYEND", "directoryend", "//x",
+                            "deg\xb0", "\xd0 x"})
+        EXPECT_FALSE(name_is_carriable(bad)) << bad;
+}
+
+TEST(MasterFormat, EntryAndEndMarkerLines) {
+    EXPECT_EQ(entry_line("A.C", 812, 20190, 93012, 0x20), "A.C               812 020190 093012 20\n");
+    EXPECT_EQ(entry_line("A_LONG_NAME_HERE", 123456789, 10100, 0, 0x10),
+              "A_LONG_NAME_HERE 123456789 010100 000000 10\n");
+    EXPECT_EQ(entry_line("BIG", 5000000000LL, 311207, 235958, 0x21), "BIG          5000000000 311207 235958 21\n");
+    EXPECT_EQ(end_marker_line("C:\\SRC\\"), "DIRECTORYEND        0 000000 000000 00 // End of C:\\SRC\\ Marker\n");
+    EXPECT_EQ(date_number((20 << 9) | (1 << 5) | 1), 10100);
+    EXPECT_EQ(date_number((127 << 9) | (12 << 5) | 31), 311207);
+    EXPECT_EQ(time_number((23 << 11) | (59 << 5) | 29), 235958);
+}
+
+}  // namespace
+}  // namespace travo

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "platform/dos/dos_platform.h"
+#include "run/entry.h"
+#include "run/paths.h"
+#include "support/fake_platform.h"
+#include "support/screen_rows.h"
+
+namespace travo::test {
+namespace {
+
+TEST(FixDriveRoot, PutsABackslashAfterABareColon) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {{"D:", "D:\\"}, {"D:SRC", "D:\\SRC"}, {"D:\\SRC", "D:\\SRC"}, {"SRC", "SRC"}, {"/N", "/N"}, {"", ""}};
+    for (const Case& c : cases) {
+        std::string s = c.in;
+        fix_drive_root(s);
+        EXPECT_EQ(s, c.out) << c.in;
+    }
+}
+
+struct Paths {
+    FakePlatform p{dos_traits()};
+    RunState rs;
+    int status = -1;
+    Paths(const char* start, const std::string& search, const std::string& master) {
+        p.add_drive('D');
+        p.add_drive('E');
+        p.add_dir("C:\\WORK");
+        p.add_dir("C:\\SRC\\LIB");
+        p.add_dir("D:\\SRC");
+        p.set_start('C', start);
+        rs.platform = &p;
+        g_run_state = &rs;
+        init_run_state(rs);
+        p.set_window(15, 5, 63, 19);
+        rs.search_path = search;
+        rs.master_path = master;
+        try {
+            resolve_paths(rs);
+        } catch (const RunEnded& e) {
+            status = e.status;
+        }
+    }
+    std::string alert() { return slot_text(p, 6, 11, 42); }
+};
+
+TEST(ResolvePaths, CompletesSearchPathAndMasterFileFromTheStart) {
+    struct Case {
+        const char* start;
+        const char* search;
+        const char* master;
+        const char* want_search;
+        const char* want_master;
+    } cases[] = {
+        {"\\WORK", "", "", "C:\\", "C:\\WORK\\CDRIVE.MST"},
+        {"\\", "", "", "C:\\", "C:\\CDRIVE.MST"},
+        {"\\WORK", "SRC\\LIB", "", "C:\\SRC\\LIB\\", "C:\\WORK\\LIB.MST"},
+        {"\\WORK", "SRC\\LIB\\", "", "C:\\SRC\\LIB\\", "C:\\WORK\\LIB.MST"},
+        {"\\", "SRC\\LIB", "", "C:\\SRC\\LIB\\", "C:\\LIB.MST"},
+        {"\\WORK", "D:\\", "D:\\M.MST", "D:\\", "D:\\M.MST"},
+        {"\\WORK", "D:", "D:\\M.MST", "D:\\", "D:\\M.MST"},
+        {"\\WORK", "D:SRC", "M.MST", "D:\\SRC\\", "C:\\WORK\\M.MST"},
+        {"\\WORK", "C:\\", "E:M.MST", "C:\\", "E:\\M.MST"},
+        {"\\WORK", "\\SRC", "X.MST", "C:\\\\SRC\\", "C:\\WORK\\X.MST"},
+    };
+    for (const Case& c : cases) {
+        Paths t(c.start, c.search, c.master);
+        EXPECT_EQ(t.status, -1) << c.search << " " << t.alert();
+        EXPECT_EQ(t.rs.search_path, c.want_search) << c.search;
+        EXPECT_EQ(t.rs.master_path, c.want_master) << c.search;
+    }
+}
+
+TEST(ResolvePaths, MakesTheSearchPathCurrentOnItsDriveOnly) {
+    Paths t("\\WORK", "D:\\SRC", "M.MST");
+    EXPECT_EQ(t.p.current_dir(), "C:\\WORK");
+    t.p.select_drive(3);
+    EXPECT_EQ(t.p.current_dir(), "D:\\SRC");
+}
+
+TEST(ResolvePaths, FailuresEndTheRunBeforeAnyFileIsTouched) {
+    static const std::string too_long(78, 'M');
+    struct Case {
+        const char* search;
+        const char* master;
+        const char* message;
+    } cases[] = {
+        {"D:", "", "ERROR - No master file specified."},
+        {"D:\\", "", "ERROR - No master file specified."},
+        {"D:SRC", "", "ERROR - No master file specified."},
+        {"\\\\", "", "ERROR - No master file specified."},
+        {"C:\\NOWHERE", "M.MST", "ERROR - Invalid search path."},
+        {"Q:\\", "M.MST", "ERROR - Invalid search path."},
+        {"C:\\WORK", too_long.c_str(), "ERROR - Path too long."},
+    };
+    for (const Case& c : cases) {
+        Paths t("\\WORK", c.search, c.master);
+        EXPECT_EQ(t.status, 1) << c.search;
+        EXPECT_EQ(t.alert().substr(0, strlen(c.message)), c.message) << c.search;
+        EXPECT_TRUE(t.p.deleted.empty());
+    }
+}
+
+TEST(ResolvePaths, ShowsPathsCutToThirtyTwoButUsesThemWhole) {
+    Paths t("\\WORK", "C:\\SRC\\LIB", "D:\\A_VERY_LONG_MASTER_FILE_NAME\\MASTER.MST");
+    EXPECT_EQ(slot_text(t.p, 17, 7, 32), "C:\\SRC\\LIB\\" + std::string(21, ' '));
+    EXPECT_EQ(slot_text(t.p, 17, 8, 33), "D:\\A_VERY_LONG_MASTER_FILE_NAME\\ ");
+    EXPECT_EQ(t.rs.master_path, "D:\\A_VERY_LONG_MASTER_FILE_NAME\\MASTER.MST");
+}
+
+TEST(NameOutputFile, CompletesFromTheStartDirectoryAndShowsItWhole) {
+    struct Case {
+        const char* start;
+        const char* output;
+        const char* want;
+    } cases[] = {
+        {"\\WORK", "", "C:\\WORK\\TRAVO.OUT"},
+        {"\\", "", "C:\\TRAVO.OUT"},
+        {"\\WORK", "OUT.TXT", "C:\\WORK\\OUT.TXT"},
+        {"\\", "OUT.TXT", "C:\\OUT.TXT"},
+        {"\\WORK", "D:OUT.TXT", "D:\\OUT.TXT"},
+    };
+    for (const Case& c : cases) {
+        Paths t(c.start, "C:\\", "M.MST");
+        t.rs.output_path = c.output;
+        name_output_file(t.rs);
+        EXPECT_EQ(t.rs.output_path, c.want);
+        EXPECT_EQ(slot_text(t.p, 17, 9, strlen(c.want)), c.want);
+    }
+}
+
+}  // namespace
+}  // namespace travo::test
