@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "platform/dos/dos_platform.h"
+#include "platform/os2/os2_platform.h"
+#include "support/fake_platform.h"
+#include "support/screen_rows.h"
+
+namespace travo::test {
+namespace {
+
+uint16_t dos_date(int y, int m, int d) { return static_cast<uint16_t>(((y - 1980) << 9) | (m << 5) | d); }
+uint16_t dos_time(int h, int m, int s) { return static_cast<uint16_t>((h << 11) | (m << 5) | (s / 2)); }
+
+struct Create {
+    FakePlatform p;
+    RunState rs;
+    explicit Create(const FormTraits& t = dos_traits()) : p(t) { p.add_drive('D'); }
+    int run(std::vector<std::string> args) { return run_travo(p, rs, std::move(args)); }
+    std::string status_line() { return slot_text(p, 6, 11, 42); }
+};
+
+TEST(CreateMaster, WritesTheExampleFileByteForByte) {
+    Create c;
+    c.p.add_file("C:\\COMMAND.COM", std::string(100, 'x'));
+    c.p.add_dir("C:\\SRC");
+    FakeNode& a = c.p.add_file("C:\\SRC\\A.C", std::string(812, 'c'));
+    a.date = dos_date(1990, 1, 2);
+    a.time = dos_time(9, 30, 12);
+    c.p.add_file("C:\\SRC\\B.TXT", "b");
+    EXPECT_EQ(c.run({"/MX", "C:\\", "D:\\C.MST", "/I", "*.C", "*.H"}), 3);
+    EXPECT_EQ(c.p.content("D:\\C.MST"),
+              "!SUBTREE.I!\r\n"
+              "I==> *.C *.H <==\r\n"
+              "SRC                 0 010190 120000 10\r\n"
+              ".                   0 010190 120000 10\r\n"
+              "..                  0 010190 120000 10\r\n"
+              "A.C               812 020190 093012 20\r\n"
+              "DIRECTORYEND        0 000000 000000 00 // End of C:\\SRC\\ Marker\r\n"
+              "DIRECTORYEND        0 000000 000000 00 // End of C:\\ Marker\r\n");
+    EXPECT_EQ(c.status_line(), "Master file ready.                        ");
+    EXPECT_EQ(slot_text(c.p, 18, 13, 3), "  4");
+    EXPECT_EQ(slot_text(c.p, 21, 9, 3), "YES");
+    EXPECT_EQ(slot_text(c.p, 45, 9, 3), "NO ");
+}
+
+TEST(CreateMaster, WithoutSubtreeWritesTheRootListingOnly) {
+    Create c;
+    c.p.add_file("C:\\WORK\\A.TXT", "a");
+    c.p.add_file("C:\\WORK\\SUB\\B.TXT", "b");
+    EXPECT_EQ(c.run({"/M", "C:\\WORK", "D:\\W.MST"}), 3);
+    EXPECT_EQ(c.p.content("D:\\W.MST"),
+              "!NOTREE!\r\n"
+              ".                   0 010190 120000 10\r\n"
+              "..                  0 010190 120000 10\r\n"
+              "A.TXT               1 010190 120000 20\r\n"
+              "SUB                 0 010190 120000 10\r\n"
+              "DIRECTORYEND        0 000000 000000 00 // End of C:\\WORK\\ Marker\r\n");
+}
+
+TEST(CreateMaster, AnEmptyRootGivesHeaderListsAndOneEndMarker) {
+    Create c;
+    EXPECT_EQ(c.run({"/MX", "D:\\", "C:\\E.MST", "/E", "/X", "TMP", "OLD"}), 3);
+    EXPECT_EQ(c.p.content("C:\\E.MST"),
+              "!SUBTREE.E.X!\r\n"
+              "E==> <==\r\n"
+              "X==> TMP OLD <==\r\n"
+              "DIRECTORYEND        0 000000 000000 00 // End of D:\\ Marker\r\n");
+}
+
+TEST(CreateMaster, AnExcludedDirectoryHasNoLineAndNoListing) {
+    Create c;
+    c.p.add_file("C:\\KEEP\\A.TXT", "a");
+    c.p.add_file("C:\\TMP\\B.TXT", "b");
+    c.p.add_file("C:\\KEEP\\TMP\\C.TXT", "c");
+    EXPECT_EQ(c.run({"/MX", "C:\\", "D:\\X.MST", "/X", "tmp"}), 3);
+    std::string m = c.p.content("D:\\X.MST");
+    EXPECT_EQ(m.find("TMP"), m.find("X==> TMP <==") + 5);
+    EXPECT_EQ(m.find("TMP", m.find("<==")), std::string::npos);
+    EXPECT_NE(m.find("A.TXT"), std::string::npos);
+    EXPECT_EQ(m.find("B.TXT"), std::string::npos);
+    EXPECT_EQ(m.find("C.TXT"), std::string::npos);
+}
+
+TEST(CreateMaster, NamesWithBlanksUtf8SizesAndDatesAtTheEnds) {
+    Create c(os2_traits());
+    FakeNode& big = c.p.add_file("C:\\T\\a b c");
+    big.size = 123456789;
+    big.date = dos_date(2000, 1, 1);
+    big.time = dos_time(0, 0, 0);
+    FakeNode& lead = c.p.add_file("C:\\T\\ lead");
+    lead.date = dos_date(2107, 12, 31);
+    lead.time = dos_time(23, 59, 58);
+    c.p.add_file("C:\\T\\файл данных.txt", "12");
+    EXPECT_EQ(c.run({"/M", "C:\\T", "D:\\T.MST"}), 3);
+    std::string m = c.p.content("D:\\T.MST");
+    EXPECT_NE(m.find("a\xb0" "b\xb0" "c        123456789 010100 000000 20\r\n"), std::string::npos) << m;
+    EXPECT_NE(m.find("\xb0lead               0 311207 235958 20\r\n"), std::string::npos) << m;
+    EXPECT_NE(m.find("файл\xb0" "данных.txt        2 010190 120000 20\r\n"), std::string::npos) << m;
+}
+
+TEST(CreateMaster, SkipsNamesTheFileCannotCarry) {
+    Create c(os2_traits());
+    FakeNode& dir = c.p.add_dir("C:\\S");
+    for (const char* name : {"ok", "tab\tname", "DirectoryEnd", "//comment", "deg\xb0", "new\nline"}) {
+        auto node = std::make_unique<FakeNode>();
+        node->name = name;
+        node->parent = &dir;
+        dir.children.push_back(std::move(node));
+    }
+    dir.children.back()->dir = true;
+    dir.children.back()->attrib = ATTR_DIRECTORY;
+    EXPECT_EQ(c.run({"/MX", "C:\\S", "D:\\S.MST"}), 3);
+    EXPECT_EQ(c.p.content("D:\\S.MST"),
+              "!SUBTREE!\r\n"
+              ".                   0 010190 120000 10\r\n"
+              "..                  0 010190 120000 10\r\n"
+              "ok                  0 010190 120000 20\r\n"
+              "DIRECTORYEND        0 000000 000000 00 // End of C:\\S\\ Marker\r\n");
+}
+
+TEST(CreateMaster, ADirectoryBeyondThePathLimitIsNotTaken) {
+    Create c;
+    std::string dir = "C:";
+    for (int i = 0; i < 9; ++i) dir += "\\DIRNAME" + std::to_string(i);  // 9 x 9 characters
+    c.p.add_file(dir + "\\F.TXT", "f");
+    EXPECT_EQ(c.run({"/MX", "C:\\", "D:\\L.MST"}), 3);
+    std::string m = c.p.content("D:\\L.MST");
+    EXPECT_NE(m.find("End of C:\\DIRNAME0\\DIRNAME1\\DIRNAME2\\DIRNAME3\\DIRNAME4\\DIRNAME5\\DIRNAME6\\DIRNAME7\\ Marker"),
+              std::string::npos);
+    EXPECT_EQ(m.find("DIRNAME8"), std::string::npos);
+}
+
+TEST(CreateMaster, NoUpdateLeavesAnExistingFileAlone) {
+    Create c;
+    c.p.add_file("D:\\M.MST", "old content");
+    EXPECT_EQ(c.run({"/MN", "C:\\", "D:\\M.MST"}), 4);
+    EXPECT_EQ(c.p.content("D:\\M.MST"), "old content");
+    EXPECT_EQ(c.status_line(), "Master file already exists.               ");
+    Create again;
+    again.p.add_file("D:\\M.MST", "old content");
+    EXPECT_EQ(again.run({"/M", "C:\\", "D:\\M.MST"}), 3);
+    EXPECT_EQ(again.p.content("D:\\M.MST").rfind("!NOTREE!\r\n", 0), 0u);
+}
+
+TEST(CreateMaster, AFailedWriteIsNeverReportedAsReady) {
+    for (long limit : {0L, 100L, 70000L}) {
+        Create c;
+        for (int i = 0; i < 3000; ++i) c.p.add_file("C:\\F" + std::to_string(i) + ".TXT");
+        c.p.fail_writes_after = limit;
+        EXPECT_EQ(c.run({"/M", "C:\\", "D:\\M.MST"}), 1) << limit;
+        EXPECT_EQ(c.status_line(), "ERROR - Unable to create master file.     ");
+    }
+    Create c;
+    EXPECT_EQ(c.run({"/M", "C:\\", "Q:\\M.MST"}), 1);
+    EXPECT_EQ(c.status_line(), "ERROR - Unable to create master file.     ");
+}
+
+}  // namespace
+}  // namespace travo::test
