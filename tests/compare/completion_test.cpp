@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include "compare/compare.h"
+#include "support/compare_fixture.h"
+
+namespace travo::test {
+namespace {
+
+struct Tree : CompareRun {
+    Tree() {
+        p.add_file("C:\\T\\KEEP.TXT", "k");
+        p.add_file("C:\\T\\NEW.TXT", "n");
+        p.add_file("C:\\T\\NEWDIR\\INNER\\DEEP.TXT", "d");
+        p.add_file("C:\\T\\NEWDIR\\X.TXT", "x");
+        p.add_file("C:\\T\\OLDDIR\\EXTRA.TXT", "e");
+    }
+    std::string listing() {
+        return "!SUBTREE!\n" + dots() + entry("KEEP.TXT", 1, 10190, 120000, 0x20) + dir_entry("OLDDIR") + dots() +
+               end_of("C:\\T\\OLDDIR\\") + end_of("C:\\T\\");
+    }
+};
+
+TEST(RemoveExtras, RemovesNestedContentBeforeItsDirectoryAndKeepsWhatMatched) {
+    Tree t;
+    FakeNode& locked = *t.p.find("C:\\T\\NEWDIR\\X.TXT");
+    locked.undeletable = true;
+    t.master(t.listing());
+    EXPECT_EQ(t.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 2);
+    std::string r = t.body();
+    std::string removal = r.substr(r.find("\n\nRemoved") + 2);
+    EXPECT_EQ(removal.substr(0, removal.find("\nTRAVO compare")),
+              "Removed file C:\\T\\NEW.TXT\n"
+              "Removed file C:\\T\\NEWDIR\\INNER\\DEEP.TXT\n"
+              "Removed directory C:\\T\\NEWDIR\\INNER\n"
+              "Unable to remove file C:\\T\\NEWDIR\\X.TXT\n"
+              "Unable to remove directory C:\\T\\NEWDIR\n"
+              "Removed file C:\\T\\OLDDIR\\EXTRA.TXT\n");
+    EXPECT_NE(t.p.find("C:\\T\\KEEP.TXT"), nullptr);
+    EXPECT_NE(t.p.find("C:\\T\\OLDDIR"), nullptr);
+    EXPECT_NE(t.p.find("C:\\T\\NEWDIR\\X.TXT"), nullptr);
+}
+
+TEST(RemoveExtras, NothingGoesWhenTheMasterFileEndedEarly) {
+    Tree t;
+    std::string cut = t.listing();
+    cut = cut.substr(0, cut.rfind("DIRECTORYEND"));  // an interrupted create
+    t.master(cut);
+    EXPECT_EQ(t.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 2);
+    EXPECT_TRUE(t.p.deleted.size() == 1 && t.p.deleted[0] == "E:\\AA.AAA");
+    EXPECT_TRUE(t.p.removed.empty());
+    EXPECT_NE(t.body().find("\n\nExtras not removed: master file ended prematurely.\n\nTRAVO compare summary"),
+              std::string::npos);
+}
+
+TEST(RemoveExtras, WithNoExtrasTheSummaryFollowsTheChangeLine) {
+    CompareRun c;
+    c.p.add_file("C:\\T\\A.TXT", "a");
+    c.master("!NOTREE!\n" + dots() + entry("A.TXT", 2, 10190, 120000, 0x20) + end_of("C:\\T\\"));
+    EXPECT_EQ(c.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 2);
+    EXPECT_NE(c.body().find("1 change(s) found in C:\\T\\\n\nTRAVO compare summary"), std::string::npos);
+}
+
+TEST(WorkingFiles, AreNeitherExtrasNorRemovedAndAreGoneAtTheEnd) {
+    CompareRun c;
+    c.p.add_file("E:\\A.TXT", "a");
+    c.master("!NOTREE!\n" + entry("A.TXT", 1, 10190, 120000, 0x20) + end_of("E:\\"));
+    EXPECT_EQ(c.run({"/SDTAWRB", "E:\\", "D:\\M.MST", "/N"}), 0);
+    EXPECT_EQ(c.p.deleted, (std::vector<std::string>{"E:\\AA.AAA", "E:\\AA.AAB"}));
+    EXPECT_EQ(c.p.find("E:\\AA.AAA"), nullptr);
+    EXPECT_EQ(c.p.find("E:\\AA.AAB"), nullptr);
+    EXPECT_EQ(slot_text(c.p, 17, 9, 32), std::string(32, ' '));  // no path shown for /N
+}
+
+TEST(WorkingFiles, AMasterFileOnTheFastDriveIsReadInPlaceAndKept) {
+    CompareRun c;
+    c.p.add_file("C:\\T\\A.TXT", "a");
+    c.master("!NOTREE!\n" + dots() + entry("A.TXT", 1, 10190, 120000, 0x20) + end_of("C:\\T\\"), "E:\\M.MST");
+    EXPECT_EQ(c.run({"/SDTAWB", "C:\\T", "E:\\M.MST", "C:\\OUT.TXT"}), 0);
+    EXPECT_TRUE(c.p.deleted.empty());
+    EXPECT_TRUE(c.p.commands.empty());
+    EXPECT_NE(c.p.find("E:\\M.MST"), nullptr);
+}
+
+TEST(FastDrive, GivenFoundByLabelOrC) {
+    struct Case {
+        std::vector<std::string> drives;  // letter and label
+        const char* argument;
+        char chosen;
+        int status;
+    } cases[] = {
+        {{"E", "", "F", "MY RAMKO DISK"}, "", 'F', 0},
+        {{"E", "ramko"}, "", 'C', 0},
+        {{"E", "RAMKO", "F", "RAMKO"}, "f", 'F', 0},
+        {{}, "q", 'q', 1},  // the raw argument stays: the run ends before it is chosen
+    };
+    for (const Case& k : cases) {
+        FakePlatform p(dos_traits());
+        p.add_drive('D');
+        for (size_t i = 0; i + 1 < k.drives.size(); i += 2)
+            p.add_drive(k.drives[i][0], k.drives[i + 1].empty() ? std::nullopt : std::optional(k.drives[i + 1]));
+        p.add_file("C:\\T\\A.TXT", "a");
+        p.add_file("D:\\M.MST", crlf("!NOTREE!\n" + dots() + entry("A.TXT", 1, 10190, 120000, 0x20) + end_of("C:\\T\\")));
+        RunState rs;
+        std::vector<std::string> args{"/SDTAWB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"};
+        if (*k.argument) args.push_back(k.argument);
+        EXPECT_EQ(run_travo(p, rs, args), k.status) << k.argument;
+        EXPECT_EQ(rs.fast_drive, k.chosen) << k.argument;
+        if (k.status == 1) {
+            EXPECT_EQ(slot_text(p, 6, 11, 27), "ERROR - Invalid fast drive.");
+        }
+        EXPECT_EQ(p.current_drive(), 2);  // the start drive again at the end
+    }
+}
+
+TEST(MasterReader, StructureErrorsEndTheRunAndRemoveNothing) {
+    const std::string ok_entry = entry("A.TXT", 1, 10190, 120000, 0x20);
+    const std::string cases[] = {
+        "",
+        "NOHEADER\n" + ok_entry,
+        "!NOTREE.I!\n" + ok_entry,
+        "!NOTREE.I!\nI==> *.C",
+        "!NOTREE.I.E!\nE==> *.C <==\nI==> <==\n",
+        "!NOTREE!\nA.TXT 1 010190\n",
+        "!NOTREE!\nA.TXT 1 010190 120000 zz\n",
+        "!NOTREE!\nA.TXT 1x 010190 120000 20\n",
+        "!NOTREE!\nA.TXT 99999999999999999999 010190 120000 20\n",
+    };
+    for (const std::string& text : cases) {
+        CompareRun c;
+        c.p.add_file("C:\\T\\A.TXT", "a");
+        c.p.add_file("C:\\T\\EXTRA.TXT", "x");
+        c.master(text);
+        EXPECT_EQ(c.run({"/SDTAWR", "C:\\T", "D:\\M.MST", "/N"}), 1) << text;
+        EXPECT_EQ(c.status_line(), "ERROR - Master file structure error.      ") << text;
+        EXPECT_NE(c.p.find("C:\\T\\EXTRA.TXT"), nullptr);
+        EXPECT_EQ(c.p.find("E:\\AA.AAA"), nullptr) << text;
+        EXPECT_EQ(c.p.find("E:\\AA.AAB"), nullptr) << text;
+    }
+}
+
+TEST(MasterReader, ToleratesLayoutAndReadsListsInOrder) {
+    CompareRun c;
+    c.p.add_file("C:\\T\\A.C", "a");
+    c.p.add_file("C:\\T\\A.TMP", "t");
+    c.master("  \n !SUBTREE.E.I!\nI==>\n *.C\n A.*   <==\nE>> *.TMP <==\n" + entry("A.C", 1, 10190, 120000, 0x20) +
+             end_of("C:\\T\\"));
+    EXPECT_EQ(c.run({"/SDTAWB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 0);
+    EXPECT_NE(c.report().find("Including files : \"*.C\" \"A.*\" \nExcluding files : \"*.TMP\" \n\n"),
+              std::string::npos);
+}
+
+TEST(Report, AFailedWriteEndsTheRunAsAFailure) {
+    for (long limit : {0L, 600L, 1200L}) {
+        CompareRun c;
+        for (int i = 0; i < 40; ++i) c.p.add_file("C:\\T\\F" + std::to_string(i) + ".TXT", "x");
+        c.master("!NOTREE!\n" + end_of("C:\\T\\"));
+        c.p.fail_writes_after = limit;
+        EXPECT_EQ(c.run({"/SDTAWB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 1) << limit;
+        EXPECT_EQ(c.status_line(), "ERROR - Unable to write output file.      ") << limit;
+        EXPECT_EQ(c.p.find("E:\\AA.AAA"), nullptr);
+    }
+}
+
+TEST(Report, MissingOutputDirectoryIsAnError) {
+    CompareRun c;
+    c.p.add_file("C:\\T\\A.TXT", "a");
+    c.master("!NOTREE!\n" + end_of("C:\\T\\"));
+    EXPECT_EQ(c.run({"/SDTAWB", "C:\\T", "D:\\M.MST", "C:\\NODIR\\OUT.TXT"}), 1);
+    EXPECT_EQ(c.status_line(), "ERROR - Unable to open output file.       ");
+    EXPECT_EQ(c.p.find("E:\\AA.AAA"), nullptr);
+}
+
+TEST(Report, MissingMasterFileIsAnErrorWithoutACopy) {
+    CompareRun c;
+    c.p.add_dir("C:\\T");
+    EXPECT_EQ(c.run({"/SDTAWB", "C:\\T", "D:\\NONE.MST", "C:\\OUT.TXT"}), 1);
+    EXPECT_EQ(c.status_line(), "ERROR - Unable to open master file.       ");
+    EXPECT_TRUE(c.p.commands.empty());
+}
+
+class LengthOf : public ByteChannel {
+public:
+    explicit LengthOf(int64_t n) : n_(n) {}
+    long read(char*, size_t) override { return 0; }
+    bool write(const char*, size_t) override { return true; }
+    int64_t length() override { return n_; }
+    bool close() override { return true; }
+
+private:
+    int64_t n_;
+};
+
+TEST(ViewOutput, PagesAReportOfUpTo10240MeasuredBytes) {
+    for (auto [length, paged] : {std::pair{10240L, true}, {10241L, false}, {-1L, true}, {0L, true}}) {
+        FakePlatform p(dos_traits());
+        RunState rs;
+        rs.platform = &p;
+        rs.output_path = "C:\\OUT.TXT";
+        rs.output_fp = std::make_unique<TextStream>(std::make_unique<LengthOf>(length), OpenMode::Write);
+        view_output(rs);
+        EXPECT_EQ(p.commands.back(), paged ? "TYPE C:\\OUT.TXT | MORE" : "TYPE C:\\OUT.TXT") << length;
+        EXPECT_FALSE(rs.output_fp);
+    }
+}
+
+}  // namespace
+}  // namespace travo::test
