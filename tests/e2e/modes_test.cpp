@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/run_exe.h"
+#include "support/temp_dir.h"
+
+namespace travo::test {
+namespace {
+
+struct Exe {
+    const char* path;
+    bool dos;
+};
+void PrintTo(const Exe& e, std::ostream* os) { *os << (e.dos ? "DOS" : "OS/2"); }
+
+// Drive C is a scratch tree, D holds master files, R is a RAM disk by label.
+class Modes : public testing::TestWithParam<Exe> {
+protected:
+    Modes() {
+        c.write("data/readme.txt", "hello\n");
+        c.write("data/src/main.c", "int main(void) { return 0; }\n");
+        c.write("data/src/util.c", "/* util */\n");
+        c.mkdir("data/empty");
+        drives = "C=" + c.path() + ";D=" + d.path() + ";R=" + r.path() + "|RAMKO";
+    }
+    ExeResult run(const std::vector<std::string>& args) {
+        return run_exe(GetParam().path, args, {{"TRAVO_DRIVES", drives}, {"PAGER", "cat"}}, c.path(), scratch.path());
+    }
+    std::string name(const std::string& n) const {
+        if (!GetParam().dos) return n;
+        std::string u = n;
+        for (char& ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return u;
+    }
+    bool ram_disk_empty() const { return std::filesystem::is_empty(r.path()); }
+    TempDir c, d, r, scratch;
+    std::string drives;
+};
+
+TEST_P(Modes, CreateWritesTheMasterFileAndEndsWithThree) {
+    ExeResult res = run({"/MX", "C:\\DATA", "D:\\DATA.MST"});
+    EXPECT_EQ(res.status, 3) << res.screen;
+    std::string m = d.read("DATA.MST");
+    EXPECT_EQ(m.rfind("!SUBTREE!\r\n", 0), 0u);
+    EXPECT_NE(m.find(name("readme.txt") + std::string(12 - 10, ' ') + "        6 "), std::string::npos) << m;
+    EXPECT_NE(m.find("// End of C:\\DATA\\" + name("src") + "\\ Marker\r\n"), std::string::npos) << m;
+    const std::string last = "DIRECTORYEND        0 000000 000000 00 // End of C:\\DATA\\ Marker\r\n";
+    EXPECT_EQ(m.substr(m.size() - last.size()), last);
+    EXPECT_NE(res.cells(15, 20, 42).find("Master file ready."), std::string::npos);
+}
+
+TEST_P(Modes, NoUpdateLeavesAnExistingMasterFileUntouched) {
+    d.write("DATA.MST", "precious");
+    ExeResult res = run({"/MXN", "C:\\DATA", "D:\\DATA.MST"});
+    EXPECT_EQ(res.status, 4);
+    EXPECT_EQ(d.read("DATA.MST"), "precious");
+}
+
+TEST_P(Modes, AnUnchangedTreeComparesWithStatusZero) {
+    ASSERT_EQ(run({"/MX", "C:\\DATA", "D:\\DATA.MST"}).status, 3);
+    ExeResult res = run({"/SDTAWB", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT"});
+    EXPECT_EQ(res.status, 0) << c.read("OUT.TXT");
+    EXPECT_NE(c.read("OUT.TXT").find("Missing :   0  Miscompares :   0  Extras :   0"), std::string::npos);
+    EXPECT_TRUE(ram_disk_empty());  // the working copy is gone
+    EXPECT_EQ(res.cells(15, 20, 42), "Compare completed, no changes found.      ");
+}
+
+TEST_P(Modes, ChangesAreReportedWithStatusTwo) {
+    ASSERT_EQ(run({"/MX", "C:\\DATA", "D:\\DATA.MST"}).status, 3);
+    c.write("data/readme.txt", "hello, world\n");
+    std::filesystem::remove(c / "data/src/main.c");
+    c.write("data/src/new.c", "new\n");
+    std::filesystem::remove(c / "data/empty");
+    ExeResult res = run({"/SDTAWB", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT"});
+    EXPECT_EQ(res.status, 2);
+    std::string report = c.read("OUT.TXT");
+    EXPECT_NE(report.find("Fastest drive : R\r\n"), std::string::npos);
+    EXPECT_NE(report.find("Mismatched File :      C:\\DATA\\" + name("readme.txt") + "\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Missing File :         C:\\DATA\\" + name("src") + "\\" + name("main.c") + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(report.find("Extra File :           C:\\DATA\\" + name("src") + "\\" + name("new.c") + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(report.find("Missing Directory :    C:\\DATA\\" + name("empty") + "\r\n"), std::string::npos);
+    EXPECT_NE(report.find("Missing :   2  Miscompares :   1  Extras :   1\r\n"), std::string::npos) << report;
+    EXPECT_EQ(res.cells(15, 20, 42), "Compare completed, changes found.         ");
+    EXPECT_TRUE(ram_disk_empty());
+}
+
+TEST_P(Modes, NoOutputFileLeavesNothingOnTheFastDrive) {
+    ASSERT_EQ(run({"/MX", "C:\\DATA", "D:\\DATA.MST"}).status, 3);
+    c.write("data/extra.txt", "x");
+    ExeResult res = run({"/SDTAWB", "C:\\DATA", "D:\\DATA.MST", "/N", "r"});
+    EXPECT_EQ(res.status, 2);
+    EXPECT_TRUE(ram_disk_empty());
+    EXPECT_EQ(res.cells(13, 31, 20), std::string(20, ' '));
+}
+
+TEST_P(Modes, AGivenFastDriveHoldsTheWorkingCopyOnlyDuringTheRun) {
+    ASSERT_EQ(run({"/MX", "C:\\DATA", "D:\\DATA.MST"}).status, 3);
+    ExeResult res = run({"/SDTAWB", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT", "c"});
+    EXPECT_EQ(res.status, 0);
+    EXPECT_NE(c.read("OUT.TXT").find("Fastest drive : C\r\n"), std::string::npos);
+    for (auto& e : std::filesystem::directory_iterator(c.path()))
+        EXPECT_TRUE(e.path().filename() == "data" || e.path().filename() == "OUT.TXT") << e.path();
+}
+
+TEST_P(Modes, RemoveDeletesTheExtrasAndNothingElse) {
+    ASSERT_EQ(run({"/MX", "C:\\DATA", "D:\\DATA.MST"}).status, 3);
+    c.write("data/src/junk/a.o", "o");
+    c.write("data/junk.tmp", "t");
+    ExeResult res = run({"/SDTAWRB", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT"});
+    EXPECT_EQ(res.status, 2);
+    EXPECT_FALSE(c.exists("data/src/junk"));
+    EXPECT_FALSE(c.exists("data/junk.tmp"));
+    EXPECT_TRUE(c.exists("data/src/main.c"));
+    EXPECT_TRUE(c.exists("data/empty"));
+    std::string report = c.read("OUT.TXT");
+    EXPECT_NE(report.find("Removed directory C:\\DATA\\" + name("src") + "\\" + name("junk") + "\r\n"), std::string::npos)
+        << report;
+    EXPECT_EQ(run({"/SDTAWB", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT"}).status, 0);
+}
+
+TEST_P(Modes, TheInteractiveEndPagesTheReport) {
+    ASSERT_EQ(run({"/MX", "C:\\DATA", "D:\\DATA.MST"}).status, 3);
+    c.write("data/extra.txt", "x");
+    ExeResult res = run({"/SDTAW", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT"});
+    EXPECT_EQ(res.status, 2);
+    EXPECT_EQ(res.out, c.read("OUT.TXT"));  // the pager (cat here) showed it
+    EXPECT_EQ(res.cells(5, 15, 50), std::string(50, ' '));
+}
+
+INSTANTIATE_TEST_SUITE_P(Executables, Modes, testing::Values(Exe{TRAVO_DOS_EXE, true}, Exe{TRAVO_OS2_EXE, false}),
+                         [](const auto& info) { return std::string(info.param.dos ? "Dos" : "Os2"); });
+
+}  // namespace
+}  // namespace travo::test
