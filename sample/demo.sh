@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The main job on the bundled sample tree: a copy of it is snapshot into a
+# master file, a few entries change, and a compare shows the status box and,
+# after a key, the report. Usage: sample/demo.sh [build/travo-dos|build/travo-os2]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+exe=$(realpath "${1:-$top/build/travo-dos}")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r "$top/sample/tree" "$work/c"
+mkdir "$work/d" "$work/ram"
+export TRAVO_DRIVES="C=$work/c;D=$work/d;R=$work/ram|RAMKO DISK"
+cd "$work/c"
+
+status=0
+"$exe" /MX C:\\ D:\\SAMPLE.MST /X TMP || status=$?
+echo "create: exit status $status (3: master file written)"
+
+printf 'An edited line.\n' >> DOCS/NOTES.TXT
+rm SRC/UTIL.C
+printf 'new file\n' > SRC/NEW.C
+mkdir BUILD && printf 'object\n' > BUILD/MAIN.OBJ
+
+status=0
+"$exe" /SDTAW C:\\ D:\\SAMPLE.MST D:\\SAMPLE.OUT || status=$?
+echo "compare: exit status $status (0: no changes, 2: changes found)"
