@@ -38,10 +38,18 @@ Terminal::Terminal() {
         ::close(fd_);
         fd_ = -1;
     }
+    if (fd_ >= 0 && tcgetattr(fd_, &saved_) == 0) {
+        termios quiet = saved_;
+        quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHOCTL));
+        echo_off_ = tcsetattr(fd_, TCSANOW, &quiet) == 0;
+    }
 }
 
 Terminal::~Terminal() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    // Keys typed while nothing echoed them do not go on to the shell.
+    if (echo_off_) tcsetattr(fd_, TCSAFLUSH, &saved_);
+    ::close(fd_);
 }
 
 void Terminal::emit(const std::string& s) {
@@ -96,6 +104,7 @@ void Terminal::read_key() {
     if (fd_ < 0) return;
     termios saved;
     if (tcgetattr(fd_, &saved) != 0) return;
+    // Only this key, not what was typed before the prompt.
     termios raw = saved;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
     raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
@@ -114,9 +123,13 @@ void Terminal::bell() {
 }
 
 void Terminal::finish(const VirtualScreen& screen) {
-    if (fd_ < 0 || !started_) return;
-    update(screen, true);
-    emit("\x1b[0m");
+    if (fd_ < 0) return;
+    if (started_) {
+        update(screen, true);
+        emit("\x1b[0m");
+    }
+    if (echo_off_) tcsetattr(fd_, TCSAFLUSH, &saved_);
+    echo_off_ = false;
 }
 
 }  // namespace travo::host

@@ -2,6 +2,8 @@
 // sequences, one key read raw, and the bell.
 #pragma once
 
+#include <termios.h>
+
 #include <string>
 
 #include "platform/host/virtual_screen.h"
@@ -11,6 +13,7 @@ namespace travo::host {
 class Terminal {
 public:
     // Opens the controlling terminal; without one every operation does nothing.
+    // While the program runs, typed keys are not echoed over the screen.
     Terminal();
     ~Terminal();
     bool present() const { return fd_ >= 0; }
@@ -29,6 +32,8 @@ private:
     void emit(const std::string& s);
 
     int fd_ = -1;
+    termios saved_{};
+    bool echo_off_ = false;
     VirtualScreen sent_;
     bool started_ = false;
     long long last_ns_ = 0;
