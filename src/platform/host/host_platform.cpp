@@ -104,7 +104,7 @@ void HostPlatform::run_command(const std::string& command) {
                        std::getenv("PAGER")};
     interp.run(command);
     if (program_ran)
-        terminal_.forget(screen_);
+        terminal_.mark_unknown();
     else
         console_changed();
 }
@@ -148,6 +148,7 @@ void HostPlatform::write_stdout(std::string_view text) {
     poll();
     terminal_.update(screen_, true);
     write_all(1, text);
+    if (isatty(1)) terminal_.mark_unknown();
 }
 
 void HostPlatform::set_window(int left, int top, int right, int bottom) {

@@ -66,38 +66,38 @@ void Terminal::emit(const std::string& s) {
 
 void Terminal::update(const VirtualScreen& screen, bool force) {
     if (fd_ < 0) return;
-    if (screen.version() == sent_version_ && !force) return;
+    bool cells = screen.version() != sent_version_;
+    bool cursor = screen.cursor_col() != sent_col_ || screen.cursor_row() != sent_row_;
+    if (!cells && !cursor) return;
     long long now = now_ns();
     if (!force && now - last_ns_ < kInterval) return;
     last_ns_ = now;
     std::string out;
-    int attr = -1, at_col = -1, at_row = -1;
-    for (int r = 1; r <= VirtualScreen::kRows; ++r) {
-        for (int c = 1; c <= VirtualScreen::kCols; ++c) {
-            const Cell& cell = screen.cell(c, r);
-            if (started_ && cell == sent_.cell(c, r)) continue;
-            if (r != at_row || c != at_col) out += "\x1b[" + std::to_string(r) + ';' + std::to_string(c) + 'H';
-            if (cell.attr != attr) {
-                out += sgr_of(cell.attr);
-                attr = cell.attr;
+    if (cells) {
+        if (unknown_) out = "\x1b[H\x1b[2J";
+        int attr = -1, at_col = -1, at_row = -1;
+        for (int r = 1; r <= VirtualScreen::kRows; ++r) {
+            for (int c = 1; c <= VirtualScreen::kCols; ++c) {
+                const Cell& cell = screen.cell(c, r);
+                if (!unknown_ && cell == sent_.cell(c, r)) continue;
+                if (r != at_row || c != at_col) out += "\x1b[" + std::to_string(r) + ';' + std::to_string(c) + 'H';
+                if (cell.attr != attr) {
+                    out += sgr_of(cell.attr);
+                    attr = cell.attr;
+                }
+                append_utf8(out, cell.ch);
+                at_row = r;
+                at_col = c + 1;
             }
-            append_utf8(out, cell.ch);
-            at_row = r;
-            at_col = c + 1;
         }
+        sent_ = screen;
+        sent_version_ = screen.version();
+        unknown_ = false;
     }
     out += "\x1b[" + std::to_string(screen.cursor_row()) + ';' + std::to_string(screen.cursor_col()) + 'H';
-    if (!started_) out = "\x1b[H\x1b[2J" + out;
+    sent_col_ = screen.cursor_col();
+    sent_row_ = screen.cursor_row();
     emit(out);
-    sent_ = screen;
-    sent_version_ = screen.version();
-    started_ = true;
-}
-
-void Terminal::forget(const VirtualScreen& screen) {
-    sent_ = screen;
-    sent_version_ = screen.version();
-    started_ = true;
 }
 
 void Terminal::read_key() {
@@ -124,10 +124,8 @@ void Terminal::bell() {
 
 void Terminal::finish(const VirtualScreen& screen) {
     if (fd_ < 0) return;
-    if (started_) {
-        update(screen, true);
-        emit("\x1b[0m");
-    }
+    update(screen, true);
+    emit("\x1b[0m");
     if (echo_off_) tcsetattr(fd_, TCSAFLUSH, &saved_);
     echo_off_ = false;
 }

@@ -21,8 +21,9 @@ public:
     // Brings the terminal up to date with the screen at most every 50 ms,
     // unless forced.
     void update(const VirtualScreen& screen, bool force);
-    // The terminal shows what it shows; the next update starts from the screen.
-    void forget(const VirtualScreen& screen);
+    // Something else wrote to the terminal (standard output, a pager): the
+    // next change of the screen repaints it whole.
+    void mark_unknown() { unknown_ = true; }
     void read_key();
     void bell();
     // Puts the colours back and ends the mirroring.
@@ -35,9 +36,10 @@ private:
     termios saved_{};
     bool echo_off_ = false;
     VirtualScreen sent_;
-    bool started_ = false;
+    bool unknown_ = true;
     long long last_ns_ = 0;
-    uint64_t sent_version_ = 0;
+    uint64_t sent_version_ = ~0ULL;
+    int sent_col_ = 0, sent_row_ = 0;
 };
 
 // ANSI colour sequence for a text attribute (foreground and background).

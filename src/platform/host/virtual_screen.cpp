@@ -14,13 +14,11 @@ void VirtualScreen::set_window(int left, int top, int right, int bottom) {
     right_ = std::clamp(right, left_, kCols);
     bottom_ = std::clamp(bottom, top_, kRows);
     col_ = row_ = 1;
-    ++version_;
 }
 
 void VirtualScreen::set_cursor(int col, int row) {
     col_ = std::clamp(col, 1, right_ - left_ + 1);
     row_ = std::clamp(row, 1, bottom_ - top_ + 1);
-    ++version_;
 }
 
 void VirtualScreen::newline() {

@@ -42,6 +42,7 @@ public:
     std::string row_text(int row) const;
     // 25 lines of text, then 25 lines of one hexadecimal colour digit a cell.
     std::string dump() const;
+    // Changes with every change of the cells (not of the cursor).
     uint64_t version() const { return version_; }
 
 private:
