@@ -15,13 +15,45 @@ int32_t time_number(uint16_t packed) {
     return hours * 10000 + minutes * 100 + seconds;
 }
 
+namespace {
+// Digits of v right-aligned in at least `width` columns, filled with `fill`.
+void append_number(std::string& out, int64_t v, size_t width, char fill) {
+    char digits[24];
+    size_t n = 0;
+    uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (v < 0) {
+        if (fill == '0') {
+            out += '-';
+            if (width) --width;
+        } else {
+            digits[n++] = '-';
+        }
+    }
+    if (n < width) out.append(width - n, fill);
+    while (n) out += digits[--n];
+}
+}  // namespace
+
 std::string entry_line(const std::string& name, int64_t size, int32_t date, int32_t time, unsigned attrib) {
     // Two-digit fields of the date and time read as one six-digit number.
-    char tail[80];
-    int n = std::snprintf(tail, sizeof tail, " %8" PRId64 " %06" PRId32 " %06" PRId32 " %02X\n", size, date, time, attrib);
-    std::string line = name;
+    std::string line;
+    line.reserve(name.size() + 40);
+    line = name;
     if (line.size() < 12) line.append(12 - line.size(), ' ');
-    line.append(tail, static_cast<size_t>(n));
+    line += ' ';
+    append_number(line, size, 8, ' ');
+    line += ' ';
+    append_number(line, date, 6, '0');
+    line += ' ';
+    append_number(line, time, 6, '0');
+    line += ' ';
+    char hex[16];
+    int n = std::snprintf(hex, sizeof hex, "%02X\n", attrib);
+    line.append(hex, static_cast<size_t>(n));
     return line;
 }
 

@@ -51,6 +51,7 @@ bool name_is_carriable(const std::string& name) {
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7f) return false;
     if (equal_fold(name, "DIRECTORYEND") || name.compare(0, 2, "//") == 0) return false;
+    if (name.find_first_of(std::string_view(" \xb0", 2)) == std::string::npos) return true;
     std::string round = name;
     blanks_to_shade(round, 0);
     shade_to_blanks(round);
