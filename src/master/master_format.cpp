@@ -1,7 +1,5 @@
 #include "master/master_format.h"
 
-#include <cinttypes>
-#include <cstdio>
 
 namespace travo {
 
@@ -39,10 +37,17 @@ void append_number(std::string& out, int64_t v, size_t width, char fill) {
 }  // namespace
 
 std::string entry_line(const std::string& name, int64_t size, int32_t date, int32_t time, unsigned attrib) {
-    // Two-digit fields of the date and time read as one six-digit number.
     std::string line;
-    line.reserve(name.size() + 40);
-    line = name;
+    append_entry_line(line, name, size, date, time, attrib);
+    return line;
+}
+
+void append_entry_line(std::string& line, const std::string& name, int64_t size, int32_t date, int32_t time,
+                       unsigned attrib) {
+    // Two-digit fields of the date and time read as one six-digit number.
+    size_t start = line.size();
+    line += name;
+    if (line.size() - start < 12) line.append(12 - (line.size() - start), ' ');
     if (line.size() < 12) line.append(12 - line.size(), ' ');
     line += ' ';
     append_number(line, size, 8, ' ');
@@ -51,10 +56,16 @@ std::string entry_line(const std::string& name, int64_t size, int32_t date, int3
     line += ' ';
     append_number(line, time, 6, '0');
     line += ' ';
-    char hex[16];
-    int n = std::snprintf(hex, sizeof hex, "%02X\n", attrib);
-    line.append(hex, static_cast<size_t>(n));
-    return line;
+    static const char kHex[] = "0123456789ABCDEF";
+    char hex[8];
+    size_t n = 0;
+    do {
+        hex[n++] = kHex[attrib & 0xf];
+        attrib >>= 4;
+    } while (attrib);
+    if (n < 2) hex[n++] = '0';
+    while (n) line += hex[--n];
+    line += '\n';
 }
 
 std::string end_marker_line(const std::string& dir) {

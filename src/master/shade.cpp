@@ -48,10 +48,13 @@ void shade_to_blanks(char* name) { unshade(name, std::strlen(name)); }
 
 bool name_is_carriable(const std::string& name) {
     if (name.empty()) return false;
-    for (unsigned char c : name)
+    bool shaded = false;  // holds a blank or a 0xB0 byte
+    for (unsigned char c : name) {
         if (c < 0x20 || c == 0x7f) return false;
+        shaded |= c == ' ' || c == 0xb0;
+    }
     if (equal_fold(name, "DIRECTORYEND") || name.compare(0, 2, "//") == 0) return false;
-    if (name.find_first_of(std::string_view(" \xb0", 2)) == std::string::npos) return true;
+    if (!shaded) return true;
     std::string round = name;
     blanks_to_shade(round, 0);
     shade_to_blanks(round);

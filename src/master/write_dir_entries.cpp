@@ -17,17 +17,19 @@ void check_written(RunState& rs) {
 void write_dir_entries(RunState& rs) {
     show_path(rs, SLOT_DIR, rs.cur_dir);
     auto search = rs.platform->find_first(rs.cur_dir + "*.*", kListingMask);
+    std::string line;
     for (FindEntry e; search->next(e);) {
         Listed entry = take_entry(rs, e);
         if (!entry.taken) continue;
-        std::string shade = e.name;
-        blanks_to_shade(shade, 0);
-        rs.master_fp->write(entry_line(shade, e.size, date_number(e.date), time_number(e.time), e.attrib));
+        blanks_to_shade(e.name, 0);
+        line.clear();
+        append_entry_line(line, e.name, e.size, date_number(e.date), time_number(e.time), e.attrib);
+        rs.master_fp->write(line);
         check_written(rs);
         show_count(rs, SLOT_ITEMS, ++rs.items);
         if (!entry.descend) continue;
         std::string saved = rs.cur_dir;
-        rs.cur_dir = entry.child_dir;
+        rs.cur_dir = std::move(entry.child_dir);
         write_dir_entries(rs);
         rs.cur_dir = saved;
         show_path(rs, SLOT_DIR, rs.cur_dir);

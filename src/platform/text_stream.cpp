@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 namespace travo {
@@ -89,10 +90,23 @@ void TextStream::write(std::string_view text) {
         failed_ = true;
         return;
     }
-    for (char c : text) {
+    // Runs without a line feed go in whole; each line feed becomes CR LF.
+    while (!text.empty()) {
+        size_t lf = text.find('\n');
+        size_t run = lf == std::string_view::npos ? text.size() : lf;
+        while (run > 0) {
+            if (end_ == capacity_) flush();
+            size_t k = std::min(run, capacity_ - end_);
+            std::memcpy(buf_.get() + end_, text.data(), k);
+            end_ += k;
+            text.remove_prefix(k);
+            run -= k;
+        }
+        if (lf == std::string_view::npos) break;
         if (end_ + 2 > capacity_) flush();
-        if (c == '\n') buf_[end_++] = '\r';
-        buf_[end_++] = c;
+        buf_[end_++] = '\r';
+        buf_[end_++] = '\n';
+        text.remove_prefix(1);
     }
 }
 

@@ -179,7 +179,7 @@ std::optional<std::string> HostFs::host_dir(int drive, const std::vector<std::st
     if (!name) return std::nullopt;
     std::string host = *parent == "/" ? "/" + *name : *parent + "/" + *name;
     struct stat st;
-    if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;  // a link to a directory counts
     if (dir_cache_.size() >= kDirCacheLimit) dir_cache_.clear();
     dir_cache_.emplace(std::move(key), host);
     return host;
@@ -223,9 +223,14 @@ bool HostFs::change_dir(const std::string& path) {
 
 bool HostFs::list(const std::string& dir, std::vector<HostEntry>& out) {
     out.clear();
-    Resolved r = resolve(dir);
-    if (r.status != Lookup::Found) return false;
-    int fd = ::open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A walk lists each directory once: its path comes from the cache.
+    DosPath p = split_dos_path(dir);
+    int drive = p.drive < 0 ? current_ : p.drive;
+    if (drive >= 26 || !table_[drive]) return false;
+    std::vector<std::string> parts = apply_parts(p.rooted ? std::vector<std::string>{} : cwd_[drive], p.parts);
+    auto host = host_dir(drive, parts, parts.size());
+    if (!host) return false;
+    int fd = ::open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     DIR* d = fdopendir(fd);
     if (!d) {
@@ -237,7 +242,7 @@ bool HostFs::list(const std::string& dir, std::vector<HostEntry>& out) {
         closedir(d);
         return false;
     }
-    if (!r.parts.empty()) {
+    if (!parts.empty()) {
         // DOS lists no dot entries in a drive's root.
         PackedTime t = times_.pack(self.st_mtime);
         for (const char* dot : {".", ".."}) out.push_back(HostEntry{dot, ATTR_DIRECTORY, t.date, t.time, 0});
