@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "run/run_state.h"
 
@@ -16,6 +17,9 @@ bool entry_counts(const RunState& rs, const char* name);
 // The working files, wherever they lie in the tree, are never extras.
 bool is_working_file(const RunState& rs, const char* name);
 
+// Appends a recorded directory's name to cur_dir; a path beyond the form's
+// limit is a structure error.
+void enter_recorded_dir(RunState& rs, const std::string& name);
 Count report_missing_subtree(RunState& rs, Count changes);
 Count report_extras(RunState& rs, Count changes);
 

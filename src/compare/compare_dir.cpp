@@ -28,6 +28,14 @@ bool is_working_file(const RunState& rs, const char* name) {
            (!rs.temp_output_name.empty() && equal_fold(name, rs.temp_output_name));
 }
 
+void enter_recorded_dir(RunState& rs, const std::string& name) {
+    rs.cur_dir += name;
+    rs.cur_dir += '\\';
+    // No tree the writer walked nests deeper than a path field holds: a
+    // file that does is damaged, and would otherwise nest without bound.
+    if (rs.cur_dir.size() + 3 > rs.traits().path_limit) fatal_cleanup(rs, "ERROR - Master file structure error.");
+}
+
 namespace {
 bool passes_match(const RunState& rs, const MasterEntry& m, const FileNode& n) {
     OptionFlags o = rs.options;
@@ -45,7 +53,7 @@ bool passes_match(const RunState& rs, const MasterEntry& m, const FileNode& n) {
 // Into a nested level: the name with its blanks, and the node's listing.
 void descend(RunState& rs, const std::string& name, FileNode* node, FileNode* level_head) {
     std::string saved = rs.cur_dir;
-    rs.cur_dir += name + "\\";
+    enter_recorded_dir(rs, name);
     rs.cur_list = node->children;
     compare_dir(rs);
     rs.cur_list = level_head;
@@ -105,7 +113,7 @@ void compare_dir(RunState& rs) {
             if (!is_dir || counts) write_missing(rs, name, m);
             if (nested) {
                 std::string saved = rs.cur_dir;
-                rs.cur_dir += name + "\\";
+                enter_recorded_dir(rs, name);
                 changes = report_missing_subtree(rs, changes);
                 rs.cur_dir = saved;
             }

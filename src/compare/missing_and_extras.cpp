@@ -28,7 +28,7 @@ Count report_missing_subtree(RunState& rs, Count changes) {
         if (!is_dir || counts) write_missing(rs, name, m);
         if (is_dir && !is_dot_name(name)) {
             std::string saved = rs.cur_dir;
-            rs.cur_dir += name + "\\";
+            enter_recorded_dir(rs, name);
             changes = report_missing_subtree(rs, changes);
             rs.cur_dir = saved;
         }

@@ -17,10 +17,15 @@ bool is_space(unsigned char c) {
 }  // namespace
 
 TextStream::TextStream(std::unique_ptr<ByteChannel> channel, OpenMode mode)
-    : channel_(std::move(channel)), mode_(mode), buf_(new char[kBufSize]), capacity_(kBufSize) {}
+    : channel_(std::move(channel)), mode_(mode), capacity_(kBufSize) {}
+
+char* TextStream::buffer() {
+    if (!buf_) buf_.reset(new char[capacity_]);
+    return buf_.get();
+}
 
 void TextStream::set_buffer_size(size_t size) {
-    if (size >= 2 && size <= kBufSize) capacity_ = size;
+    if (!buf_ && size >= 2 && size <= kBufSize) capacity_ = size;
 }
 
 TextStream::~TextStream() { close(); }
@@ -28,7 +33,7 @@ TextStream::~TextStream() { close(); }
 bool TextStream::fill() {
     if (pos_ < end_) return true;
     if (eof_) return false;
-    long n = channel_->read(buf_.get(), capacity_);
+    long n = channel_->read(buffer(), capacity_);
     if (n <= 0) {
         if (n < 0) failed_ = true;
         eof_ = true;
@@ -97,15 +102,16 @@ void TextStream::write(std::string_view text) {
         while (run > 0) {
             if (end_ == capacity_) flush();
             size_t k = std::min(run, capacity_ - end_);
-            std::memcpy(buf_.get() + end_, text.data(), k);
+            std::memcpy(buffer() + end_, text.data(), k);
             end_ += k;
             text.remove_prefix(k);
             run -= k;
         }
         if (lf == std::string_view::npos) break;
         if (end_ + 2 > capacity_) flush();
-        buf_[end_++] = '\r';
-        buf_[end_++] = '\n';
+        char* b = buffer();
+        b[end_++] = '\r';
+        b[end_++] = '\n';
         text.remove_prefix(1);
     }
 }

@@ -55,6 +55,7 @@ public:
 private:
     bool fill();
     void flush();
+    char* buffer();
 
     std::unique_ptr<ByteChannel> channel_;
     OpenMode mode_;

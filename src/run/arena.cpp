@@ -1,18 +1,23 @@
 #include "run/arena.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 namespace travo {
 
 namespace {
-constexpr size_t kBlock = 1 << 20;
+// Blocks grow from small to large: a small run stays small, a large one
+// allocates rarely.
+constexpr size_t kFirstBlock = 16 << 10;
+constexpr size_t kLargestBlock = 1 << 20;
 }
 
 void* Arena::allocate(size_t size, size_t align) {
     size_t pad = (align - reinterpret_cast<uintptr_t>(at_) % align) % align;
     if (at_ == nullptr || pad + size > left_) {
-        size_t want = size + align > kBlock ? size + align : kBlock;
+        size_t grown = std::min(kLargestBlock, kFirstBlock << std::min<size_t>(blocks_.size(), 6));
+        size_t want = size + align > grown ? size + align : grown;
         char* block = new (std::nothrow) char[want];
         if (!block) return nullptr;
         blocks_.emplace_back(block);

@@ -99,7 +99,7 @@ void HostPlatform::run_command(const std::string& command) {
     bool program_ran = false;
     Interpreter interp{fs_,
                        [this](std::string_view t) { screen_.write(t); },
-                       [this](std::string_view t) { write_all(1, t); },
+                       [](std::string_view t) { write_all(1, t); },
                        [&] { program_ran = true; },
                        std::getenv("PAGER")};
     interp.run(command);
