@@ -36,13 +36,11 @@ std::unique_ptr<DirSearch> DosPlatform::find_first(const std::string& pattern, u
         ++seen[e.name];
     }
     const unsigned special = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY;
-    for (auto& e : listed) {
-        if (e.name.empty() || seen[e.name] > 1) continue;
-        if (e.attrib & special & ~mask) continue;
-        if (!host::find_pattern_match(name_pattern, e.name)) continue;
-        found.push_back(FindEntry{std::move(e.name), static_cast<uint16_t>(e.attrib), e.date, e.time, e.size});
-    }
-    return search_of(std::move(found));
+    std::erase_if(listed, [&](const FindEntry& e) {
+        return e.name.empty() || seen[e.name] > 1 || (e.attrib & special & ~mask) ||
+               !host::find_pattern_match(name_pattern, e.name);
+    });
+    return search_of(std::move(listed));
 }
 
 std::optional<std::string> DosPlatform::volume_label() {

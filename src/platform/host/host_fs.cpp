@@ -19,7 +19,8 @@ namespace travo::host {
 namespace {
 constexpr long kTmpfsMagic = 0x01021994;
 constexpr long kRamfsMagic = 0x858458f6;
-constexpr size_t kDirCacheLimit = 200000;
+// A walk needs the directories on its way down, not all it has seen.
+constexpr size_t kDirCacheLimit = 8192;
 constexpr size_t kFoldIndexLimit = 64;
 
 class FdChannel : public ByteChannel {
@@ -254,7 +255,8 @@ bool HostFs::list(const std::string& dir, std::vector<HostEntry>& out) {
         if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished
         PackedTime t = times_.pack(st.st_mtime);
         int64_t size = (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) ? st.st_size : 0;
-        out.push_back(HostEntry{std::move(name), attributes_of(st.st_mode, e->d_name), t.date, t.time, size});
+        out.push_back(HostEntry{std::move(name), static_cast<uint16_t>(attributes_of(st.st_mode, e->d_name)), t.date,
+                                t.time, size});
     }
     closedir(d);
     return true;

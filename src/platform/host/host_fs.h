@@ -13,17 +13,13 @@
 
 #include "platform/host/dos_time.h"
 #include "platform/host/drive_table.h"
+#include "platform/platform.h"
 #include "platform/text_stream.h"
 
 namespace travo::host {
 
-struct HostEntry {
-    std::string name;
-    unsigned attrib = 0;
-    uint16_t date = 0;
-    uint16_t time = 0;
-    int64_t size = 0;
-};
+// A listed entry in the find record both forms use.
+using HostEntry = FindEntry;
 
 enum class Lookup { Found, NotFound, NotReady };
 

@@ -18,14 +18,12 @@ Os2Platform::Os2Platform(host::HostFs fs) : HostPlatform(std::move(fs), os2_trai
 std::unique_ptr<DirSearch> Os2Platform::find_first(const std::string& pattern, unsigned mask) {
     poll();
     std::string name_pattern;
-    std::vector<FindEntry> found;
+    std::vector<FindEntry> listed = listing_for(pattern, name_pattern);
     const unsigned special = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY;
-    for (auto& e : listing_for(pattern, name_pattern)) {
-        if (e.name.size() > 255 || (e.attrib & special & ~mask)) continue;
-        if (!host::find_pattern_match(name_pattern, e.name)) continue;
-        found.push_back(FindEntry{std::move(e.name), static_cast<uint16_t>(e.attrib), e.date, e.time, e.size});
-    }
-    return search_of(std::move(found));
+    std::erase_if(listed, [&](const FindEntry& e) {
+        return e.name.size() > 255 || (e.attrib & special & ~mask) || !host::find_pattern_match(name_pattern, e.name);
+    });
+    return search_of(std::move(listed));
 }
 
 std::optional<std::string> Os2Platform::volume_label() {
