@@ -13,8 +13,9 @@ namespace travo::test {
 namespace {
 class ListSearch : public DirSearch {
 public:
-    explicit ListSearch(std::vector<FindEntry> e) : entries_(std::move(e)) {}
+    ListSearch(std::vector<FindEntry> e, FakePlatform* p) : entries_(std::move(e)), platform_(p) {}
     bool next(FindEntry& e) override {
+        platform_->tick();
         if (at_ >= entries_.size()) return false;
         e = entries_[at_++];
         return true;
@@ -23,6 +24,7 @@ public:
 private:
     std::vector<FindEntry> entries_;
     size_t at_ = 0;
+    FakePlatform* platform_;
 };
 
 class MemoryChannel : public ByteChannel {
@@ -155,17 +157,18 @@ std::string FakePlatform::text_at(int col, int row, size_t cells) {
 }
 
 std::unique_ptr<DirSearch> FakePlatform::find_first(const std::string& pattern, unsigned mask) {
+    tick();
     std::vector<FindEntry> out;
     if (mask & ATTR_VOLUME) {
         auto it = drives_.find(current_);
         if (it != drives_.end() && it->second.label) out.push_back(FindEntry{*it->second.label, ATTR_VOLUME, 0, 0, 0});
-        return std::make_unique<ListSearch>(std::move(out));
+        return std::make_unique<ListSearch>(std::move(out), this);
     }
     size_t cut = pattern.find_last_of('\\');
     std::string dir = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
     std::string name_pattern = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
     FakeNode* d = find(dir);
-    if (!d || !d->dir || d->unreadable) return std::make_unique<ListSearch>(std::move(out));
+    if (!d || !d->dir || d->unreadable) return std::make_unique<ListSearch>(std::move(out), this);
     if (d->parent) {
         for (const char* dot : {".", ".."}) out.push_back(FindEntry{dot, ATTR_DIRECTORY, d->date, d->time, 0});
     }
@@ -175,10 +178,11 @@ std::unique_ptr<DirSearch> FakePlatform::find_first(const std::string& pattern, 
         if (!host::find_pattern_match(name_pattern, c->name)) continue;
         out.push_back(FindEntry{c->name, c->attrib, c->date, c->time, c->dir ? 0 : c->size});
     }
-    return std::make_unique<ListSearch>(std::move(out));
+    return std::make_unique<ListSearch>(std::move(out), this);
 }
 
 std::optional<std::string> FakePlatform::volume_label() {
+    tick();
     auto it = drives_.find(current_);
     if (it == drives_.end()) return std::nullopt;
     return it->second.label;
@@ -187,6 +191,7 @@ std::optional<std::string> FakePlatform::volume_label() {
 int FakePlatform::current_drive() { return current_ + traits_.drive_base; }
 
 int FakePlatform::select_drive(int drive) {
+    tick();
     int d = drive - traits_.drive_base;
     if (!drives_.count(d)) return -1;
     current_ = d;
@@ -194,6 +199,7 @@ int FakePlatform::select_drive(int drive) {
 }
 
 int FakePlatform::change_dir(const std::string& path) {
+    tick();
     int d = -1;
     FakeNode* n = lookup(path, false, nullptr, &d);
     if (!n || !n->dir) return -1;
@@ -212,6 +218,7 @@ std::string FakePlatform::current_dir() {
 }
 
 int FakePlatform::delete_file(const std::string& path) {
+    tick();
     FakeNode* n = find(path);
     if (!n || n->dir || n->undeletable || !n->parent) return -1;
     deleted.push_back(path);
@@ -221,6 +228,7 @@ int FakePlatform::delete_file(const std::string& path) {
 }
 
 int FakePlatform::remove_dir(const std::string& path) {
+    tick();
     FakeNode* n = find(path);
     if (!n || !n->dir || n->undeletable || !n->parent || !n->children.empty()) return -1;
     removed.push_back(path);
@@ -230,6 +238,7 @@ int FakePlatform::remove_dir(const std::string& path) {
 }
 
 std::optional<std::string> FakePlatform::unique_name(const std::string&) {
+    tick();
     std::string name = "AA.AAA";
     while (find(name)) {
         if (name[5] == 'Z') return std::nullopt;
@@ -250,6 +259,7 @@ void FakePlatform::copy_file(const std::string& from, const std::string& to) {
 }
 
 void FakePlatform::run_command(const std::string& command) {
+    tick();
     commands.push_back(command);
     if (command.rfind("COPY ", 0) == 0) {
         size_t sp = command.find(' ', 5);
@@ -259,6 +269,7 @@ void FakePlatform::run_command(const std::string& command) {
 }
 
 std::unique_ptr<TextStream> FakePlatform::open_text(const std::string& path, OpenMode mode) {
+    tick();
     FakeNode* n = find(path);
     if (mode == OpenMode::Read) {
         if (!n || n->dir || n->unreadable) return nullptr;
@@ -286,6 +297,7 @@ void FakePlatform::ignore_break() {
 }
 
 void FakePlatform::read_key() {
+    tick();
     ++keys_read;
     if (keys.empty()) return;
     auto key = std::move(keys.front());
@@ -297,7 +309,12 @@ void FakePlatform::send_break() {
     if (break_handler) break_handler(2);
 }
 
+void FakePlatform::tick() {
+    if (++calls == break_at_call) send_break();
+}
+
 void FakePlatform::set_color(int color) {
+    tick();
     if (traits_.drive_base == 0)
         screen.set_attr(static_cast<uint8_t>((screen.attr() & 0x70) | (color & 0x0f)));
     else
@@ -305,6 +322,7 @@ void FakePlatform::set_color(int color) {
 }
 
 void FakePlatform::clear_screen() {
+    tick();
     if (traits_.clear_whole_screen)
         screen.clear_all();
     else

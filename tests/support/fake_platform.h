@@ -81,22 +81,44 @@ public:
     void copy_file(const std::string& from, const std::string& to) override;
     void run_command(const std::string& command) override;
     std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) override;
-    void tone() override { ++tones; }
+    void tone() override {
+        tick();
+        ++tones;
+    }
     int install_break(BreakHandler handler) override;
     void ignore_break() override;
     void read_key() override;
-    std::tm local_now() override { return clock; }
-    void write_stdout(std::string_view text) override { stdout_text += text; }
-    void set_window(int l, int t, int r, int b) override { screen.set_window(l, t, r, b); }
-    void set_cursor(int col, int row) override { screen.set_cursor(col, row); }
+    std::tm local_now() override {
+        tick();
+        return clock;
+    }
+    void write_stdout(std::string_view text) override {
+        tick();
+        stdout_text += text;
+    }
+    void set_window(int l, int t, int r, int b) override {
+        tick();
+        screen.set_window(l, t, r, b);
+    }
+    void set_cursor(int col, int row) override {
+        tick();
+        screen.set_cursor(col, row);
+    }
     void set_color(int color) override;
     int color() override { return screen.attr(); }
-    void write_console(std::string_view text) override { screen.write(text); }
+    void write_console(std::string_view text) override {
+        tick();
+        screen.write(text);
+    }
     void clear_screen() override;
     [[noreturn]] void exit_process(int status) override { throw RunEnded{status}; }
 
     // Delivers a break as the host would at the next platform call.
     void send_break();
+    // A break delivered at the given platform call of the run (1 = the first).
+    long break_at_call = 0;
+    long calls = 0;
+    void tick();
 
 private:
     struct Drive {

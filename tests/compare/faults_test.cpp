@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "support/compare_fixture.h"
+
+namespace travo::test {
+namespace {
+
+// A tree with matches, changes and extras, its master file on D: and a RAM
+// disk E: for the working files.
+struct Scene : CompareRun {
+    Scene() {
+        p.add_file("C:\\T\\KEEP.TXT", "k");
+        p.add_file("C:\\T\\CHANGED.TXT", "new size");
+        p.add_file("C:\\T\\SUB\\INNER.TXT", "i");
+        p.add_file("C:\\T\\SUB\\EXTRA.TXT", "x");
+        p.add_file("C:\\T\\NEWDIR\\N.TXT", "n");
+        master(whole());
+    }
+    static std::string whole() {
+        return "!SUBTREE!\n" + dots() + entry("KEEP.TXT", 1, 10190, 120000, 0x20) +
+               entry("CHANGED.TXT", 3, 10190, 120000, 0x20) + dir_entry("SUB") + dots() +
+               entry("INNER.TXT", 1, 10190, 120000, 0x20) + entry("GONE.TXT", 5, 10190, 120000, 0x20) +
+               end_of("C:\\T\\SUB\\") + end_of("C:\\T\\");
+    }
+    bool kept() { return p.find("C:\\T\\KEEP.TXT") && p.find("C:\\T\\CHANGED.TXT") && p.find("C:\\T\\SUB\\INNER.TXT"); }
+    bool no_working_files() { return p.find("E:\\")->children.empty(); }
+};
+
+// On the message line, or, once the window is the whole screen again (the
+// report shown, or the screen being restored), at its place there.
+bool interrupt_shown(FakePlatform& p) {
+    for (int row = 1; row <= 25; ++row)
+        if (p.screen.row_text(row).find("INTERRUPT - Program aborted.") != std::string::npos) return true;
+    return false;
+}
+
+TEST(Faults, ABreakAtAnyPlatformCallEndsTheRunInOrder) {
+    Scene count;
+    ASSERT_EQ(count.run({"/SDTAWR", "C:\\T", "D:\\M.MST", "/N"}), 2);
+    const long calls = count.p.calls;
+    ASSERT_GT(calls, 100);
+    int broken = 0;
+    for (long k = 1; k <= calls; ++k) {
+        Scene s;
+        s.p.break_at_call = k;
+        int status = s.run({"/SDTAWR", "C:\\T", "D:\\M.MST", "/N"});
+        EXPECT_TRUE(status == 1 || (status == 2 && !s.p.break_ignored)) << "call " << k << " status " << status;
+        EXPECT_TRUE(s.kept()) << "call " << k;
+        EXPECT_TRUE(s.no_working_files()) << "call " << k;
+        if (status != 1) continue;
+        ++broken;
+        EXPECT_TRUE(interrupt_shown(s.p)) << "call " << k;
+        EXPECT_EQ(s.p.screen.cursor_row(), 23) << "call " << k;
+        EXPECT_EQ(s.p.screen.cursor_col(), 1) << "call " << k;
+        EXPECT_EQ(s.p.color(), 7) << "call " << k;
+    }
+    EXPECT_GT(broken, calls - 20);  // only the calls before the handler is installed pass
+}
+
+TEST(Faults, ABreakAtTheKeyWaitCleansUp) {
+    Scene s;
+    s.p.keys.push_back([&] { s.p.send_break(); });
+    EXPECT_EQ(s.run({"/SDTAW", "C:\\T", "D:\\M.MST", "/N"}), 1);
+    EXPECT_TRUE(s.no_working_files());
+    EXPECT_TRUE(s.p.commands.size() == 1);  // the copy only: nothing was shown
+}
+
+TEST(Faults, ABreakWhileTheMasterFileIsWrittenLeavesItIncompleteWithStatusOne) {
+    Scene count;
+    ASSERT_EQ(count.run({"/MX", "C:\\T", "D:\\NEW.MST"}), 3);
+    const long calls = count.p.calls;
+    for (long k = 10; k <= calls; ++k) {
+        Scene s;
+        s.p.break_at_call = k;
+        int status = s.run({"/MX", "C:\\T", "D:\\NEW.MST"});
+        EXPECT_TRUE(status == 1 || status == 3) << k;
+        if (status == 1) {
+            EXPECT_TRUE(interrupt_shown(s.p)) << k;
+        }
+    }
+}
+
+TEST(Faults, AMasterFileCutAnywhereNeverCrashesAndRemovesNothing) {
+    const std::string full = crlf(Scene::whole());
+    for (size_t cut = 0; cut <= full.size(); ++cut) {
+        Scene s;
+        s.p.find("D:\\M.MST")->content = full.substr(0, cut);
+        int status = s.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"});
+        EXPECT_TRUE(status == 1 || status == 2) << cut;
+        EXPECT_TRUE(s.kept()) << cut;
+        EXPECT_TRUE(s.no_working_files()) << cut;
+        bool removed = !s.p.find("C:\\T\\SUB\\EXTRA.TXT");
+        // Only a file that reached its last end marker drives the removal.
+        EXPECT_EQ(removed, cut >= full.rfind("DIRECTORYEND") + 12) << cut;
+    }
+}
+
+TEST(Faults, AnUnreadableDirectoryListsNothingInCreateAndCompare) {
+    Scene create;
+    create.p.find("C:\\T\\SUB")->unreadable = true;
+    EXPECT_EQ(create.run({"/MX", "C:\\T", "D:\\NEW.MST"}), 3);
+    std::string m = lf(create.p.content("D:\\NEW.MST"));
+    EXPECT_NE(m.find(dir_entry("SUB") + end_of("C:\\T\\SUB\\")), std::string::npos) << m;
+
+    Scene compare;
+    compare.p.find("C:\\T\\SUB")->unreadable = true;
+    EXPECT_EQ(compare.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 2);
+    EXPECT_NE(compare.body().find("Missing File :         C:\\T\\SUB\\INNER.TXT\n"), std::string::npos);
+    EXPECT_TRUE(compare.p.find("C:\\T\\SUB\\INNER.TXT"));  // not seen, so never an extra
+    EXPECT_TRUE(compare.p.find("C:\\T\\SUB\\EXTRA.TXT"));
+}
+
+TEST(Faults, AMasterFileNestedDeeperThanAPathHoldsIsAStructureError) {
+    Scene s;
+    std::string deep = "!SUBTREE!\n";
+    for (int i = 0; i < 40; ++i) deep += dir_entry("DEEPNAME");
+    s.master(deep, "D:\\DEEP.MST");
+    EXPECT_EQ(s.run({"/SDTAWRB", "C:\\T", "D:\\DEEP.MST", "C:\\OUT.TXT"}), 1);
+    EXPECT_EQ(s.status_line(), "ERROR - Master file structure error.      ");
+    EXPECT_TRUE(s.p.find("C:\\T\\NEWDIR\\N.TXT"));
+}
+
+}  // namespace
+}  // namespace travo::test
