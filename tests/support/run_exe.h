@@ -3,6 +3,9 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
+
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,9 +46,10 @@ inline std::string slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// file_size_limit > 0: writes beyond it fail, as on a full disk.
 inline ExeResult run_exe(const std::string& exe, const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& env, const std::string& cwd,
-                         const std::string& scratch) {
+                         const std::string& scratch, long file_size_limit = 0) {
     ExeResult r;
     std::string out = scratch + "/.stdout", err = scratch + "/.stderr", screen = scratch + "/.screen";
     unlink(screen.c_str());
@@ -59,6 +63,11 @@ inline ExeResult run_exe(const std::string& exe, const std::vector<std::string>&
         dup2(o, 1);
         dup2(e, 2);
         if (chdir(cwd.c_str()) != 0) _exit(126);
+        if (file_size_limit > 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit lim{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+            setrlimit(RLIMIT_FSIZE, &lim);
+        }
         unsetenv("TRAVO_DRIVES");
         setenv("TRAVO_SCREEN", screen.c_str(), 1);
         for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);

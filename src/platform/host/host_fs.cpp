@@ -337,13 +337,19 @@ bool HostFs::copy(const std::string& from, const std::string& to) {
     auto out = open(to, OpenMode::Write);
     if (!out) return false;
     char buf[64 * 1024];
+    bool ok = true;
     for (;;) {
         long n = in->read(buf, sizeof buf);
-        if (n < 0) return false;
         if (n == 0) break;
-        if (!out->write(buf, static_cast<size_t>(n))) return false;
+        if (n < 0 || !out->write(buf, static_cast<size_t>(n))) {
+            ok = false;
+            break;
+        }
     }
-    return out->close();
+    ok = out->close() && ok;
+    // A partial copy would read as a master file cut short: none is left.
+    if (!ok) delete_file(to);
+    return ok;
 }
 
 std::optional<std::string> HostFs::label(int drive) const {
