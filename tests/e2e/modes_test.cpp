@@ -72,7 +72,8 @@ TEST_P(Modes, ChangesAreReportedWithStatusTwo) {
     std::filesystem::remove(c / "data/src/main.c");
     c.write("data/src/new.c", "new\n");
     std::filesystem::remove(c / "data/empty");
-    ExeResult res = run({"/SDTAWB", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT"});
+    // E: the changes also moved the directories' write times, by a clock tick or not.
+    ExeResult res = run({"/SDTAWEB", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT"});
     EXPECT_EQ(res.status, 2);
     std::string report = c.read("OUT.TXT");
     EXPECT_NE(report.find("Fastest drive : R\r\n"), std::string::npos);
@@ -118,7 +119,8 @@ TEST_P(Modes, RemoveDeletesTheExtrasAndNothingElse) {
     std::string report = c.read("OUT.TXT");
     EXPECT_NE(report.find("Removed directory C:\\DATA\\" + name("src") + "\\" + name("junk") + "\r\n"), std::string::npos)
         << report;
-    EXPECT_EQ(run({"/SDTAWB", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT"}).status, 0);
+    // The removal changed the parents' write times: their dates are left out.
+    EXPECT_EQ(run({"/SDTAWEB", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT"}).status, 0);
 }
 
 TEST_P(Modes, TheInteractiveEndPagesTheReport) {

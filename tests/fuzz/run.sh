@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time on
+# a copy of its corpus. Usage: tests/fuzz/run.sh [SECONDS per target] [JOBS]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+seconds=${1:-60}
+jobs=${2:-1}
+build="$top/build-fuzz"
+CXX=clang++ cmake -S "$top" -B "$build" -DTRAVO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j4 --target fuzz_master_file fuzz_command_line fuzz_wildcard >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+for pair in master_file:master command_line:command_line wildcard:wildcard; do
+  target=${pair%%:*}
+  corpus=${pair##*:}
+  mkdir -p "$work/$corpus"
+  cp "$top/tests/fuzz/corpus/$corpus"/* "$work/$corpus/"
+  echo "== fuzz_$target for ${seconds}s"
+  (cd "$work" && "$build/tests/fuzz_$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+      -jobs="$jobs" -workers="$jobs" -print_final_stats=1 "$work/$corpus" > "$work/$target.log" 2>&1) || status=1
+  grep -a -h -E "stat::number_of_executed_units|property broken|ERROR|SUMMARY" "$work/$target.log" "$work"/fuzz-*.log 2>/dev/null || true
+  if ls "$work"/crash-* "$work"/timeout-* "$work"/leak-* >/dev/null 2>&1; then
+    echo "findings kept in $top/build-fuzz/findings"
+    mkdir -p "$build/findings" && cp "$work"/crash-* "$work"/timeout-* "$work"/leak-* "$build/findings/" 2>/dev/null || true
+    status=1
+  fi
+  rm -f "$work"/fuzz-*.log
+done
+exit $status
