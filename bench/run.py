@@ -100,17 +100,17 @@ def bench_size(n, args, bin_dir, work):
     env["TRAVO_DRIVES"] = "C=%s;E=%s;D=%s;R=%s|RAMKO" % (full, dos, d, ram)
     env.pop("TRAVO_SCREEN", None)
     os2, dosx, floor = bin_dir + "/travo-os2", bin_dir + "/travo-dos", bin_dir + "/floor"
-    spec = os.path.join(work, "mtree.spec")
+    mtree_file = os.path.join(work, "mtree.list")
     sh("%s/travo-os2 /MX 'C:\\' 'D:\\OS2.MST' </dev/null >/dev/null || true" % bin_dir, env=env)
     sh("%s/travo-dos /MX 'E:\\' 'D:\\DOS.MST' </dev/null >/dev/null || true" % bin_dir, env=env)
-    sh("mtree -c -k size,time,mode -p %s > %s" % (full, spec))
+    sh("mtree -c -k size,time,mode -p %s > %s" % (full, mtree_file))
     sh("%s %s/reverse_master.py %s/OS2.MST %s/REV.MST" % (sys.executable, HERE, d, d))
     cmds = [
         ("floor", "%s %s" % (floor, full)),
         ("floor (8.3 tree)", "%s %s" % (floor, dos)),
         ("find -printf", "find %s -printf '%%p %%s %%T@ %%m\\n' >/dev/null" % full),
         ("mtree create", "mtree -c -k size,time,mode -p %s >/dev/null" % full),
-        ("mtree verify", "mtree -f %s -p %s >/dev/null" % (spec, full)),
+        ("mtree verify", "mtree -f %s -p %s >/dev/null" % (mtree_file, full)),
         ("os2 create /MX", "setsid -w %s /MX 'C:\\' 'D:\\T.MST' </dev/null" % os2),
         ("os2 compare", "setsid -w %s /SDTAWB 'C:\\' 'D:\\OS2.MST' 'D:\\OS2.OUT' </dev/null" % os2),
         ("os2 compare /N", "setsid -w %s /SDTAWB 'C:\\' 'D:\\OS2.MST' /N </dev/null" % os2),
@@ -129,7 +129,7 @@ def bench_size(n, args, bin_dir, work):
     sh("%s %s/mutate.py %s --dos83 >/dev/null" % (sys.executable, HERE, dos))
     res.update(hyperfine([
         ("floor (mutated)", "%s %s" % (floor, full)),
-        ("mtree verify (mutated)", "mtree -f %s -p %s >/dev/null" % (spec, full)),
+        ("mtree verify (mutated)", "mtree -f %s -p %s >/dev/null" % (mtree_file, full)),
         ("os2 compare (mutated)", "setsid -w %s /SDTAWB 'C:\\' 'D:\\OS2.MST' 'D:\\OS2.OUT' </dev/null" % os2),
         ("dos compare (mutated)", "setsid -w %s /SDTAWB 'E:\\' 'D:\\DOS.MST' 'D:\\DOS.OUT' </dev/null" % dosx),
     ], args.runs, env))

@@ -71,13 +71,9 @@ void compare_dir(RunState& rs) {
     LevelIndex index(head);
     const bool subtree = rs.options & OPT_SUBTREE;
     std::string name;
-    Token token;
-    while ((token = read_listing_token(rs, name)) != Token::EndOfFile && token != Token::EndMarker) {
-        if (token == Token::Comment) {
-            skip_line(rs);
-            continue;
-        }
-        MasterEntry m = read_entry_values(rs);
+    MasterEntry m;
+    bool at_marker = false;
+    while (next_listing_entry(rs, name, m, at_marker)) {
         const bool counts = entry_counts(rs, name.c_str());
         if (counts) show_count(rs, SLOT_ITEMS, ++rs.items);
         bool matched = false;
@@ -120,10 +116,7 @@ void compare_dir(RunState& rs) {
         }
     }
     const bool top = equal_fold(rs.cur_dir, rs.search_path);
-    if (token == Token::EndMarker) {
-        skip_line(rs);
-        if (top) rs.master_whole = true;
-    }
+    if (at_marker && top) rs.master_whole = true;
     LevelIndex::unlink_matched_files(head);
     rs.cur_list = head;
     changes = report_extras(rs, changes);

@@ -10,13 +10,9 @@ namespace travo {
 
 Count report_missing_subtree(RunState& rs, Count changes) {
     std::string name;
-    Token token;
-    while ((token = read_listing_token(rs, name)) != Token::EndOfFile && token != Token::EndMarker) {
-        if (token == Token::Comment) {
-            skip_line(rs);
-            continue;
-        }
-        MasterEntry m = read_entry_values(rs);
+    MasterEntry m;
+    bool at_marker = false;
+    while (next_listing_entry(rs, name, m, at_marker)) {
         const bool counts = entry_counts(rs, name.c_str());
         if (counts) {
             show_count(rs, SLOT_ITEMS, ++rs.items);
@@ -33,7 +29,6 @@ Count report_missing_subtree(RunState& rs, Count changes) {
             rs.cur_dir = saved;
         }
     }
-    if (token == Token::EndMarker) skip_line(rs);
     return changes;
 }
 

@@ -60,19 +60,33 @@ void read_pattern_list(RunState& rs, PatternNode* head, char letter) {
     while (current->next) current = current->next;
     // A file that ends before "<==" is a structure error, not a list.
     while (item != "<==") {
-        auto* node = static_cast<PatternNode*>(rs.arena.allocate(sizeof(PatternNode)));
-        check_alloc(rs, node);
-        node->text = rs.arena.copy_string(item.c_str(), item.size());
-        check_alloc(rs, node->text);
-        node->next = nullptr;
-        current->next = node;
-        current = node;
+        current = append_pattern(rs, current, item);
         item = next_token(rs);
     }
     current->next = nullptr;
 }
 
 void skip_line(RunState& rs) { rs.master_fp->skip_line(); }
+
+bool next_listing_entry(RunState& rs, std::string& name, MasterEntry& entry, bool& at_marker) {
+    at_marker = false;
+    for (;;) {
+        switch (read_listing_token(rs, name)) {
+            case Token::EndOfFile:
+                return false;
+            case Token::EndMarker:
+                at_marker = true;
+                skip_line(rs);
+                return false;
+            case Token::Comment:
+                skip_line(rs);
+                continue;
+            case Token::Entry:
+                entry = read_entry_values(rs);
+                return true;
+        }
+    }
+}
 
 Token read_listing_token(RunState& rs, std::string& name) {
     if (!rs.master_fp->read_token(name)) return Token::EndOfFile;

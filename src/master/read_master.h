@@ -25,6 +25,10 @@ enum class Token { Entry, Comment, EndMarker, EndOfFile };
 
 // Reads the next name token of a listing into name and classifies it.
 Token read_listing_token(RunState& rs, std::string& name);
+// The next entry of a listing, comment lines skipped. False at the end of
+// the listing: at_marker then tells whether it was the end marker (whose
+// line is skipped) or the end of the file.
+bool next_listing_entry(RunState& rs, std::string& name, MasterEntry& entry, bool& at_marker);
 // The four values of an entry line; a value missing or not a number is a
 // structure error.
 MasterEntry read_entry_values(RunState& rs);

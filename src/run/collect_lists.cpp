@@ -36,13 +36,7 @@ void collect_lists(RunState& rs, std::vector<std::string>& args) {
                 make_upper(item);
                 // A cut pattern would select something else.
                 if (item.size() > rs.traits().pattern_limit) fatal(rs, "ERROR - List item too long.");
-                auto* node = static_cast<PatternNode*>(rs.arena.allocate(sizeof(PatternNode)));
-                check_alloc(rs, node);
-                node->text = rs.arena.copy_string(item.c_str(), item.size());
-                check_alloc(rs, node->text);
-                node->next = nullptr;
-                tail->next = node;
-                tail = node;
+                tail = append_pattern(rs, tail, item);
             }
             tail->next = nullptr;
         }
