@@ -3,17 +3,12 @@
 #include <filesystem>
 #include <thread>
 
+#include "e2e/executables.h"
 #include "support/run_exe.h"
 #include "support/temp_dir.h"
 
 namespace travo::test {
 namespace {
-
-struct Exe {
-    const char* path;
-    bool dos;
-};
-void PrintTo(const Exe& e, std::ostream* os) { *os << (e.dos ? "DOS" : "OS/2"); }
 
 class Faults : public testing::TestWithParam<Exe> {
 protected:
@@ -105,8 +100,7 @@ TEST_P(Faults, TwoComparesAtOnceOnOneFastDriveKeepTheirWorkingFilesApart) {
     EXPECT_TRUE(ram_disk_empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Executables, Faults, testing::Values(Exe{TRAVO_DOS_EXE, true}, Exe{TRAVO_OS2_EXE, false}),
-                         [](const auto& info) { return std::string(info.param.dos ? "Dos" : "Os2"); });
+INSTANTIATE_TEST_SUITE_P(Executables, Faults, both_executables(), executable_name);
 
 }  // namespace
 }  // namespace travo::test

@@ -2,17 +2,12 @@
 
 #include <filesystem>
 
+#include "e2e/executables.h"
 #include "support/run_exe.h"
 #include "support/temp_dir.h"
 
 namespace travo::test {
 namespace {
-
-struct Exe {
-    const char* path;
-    bool dos;
-};
-void PrintTo(const Exe& e, std::ostream* os) { *os << (e.dos ? "DOS" : "OS/2"); }
 
 // Drive C is a scratch tree, D holds master files, R is a RAM disk by label.
 class Modes : public testing::TestWithParam<Exe> {
@@ -132,8 +127,7 @@ TEST_P(Modes, TheInteractiveEndPagesTheReport) {
     EXPECT_EQ(res.cells(5, 15, 50), std::string(50, ' '));
 }
 
-INSTANTIATE_TEST_SUITE_P(Executables, Modes, testing::Values(Exe{TRAVO_DOS_EXE, true}, Exe{TRAVO_OS2_EXE, false}),
-                         [](const auto& info) { return std::string(info.param.dos ? "Dos" : "Os2"); });
+INSTANTIATE_TEST_SUITE_P(Executables, Modes, both_executables(), executable_name);
 
 }  // namespace
 }  // namespace travo::test
