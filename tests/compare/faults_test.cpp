@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/compare_fixture.h"
 
 namespace travo::test {
@@ -108,6 +110,27 @@ TEST(Faults, AnUnreadableDirectoryListsNothingInCreateAndCompare) {
     EXPECT_NE(compare.body().find("Missing File :         C:\\T\\SUB\\INNER.TXT\n"), std::string::npos);
     EXPECT_TRUE(compare.p.find("C:\\T\\SUB\\INNER.TXT"));  // not seen, so never an extra
     EXPECT_TRUE(compare.p.find("C:\\T\\SUB\\EXTRA.TXT"));
+}
+
+TEST(Faults, EntriesThatVanishOrAppearDuringTheRunAreHandled) {
+    Scene count;
+    ASSERT_EQ(count.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 2);
+    for (long k = 1; k <= count.p.calls; k += 3) {
+        Scene s;
+        s.p.on_call = [&](long call) {
+            if (call != k) return;
+            // An extra goes and a new file comes while the run is under way.
+            if (FakeNode* extra = s.p.find("C:\\T\\SUB\\EXTRA.TXT")) {
+                auto& kids = extra->parent->children;
+                kids.erase(std::find_if(kids.begin(), kids.end(), [&](auto& c) { return c.get() == extra; }));
+            }
+            if (!s.p.find("C:\\T\\LATE.TXT")) s.p.add_file("C:\\T\\LATE.TXT", "late");
+        };
+        int status = s.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"});
+        EXPECT_EQ(status, 2) << k;
+        EXPECT_TRUE(s.kept()) << k;
+        EXPECT_TRUE(s.no_working_files()) << k;
+    }
 }
 
 TEST(Faults, AMasterFileNestedDeeperThanAPathHoldsIsAStructureError) {

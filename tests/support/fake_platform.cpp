@@ -311,6 +311,7 @@ void FakePlatform::send_break() {
 
 void FakePlatform::tick() {
     if (++calls == break_at_call) send_break();
+    if (on_call) on_call(calls);
 }
 
 void FakePlatform::set_color(int color) {

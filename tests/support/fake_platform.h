@@ -118,6 +118,8 @@ public:
     // A break delivered at the given platform call of the run (1 = the first).
     long break_at_call = 0;
     long calls = 0;
+    // Runs at every platform call: the world changing under a run.
+    std::function<void(long call)> on_call;
     void tick();
 
 private:
