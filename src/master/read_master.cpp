@@ -6,6 +6,7 @@
 #include "master/master_format.h"
 #include "platform/ascii.h"
 #include "run/fatal.h"
+#include "tree/patterns.h"
 
 namespace travo {
 
@@ -29,6 +30,15 @@ long long number(RunState& rs, const std::string& t, int base, long long lo, lon
     if (*end != '\0' || errno == ERANGE || v < lo || v > hi || (base == 16 && (*s == '-' || *s == '+')))
         structure_error(rs);
     return v;
+}
+enum class Token { Entry, Comment, EndMarker, EndOfFile };
+
+// The next name token of a listing, and what it is.
+Token read_listing_token(RunState& rs, std::string& name) {
+    if (!rs.master_fp->read_token(name)) return Token::EndOfFile;
+    if (equal_fold(name, kEndMarker)) return Token::EndMarker;
+    if (name.compare(0, 2, "//") == 0) return Token::Comment;
+    return Token::Entry;
 }
 }  // namespace
 
@@ -86,13 +96,6 @@ bool next_listing_entry(RunState& rs, std::string& name, MasterEntry& entry, boo
                 return true;
         }
     }
-}
-
-Token read_listing_token(RunState& rs, std::string& name) {
-    if (!rs.master_fp->read_token(name)) return Token::EndOfFile;
-    if (equal_fold(name, kEndMarker)) return Token::EndMarker;
-    if (name.compare(0, 2, "//") == 0) return Token::Comment;
-    return Token::Entry;
 }
 
 MasterEntry read_entry_values(RunState& rs) {

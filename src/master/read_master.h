@@ -21,10 +21,6 @@ struct MasterEntry {
     uint16_t mode = 0;
 };
 
-enum class Token { Entry, Comment, EndMarker, EndOfFile };
-
-// Reads the next name token of a listing into name and classifies it.
-Token read_listing_token(RunState& rs, std::string& name);
 // The next entry of a listing, comment lines skipped. False at the end of
 // the listing: at_marker then tells whether it was the end marker (whose
 // line is skipped) or the end of the file.

@@ -3,6 +3,7 @@
 #include "platform/ascii.h"
 #include "run/entry.h"
 #include "run/fatal.h"
+#include "tree/patterns.h"
 
 namespace travo {
 

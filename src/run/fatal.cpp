@@ -31,17 +31,3 @@ void check_alloc(RunState& rs, const void* pointer) {
 }
 
 }  // namespace travo
-
-namespace travo {
-
-PatternNode* append_pattern(RunState& rs, PatternNode* tail, const std::string& text) {
-    auto* node = static_cast<PatternNode*>(rs.arena.allocate(sizeof(PatternNode)));
-    check_alloc(rs, node);
-    node->text = rs.arena.copy_string(text.c_str(), text.size());
-    check_alloc(rs, node->text);
-    node->next = nullptr;
-    tail->next = node;
-    return node;
-}
-
-}  // namespace travo
