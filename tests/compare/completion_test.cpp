@@ -40,6 +40,20 @@ TEST(RemoveExtras, RemovesNestedContentBeforeItsDirectoryAndKeepsWhatMatched) {
     EXPECT_NE(t.p.find("C:\\T\\NEWDIR\\X.TXT"), nullptr);
 }
 
+TEST(RemoveExtras, NeverRemovesTheReportOrTheMasterFileInTheTree) {
+    Tree t;
+    t.p.add_file("C:\\T\\OUT.TXT", "old report");
+    t.master(t.listing(), "C:\\T\\M.MST");
+    EXPECT_EQ(t.run({"/SDTAWRB", "C:\\T", "C:\\T\\M.MST", "C:\\T\\OUT.TXT"}), 2);
+    std::string r = t.body("C:\\T\\OUT.TXT");
+    EXPECT_NE(r.find("Extra File :           C:\\T\\OUT.TXT\n"), std::string::npos);
+    EXPECT_NE(r.find("Extra File :           C:\\T\\M.MST\n"), std::string::npos);
+    EXPECT_EQ(r.find("Removed file C:\\T\\OUT.TXT"), std::string::npos);
+    EXPECT_NE(r.find("TRAVO compare summary"), std::string::npos);  // the report is whole
+    EXPECT_TRUE(t.p.find("C:\\T\\M.MST"));
+    EXPECT_FALSE(t.p.find("C:\\T\\NEW.TXT"));
+}
+
 TEST(RemoveExtras, NothingGoesWhenTheMasterFileEndedEarly) {
     Tree t;
     std::string cut = t.listing();

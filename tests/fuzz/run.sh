@@ -2,6 +2,7 @@
 # Builds the libFuzzer targets with clang and runs each for a bounded time on
 # a copy of its corpus. Usage: tests/fuzz/run.sh [SECONDS per target] [JOBS]
 set -euo pipefail
+shopt -s nullglob
 top=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:-60}
 jobs=${2:-1}
@@ -20,9 +21,10 @@ for pair in master_file:master command_line:command_line wildcard:wildcard; do
   (cd "$work" && "$build/tests/fuzz_$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
       -jobs="$jobs" -workers="$jobs" -print_final_stats=1 "$work/$corpus" > "$work/$target.log" 2>&1) || status=1
   grep -a -h -E "stat::number_of_executed_units|property broken|ERROR|SUMMARY" "$work/$target.log" "$work"/fuzz-*.log 2>/dev/null || true
-  if ls "$work"/crash-* "$work"/timeout-* "$work"/leak-* >/dev/null 2>&1; then
-    echo "findings kept in $top/build-fuzz/findings"
-    mkdir -p "$build/findings" && cp "$work"/crash-* "$work"/timeout-* "$work"/leak-* "$build/findings/" 2>/dev/null || true
+  findings=("$work"/crash-* "$work"/timeout-* "$work"/leak-* "$work"/oom-*)
+  if [ ${#findings[@]} -gt 0 ]; then
+    mkdir -p "$build/findings" && cp "${findings[@]}" "$build/findings/"
+    echo "findings kept in $build/findings"
     status=1
   fi
   rm -f "$work"/fuzz-*.log
