@@ -67,7 +67,7 @@ void remove_extras(RunState& rs) {
         if (n->matched || is_dot_name(n->name)) continue;
         // The report being written and the master file it comes from are
         // never removed, even where they lie in the tree as extras.
-        if (equal_fold(path, rs.output_path) || equal_fold(path, rs.master_path)) continue;
+        if (p.same_file(path, rs.output_path) || p.same_file(path, rs.master_path)) continue;
         write_removal(rs, p.delete_file(path) == 0 ? "Removed file" : "Unable to remove file", path);
     }
 }

@@ -71,6 +71,8 @@ public:
     virtual int change_dir(const std::string& path) = 0;
     virtual std::string current_dir() = 0;
 
+    // Whether two paths name one existing file, however they are spelt.
+    virtual bool same_file(const std::string& a, const std::string& b) = 0;
     virtual int delete_file(const std::string& path) = 0;
     virtual int remove_dir(const std::string& path) = 0;
     // A free name made from the template in the current directory of the

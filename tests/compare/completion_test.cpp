@@ -52,6 +52,12 @@ TEST(RemoveExtras, NeverRemovesTheReportOrTheMasterFileInTheTree) {
     EXPECT_NE(r.find("TRAVO compare summary"), std::string::npos);  // the report is whole
     EXPECT_TRUE(t.p.find("C:\\T\\M.MST"));
     EXPECT_FALSE(t.p.find("C:\\T\\NEW.TXT"));
+
+    Tree spelt;  // the same file by another spelling of its path
+    spelt.p.add_file("C:\\T\\OUT.TXT", "old report");
+    spelt.master(spelt.listing());
+    EXPECT_EQ(spelt.run({"/SDTAWRB", "C:\\T/", "D:\\M.MST", "C:\\T\\..\\T\\OUT.TXT"}), 2);
+    EXPECT_TRUE(spelt.p.find("C:\\T\\OUT.TXT"));
 }
 
 TEST(RemoveExtras, NothingGoesWhenTheMasterFileEndedEarly) {

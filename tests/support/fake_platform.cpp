@@ -217,6 +217,12 @@ std::string FakePlatform::current_dir() {
     return s;
 }
 
+bool FakePlatform::same_file(const std::string& a, const std::string& b) {
+    tick();
+    FakeNode* n = find(a);
+    return n && n == find(b);
+}
+
 int FakePlatform::delete_file(const std::string& path) {
     tick();
     FakeNode* n = find(path);

@@ -75,6 +75,7 @@ public:
     int select_drive(int drive) override;
     int change_dir(const std::string& path) override;
     std::string current_dir() override;
+    bool same_file(const std::string& a, const std::string& b) override;
     int delete_file(const std::string& path) override;
     int remove_dir(const std::string& path) override;
     std::optional<std::string> unique_name(const std::string& tmpl) override;

@@ -279,6 +279,14 @@ void HostFs::forget(const Resolved& r) {
     fold_index_.erase(r.host.substr(0, r.host.rfind('/')));
 }
 
+bool HostFs::same_file(const std::string& a, const std::string& b) {
+    Resolved ra = resolve(a), rb = resolve(b);
+    if (ra.status != Lookup::Found || rb.status != Lookup::Found) return false;
+    struct stat sa, sb;
+    if (lstat(ra.host.c_str(), &sa) != 0 || lstat(rb.host.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 int HostFs::delete_file(const std::string& path) {
     Resolved r = resolve(path);
     if (r.status != Lookup::Found || r.parts.empty()) return -1;

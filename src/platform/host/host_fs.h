@@ -50,6 +50,7 @@ public:
     // directory but a drive's root. False when the directory cannot be read.
     bool list(const std::string& dir, std::vector<HostEntry>& out);
 
+    bool same_file(const std::string& a, const std::string& b);
     int delete_file(const std::string& path);
     int remove_dir(const std::string& path);
     // 0 = created new and empty; 1 = the name is taken; -1 = it cannot be made.

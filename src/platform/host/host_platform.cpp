@@ -83,6 +83,11 @@ int HostPlatform::change_dir(const std::string& path) {
     return fs_.change_dir(path) ? 0 : -1;
 }
 
+bool HostPlatform::same_file(const std::string& a, const std::string& b) {
+    poll();
+    return fs_.same_file(a, b);
+}
+
 int HostPlatform::delete_file(const std::string& path) {
     poll();
     return fs_.delete_file(path);

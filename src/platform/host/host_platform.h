@@ -27,6 +27,7 @@ public:
     const FormTraits& traits() const override { return traits_; }
 
     int change_dir(const std::string& path) override;
+    bool same_file(const std::string& a, const std::string& b) override;
     int delete_file(const std::string& path) override;
     int remove_dir(const std::string& path) override;
     void run_command(const std::string& command) override;

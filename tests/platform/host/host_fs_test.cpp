@@ -146,6 +146,16 @@ TEST(HostFs, DeletionNeverFollowsALinkOutOfTheDrive) {
     EXPECT_TRUE(c.exists("dir"));
 }
 
+TEST(HostFs, SameFileHoweverSpelt) {
+    TempDir c;
+    c.write("Dir/File.txt", "x");
+    c.write("Dir/Other.txt", "y");
+    HostFs fs = fs_over(c, c.path());
+    EXPECT_TRUE(fs.same_file("C:\\DIR\\FILE.TXT", "c:/dir/../Dir/file.txt"));
+    EXPECT_FALSE(fs.same_file("C:\\DIR\\FILE.TXT", "C:\\DIR\\OTHER.TXT"));
+    EXPECT_FALSE(fs.same_file("C:\\DIR\\NONE.TXT", "C:\\DIR\\NONE.TXT"));
+}
+
 TEST(HostFs, DeleteRemoveAndCreateExclusive) {
     TempDir c;
     c.write("d/f", "x");
