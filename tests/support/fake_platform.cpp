@@ -1,6 +1,7 @@
 #include "support/fake_platform.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/ascii.h"
 #include "platform/host/dos_names.h"
@@ -109,10 +110,18 @@ FakeNode* FakePlatform::lookup(const std::string& path, bool parent_only, std::s
 
 FakeNode* FakePlatform::find(const std::string& path) { return lookup(path, false, nullptr, nullptr); }
 
+FakeNode& FakePlatform::parent_for(const std::string& path, std::string& name) {
+    FakeNode* parent = lookup(path, true, &name, nullptr);
+    if (parent) return *parent;
+    // Parents are made as needed, down from a drive that exists.
+    size_t cut = path.find_last_of('\\');
+    if (cut == std::string::npos || cut < 3) throw std::invalid_argument("no drive for " + path);
+    return add_dir(path.substr(0, cut));
+}
+
 FakeNode& FakePlatform::add_dir(const std::string& path) {
     std::string name;
-    FakeNode* parent = lookup(path, true, &name, nullptr);
-    if (!parent) parent = &add_dir(path.substr(0, path.find_last_of('\\')));
+    FakeNode* parent = &parent_for(path, name);
     if (FakeNode* existing = child_named(parent, name); existing && existing->name == name) return *existing;
     auto node = std::make_unique<FakeNode>();
     node->name = name;
@@ -125,8 +134,7 @@ FakeNode& FakePlatform::add_dir(const std::string& path) {
 
 FakeNode& FakePlatform::add_file(const std::string& path, const std::string& content) {
     std::string name;
-    FakeNode* parent = lookup(path, true, &name, nullptr);
-    if (!parent) parent = &add_dir(path.substr(0, path.find_last_of('\\')));
+    FakeNode* parent = &parent_for(path, name);
     auto node = std::make_unique<FakeNode>();
     node->name = name;
     node->content = content;
@@ -259,6 +267,8 @@ void FakePlatform::copy_file(const std::string& from, const std::string& to) {
     if (!src) return;
     std::string text = src->content;
     FakeNode* dst = find(to);
+    std::string name;
+    if (!dst && !lookup(to, true, &name, nullptr)) return;  // no directory to copy into
     if (!dst) dst = &add_file(to);
     dst->content = text;
     dst->size = static_cast<int64_t>(text.size());

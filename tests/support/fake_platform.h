@@ -130,6 +130,7 @@ private:
         std::vector<std::string> cwd;
     };
     FakeNode* lookup(const std::string& path, bool parent_only, std::string* last, int* drive_out);
+    FakeNode& parent_for(const std::string& path, std::string& name);
     int drive_of(const std::string& path) const;
 
     const FormTraits& traits_;
