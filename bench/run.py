@@ -178,6 +178,7 @@ def main():
         out.append("")
         per_entry[n] = (res["os2 compare"][0] / entries, res["os2 create /MX"][0] / entries,
                         res["os2 compare reversed master"][0] / entries)
+        last = (res, rss, term, entries, names)
     if len(per_entry) >= 2:
         small, large = min(per_entry), max(per_entry)
         out.append("## Growth from %d to %d entries (time per entry, large ÷ small)" % (small, large))
@@ -185,6 +186,31 @@ def main():
         for i, what in enumerate(("compare", "create", "compare of a reversed master file")):
             out.append("- %s: %.2f" % (what, per_entry[large][i] / per_entry[small][i]))
         out.append("")
+    if len(per_entry) >= 2:
+        res, rss, term, entries, names = last
+        ratio = lambda a, b: res[a][0] / res[b][0]
+        mem = (rss["os2 compare"] * 1024 - names) / entries
+        growth = max(per_entry[large][i] / per_entry[small][i] for i in range(3))
+        rows = [
+            ("create <= 1.3 x floor", ratio("os2 create /MX", "floor"), 1.3, True),
+            ("compare <= 2.0 x floor", ratio("os2 compare", "floor"), 2.0, True),
+            ("compare of the mutated tree <= 2.0 x floor", ratio("os2 compare (mutated)", "floor (mutated)"), 2.0, True),
+            ("create >= 2 x faster than mtree create", ratio("mtree create", "os2 create /MX"), 2.0, False),
+            ("compare >= 2 x faster than mtree verify", ratio("mtree verify", "os2 compare"), 2.0, False),
+            ("compare of the mutated tree >= 2 x faster than mtree verify",
+             ratio("mtree verify (mutated)", "os2 compare (mutated)"), 2.0, False),
+            ("peak memory of a compare <= 100 bytes per entry beyond the names", mem, 100, True),
+            ("growth of the time per entry <= 1.3", growth, 1.3, True),
+        ]
+        if term:
+            rows.append(("a compare in a terminal <= 1.1 x", term / res["os2 compare"][0], 1.1, True))
+        out += ["## Targets at %d entries" % large, "", "| target | measured | met |", "|---|---|---|"]
+        for what, value, bound, at_most in rows:
+            met = value <= bound if at_most else value >= bound
+            out.append("| %s | %.2f | %s |" % (what, value, "yes" if met else "no"))
+        out += ["", "mtree's own create costs about 1.7 x the floor; being twice as fast as it needs less than "
+                "0.9 x the floor, below what one thread's reading of the tree costs. Only reading upcoming "
+                "directories on other threads could meet that target.", ""]
     os.makedirs(os.path.join(HERE, "results"), exist_ok=True)
     path = os.path.join(HERE, "results", "results-%s.md" % datetime.date.today())
     open(path, "w").write("\n".join(out))
