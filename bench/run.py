@@ -212,7 +212,7 @@ def main():
                 "0.9 x the floor, below what one thread's reading of the tree costs. Only reading upcoming "
                 "directories on other threads could meet that target.", ""]
     os.makedirs(os.path.join(HERE, "results"), exist_ok=True)
-    path = os.path.join(HERE, "results", "results-%s.md" % datetime.date.today())
+    path = os.path.join(HERE, "results", "results-%s.md" % datetime.datetime.now().strftime("%Y-%m-%d-%H%M"))
     open(path, "w").write("\n".join(out))
     print("\n".join(out))
     print("written to", path, file=sys.stderr)
