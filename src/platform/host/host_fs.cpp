@@ -186,16 +186,23 @@ std::optional<std::string> HostFs::host_dir(int drive, const std::vector<std::st
     return host;
 }
 
-Resolved HostFs::resolve(const std::string& path) {
-    Resolved r;
+int HostFs::absolute_parts(const std::string& path, std::vector<std::string>& parts) const {
     DosPath p = split_dos_path(path);
     int drive = p.drive < 0 ? current_ : p.drive;
-    if (drive >= 26 || !table_[drive]) {
+    if (drive >= 26 || !table_[drive]) return -1;
+    parts = apply_parts(p.rooted ? std::vector<std::string>{} : cwd_[drive], p.parts);
+    return drive;
+}
+
+Resolved HostFs::resolve(const std::string& path) {
+    Resolved r;
+    std::vector<std::string> parts;
+    int drive = absolute_parts(path, parts);
+    if (drive < 0) {
         r.status = Lookup::NotReady;
         return r;
     }
     r.drive = drive;
-    std::vector<std::string> parts = apply_parts(p.rooted ? std::vector<std::string>{} : cwd_[drive], p.parts);
     const std::string& root = table_[drive]->root;
     if (parts.empty()) {
         r.status = Lookup::Found;
@@ -225,10 +232,9 @@ bool HostFs::change_dir(const std::string& path) {
 bool HostFs::list(const std::string& dir, std::vector<HostEntry>& out) {
     out.clear();
     // A walk lists each directory once: its path comes from the cache.
-    DosPath p = split_dos_path(dir);
-    int drive = p.drive < 0 ? current_ : p.drive;
-    if (drive >= 26 || !table_[drive]) return false;
-    std::vector<std::string> parts = apply_parts(p.rooted ? std::vector<std::string>{} : cwd_[drive], p.parts);
+    std::vector<std::string> parts;
+    int drive = absolute_parts(dir, parts);
+    if (drive < 0) return false;
     auto host = host_dir(drive, parts, parts.size());
     if (!host) return false;
     int fd = ::open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -60,6 +60,9 @@ public:
     std::optional<std::string> label(int drive) const;
 
 private:
+    // The drive of a DOS path (-1 when not in the table) and its components
+    // below the drive's root, current directory applied.
+    int absolute_parts(const std::string& path, std::vector<std::string>& parts) const;
     std::optional<std::string> host_dir(int drive, const std::vector<std::string>& parts, size_t n);
     std::optional<std::string> find_name(const std::string& dir, const std::string& name);
     int open_parent_nofollow(const Resolved& r);
