@@ -33,18 +33,7 @@ public:
             if (r >= 0 || errno != EINTR) return static_cast<long>(r);
         }
     }
-    bool write(const char* buf, size_t n) override {
-        while (n > 0) {
-            ssize_t w = ::write(fd_, buf, n);
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return false;
-            }
-            buf += w;
-            n -= static_cast<size_t>(w);
-        }
-        return true;
-    }
+    bool write(const char* buf, size_t n) override { return write_fully(fd_, buf, n); }
     int64_t length() override {
         struct stat st;
         if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
@@ -70,6 +59,19 @@ std::string join_key(int drive, const std::vector<std::string>& parts, size_t n)
     return key;
 }
 }  // namespace
+
+bool write_fully(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t w = ::write(fd, data, size);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += w;
+        size -= static_cast<size_t>(w);
+    }
+    return true;
+}
 
 DirProbe posix_dir_probe() {
     DirProbe p;

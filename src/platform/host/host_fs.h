@@ -77,6 +77,9 @@ private:
     DosTimeCache times_;
 };
 
+// Writes every byte, through interruptions; false when a write fails.
+bool write_fully(int fd, const char* data, size_t size);
+
 // The host's own facts the drive table needs.
 DirProbe posix_dir_probe();
 // The process's working directory, canonical.

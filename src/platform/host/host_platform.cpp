@@ -32,16 +32,7 @@ private:
     void (HostPlatform::*poll_)();
 };
 
-void write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t w = ::write(fd, text.data(), text.size());
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        text.remove_prefix(static_cast<size_t>(w));
-    }
-}
+void write_all(int fd, std::string_view text) { write_fully(fd, text.data(), text.size()); }
 }  // namespace
 
 std::optional<HostFs> start_host_fs(std::string& error) {

@@ -1,5 +1,7 @@
 #include "platform/host/terminal.h"
 
+#include "platform/host/host_fs.h"
+
 #include <fcntl.h>
 #include <termios.h>
 #include <time.h>
@@ -52,17 +54,7 @@ Terminal::~Terminal() {
     ::close(fd_);
 }
 
-void Terminal::emit(const std::string& s) {
-    size_t off = 0;
-    while (off < s.size()) {
-        ssize_t w = ::write(fd_, s.data() + off, s.size() - off);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        off += static_cast<size_t>(w);
-    }
-}
+void Terminal::emit(const std::string& s) { write_fully(fd_, s.data(), s.size()); }
 
 void Terminal::update(const VirtualScreen& screen, bool force) {
     if (fd_ < 0) return;
