@@ -35,12 +35,8 @@ std::unique_ptr<DirSearch> DosPlatform::find_first(const std::string& pattern, u
         e.name = host::upper_ascii(e.name);
         ++seen[e.name];
     }
-    const unsigned special = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY;
-    std::erase_if(listed, [&](const FindEntry& e) {
-        return e.name.empty() || seen[e.name] > 1 || (e.attrib & special & ~mask) ||
-               !host::find_pattern_match(name_pattern, e.name);
-    });
-    return search_of(std::move(listed));
+    std::erase_if(listed, [&](const FindEntry& e) { return e.name.empty() || seen[e.name] > 1; });
+    return search_matching(std::move(listed), name_pattern, mask);
 }
 
 std::optional<std::string> DosPlatform::volume_label() {

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "platform/host/break_signal.h"
+#include "platform/host/dos_names.h"
 #include "platform/host/interpreter.h"
 
 namespace travo::host {
@@ -61,6 +62,15 @@ std::vector<HostEntry> HostPlatform::listing_for(const std::string& pattern, std
 
 std::unique_ptr<DirSearch> HostPlatform::search_of(std::vector<FindEntry> entries) {
     return std::make_unique<ListedSearch>(std::move(entries), *this, &HostPlatform::poll);
+}
+
+std::unique_ptr<DirSearch> HostPlatform::search_matching(std::vector<FindEntry> entries,
+                                                         const std::string& name_pattern, unsigned mask) {
+    const unsigned special = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY;
+    std::erase_if(entries, [&](const FindEntry& e) {
+        return (e.attrib & special & ~mask) || !find_pattern_match(name_pattern, e.name);
+    });
+    return search_of(std::move(entries));
 }
 
 int HostPlatform::reserve(const std::string& path) {

@@ -55,6 +55,10 @@ protected:
     // each entry passed through the form's record.
     std::vector<HostEntry> listing_for(const std::string& pattern, std::string& name_pattern);
     std::unique_ptr<DirSearch> search_of(std::vector<FindEntry> entries);
+    // The entries the mask and the name pattern let through, as one search.
+    // Hidden, system and directory entries come only when the mask names them.
+    std::unique_ptr<DirSearch> search_matching(std::vector<FindEntry> entries, const std::string& name_pattern,
+                                               unsigned mask);
     // Creates the name exclusively; 0 reserved, 1 taken, -1 cannot be made.
     int reserve(const std::string& path);
 

@@ -19,11 +19,8 @@ std::unique_ptr<DirSearch> Os2Platform::find_first(const std::string& pattern, u
     poll();
     std::string name_pattern;
     std::vector<FindEntry> listed = listing_for(pattern, name_pattern);
-    const unsigned special = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY;
-    std::erase_if(listed, [&](const FindEntry& e) {
-        return e.name.size() > 255 || (e.attrib & special & ~mask) || !host::find_pattern_match(name_pattern, e.name);
-    });
-    return search_of(std::move(listed));
+    std::erase_if(listed, [](const FindEntry& e) { return e.name.size() > 255; });
+    return search_matching(std::move(listed), name_pattern, mask);
 }
 
 std::optional<std::string> Os2Platform::volume_label() {
