@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "platform/host/dos_names.h"
 
 namespace travo {
 
