@@ -1,40 +1,22 @@
 #include "compare/report.h"
 
 #include <cinttypes>
-#include <cstdarg>
-#include <cstdio>
 
 #include "compare/compare.h"
 #include "console/status_screen.h"
+#include "platform/text_format.h"
 #include "run/fatal.h"
 
 namespace travo {
 
 namespace {
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    char small[512];
-    int n = std::vsnprintf(small, sizeof small, fmt, ap);
-    va_end(ap);
-    if (n < 0) return std::string();
-    if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
-    std::string big(static_cast<size_t>(n) + 1, '\0');
-    va_start(ap, fmt);
-    std::vsnprintf(big.data(), big.size(), fmt, ap);
-    va_end(ap);
-    big.resize(static_cast<size_t>(n));
-    return big;
-}
-
 std::string file_detail(const char* who, int64_t size, int32_t date, int32_t time, uint16_t mode) {
-    return format("      %s - Size : %7" PRId64 "  Date : %06" PRId32 "  Time : %06" PRId32 "  Mode : %s\n", who, size,
+    return format_text("      %s - Size : %7" PRId64 "  Date : %06" PRId32 "  Time : %06" PRId32 "  Mode : %s\n", who, size,
                   date, time, mode_string(mode).c_str());
 }
 
 std::string dir_detail(const char* who, int32_t date, int32_t time, uint16_t mode) {
-    return format("      %s -                 Date : %06" PRId32 "  Time : %06" PRId32 "  Mode : %s\n", who, date, time,
+    return format_text("      %s -                 Date : %06" PRId32 "  Time : %06" PRId32 "  Mode : %s\n", who, date, time,
                   mode_string(mode).c_str());
 }
 }  // namespace
@@ -52,7 +34,7 @@ std::string date_time_text(const std::tm& t) {
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    return format("%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDays[((t.tm_wday % 7) + 7) % 7],
+    return format_text("%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDays[((t.tm_wday % 7) + 7) % 7],
                   kMonths[((t.tm_mon % 12) + 12) % 12], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 1900 + t.tm_year);
 }
 
@@ -66,20 +48,20 @@ void write_report(RunState& rs, const std::string& text) {
 }
 
 void write_report_header(RunState& rs) {
-    std::string h = format("TRAVO V%s %s output file          Timestamp : %s", kVersion, rs.traits().tag,
+    std::string h = format_text("TRAVO V%s %s output file          Timestamp : %s", kVersion, rs.traits().tag,
                            date_time_text(rs.platform->local_now()).c_str());
     h += "Search path : " + rs.search_path + " \nMaster file : " + rs.master_path + "\nOutput file : " +
          rs.output_path + "\n";
-    h += format("Fastest drive : %c\n", rs.fast_drive);
+    h += format_text("Fastest drive : %c\n", rs.fast_drive);
     OptionFlags o = rs.options;
     const std::string indent(18, ' ');
-    h += format("Compare options : Size       - %s   Date       - %s   Time       - %s\n", yes_no(o & OPT_SIZE),
+    h += format_text("Compare options : Size       - %s   Date       - %s   Time       - %s\n", yes_no(o & OPT_SIZE),
                 yes_no(o & OPT_DATE), yes_no(o & OPT_TIME));
-    h += indent + format("Mode       - %s   Subtree    - %s   Verbose    - %s\n", yes_no(o & OPT_MODE),
+    h += indent + format_text("Mode       - %s   Subtree    - %s   Verbose    - %s\n", yes_no(o & OPT_MODE),
                          yes_no(o & OPT_SUBTREE), yes_no(o & OPT_VERBOSE));
-    h += indent + format("Batch file - %s   Dot files  - %s   Exclude Ds - %s\n", yes_no(o & OPT_BATCH),
+    h += indent + format_text("Batch file - %s   Dot files  - %s   Exclude Ds - %s\n", yes_no(o & OPT_BATCH),
                          yes_no(!(o & OPT_NO_DOTS)), yes_no(o & OPT_EXCLUDE_DS));
-    h += indent + format("Remove     - %s\n", yes_no(o & OPT_REMOVE));
+    h += indent + format_text("Remove     - %s\n", yes_no(o & OPT_REMOVE));
     write_report(rs, h);
     if (o & OPT_ANY_LIST) write_report_lists(rs);
     write_report(rs, "\n");
@@ -110,7 +92,7 @@ void write_level_line(RunState& rs) {
 }
 
 void write_change_line(RunState& rs, Count changes) {
-    write_report(rs, format("%ld change(s) found in %s\n", changes, rs.cur_dir.c_str()));
+    write_report(rs, format_text("%ld change(s) found in %s\n", changes, rs.cur_dir.c_str()));
 }
 
 void write_mismatch(RunState& rs, const std::string& name, const MasterEntry& m, const FileNode& node) {
@@ -145,7 +127,7 @@ void write_removal(RunState& rs, const char* what, const std::string& path) {
 }
 
 void write_summary(RunState& rs) {
-    write_report(rs, format("\nTRAVO compare summary :\n"
+    write_report(rs, format_text("\nTRAVO compare summary :\n"
                             "                       Items : %3ld      Matches : %3ld\n"
                             "                Missing : %3ld  Miscompares : %3ld  Extras : %3ld\n\n",
                             rs.items, rs.matches, rs.missing, rs.miscompares, rs.extras));

@@ -1,5 +1,7 @@
 #include "master/master_format.h"
 
+#include "platform/text_format.h"
+
 
 namespace travo {
 
@@ -13,28 +15,6 @@ int32_t time_number(uint16_t packed) {
     return hours * 10000 + minutes * 100 + seconds;
 }
 
-namespace {
-// Digits of v right-aligned in at least `width` columns, filled with `fill`.
-void append_number(std::string& out, int64_t v, size_t width, char fill) {
-    char digits[24];
-    size_t n = 0;
-    uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-    do {
-        digits[n++] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u);
-    if (v < 0) {
-        if (fill == '0') {
-            out += '-';
-            if (width) --width;
-        } else {
-            digits[n++] = '-';
-        }
-    }
-    if (n < width) out.append(width - n, fill);
-    while (n) out += digits[--n];
-}
-}  // namespace
 
 std::string entry_line(const std::string& name, int64_t size, int32_t date, int32_t time, unsigned attrib) {
     std::string line;

@@ -1,7 +1,8 @@
 #include "platform/text_stream.h"
 
+#include "platform/text_format.h"
+
 #include <cstdarg>
-#include <cstdio>
 #include <algorithm>
 #include <cstring>
 
@@ -117,25 +118,16 @@ void TextStream::write(std::string_view text) {
 }
 
 void TextStream::print(const char* format, ...) {
-    char small[512];
+    std::string text;
     va_list ap;
     va_start(ap, format);
-    int n = std::vsnprintf(small, sizeof small, format, ap);
+    bool ok = vformat_text(text, format, ap);
     va_end(ap);
-    if (n < 0) {
+    if (!ok) {
         failed_ = true;
         return;
     }
-    if (static_cast<size_t>(n) < sizeof small) {
-        write(std::string_view(small, static_cast<size_t>(n)));
-        return;
-    }
-    std::string big(static_cast<size_t>(n) + 1, '\0');
-    va_start(ap, format);
-    std::vsnprintf(big.data(), big.size(), format, ap);
-    va_end(ap);
-    big.resize(static_cast<size_t>(n));
-    write(big);
+    write(text);
 }
 
 void TextStream::flush() {

@@ -1,0 +1,57 @@
+#include "platform/text_format.h"
+
+#include <cstdio>
+
+namespace travo {
+
+bool vformat_text(std::string& out, const char* format, va_list ap) {
+    char small[512];
+    va_list again;
+    va_copy(again, ap);
+    int n = std::vsnprintf(small, sizeof small, format, ap);
+    if (n < 0) {
+        va_end(again);
+        return false;
+    }
+    if (static_cast<size_t>(n) < sizeof small) {
+        out.assign(small, static_cast<size_t>(n));
+    } else {
+        std::string big(static_cast<size_t>(n) + 1, '\0');
+        std::vsnprintf(big.data(), big.size(), format, again);
+        big.resize(static_cast<size_t>(n));
+        out = std::move(big);
+    }
+    va_end(again);
+    return true;
+}
+
+std::string format_text(const char* format, ...) {
+    std::string out;
+    va_list ap;
+    va_start(ap, format);
+    vformat_text(out, format, ap);
+    va_end(ap);
+    return out;
+}
+
+void append_number(std::string& out, int64_t v, size_t width, char fill) {
+    char digits[24];
+    size_t n = 0;
+    uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (v < 0) {
+        if (fill == '0') {
+            out += '-';
+            if (width) --width;
+        } else {
+            digits[n++] = '-';
+        }
+    }
+    if (n < width) out.append(width - n, fill);
+    while (n) out += digits[--n];
+}
+
+}  // namespace travo
