@@ -282,8 +282,9 @@ int HostFs::open_parent_nofollow(const Resolved& r) {
     return fd;
 }
 
-void HostFs::forget(const Resolved& r) {
-    dir_cache_.clear();
+void HostFs::forget(const Resolved& r, bool was_directory) {
+    // Only a removed directory can stand in the directory cache, with what lay below it.
+    if (was_directory) dir_cache_.clear();
     fold_index_.erase(r.host.substr(0, r.host.rfind('/')));
 }
 
@@ -305,7 +306,7 @@ int HostFs::delete_file(const std::string& path) {
     if (fstatat(fd, r.parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
         rc = unlinkat(fd, r.parts.back().c_str(), 0);
     ::close(fd);
-    if (rc == 0) forget(r);
+    if (rc == 0) forget(r, false);
     return rc == 0 ? 0 : -1;
 }
 
@@ -316,7 +317,7 @@ int HostFs::remove_dir(const std::string& path) {
     if (fd < 0) return -1;
     int rc = unlinkat(fd, r.parts.back().c_str(), AT_REMOVEDIR);
     ::close(fd);
-    if (rc == 0) forget(r);
+    if (rc == 0) forget(r, true);
     return rc == 0 ? 0 : -1;
 }
 

@@ -66,7 +66,7 @@ private:
     std::optional<std::string> host_dir(int drive, const std::vector<std::string>& parts, size_t n);
     std::optional<std::string> find_name(const std::string& dir, const std::string& name);
     int open_parent_nofollow(const Resolved& r);
-    void forget(const Resolved& r);
+    void forget(const Resolved& r, bool was_directory);
 
     DriveTable table_;
     int current_ = 2;
