@@ -116,7 +116,11 @@ void compare_dir(RunState& rs) {
         }
     }
     const bool top = equal_fold(rs.cur_dir, rs.search_path);
-    if (at_marker && top) rs.master_whole = true;
+    if (at_marker && top) {
+        // Whatever follows the root end marker means the nesting is damaged.
+        check_master_end(rs);
+        rs.master_whole = true;
+    }
     LevelIndex::unlink_matched_files(head);
     rs.cur_list = head;
     changes = report_extras(rs, changes);

@@ -48,12 +48,24 @@ void finish_compare(RunState& rs) {
     delete_working_files(rs);
 }
 
+namespace {
+// The path of a node below the search path; empty for a node that does not
+// lie below it, which is never removed.
+std::string relative_to_search_path(const RunState& rs, const std::string& path) {
+    if (path.size() <= rs.search_path.size() || path.compare(0, rs.search_path.size(), rs.search_path) != 0)
+        return std::string();
+    return path.substr(rs.search_path.size());
+}
+}  // namespace
+
 void remove_extras(RunState& rs) {
     Platform& p = *rs.platform;
     for (FileNode* n = rs.cur_list->next; n; n = n->next) {
         show_path(rs, SLOT_DIR, n->dir_path);
         if (is_working_file(rs, n->name)) continue;
         std::string path = std::string(n->dir_path) + n->name;
+        // Every removal is confined to the search path by the platform.
+        std::string relative = relative_to_search_path(rs, path);
         if ((n->attrib & 0x10) && !is_dot_name(n->name) && (rs.options & OPT_SUBTREE)) {
             if (n->children) {
                 rs.cur_list = n->children;
@@ -61,14 +73,16 @@ void remove_extras(RunState& rs) {
             }
             show_path(rs, SLOT_DIR, n->dir_path);
             if (n->matched) continue;
-            write_removal(rs, p.remove_dir(path) == 0 ? "Removed directory" : "Unable to remove directory", path);
+            bool removed = !relative.empty() && p.remove_dir_beneath(rs.search_path, relative) == 0;
+            write_removal(rs, removed ? "Removed directory" : "Unable to remove directory", path);
             continue;
         }
         if (n->matched || is_dot_name(n->name)) continue;
         // The report being written and the master file it comes from are
         // never removed, even where they lie in the tree as extras.
         if (p.same_file(path, rs.output_path) || p.same_file(path, rs.master_path)) continue;
-        write_removal(rs, p.delete_file(path) == 0 ? "Removed file" : "Unable to remove file", path);
+        bool removed = !relative.empty() && p.delete_file_beneath(rs.search_path, relative) == 0;
+        write_removal(rs, removed ? "Removed file" : "Unable to remove file", path);
     }
 }
 

@@ -35,7 +35,7 @@ LevelIndex::LevelIndex(FileNode* head) : head_(head) {
 void LevelIndex::unlink_matched_files(FileNode* head) {
     FileNode* prev = head;
     for (FileNode* n = head->next; n; n = n->next) {
-        if (gone(n))
+        if (n->matched && !(n->attrib & 0x10))
             prev->next = n->next;
         else
             prev = n;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -17,9 +18,11 @@ class LevelIndex {
 public:
     explicit LevelIndex(FileNode* head);
 
-    // The first node in list order, whose name equals `name` without regard
-    // to case, for which accept(node) is true; nullptr when there is none.
-    // Matched file nodes are gone from the level and never offered.
+    // The node a master entry named `name` pairs with: among the nodes no
+    // entry has paired yet, those spelt exactly as `name` when there are
+    // any, else those equal to it but for case; of these the first in list
+    // order for which accept(node) is true. nullptr when there is none. So
+    // on a host that keeps "Pod" and "pod" apart, each entry finds its own.
     template <class Accept>
     FileNode* find(const char* name, Accept&& accept) const;
 
@@ -28,7 +31,10 @@ public:
 
 private:
     static uint64_t fold_hash(const char* name);
-    static bool gone(const FileNode* n) { return n->matched && !(n->attrib & 0x10); }
+    // A paired node, file or directory, is never offered to another entry.
+    static bool offered(const FileNode* n) { return !n->matched; }
+    template <class Visit>
+    void each_candidate(const char* name, Visit&& visit) const;
 
     FileNode* head_;
     std::vector<std::pair<uint64_t, FileNode*>> by_hash_;  // sorted; list order among equals
@@ -37,21 +43,36 @@ private:
 
 bool names_equal_fold(const char* a, const char* b);
 
-template <class Accept>
-FileNode* LevelIndex::find(const char* name, Accept&& accept) const {
+template <class Visit>
+void LevelIndex::each_candidate(const char* name, Visit&& visit) const {
     if (!indexed_) {
         for (FileNode* n = head_->next; n; n = n->next)
-            if (!gone(n) && names_equal_fold(name, n->name) && accept(n)) return n;
-        return nullptr;
+            if (offered(n) && names_equal_fold(name, n->name) && !visit(n)) return;
+        return;
     }
     uint64_t h = fold_hash(name);
     auto it = std::lower_bound(by_hash_.begin(), by_hash_.end(), std::make_pair(h, static_cast<FileNode*>(nullptr)),
                                [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (; it != by_hash_.end() && it->first == h; ++it) {
-        FileNode* n = it->second;
-        if (!gone(n) && names_equal_fold(name, n->name) && accept(n)) return n;
-    }
-    return nullptr;
+    for (; it != by_hash_.end() && it->first == h; ++it)
+        if (offered(it->second) && names_equal_fold(name, it->second->name) && !visit(it->second)) return;
+}
+
+template <class Accept>
+FileNode* LevelIndex::find(const char* name, Accept&& accept) const {
+    FileNode* found = nullptr;
+    bool exact_seen = false;
+    each_candidate(name, [&](FileNode* n) {
+        if (std::strcmp(name, n->name) != 0) return true;
+        exact_seen = true;
+        if (accept(n)) found = n;
+        return found == nullptr;
+    });
+    if (found || exact_seen) return found;
+    each_candidate(name, [&](FileNode* n) {
+        if (accept(n)) found = n;
+        return found == nullptr;
+    });
+    return found;
 }
 
 }  // namespace travo

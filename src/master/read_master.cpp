@@ -78,6 +78,11 @@ void read_pattern_list(RunState& rs, PatternNode* head, char letter) {
 
 void skip_line(RunState& rs) { rs.master_fp->skip_line(); }
 
+void check_master_end(RunState& rs) {
+    std::string token;
+    if (rs.master_fp->read_token(token)) structure_error(rs);
+}
+
 bool next_listing_entry(RunState& rs, std::string& name, MasterEntry& entry, bool& at_marker) {
     at_marker = false;
     for (;;) {

@@ -12,6 +12,9 @@ void read_master_header(RunState& rs);
 void read_pattern_lines(RunState& rs);
 void read_pattern_list(RunState& rs, PatternNode* head, char letter);
 void skip_line(RunState& rs);
+// After the root listing's end marker only blank lines or a Ctrl-Z may
+// follow; anything else is a structure error.
+void check_master_end(RunState& rs);
 
 // One entry line after its name token.
 struct MasterEntry {

@@ -17,6 +17,10 @@ void check_written(RunState& rs) {
 void write_dir_entries(RunState& rs) {
     show_path(rs, SLOT_DIR, rs.cur_dir);
     auto search = rs.platform->find_first(rs.cur_dir + "*.*", kListingMask);
+    // An unread directory recorded as empty would make its content extra to
+    // the next compare; the file stays without its root end marker, as an
+    // interrupted create leaves it, so nothing is ever removed on its word.
+    if (search->failed()) fatal(rs, "ERROR - Unable to read directory.");
     std::string line;
     for (FindEntry e; search->next(e);) {
         Listed entry = take_entry(rs, e);

@@ -51,6 +51,9 @@ class DirSearch {
 public:
     virtual ~DirSearch() = default;
     virtual bool next(FindEntry& entry) = 0;
+    // The directory could not be read: the search yields nothing, and that
+    // nothing is not an empty directory.
+    virtual bool failed() const { return false; }
 };
 
 using BreakHandler = void (*)(int);
@@ -75,6 +78,14 @@ public:
     virtual bool same_file(const std::string& a, const std::string& b) = 0;
     virtual int delete_file(const std::string& path) = 0;
     virtual int remove_dir(const std::string& path) = 0;
+    // The same for an entry of a searched tree: `relative` is its path below
+    // the directory `root`, components separated by backslashes. Nothing
+    // outside root can be deleted, whatever relative holds.
+    virtual int delete_file_beneath(const std::string& root, const std::string& relative) = 0;
+    virtual int remove_dir_beneath(const std::string& root, const std::string& relative) = 0;
+    // A listed name the master file cannot carry was left out; the user is
+    // told how many names a run did not check.
+    virtual void note_skipped_name() = 0;
     // A free name made from the template in the current directory of the
     // current drive, reserved there; nullopt when none is free.
     virtual std::optional<std::string> unique_name(const std::string& tmpl) = 0;

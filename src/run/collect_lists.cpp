@@ -37,6 +37,10 @@ void collect_lists(RunState& rs, std::vector<std::string>& args) {
                 make_upper(item);
                 // A cut pattern would select something else.
                 if (item.size() > rs.traits().pattern_limit) fatal(rs, "ERROR - List item too long.");
+                // The list line holds items as blank-separated tokens ended
+                // by "<==": an item it cannot give back is refused.
+                if (item.empty() || item == "<==" || item.find_first_of(" \t\n\v\f\r") != std::string::npos)
+                    fatal(rs, "ERROR - Invalid list item.");
                 tail = append_pattern(rs, tail, item);
             }
             tail->next = nullptr;

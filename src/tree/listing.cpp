@@ -9,13 +9,17 @@ bool is_dot_name(const std::string& name) { return name == "." || name == ".."; 
 
 Listed take_entry(RunState& rs, FindEntry& e) {
     Listed l;
-    if (!name_is_carriable(e.name)) return l;
+    if (!name_is_carriable(e.name)) {
+        rs.platform->note_skipped_name();
+        return l;
+    }
     l.taken = (rs.options & OPT_ANY_LIST) ? select_entry(rs, e.name, e.attrib) == 1 : true;
     if (!l.taken) return l;
     if ((e.attrib & ATTR_DIRECTORY) && !is_dot_name(e.name) && (rs.options & OPT_SUBTREE)) {
         l.child_dir = rs.cur_dir + e.name + "\\";
         // Its search pattern, the path and "*.*", must fit a path field.
         if (l.child_dir.size() + 3 > rs.traits().path_limit) {
+            rs.platform->note_skipped_name();
             l.taken = false;
             return l;
         }

@@ -97,12 +97,19 @@ TEST(Faults, AMasterFileCutAnywhereNeverCrashesAndRemovesNothing) {
     }
 }
 
-TEST(Faults, AnUnreadableDirectoryListsNothingInCreateAndCompare) {
+TEST(Faults, AnUnreadableDirectoryFailsACreateAndListsNothingInACompare) {
     Scene create;
     create.p.find("C:\\T\\SUB")->unreadable = true;
-    EXPECT_EQ(create.run({"/MX", "C:\\T", "D:\\NEW.MST"}), 3);
+    EXPECT_EQ(create.run({"/MX", "C:\\T", "D:\\NEW.MST"}), 1);
+    EXPECT_EQ(create.p.text_at(20, 15, 42), "ERROR - Unable to read directory.         ");
+    // Left as an interrupted create leaves it: no end marker after SUB.
     std::string m = lf(create.p.content("D:\\NEW.MST"));
-    EXPECT_NE(m.find(dir_entry("SUB") + end_of("C:\\T\\SUB\\")), std::string::npos) << m;
+    EXPECT_EQ(m.substr(m.size() - dir_entry("SUB").size()), dir_entry("SUB")) << m;
+    Scene later;
+    later.master(lf(create.p.content("D:\\NEW.MST")), "D:\\CUT.MST");
+    EXPECT_EQ(later.run({"/SDTAWRB", "C:\\T", "D:\\CUT.MST", "C:\\OUT.TXT"}), 2);
+    EXPECT_TRUE(later.p.deleted.empty() || later.p.deleted == std::vector<std::string>{"E:\\AA.AAA"});
+    EXPECT_TRUE(later.p.find("C:\\T\\SUB\\EXTRA.TXT"));
 
     Scene compare;
     compare.p.find("C:\\T\\SUB")->unreadable = true;

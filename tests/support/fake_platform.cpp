@@ -14,7 +14,9 @@ namespace travo::test {
 namespace {
 class ListSearch : public DirSearch {
 public:
-    ListSearch(std::vector<FindEntry> e, FakePlatform* p) : entries_(std::move(e)), platform_(p) {}
+    ListSearch(std::vector<FindEntry> e, FakePlatform* p, bool failed = false)
+        : entries_(std::move(e)), platform_(p), failed_(failed) {}
+    bool failed() const override { return failed_; }
     bool next(FindEntry& e) override {
         platform_->tick();
         if (at_ >= entries_.size()) return false;
@@ -26,6 +28,7 @@ private:
     std::vector<FindEntry> entries_;
     size_t at_ = 0;
     FakePlatform* platform_;
+    bool failed_;
 };
 
 class MemoryChannel : public ByteChannel {
@@ -176,7 +179,7 @@ std::unique_ptr<DirSearch> FakePlatform::find_first(const std::string& pattern, 
     std::string dir = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
     std::string name_pattern = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
     FakeNode* d = find(dir);
-    if (!d || !d->dir || d->unreadable) return std::make_unique<ListSearch>(std::move(out), this);
+    if (!d || !d->dir || d->unreadable) return std::make_unique<ListSearch>(std::move(out), this, true);
     if (d->parent) {
         for (const char* dot : {".", ".."}) out.push_back(FindEntry{dot, ATTR_DIRECTORY, d->date, d->time, 0});
     }
@@ -234,7 +237,7 @@ bool FakePlatform::same_file(const std::string& a, const std::string& b) {
 int FakePlatform::delete_file(const std::string& path) {
     tick();
     FakeNode* n = find(path);
-    if (!n || n->dir || n->undeletable || !n->parent) return -1;
+    if (!n || n->dir || n->undeletable || (n->attrib & ATTR_READONLY) || !n->parent) return -1;
     deleted.push_back(path);
     auto& kids = n->parent->children;
     kids.erase(std::find_if(kids.begin(), kids.end(), [&](auto& c) { return c.get() == n; }));
@@ -249,6 +252,39 @@ int FakePlatform::remove_dir(const std::string& path) {
     auto& kids = n->parent->children;
     kids.erase(std::find_if(kids.begin(), kids.end(), [&](auto& c) { return c.get() == n; }));
     return 0;
+}
+
+namespace {
+// The host's contract: components separated by backslashes, none of them
+// empty, "." or "..", nor holding a separator.
+bool stays_beneath(const std::string& relative) {
+    size_t i = 0;
+    for (;;) {
+        size_t j = relative.find('\\', i);
+        std::string part = relative.substr(i, j == std::string::npos ? std::string::npos : j - i);
+        if (part.empty() || part == "." || part == ".." || part.find_first_of("/:") != std::string::npos) return false;
+        if (j == std::string::npos) return true;
+        i = j + 1;
+    }
+}
+}  // namespace
+
+int FakePlatform::delete_file_beneath(const std::string& root, const std::string& relative) {
+    if (!stays_beneath(relative)) {
+        tick();
+        refused.push_back(root + relative);
+        return -1;
+    }
+    return delete_file(root + relative);
+}
+
+int FakePlatform::remove_dir_beneath(const std::string& root, const std::string& relative) {
+    if (!stays_beneath(relative)) {
+        tick();
+        refused.push_back(root + relative);
+        return -1;
+    }
+    return remove_dir(root + relative);
 }
 
 std::optional<std::string> FakePlatform::unique_name(const std::string&) {

@@ -59,6 +59,9 @@ public:
     std::vector<std::string> commands;
     std::string stdout_text;
     int tones = 0;
+    long skipped_names = 0;
+    // Removals the platform refused because they would leave the root.
+    std::vector<std::string> refused;
     int keys_read = 0;
     bool break_ignored = false;
     BreakHandler break_handler = nullptr;
@@ -78,6 +81,9 @@ public:
     bool same_file(const std::string& a, const std::string& b) override;
     int delete_file(const std::string& path) override;
     int remove_dir(const std::string& path) override;
+    int delete_file_beneath(const std::string& root, const std::string& relative) override;
+    int remove_dir_beneath(const std::string& root, const std::string& relative) override;
+    void note_skipped_name() override { ++skipped_names; }
     std::optional<std::string> unique_name(const std::string& tmpl) override;
     void copy_file(const std::string& from, const std::string& to) override;
     void run_command(const std::string& command) override;

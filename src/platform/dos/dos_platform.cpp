@@ -1,7 +1,5 @@
 #include "platform/dos/dos_platform.h"
 
-#include <unordered_map>
-
 #include "platform/host/dos_names.h"
 
 namespace travo {
@@ -11,7 +9,7 @@ const FormTraits& dos_traits() {
     return t;
 }
 
-DosPlatform::DosPlatform(host::HostFs fs) : HostPlatform(std::move(fs), dos_traits()) {}
+DosPlatform::DosPlatform(host::HostFs fs) : HostPlatform(std::move(fs), dos_traits(), host::dos_name_rule()) {}
 
 std::unique_ptr<DirSearch> DosPlatform::find_first(const std::string& pattern, unsigned mask) {
     poll();
@@ -22,21 +20,12 @@ std::unique_ptr<DirSearch> DosPlatform::find_first(const std::string& pattern, u
         return search_of(std::move(found));
     }
     std::string name_pattern;
-    std::vector<host::HostEntry> listed = listing_for(pattern, name_pattern);
-    // Only 8.3 names, in upper case; names equal in upper case are hidden
-    // both, so the DOS build never addresses the wrong file.
-    std::unordered_map<std::string, int> seen;
-    for (auto& e : listed) {
-        bool dots = e.name == "." || e.name == "..";
-        if (!dots && !host::fits_8_3(e.name)) {
-            e.name.clear();
-            continue;
-        }
-        e.name = host::upper_ascii(e.name);
-        ++seen[e.name];
-    }
-    std::erase_if(listed, [&](const FindEntry& e) { return e.name.empty() || seen[e.name] > 1; });
-    return search_matching(std::move(listed), name_pattern, mask);
+    bool failed = false;
+    // The host offers only 8.3 names, none with a twin equal but for case;
+    // DOS shows them in upper case.
+    std::vector<host::HostEntry> listed = listing_for(pattern, name_pattern, failed);
+    for (auto& e : listed) e.name = host::upper_ascii(e.name);
+    return search_matching(std::move(listed), name_pattern, mask, failed);
 }
 
 std::optional<std::string> DosPlatform::volume_label() {

@@ -57,6 +57,30 @@ bool fits_8_3(std::string_view name) {
     return true;
 }
 
+bool fits_long_name(std::string_view name) {
+    if (name.empty() || name.size() > 255 || name == "." || name == "..") return false;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7f) return false;
+        switch (c) {
+            case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+                return false;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
+NameRule dos_name_rule() { return NameRule{[](std::string_view n) { return fits_8_3(n); }, true}; }
+
+NameRule os2_name_rule() { return NameRule{[](std::string_view n) { return fits_long_name(n); }, false}; }
+
+bool holds_component(const NameRule& rule, std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    if (name.find_first_of("\\/") != std::string_view::npos) return false;
+    return rule.holds(name);
+}
+
 bool find_pattern_match(std::string_view pattern, std::string_view name) {
     if (pattern == "*.*" || pattern == "*") return true;
     return match_from(pattern, name);

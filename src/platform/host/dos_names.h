@@ -14,6 +14,24 @@ std::string upper_ascii(std::string_view s);
 // none of the characters DOS forbids. "." and ".." are not 8.3 names.
 bool fits_8_3(std::string_view name);
 
+// Up to 255 bytes, none of them a control byte or one of \ / : * ? " < > |.
+// "." and ".." are not such names.
+bool fits_long_name(std::string_view name);
+
+// Which host names a form offers. It is the one decision that the listing,
+// path resolution and deletion share, so a name the form cannot hold is
+// never listed, never reached by a path and never deleted.
+struct NameRule {
+    bool (*holds)(std::string_view name);
+    bool twins_hidden;  // names equal but for case are offered neither
+};
+NameRule dos_name_rule();
+NameRule os2_name_rule();
+
+// A single component a form can hold: not empty, not "." or "..", no
+// separator, and held by the rule.
+bool holds_component(const NameRule& rule, std::string_view name);
+
 // The pattern part of a find-first: "*" and "?" as DOS matches them, case
 // folded; "*.*" matches every name.
 bool find_pattern_match(std::string_view pattern, std::string_view name);

@@ -8,7 +8,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sys/sysmacros.h>
 
 #include "platform/host/dos_names.h"
 #include "platform/host/dos_path.h"
@@ -96,7 +99,7 @@ std::string host_cwd() {
     return buf;
 }
 
-HostFs::HostFs(DriveTable table, const std::string& cwd) : table_(std::move(table)) {
+HostFs::HostFs(DriveTable table, const std::string& cwd, NameRule rule) : table_(std::move(table)), rule_(rule) {
     // The start drive holds the working directory (the longest such root).
     int best = -1;
     size_t best_len = 0;
@@ -111,9 +114,17 @@ HostFs::HostFs(DriveTable table, const std::string& cwd) : table_(std::move(tabl
         }
     }
     if (best >= 0) {
-        current_ = best;
-        std::string rest = table_[best]->root == "/" ? cwd.substr(1) : cwd.substr(best_len);
-        cwd_[best] = split_dos_path(rest).parts;
+        current_ = start_drive_ = best;
+        std::string_view rest = table_[best]->root == "/" ? std::string_view(cwd).substr(1)
+                                                          : std::string_view(cwd).substr(best_len);
+        // Host components are split at "/" only: a name may hold anything else.
+        size_t i = 0;
+        while (i < rest.size()) {
+            size_t j = rest.find('/', i);
+            if (j == std::string_view::npos) j = rest.size();
+            if (j > i) cwd_host_.emplace_back(rest.substr(i, j - i));
+            i = j + 1;
+        }
     } else {
         for (int d = 0; d < 26; ++d)
             if (table_[d]) {
@@ -121,6 +132,21 @@ HostFs::HostFs(DriveTable table, const std::string& cwd) : table_(std::move(tabl
                 break;
             }
     }
+    set_name_rule(rule);
+}
+
+void HostFs::set_name_rule(NameRule rule) {
+    rule_ = rule;
+    dir_cache_.clear();
+    fold_index_.clear();
+    if (start_drive_ < 0) return;
+    std::vector<std::string>& cwd = cwd_[start_drive_];
+    cwd.clear();
+    for (const std::string& part : cwd_host_) {
+        if (!holds_component(rule_, part)) break;
+        cwd.push_back(part);
+    }
+    cwd_cut_ = cwd_host_.size() - cwd.size();
 }
 
 bool HostFs::select_drive(int drive) {
@@ -139,10 +165,10 @@ std::string HostFs::current_dir() const {
     return s;
 }
 
-std::optional<std::string> HostFs::find_name(const std::string& dir, const std::string& name) {
+std::optional<std::string> HostFs::find_name(int dirfd, const std::string& dir, const std::string& name) {
+    if (!holds_component(rule_, name)) return std::nullopt;
     struct stat st;
-    std::string exact = dir == "/" ? "/" + name : dir + "/" + name;
-    if (fstatat(AT_FDCWD, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
+    if (!rule_.twins_hidden && fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
     std::string folded = upper_ascii(name);
     auto it = fold_index_.find(dir);
     // A name missing from a kept index may have come since: scan once more.
@@ -153,39 +179,53 @@ std::optional<std::string> HostFs::find_name(const std::string& dir, const std::
     if (it == fold_index_.end()) {
         if (fold_index_.size() >= kFoldIndexLimit) fold_index_.clear();
         std::unordered_map<std::string, std::string> index;
-        if (DIR* d = opendir(dir.c_str())) {
+        int scan = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (DIR* d = scan >= 0 ? fdopendir(scan) : nullptr) {
             while (dirent* e = readdir(d)) {
                 std::string n = e->d_name;
-                if (n == "." || n == "..") continue;
+                if (!holds_component(rule_, n)) continue;  // never offered, never a twin
                 auto [pos, fresh] = index.emplace(upper_ascii(n), n);
                 if (!fresh) pos->second.clear();  // two spellings: ambiguous
             }
             closedir(d);
+        } else if (scan >= 0) {
+            ::close(scan);
         }
         it = fold_index_.emplace(dir, std::move(index)).first;
     }
     auto hit = it->second.find(folded);
     if (hit == it->second.end() || hit->second.empty()) return std::nullopt;
     // The index may be stale; the name must still be there.
-    std::string path = dir == "/" ? "/" + hit->second : dir + "/" + hit->second;
-    if (fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (fstatat(dirfd, hit->second.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
     return hit->second;
 }
 
-std::optional<std::string> HostFs::host_dir(int drive, const std::vector<std::string>& parts, size_t n) {
-    if (n == 0) return table_[drive]->root;
+std::optional<std::string> HostFs::find_name(const std::string& dir, const std::string& name) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    auto found = find_name(fd, dir, name);
+    ::close(fd);
+    return found;
+}
+
+const HostFs::HostDir* HostFs::host_dir(int drive, const std::vector<std::string>& parts, size_t n) {
+    if (n == 0) {
+        root_dir_ = HostDir{table_[drive]->root, {}};
+        return &root_dir_;
+    }
     std::string key = join_key(drive, parts, n);
-    if (auto it = dir_cache_.find(key); it != dir_cache_.end()) return it->second;
-    auto parent = host_dir(drive, parts, n - 1);
-    if (!parent) return std::nullopt;
-    auto name = find_name(*parent, parts[n - 1]);
-    if (!name) return std::nullopt;
-    std::string host = *parent == "/" ? "/" + *name : *parent + "/" + *name;
+    if (auto it = dir_cache_.find(key); it != dir_cache_.end()) return &it->second;
+    const HostDir* parent = host_dir(drive, parts, n - 1);
+    if (!parent) return nullptr;
+    HostDir dir{parent->host, parent->parts};
+    auto name = find_name(dir.host, parts[n - 1]);
+    if (!name) return nullptr;
+    dir.host = dir.host == "/" ? "/" + *name : dir.host + "/" + *name;
+    dir.parts.push_back(*name);
     struct stat st;
-    if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;  // a link to a directory counts
+    if (stat(dir.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;  // a link to a directory counts
     if (dir_cache_.size() >= kDirCacheLimit) dir_cache_.clear();
-    dir_cache_.emplace(std::move(key), host);
-    return host;
+    return &dir_cache_.emplace(std::move(key), std::move(dir)).first->second;
 }
 
 int HostFs::absolute_parts(const std::string& path, std::vector<std::string>& parts) const {
@@ -211,14 +251,15 @@ Resolved HostFs::resolve(const std::string& path) {
         r.host = root;
         return r;
     }
-    auto parent = host_dir(drive, parts, parts.size() - 1);
-    if (!parent) return r;
-    // Host spelling of the directories on the way, from the cached host path.
-    if (*parent != root) r.parts = split_dos_path(parent->substr(root == "/" ? 1 : root.size() + 1)).parts;
-    auto last = find_name(*parent, parts.back());
+    const HostDir* parent = host_dir(drive, parts, parts.size() - 1);
+    // A name the form cannot hold is neither found nor made.
+    if (!parent || !holds_component(rule_, parts.back())) return r;
+    std::string parent_host = parent->host;
+    r.parts = parent->parts;
+    auto last = find_name(parent_host, parts.back());
     r.status = last ? Lookup::Found : Lookup::NotFound;
     r.parts.push_back(last ? *last : parts.back());
-    r.host = (*parent == "/" ? "/" : *parent + "/") + r.parts.back();
+    r.host = (parent_host == "/" ? "/" : parent_host + "/") + r.parts.back();
     return r;
 }
 
@@ -231,24 +272,62 @@ bool HostFs::change_dir(const std::string& path) {
     return true;
 }
 
+bool HostFs::pseudo_fs(int fd, dev_t dev) {
+    if (!pseudo_devs_) {
+        // The kernel's views (proc, sysfs, devtmpfs and the like) hold no
+        // data, only an endless, changing picture of the kernel.
+        static const char* const kPseudo[] = {"proc",       "sysfs",    "devtmpfs", "devpts",      "cgroup",
+                                              "cgroup2",    "tracefs",  "debugfs",  "securityfs",  "pstore",
+                                              "bpf",        "configfs", "fusectl",  "binfmt_misc", "efivarfs",
+                                              "selinuxfs",  "mqueue",   "nsfs",     "rpc_pipefs",  "autofs"};
+        pseudo_devs_.emplace();
+        if (FILE* f = std::fopen("/proc/self/mountinfo", "re")) {
+            char line[4096];
+            while (std::fgets(line, sizeof line, f)) {
+                unsigned major = 0, minor = 0;
+                if (std::sscanf(line, "%*u %*u %u:%u", &major, &minor) != 2) continue;
+                const char* sep = std::strstr(line, " - ");
+                if (!sep) continue;
+                char type[64] = {0};
+                if (std::sscanf(sep + 3, "%63s", type) != 1) continue;
+                for (const char* t : kPseudo)
+                    if (std::strcmp(type, t) == 0) pseudo_devs_->push_back(makedev(major, minor));
+            }
+            std::fclose(f);
+        }
+    }
+    for (dev_t d : *pseudo_devs_)
+        if (d == dev) return true;
+    struct statfs fs;
+    if (fstatfs(fd, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0x9fa0:      // proc
+        case 0x62656572:  // sysfs
+        case 0x1cd1:      // devpts
+        case 0x27e0eb:    // cgroup
+        case 0x63677270:  // cgroup2
+        case 0x74726163:  // tracefs
+        case 0x64626720:  // debugfs
+        case 0x73636673:  // securityfs
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool HostFs::list(const std::string& dir, std::vector<HostEntry>& out) {
     out.clear();
     // A walk lists each directory once: its path comes from the cache.
     std::vector<std::string> parts;
     int drive = absolute_parts(dir, parts);
     if (drive < 0) return false;
-    auto host = host_dir(drive, parts, parts.size());
+    const HostDir* host = host_dir(drive, parts, parts.size());
     if (!host) return false;
-    int fd = ::open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::open(host->host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    DIR* d = fdopendir(fd);
-    if (!d) {
-        ::close(fd);
-        return false;
-    }
     struct stat self;
     if (fstat(fd, &self) != 0) {
-        closedir(d);
+        ::close(fd);
         return false;
     }
     if (!parts.empty()) {
@@ -256,18 +335,55 @@ bool HostFs::list(const std::string& dir, std::vector<HostEntry>& out) {
         PackedTime t = times_.pack(self.st_mtime);
         for (const char* dot : {".", ".."}) out.push_back(HostEntry{dot, ATTR_DIRECTORY, t.date, t.time, 0});
     }
-    while (dirent* e = readdir(d)) {
+    if (pseudo_fs(fd, self.st_dev)) {
+        ::close(fd);
+        return true;
+    }
+    DIR* d = fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return false;
+    }
+    const size_t first = out.size();
+    bool read_whole = true;
+    for (;;) {
+        errno = 0;
+        dirent* e = readdir(d);
+        if (!e) {
+            read_whole = errno == 0;
+            break;
+        }
         std::string name = e->d_name;
         if (name == "." || name == "..") continue;
+        if (!holds_component(rule_, name)) {
+            ++hidden_;
+            continue;
+        }
         struct stat st;
-        if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished
         PackedTime t = times_.pack(st.st_mtime);
         int64_t size = (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) ? st.st_size : 0;
         out.push_back(HostEntry{std::move(name), static_cast<uint16_t>(attributes_of(st.st_mode, e->d_name)), t.date,
                                 t.time, size});
     }
     closedir(d);
-    return true;
+    if (rule_.twins_hidden) {
+        // Names equal but for case are offered neither: a form that folds
+        // case could never tell them apart.
+        std::unordered_map<std::string, int> seen;
+        for (size_t i = first; i < out.size(); ++i) ++seen[upper_ascii(out[i].name)];
+        size_t kept = first;
+        for (size_t i = first; i < out.size(); ++i) {
+            if (seen[upper_ascii(out[i].name)] > 1) {
+                ++hidden_;
+                continue;
+            }
+            if (kept != i) out[kept] = std::move(out[i]);
+            ++kept;
+        }
+        out.resize(kept);
+    }
+    return read_whole;
 }
 
 int HostFs::open_parent_nofollow(const Resolved& r) {
@@ -282,10 +398,10 @@ int HostFs::open_parent_nofollow(const Resolved& r) {
     return fd;
 }
 
-void HostFs::forget(const Resolved& r, bool was_directory) {
+void HostFs::forget(const std::string& dir_host, bool was_directory) {
     // Only a removed directory can stand in the directory cache, with what lay below it.
     if (was_directory) dir_cache_.clear();
-    fold_index_.erase(r.host.substr(0, r.host.rfind('/')));
+    fold_index_.erase(dir_host);
 }
 
 bool HostFs::same_file(const std::string& a, const std::string& b) {
@@ -296,17 +412,33 @@ bool HostFs::same_file(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+int HostFs::unlink_checked(int dirfd, const std::string& name, bool directory) {
+    struct stat st;
+    if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    if (directory) return S_ISDIR(st.st_mode) ? unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) : -1;
+    if (S_ISDIR(st.st_mode)) return -1;
+    // The read-only attribute protects a file from deletion.
+    if (attributes_of(st.st_mode, name) & ATTR_READONLY) return -1;
+    return unlinkat(dirfd, name.c_str(), 0);
+}
+
 int HostFs::delete_file(const std::string& path) {
     Resolved r = resolve(path);
     if (r.status != Lookup::Found || r.parts.empty()) return -1;
     int fd = open_parent_nofollow(r);
     if (fd < 0) return -1;
-    struct stat st;
+    const std::string& name = r.parts.back();
     int rc = -1;
-    if (fstatat(fd, r.parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
-        rc = unlinkat(fd, r.parts.back().c_str(), 0);
+    auto mine = reserved_.find(r.host);
+    struct stat st;
+    // A reserved name is deleted only while it is the file reserved, and
+    // never again once given up: another run may have taken it since.
+    if (mine == reserved_.end() || (mine->second.live && fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                    st.st_dev == mine->second.dev && st.st_ino == mine->second.ino))
+        rc = unlink_checked(fd, name, false);
     ::close(fd);
-    if (rc == 0) forget(r, false);
+    if (mine != reserved_.end()) mine->second.live = false;
+    if (rc == 0) forget(r.host.substr(0, r.host.rfind('/')), false);
     return rc == 0 ? 0 : -1;
 }
 
@@ -315,9 +447,64 @@ int HostFs::remove_dir(const std::string& path) {
     if (r.status != Lookup::Found || r.parts.empty()) return -1;
     int fd = open_parent_nofollow(r);
     if (fd < 0) return -1;
-    int rc = unlinkat(fd, r.parts.back().c_str(), AT_REMOVEDIR);
+    int rc = unlink_checked(fd, r.parts.back(), true);
     ::close(fd);
-    if (rc == 0) forget(r, true);
+    if (rc == 0) forget(r.host.substr(0, r.host.rfind('/')), true);
+    return rc == 0 ? 0 : -1;
+}
+
+int HostFs::open_beneath(const std::string& root, const std::string& relative, std::string& last,
+                         std::string& dir_host) {
+    // Every component is checked before any call: an empty one, "." or "..",
+    // or one holding a separator or a name the form cannot hold is refused.
+    std::vector<std::string> parts;
+    size_t i = 0;
+    for (;;) {
+        size_t j = relative.find('\\', i);
+        std::string part = relative.substr(i, j == std::string::npos ? std::string::npos : j - i);
+        if (!holds_component(rule_, part)) return -1;
+        parts.push_back(std::move(part));
+        if (j == std::string::npos) break;
+        i = j + 1;
+    }
+    Resolved r = resolve(root);
+    if (r.status != Lookup::Found) return -1;
+    int fd = ::open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    dir_host = r.host;
+    for (size_t k = 0; fd >= 0 && k + 1 < parts.size(); ++k) {
+        auto name = find_name(fd, dir_host, parts[k]);
+        int next = name ? openat(fd, name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+        ::close(fd);
+        fd = next;
+        if (name) dir_host = (dir_host == "/" ? "/" : dir_host + "/") + *name;
+    }
+    if (fd < 0) return -1;
+    auto name = find_name(fd, dir_host, parts.back());
+    if (!name) {
+        ::close(fd);
+        return -1;
+    }
+    last = *name;
+    return fd;
+}
+
+int HostFs::delete_file_beneath(const std::string& root, const std::string& relative) {
+    std::string last, dir_host;
+    int fd = open_beneath(root, relative, last, dir_host);
+    if (fd < 0) return -1;
+    int rc = unlink_checked(fd, last, false);
+    ::close(fd);
+    if (rc == 0) forget(dir_host, false);
+    return rc == 0 ? 0 : -1;
+}
+
+int HostFs::remove_dir_beneath(const std::string& root, const std::string& relative) {
+    std::string last, dir_host;
+    int fd = open_beneath(root, relative, last, dir_host);
+    if (fd < 0) return -1;
+    int rc = unlink_checked(fd, last, true);
+    ::close(fd);
+    if (rc == 0) forget(dir_host, true);
     return rc == 0 ? 0 : -1;
 }
 
@@ -325,8 +512,10 @@ int HostFs::create_exclusive(const std::string& path) {
     Resolved r = resolve(path);
     if (r.status == Lookup::Found) return 1;
     if (r.host.empty()) return -1;
-    int fd = ::open(r.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = ::open(r.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return errno == EEXIST ? 1 : -1;
+    struct stat st;
+    if (fstat(fd, &st) == 0) reserved_[r.host] = Identity{st.st_dev, st.st_ino, path, true};
     ::close(fd);
     fold_index_.erase(r.host.substr(0, r.host.rfind('/')));
     return 0;
@@ -336,11 +525,23 @@ std::unique_ptr<ByteChannel> HostFs::open(const std::string& path, OpenMode mode
     Resolved r = resolve(path);
     if (r.host.empty() || r.parts.empty()) return nullptr;
     if (mode == OpenMode::Read && r.status != Lookup::Found) return nullptr;
-    int flags = mode == OpenMode::Read ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);
-    int fd = ::open(r.host.c_str(), flags | O_CLOEXEC, 0644);
+    auto mine = reserved_.find(r.host);
+    int flags = O_RDONLY;
+    if (mode == OpenMode::Write) {
+        // A reserved name is opened only as the file reserved, never made
+        // anew: another run may own that name now.
+        flags = O_WRONLY | O_NOFOLLOW | (mine == reserved_.end() ? O_CREAT : 0);
+    }
+    // Not blocking: a FIFO or a device is refused, not waited on.
+    int fd = ::open(r.host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) return nullptr;
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && mine != reserved_.end())
+        ok = mine->second.live && st.st_dev == mine->second.dev && st.st_ino == mine->second.ino;
+    if (ok && mode == OpenMode::Write) ok = ftruncate(fd, 0) == 0;
+    if (ok) ok = fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+    if (!ok) {
         ::close(fd);
         return nullptr;
     }
@@ -350,9 +551,14 @@ std::unique_ptr<ByteChannel> HostFs::open(const std::string& path, OpenMode mode
 
 bool HostFs::copy(const std::string& from, const std::string& to) {
     auto in = open(from, OpenMode::Read);
-    if (!in) return false;
-    auto out = open(to, OpenMode::Write);
-    if (!out) return false;
+    auto out = in ? open(to, OpenMode::Write) : nullptr;
+    if (!in || !out) {
+        // A reserved target stays empty, and an empty working copy is no
+        // master file: it goes.
+        if (auto mine = reserved_.find(resolve(to).host); mine != reserved_.end() && mine->second.live)
+            delete_file(to);
+        return false;
+    }
     char buf[64 * 1024];
     bool ok = true;
     for (;;) {
@@ -367,6 +573,18 @@ bool HostFs::copy(const std::string& from, const std::string& to) {
     // A partial copy would read as a master file cut short: none is left.
     if (!ok) delete_file(to);
     return ok;
+}
+
+std::vector<std::string> HostFs::remove_leftover_reservations() {
+    std::vector<std::string> removed;
+    for (auto& [host, id] : reserved_) {
+        struct stat st;
+        if (id.live && lstat(host.c_str(), &st) == 0 && st.st_dev == id.dev && st.st_ino == id.ino &&
+            ::unlink(host.c_str()) == 0)
+            removed.push_back(id.dos);
+    }
+    reserved_.clear();
+    return removed;
 }
 
 std::optional<std::string> HostFs::label(int drive) const {

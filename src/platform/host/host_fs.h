@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/host/dos_names.h"
 #include "platform/host/dos_time.h"
 #include "platform/host/drive_table.h"
 #include "platform/platform.h"
@@ -32,7 +33,17 @@ struct Resolved {
 
 class HostFs {
 public:
-    HostFs(DriveTable table, const std::string& cwd);
+    HostFs(DriveTable table, const std::string& cwd, NameRule rule = os2_name_rule());
+
+    // The names the form offers. The start directory keeps the components of
+    // the working directory up to the first one the rule does not hold.
+    void set_name_rule(NameRule rule);
+    const NameRule& name_rule() const { return rule_; }
+    // Working-directory components the rule could not name: the start
+    // directory stands above the working directory by this many.
+    size_t start_dir_cut() const { return cwd_cut_; }
+    // Names the listings left out because the form cannot hold them.
+    long hidden_names() const { return hidden_; }
 
     const DriveTable& drives() const { return table_; }
     int current_drive() const { return current_; }
@@ -46,34 +57,75 @@ public:
     // the way is missing.
     Resolved resolve(const std::string& path);
 
-    // Entries in the host's listing order; "." and ".." first in every
-    // directory but a drive's root. False when the directory cannot be read.
+    // Entries in the host's listing order, only names the form holds; "."
+    // and ".." first in every directory but a drive's root. A kernel pseudo
+    // file system lists as an empty directory. False when the directory
+    // cannot be read.
     bool list(const std::string& dir, std::vector<HostEntry>& out);
 
     bool same_file(const std::string& a, const std::string& b);
+    // Read-only files are not deleted, as DOS and OS/2 refuse them.
     int delete_file(const std::string& path);
     int remove_dir(const std::string& path);
-    // 0 = created new and empty; 1 = the name is taken; -1 = it cannot be made.
+    // The same, confined to the directory `root` names: `relative` holds
+    // components separated by backslashes, each one a name the form holds,
+    // and every directory on the way is opened below the last without
+    // following a link. Nothing outside root's host directory can be reached.
+    int delete_file_beneath(const std::string& root, const std::string& relative);
+    int remove_dir_beneath(const std::string& root, const std::string& relative);
+    // 0 = created new and empty, and reserved by this process; 1 = the name
+    // is taken; -1 = it cannot be made.
     int create_exclusive(const std::string& path);
+    // Writing truncates, but never follows a link in the last component, and
+    // a name this process reserved is written only while it is still the
+    // file that was reserved. Only regular files open.
     std::unique_ptr<ByteChannel> open(const std::string& path, OpenMode mode);
     bool copy(const std::string& from, const std::string& to);
     std::optional<std::string> label(int drive) const;
+    // Deletes the reserved files still present as they were reserved, and
+    // gives their DOS paths; a name someone else has taken since is kept.
+    std::vector<std::string> remove_leftover_reservations();
 
 private:
+    struct HostDir {
+        std::string host;                // the host path
+        std::vector<std::string> parts;  // its host spelling below the drive's root
+    };
+    struct Identity {
+        dev_t dev;
+        ino_t ino;
+        std::string dos;
+        bool live;  // false once deleted: the name is no longer ours
+    };
     // The drive of a DOS path (-1 when not in the table) and its components
     // below the drive's root, current directory applied.
     int absolute_parts(const std::string& path, std::vector<std::string>& parts) const;
-    std::optional<std::string> host_dir(int drive, const std::vector<std::string>& parts, size_t n);
+    const HostDir* host_dir(int drive, const std::vector<std::string>& parts, size_t n);
+    // The host spelling of name in the open directory dirfd (host path
+    // `dir`): exactly as spelt first, unless the rule hides case twins, then
+    // the one spelling equal but for case.
+    std::optional<std::string> find_name(int dirfd, const std::string& dir, const std::string& name);
     std::optional<std::string> find_name(const std::string& dir, const std::string& name);
     int open_parent_nofollow(const Resolved& r);
-    void forget(const Resolved& r, bool was_directory);
+    int open_beneath(const std::string& root, const std::string& relative, std::string& last, std::string& dir_host);
+    int unlink_checked(int dirfd, const std::string& name, bool directory);
+    void forget(const std::string& dir_host, bool was_directory);
+    bool pseudo_fs(int fd, dev_t dev);
 
     DriveTable table_;
+    NameRule rule_;
     int current_ = 2;
+    int start_drive_ = -1;
+    std::vector<std::string> cwd_host_;  // working directory below the start drive's root
+    size_t cwd_cut_ = 0;
     std::array<std::vector<std::string>, 26> cwd_;
-    std::unordered_map<std::string, std::string> dir_cache_;
+    HostDir root_dir_;
+    std::unordered_map<std::string, HostDir> dir_cache_;
     // Case-folded names of recently scanned directories; name "" = ambiguous.
     std::unordered_map<std::string, std::unordered_map<std::string, std::string>> fold_index_;
+    std::unordered_map<std::string, Identity> reserved_;  // by host path
+    std::optional<std::vector<dev_t>> pseudo_devs_;
+    long hidden_ = 0;
     DosTimeCache times_;
 };
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -17,8 +18,9 @@ namespace travo::host {
 namespace {
 class ListedSearch : public DirSearch {
 public:
-    ListedSearch(std::vector<FindEntry> entries, HostPlatform& platform, void (HostPlatform::*poll)())
-        : entries_(std::move(entries)), platform_(platform), poll_(poll) {}
+    ListedSearch(std::vector<FindEntry> entries, bool failed, HostPlatform& platform, void (HostPlatform::*poll)())
+        : entries_(std::move(entries)), failed_(failed), platform_(platform), poll_(poll) {}
+    bool failed() const override { return failed_; }
     bool next(FindEntry& entry) override {
         (platform_.*poll_)();
         if (at_ >= entries_.size()) return false;
@@ -29,6 +31,7 @@ public:
 private:
     std::vector<FindEntry> entries_;
     size_t at_ = 0;
+    bool failed_;
     HostPlatform& platform_;
     void (HostPlatform::*poll_)();
 };
@@ -42,7 +45,13 @@ std::optional<HostFs> start_host_fs(std::string& error) {
     return HostFs(std::move(*table), host_cwd());
 }
 
-HostPlatform::HostPlatform(HostFs fs, const FormTraits& traits) : fs_(std::move(fs)), traits_(traits) {}
+HostPlatform::HostPlatform(HostFs fs, const FormTraits& traits, NameRule rule)
+    : fs_(std::move(fs)), traits_(traits) {
+    fs_.set_name_rule(rule);
+    if (fs_.start_dir_cut() > 0)
+        tell_stderr("the working directory holds a name this build cannot hold; the start directory is " +
+                    fs_.current_dir());
+}
 
 HostPlatform::~HostPlatform() = default;
 
@@ -50,34 +59,31 @@ void HostPlatform::poll() { deliver_pending_break(); }
 
 void HostPlatform::console_changed() { terminal_.update(screen_, false); }
 
-std::vector<HostEntry> HostPlatform::listing_for(const std::string& pattern, std::string& name_pattern) {
+std::vector<HostEntry> HostPlatform::listing_for(const std::string& pattern, std::string& name_pattern, bool& failed) {
     size_t cut = pattern.find_last_of("\\/");
     if (cut == std::string::npos && pattern.size() >= 2 && pattern[1] == ':') cut = 1;
     std::string dir = cut == std::string::npos ? std::string() : pattern.substr(0, cut + 1);
     name_pattern = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
     std::vector<HostEntry> entries;
-    fs_.list(dir, entries);  // a directory that cannot be read lists nothing
+    failed = !fs_.list(dir, entries);
+    if (failed) entries.clear();  // a directory that cannot be read lists nothing
     return entries;
 }
 
-std::unique_ptr<DirSearch> HostPlatform::search_of(std::vector<FindEntry> entries) {
-    return std::make_unique<ListedSearch>(std::move(entries), *this, &HostPlatform::poll);
+std::unique_ptr<DirSearch> HostPlatform::search_of(std::vector<FindEntry> entries, bool failed) {
+    return std::make_unique<ListedSearch>(std::move(entries), failed, *this, &HostPlatform::poll);
 }
 
 std::unique_ptr<DirSearch> HostPlatform::search_matching(std::vector<FindEntry> entries,
-                                                         const std::string& name_pattern, unsigned mask) {
+                                                         const std::string& name_pattern, unsigned mask, bool failed) {
     const unsigned special = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY;
     std::erase_if(entries, [&](const FindEntry& e) {
         return (e.attrib & special & ~mask) || !find_pattern_match(name_pattern, e.name);
     });
-    return search_of(std::move(entries));
+    return search_of(std::move(entries), failed);
 }
 
-int HostPlatform::reserve(const std::string& path) {
-    int rc = fs_.create_exclusive(path);
-    if (rc == 0) reserved_.push_back(fs_.resolve(path).host);
-    return rc;
-}
+int HostPlatform::reserve(const std::string& path) { return fs_.create_exclusive(path); }
 
 int HostPlatform::change_dir(const std::string& path) {
     poll();
@@ -97,6 +103,20 @@ int HostPlatform::delete_file(const std::string& path) {
 int HostPlatform::remove_dir(const std::string& path) {
     poll();
     return fs_.remove_dir(path);
+}
+
+int HostPlatform::delete_file_beneath(const std::string& root, const std::string& relative) {
+    poll();
+    return fs_.delete_file_beneath(root, relative);
+}
+
+int HostPlatform::remove_dir_beneath(const std::string& root, const std::string& relative) {
+    poll();
+    return fs_.remove_dir_beneath(root, relative);
+}
+
+void HostPlatform::tell_stderr(const std::string& line) {
+    write_all(2, std::string(program_invocation_short_name) + ": " + line + "\n");
 }
 
 void HostPlatform::run_command(const std::string& command) {
@@ -193,8 +213,14 @@ void HostPlatform::exit_process(int status) {
             ::close(fd);
         }
     }
-    // A working file reserved by this run never outlives it.
-    for (const std::string& host : reserved_) ::unlink(host.c_str());
+    // A working file reserved by this run never outlives it; that the net
+    // was needed is a fault worth telling.
+    for (const std::string& dos : fs_.remove_leftover_reservations())
+        tell_stderr("working file " + dos + " was left behind; removed at exit");
+    long unchecked = skipped_ + fs_.hidden_names();
+    if (unchecked > 0)
+        tell_stderr(std::to_string(unchecked) + (unchecked == 1 ? " name" : " names") +
+                    " not checked: this build cannot hold them or the master file cannot carry them");
     std::fflush(stdout);
     std::exit(status);
 }

@@ -21,7 +21,8 @@ std::optional<HostFs> start_host_fs(std::string& error);
 
 class HostPlatform : public Platform {
 public:
-    HostPlatform(HostFs fs, const FormTraits& traits);
+    // The form's traits and the names it offers.
+    HostPlatform(HostFs fs, const FormTraits& traits, NameRule rule);
     ~HostPlatform() override;
 
     const FormTraits& traits() const override { return traits_; }
@@ -30,6 +31,9 @@ public:
     bool same_file(const std::string& a, const std::string& b) override;
     int delete_file(const std::string& path) override;
     int remove_dir(const std::string& path) override;
+    int delete_file_beneath(const std::string& root, const std::string& relative) override;
+    int remove_dir_beneath(const std::string& root, const std::string& relative) override;
+    void note_skipped_name() override { ++skipped_; }
     void run_command(const std::string& command) override;
     std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) override;
     void tone() override;
@@ -53,12 +57,13 @@ protected:
     void console_changed();
     // A directory search over the host listing of the pattern's directory,
     // each entry passed through the form's record.
-    std::vector<HostEntry> listing_for(const std::string& pattern, std::string& name_pattern);
-    std::unique_ptr<DirSearch> search_of(std::vector<FindEntry> entries);
+    // `failed` tells a directory that could not be read.
+    std::vector<HostEntry> listing_for(const std::string& pattern, std::string& name_pattern, bool& failed);
+    std::unique_ptr<DirSearch> search_of(std::vector<FindEntry> entries, bool failed = false);
     // The entries the mask and the name pattern let through, as one search.
     // Hidden, system and directory entries come only when the mask names them.
     std::unique_ptr<DirSearch> search_matching(std::vector<FindEntry> entries, const std::string& name_pattern,
-                                               unsigned mask);
+                                               unsigned mask, bool failed);
     // Creates the name exclusively; 0 reserved, 1 taken, -1 cannot be made.
     int reserve(const std::string& path);
 
@@ -66,9 +71,11 @@ protected:
     VirtualScreen screen_;
 
 private:
+    void tell_stderr(const std::string& line);
+
     const FormTraits& traits_;
     Terminal terminal_;
-    std::vector<std::string> reserved_;
+    long skipped_ = 0;
 };
 
 }  // namespace travo::host

@@ -12,14 +12,15 @@ const FormTraits& os2_traits() {
     return t;
 }
 
-Os2Platform::Os2Platform(host::HostFs fs) : HostPlatform(std::move(fs), os2_traits()) {}
+Os2Platform::Os2Platform(host::HostFs fs) : HostPlatform(std::move(fs), os2_traits(), host::os2_name_rule()) {}
 
 std::unique_ptr<DirSearch> Os2Platform::find_first(const std::string& pattern, unsigned mask) {
     poll();
     std::string name_pattern;
-    std::vector<FindEntry> listed = listing_for(pattern, name_pattern);
-    std::erase_if(listed, [](const FindEntry& e) { return e.name.size() > 255; });
-    return search_matching(std::move(listed), name_pattern, mask);
+    bool failed = false;
+    // The host offers only names OS/2 can hold, as the host spells them.
+    std::vector<FindEntry> listed = listing_for(pattern, name_pattern, failed);
+    return search_matching(std::move(listed), name_pattern, mask, failed);
 }
 
 std::optional<std::string> Os2Platform::volume_label() {
