@@ -197,5 +197,34 @@ TEST(CompareWalk, DuplicateNamesTakeTheFirstNodeThatPasses) {
     EXPECT_EQ(c.rs.extras, 20);
 }
 
+
+TEST(CompareWalk, NamesEqualButForCaseEachPairWithTheirOwnSpelling) {
+    // On a case-sensitive host "Pod" and "pod" are two entries; an entry
+    // pairs with its own spelling first, and a paired node is never offered
+    // again, however short or long (indexed) the level is.
+    for (int filler : {0, 20}) {
+        CompareRun c(os2_traits());
+        c.p.add_dir("C:\\T");
+        c.p.add_file("C:\\T\\FOO", "new");  // listed before the recorded Foo
+        for (int i = 0; i < filler; ++i) c.p.add_file("C:\\T\\F" + std::to_string(i), "");
+        c.p.add_dir("C:\\T\\Pod");
+        c.p.add_dir("C:\\T\\pod");
+        c.p.add_file("C:\\T\\README.md", "1");
+        c.p.add_file("C:\\T\\readme.md", "22");
+        c.p.add_file("C:\\T\\Foo", "333");
+        std::string listing;
+        for (int i = 0; i < filler; ++i) listing += entry("F" + std::to_string(i), 0, 10190, 120000, 0x20);
+        listing += dir_entry("pod") + dots() + end_of("C:\\T\\pod\\") + dir_entry("Pod") + dots() +
+                   end_of("C:\\T\\Pod\\") + entry("readme.md", 2, 10190, 120000, 0x20) +
+                   entry("README.md", 1, 10190, 120000, 0x20) + entry("Foo", 3, 10190, 120000, 0x20);
+        c.master("!SUBTREE!\n" + listing + end_of("C:\\T\\"));
+        EXPECT_EQ(c.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 2) << filler;
+        EXPECT_EQ(c.rs.matches, c.rs.items - 1) << c.report();
+        EXPECT_NE(c.body().find("Extra File :           C:\\T\\FOO\n"), std::string::npos) << c.report();
+        EXPECT_EQ(c.p.deleted, (std::vector<std::string>{"C:\\T\\FOO", "E:\\AA.AAA"}));
+        EXPECT_TRUE(c.p.removed.empty());
+    }
+}
+
 }  // namespace
 }  // namespace travo::test

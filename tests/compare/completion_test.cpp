@@ -144,6 +144,9 @@ TEST(MasterReader, StructureErrorsEndTheRunAndRemoveNothing) {
         "!NOTREE!\nA.TXT 1 010190 120000 zz\n",
         "!NOTREE!\nA.TXT 1x 010190 120000 20\n",
         "!NOTREE!\nA.TXT 99999999999999999999 010190 120000 20\n",
+        // The root end marker early: what follows it is not a whole file.
+        "!SUBTREE!\n" + dots() + end_of("C:\\T\\") + "!SUBTREE!\n" + end_of("C:\\T\\") + ok_entry + end_of("C:\\T\\"),
+        "!NOTREE!\n" + ok_entry + end_of("C:\\T\\") + ok_entry,
     };
     for (const std::string& text : cases) {
         CompareRun c;
@@ -155,6 +158,17 @@ TEST(MasterReader, StructureErrorsEndTheRunAndRemoveNothing) {
         EXPECT_NE(c.p.find("C:\\T\\EXTRA.TXT"), nullptr);
         EXPECT_EQ(c.p.find("E:\\AA.AAA"), nullptr) << text;
         EXPECT_EQ(c.p.find("E:\\AA.AAB"), nullptr) << text;
+    }
+}
+
+TEST(MasterReader, BlankLinesOrACtrlZAfterTheRootEndMarkerAreWhole) {
+    for (const std::string& tail : {std::string("\n\n  \n"), std::string("\x1a"), std::string("\n\x1agarbage")}) {
+        CompareRun c;
+        c.p.add_file("C:\\T\\A.TXT", "a");
+        c.p.add_file("C:\\T\\EXTRA.TXT", "x");
+        c.master("!NOTREE!\n" + entry("A.TXT", 1, 10190, 120000, 0x20) + end_of("C:\\T\\") + tail);
+        EXPECT_EQ(c.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 2);
+        EXPECT_EQ(c.p.find("C:\\T\\EXTRA.TXT"), nullptr);  // a whole file drives the removal
     }
 }
 

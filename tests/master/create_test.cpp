@@ -155,5 +155,31 @@ TEST(CreateMaster, AFailedWriteIsNeverReportedAsReady) {
     EXPECT_EQ(c.status_line(), "ERROR - Unable to create master file.     ");
 }
 
+
+TEST(CreateMaster, ListItemsTheListLineCannotGiveBackAreRefused) {
+    // Written, each would read back as another list: none, two items, or
+    // one cut short by its end token.
+    for (const char* item : {"", "*.C X", "<==", "A\tB"}) {
+        Create c;
+        c.p.add_file("C:\\A.C", "a");
+        EXPECT_EQ(c.run({"/M", "C:\\", "D:\\C.MST", "/I", item}), 1) << item;
+        EXPECT_EQ(slot_text(c.p, 6, 11, 42), "ERROR - Invalid list item.                ") << item;
+        EXPECT_EQ(c.p.find("D:\\C.MST"), nullptr) << item;
+    }
+    Create fine;
+    fine.p.add_file("C:\\A.C", "a");
+    EXPECT_EQ(fine.run({"/M", "C:\\", "D:\\C.MST", "/I", "<=", "==>"}), 3);
+}
+
+TEST(CreateMaster, NamesTheMasterFileCannotCarryAreCountedForTheUser) {
+    Create c;
+    c.p.add_dir("C:\\T");
+    c.p.add_file("C:\\T\\OK.TXT", "a");
+    c.p.add_file("C:\\T\\DIRECTORYEND", "b");
+    c.p.add_file("C:\\T\\A\x01B", "c");
+    EXPECT_EQ(c.run({"/M", "C:\\T", "D:\\C.MST"}), 3);
+    EXPECT_EQ(c.p.skipped_names, 2);
+}
+
 }  // namespace
 }  // namespace travo::test

@@ -135,6 +135,17 @@ HostFs::HostFs(DriveTable table, const std::string& cwd, NameRule rule) : table_
     set_name_rule(rule);
 }
 
+HostFs::~HostFs() {
+    for (auto& [host, id] : reserved_)
+        if (id.fd >= 0) ::close(id.fd);
+}
+
+bool HostFs::still_reserved(const Identity& id, int dirfd, const std::string& name) const {
+    struct stat st;
+    return id.live && fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == id.dev &&
+           st.st_ino == id.ino;
+}
+
 void HostFs::set_name_rule(NameRule rule) {
     rule_ = rule;
     dir_cache_.clear();
@@ -430,14 +441,15 @@ int HostFs::delete_file(const std::string& path) {
     const std::string& name = r.parts.back();
     int rc = -1;
     auto mine = reserved_.find(r.host);
-    struct stat st;
     // A reserved name is deleted only while it is the file reserved, and
     // never again once given up: another run may have taken it since.
-    if (mine == reserved_.end() || (mine->second.live && fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                    st.st_dev == mine->second.dev && st.st_ino == mine->second.ino))
-        rc = unlink_checked(fd, name, false);
+    if (mine == reserved_.end() || still_reserved(mine->second, fd, name)) rc = unlink_checked(fd, name, false);
     ::close(fd);
-    if (mine != reserved_.end()) mine->second.live = false;
+    if (mine != reserved_.end()) {
+        mine->second.live = false;
+        if (mine->second.fd >= 0) ::close(mine->second.fd);
+        mine->second.fd = -1;
+    }
     if (rc == 0) forget(r.host.substr(0, r.host.rfind('/')), false);
     return rc == 0 ? 0 : -1;
 }
@@ -515,8 +527,13 @@ int HostFs::create_exclusive(const std::string& path) {
     int fd = ::open(r.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return errno == EEXIST ? 1 : -1;
     struct stat st;
-    if (fstat(fd, &st) == 0) reserved_[r.host] = Identity{st.st_dev, st.st_ino, path, true};
-    ::close(fd);
+    if (fstat(fd, &st) != 0) {
+        ::close(fd);
+        ::unlink(r.host.c_str());
+        return -1;
+    }
+    if (auto old = reserved_.find(r.host); old != reserved_.end() && old->second.fd >= 0) ::close(old->second.fd);
+    reserved_[r.host] = Identity{fd, st.st_dev, st.st_ino, path, true};
     fold_index_.erase(r.host.substr(0, r.host.rfind('/')));
     return 0;
 }
@@ -578,10 +595,8 @@ bool HostFs::copy(const std::string& from, const std::string& to) {
 std::vector<std::string> HostFs::remove_leftover_reservations() {
     std::vector<std::string> removed;
     for (auto& [host, id] : reserved_) {
-        struct stat st;
-        if (id.live && lstat(host.c_str(), &st) == 0 && st.st_dev == id.dev && st.st_ino == id.ino &&
-            ::unlink(host.c_str()) == 0)
-            removed.push_back(id.dos);
+        if (still_reserved(id, AT_FDCWD, host) && ::unlink(host.c_str()) == 0) removed.push_back(id.dos);
+        if (id.fd >= 0) ::close(id.fd);
     }
     reserved_.clear();
     return removed;

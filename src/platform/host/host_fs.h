@@ -34,6 +34,11 @@ struct Resolved {
 class HostFs {
 public:
     HostFs(DriveTable table, const std::string& cwd, NameRule rule = os2_name_rule());
+    ~HostFs();
+    HostFs(HostFs&&) = default;
+    HostFs& operator=(HostFs&&) = default;
+    HostFs(const HostFs&) = delete;
+    HostFs& operator=(const HostFs&) = delete;
 
     // The names the form offers. The start directory keeps the components of
     // the working directory up to the first one the rule does not hold.
@@ -91,12 +96,16 @@ private:
         std::string host;                // the host path
         std::vector<std::string> parts;  // its host spelling below the drive's root
     };
+    // A reserved file is held open while it is ours, so its inode cannot be
+    // freed and given to another file under the same name.
     struct Identity {
+        int fd;
         dev_t dev;
         ino_t ino;
         std::string dos;
         bool live;  // false once deleted: the name is no longer ours
     };
+    bool still_reserved(const Identity& id, int dirfd, const std::string& name) const;
     // The drive of a DOS path (-1 when not in the table) and its components
     // below the drive's root, current directory applied.
     int absolute_parts(const std::string& path, std::vector<std::string>& parts) const;

@@ -1,0 +1,202 @@
+// One name discipline from the listing to the deletion: the form's name rule,
+// removal confined below a root, read-only files, working files owned by
+// identity, and files that are no regular file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "platform/host/host_fs.h"
+#include "support/temp_dir.h"
+
+namespace travo::host {
+namespace {
+
+using test::TempDir;
+namespace fs = std::filesystem;
+
+HostFs fs_over(const TempDir& c, NameRule rule = os2_name_rule()) {
+    DriveTable t;
+    t[2] = Drive{c.path(), std::nullopt};
+    return HostFs(std::move(t), c.path(), rule);
+}
+
+// Every path below a directory with its type, mode and content.
+std::map<std::string, std::string> inventory(const std::string& root) {
+    std::map<std::string, std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        struct stat st;
+        lstat(it->path().c_str(), &st);
+        std::string what = std::to_string(st.st_mode);
+        if (S_ISREG(st.st_mode)) {
+            std::ifstream in(it->path(), std::ios::binary);
+            what += ":" + std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        out[it->path().string().substr(root.size())] = what;
+    }
+    return out;
+}
+
+std::vector<std::string> names(HostFs& fs, const std::string& dir) {
+    std::vector<HostEntry> entries;
+    EXPECT_TRUE(fs.list(dir, entries)) << dir;
+    std::vector<std::string> n;
+    for (auto& e : entries) n.push_back(e.name);
+    std::sort(n.begin(), n.end());
+    return n;
+}
+
+TEST(NameDiscipline, EachFormListsOnlyTheNamesItCanHoldAndCountsTheRest) {
+    TempDir c;
+    for (const char* name : {"t/ok.txt", "t/a\\b", "t/a:b", "t/q?", "t/st*r", "t/p|ipe", "t/lt<", "t/quo\"te",
+                             "t/ctl\x01", "t/del\x7f", "t/Same.c", "t/SAME.C", "t/Long name.text"})
+        c.write(name, "x");
+    const std::string longest(255, 'n');
+    c.write("t/" + longest, "x");
+    HostFs os2 = fs_over(c);
+    EXPECT_EQ(names(os2, "C:\\T"),
+              (std::vector<std::string>{".", "..", "Long name.text", "SAME.C", "Same.c", longest, "ok.txt"}));
+    EXPECT_EQ(os2.hidden_names(), 9);
+    HostFs dos = fs_over(c, dos_name_rule());
+    EXPECT_EQ(names(dos, "C:\\T"), (std::vector<std::string>{".", "..", "ok.txt"}));
+    EXPECT_EQ(dos.hidden_names(), 13);
+}
+
+TEST(NameDiscipline, PathsNeverReachANameTheFormCannotHold) {
+    TempDir c;
+    c.write("a:b/X", "x");
+    c.write("b/X", "other");
+    c.write("Same.c", "1");
+    c.write("SAME.C", "2");
+    HostFs os2 = fs_over(c);
+    // "a:" in a host spelling is no drive, and a name with ":" is no name.
+    EXPECT_EQ(os2.resolve("C:\\A:B\\X").status, Lookup::NotFound);
+    EXPECT_EQ(os2.delete_file("C:\\A:B\\X"), -1);
+    EXPECT_EQ(os2.open("C:\\NEW:NAME", OpenMode::Write), nullptr);
+    EXPECT_FALSE(c.exists("NEW:NAME"));
+    EXPECT_EQ(os2.resolve("C:\\Same.c").host, c / "Same.c");  // the exact spelling first
+    HostFs dos = fs_over(c, dos_name_rule());
+    EXPECT_EQ(dos.resolve("C:\\SAME.C").status, Lookup::NotFound);  // a twin is neither
+    EXPECT_EQ(dos.delete_file("C:\\SAME.C"), -1);
+    EXPECT_EQ(c.read("b/X"), "other");
+    EXPECT_TRUE(c.exists("SAME.C") && c.exists("Same.c") && c.exists("a:b/X"));
+}
+
+TEST(NameDiscipline, RemovalBelowARootCannotReachOutsideWhateverItIsHanded) {
+    TempDir top;
+    top.write("tree/sub/keep.txt", "k");
+    top.write("tree/sub/gone.txt", "g");
+    top.write("tree/Empty/.keep", "");
+    fs::remove(top / "tree/Empty/.keep");
+    top.write("sentinel/secret.txt", "s");
+    top.mkdir("sentinel/dir");
+    fs::create_directory_symlink(top / "sentinel", top / "tree/link");
+    DriveTable t;
+    t[2] = Drive{top.path(), std::nullopt};
+    HostFs fs(std::move(t), top.path(), os2_name_rule());
+    const auto before = inventory(top / "sentinel");
+    const char* hostile[] = {"..\\sentinel\\secret.txt", "sub\\..\\..\\sentinel\\secret.txt", "", "\\",
+                             "sub\\\\keep.txt",          "sub/../../sentinel/secret.txt",    ".",
+                             "..",                       "link\\secret.txt",                  "link\\dir",
+                             "sub\\",                    "C:\\sentinel\\secret.txt",          "..\\sentinel\\dir",
+                             "sub\\.\\keep.txt",         "sub\\nope\\..\\keep.txt"};
+    for (const char* rel : hostile) {
+        EXPECT_EQ(fs.delete_file_beneath("C:\\tree", rel), -1) << rel;
+        EXPECT_EQ(fs.remove_dir_beneath("C:\\tree", rel), -1) << rel;
+    }
+    EXPECT_EQ(inventory(top / "sentinel"), before);
+    EXPECT_TRUE(top.exists("tree/sub/keep.txt") && top.exists("tree/link"));
+    // What lies below the root goes as asked, found without regard to case.
+    EXPECT_EQ(fs.delete_file_beneath("C:\\TREE\\", "SUB\\GONE.TXT"), 0);
+    EXPECT_EQ(fs.remove_dir_beneath("C:\\TREE\\", "empty"), 0);
+    EXPECT_EQ(fs.delete_file_beneath("C:\\TREE\\", "link"), 0);  // the link itself
+    EXPECT_FALSE(top.exists("tree/sub/gone.txt") || top.exists("tree/Empty") || top.exists("tree/link"));
+    EXPECT_EQ(inventory(top / "sentinel"), before);
+}
+
+TEST(NameDiscipline, ADirectorySwappedForALinkMidwayIsNotCrossed) {
+    TempDir top;
+    top.write("tree/sub/x.txt", "x");
+    top.write("sentinel/x.txt", "s");
+    DriveTable t;
+    t[2] = Drive{top.path(), std::nullopt};
+    HostFs fs(std::move(t), top.path(), os2_name_rule());
+    ASSERT_EQ(fs.resolve("C:\\tree\\sub\\x.txt").status, Lookup::Found);  // cached on the way
+    fs::remove_all(top / "tree/sub");
+    fs::create_directory_symlink(top / "sentinel", top / "tree/sub");
+    EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "sub\\x.txt"), -1);
+    EXPECT_EQ(top.read("sentinel/x.txt"), "s");
+}
+
+TEST(NameDiscipline, ReadOnlyFilesAreNotDeleted) {
+    TempDir c;
+    c.write("t/ro.txt", "r");
+    chmod((c / "t/ro.txt").c_str(), 0444);
+    HostFs fs = fs_over(c);
+    EXPECT_EQ(fs.delete_file_beneath("C:\\t", "ro.txt"), -1);
+    EXPECT_EQ(fs.delete_file("C:\\t\\ro.txt"), -1);
+    EXPECT_EQ(fs.remove_dir_beneath("C:\\", "t"), -1);
+    EXPECT_EQ(c.read("t/ro.txt"), "r");
+}
+
+TEST(NameDiscipline, AWorkingFileIsDeletedOnlyWhileItIsTheOneReserved) {
+    TempDir r;
+    DriveTable t;
+    t[17] = Drive{r.path(), std::string("RAMKO")};
+    HostFs fs(std::move(t), r.path(), dos_name_rule());
+    ASSERT_EQ(fs.create_exclusive("R:\\AA.AAA"), 0);
+    ASSERT_EQ(fs.delete_file("R:\\AA.AAA"), 0);
+    // Another run takes the freed name: this one never touches it again.
+    r.write("AA.AAA", "theirs");
+    EXPECT_EQ(fs.delete_file("R:\\AA.AAA"), -1);
+    EXPECT_EQ(fs.open("R:\\AA.AAA", OpenMode::Write), nullptr);
+    EXPECT_TRUE(fs.remove_leftover_reservations().empty());
+    EXPECT_EQ(r.read("AA.AAA"), "theirs");
+    // A reserved file replaced under the run is neither written nor removed.
+    ASSERT_EQ(fs.create_exclusive("R:\\AA.AAB"), 0);
+    fs::remove(r / "AA.AAB");
+    r.write("AA.AAB", "theirs");
+    EXPECT_EQ(fs.open("R:\\AA.AAB", OpenMode::Write), nullptr);
+    EXPECT_TRUE(fs.remove_leftover_reservations().empty());
+    EXPECT_EQ(r.read("AA.AAB"), "theirs");
+    // One still as reserved is removed at exit, and named.
+    ASSERT_EQ(fs.create_exclusive("R:\\AA.AAC"), 0);
+    EXPECT_EQ(fs.remove_leftover_reservations(), (std::vector<std::string>{"R:\\AA.AAC"}));
+    EXPECT_FALSE(r.exists("AA.AAC"));
+}
+
+TEST(NameDiscipline, WritesFollowNoLinkAndOnlyRegularFilesOpen) {
+    TempDir c, outside;
+    outside.write("target", "precious");
+    fs::create_symlink(outside / "target", c / "OUT.TXT");
+    mkfifo((c / "fifo.mst").c_str(), 0644);
+    HostFs fs = fs_over(c);
+    EXPECT_EQ(fs.open("C:\\OUT.TXT", OpenMode::Write), nullptr);
+    EXPECT_EQ(outside.read("target"), "precious");
+    EXPECT_EQ(fs.open("C:\\fifo.mst", OpenMode::Read), nullptr);  // refused, not waited on
+    EXPECT_EQ(fs.open("C:\\fifo.mst", OpenMode::Write), nullptr);
+    c.write("old.txt", "longer content");
+    auto out = fs.open("C:\\old.txt", OpenMode::Write);
+    ASSERT_NE(out, nullptr);
+    out->write("new", 3);
+    out->close();
+    EXPECT_EQ(c.read("old.txt"), "new");
+}
+
+TEST(NameDiscipline, KernelPseudoFileSystemsListAsEmptyDirectories) {
+    if (!fs::exists("/proc/self")) GTEST_SKIP() << "no /proc here";
+    DriveTable t;
+    t[2] = Drive{"/", std::nullopt};
+    HostFs fs(std::move(t), "/", os2_name_rule());
+    EXPECT_EQ(names(fs, "C:\\proc"), (std::vector<std::string>{".", ".."}));
+    if (fs::exists("/sys/kernel")) {
+        EXPECT_EQ(names(fs, "C:\\sys"), (std::vector<std::string>{".", ".."}));
+    }
+}
+
+}  // namespace
+}  // namespace travo::host
