@@ -37,6 +37,12 @@ void enter_recorded_dir(RunState& rs, const std::string& name) {
 }
 
 namespace {
+bool is_recorded_own_file(RunState& rs, const std::string& shade_name) {
+    std::string name = shade_name;
+    shade_to_blanks(name);
+    return is_own_file(rs, rs.cur_dir, name);
+}
+
 bool passes_match(const RunState& rs, const MasterEntry& m, const FileNode& n) {
     OptionFlags o = rs.options;
     int64_t size = (o & OPT_SIZE) ? m.size : n.size;
@@ -74,6 +80,9 @@ void compare_dir(RunState& rs) {
     MasterEntry m;
     bool at_marker = false;
     while (next_listing_entry(rs, name, m, at_marker)) {
+        // A file that recorded the run's own master file or report, as older
+        // files may, is neither missing nor compared: the tree leaves it out.
+        if (!(m.mode & 0x10) && is_recorded_own_file(rs, name)) continue;
         const bool counts = entry_counts(rs, name.c_str());
         if (counts) show_count(rs, SLOT_ITEMS, ++rs.items);
         bool matched = false;

@@ -1,11 +1,22 @@
 #include "tree/listing.h"
 
 #include "master/shade.h"
+#include "platform/ascii.h"
 #include "tree/patterns.h"
 
 namespace travo {
 
 bool is_dot_name(const std::string& name) { return name == "." || name == ".."; }
+
+bool is_own_file(RunState& rs, const std::string& dir, const std::string& name) {
+    for (const std::string* own : {&rs.master_path, &rs.output_path}) {
+        if (own->empty()) continue;
+        size_t cut = own->find_last_of("\\/:");
+        std::string_view base = cut == std::string::npos ? std::string_view(*own) : std::string_view(*own).substr(cut + 1);
+        if (equal_fold(base, name) && rs.platform->same_file(dir + name, *own)) return true;
+    }
+    return false;
+}
 
 Listed take_entry(RunState& rs, FindEntry& e) {
     Listed l;
@@ -15,6 +26,10 @@ Listed take_entry(RunState& rs, FindEntry& e) {
     }
     l.taken = (rs.options & OPT_ANY_LIST) ? select_entry(rs, e.name, e.attrib) == 1 : true;
     if (!l.taken) return l;
+    if (!(e.attrib & ATTR_DIRECTORY) && is_own_file(rs, rs.cur_dir, e.name)) {
+        l.taken = false;
+        return l;
+    }
     if ((e.attrib & ATTR_DIRECTORY) && !is_dot_name(e.name) && (rs.options & OPT_SUBTREE)) {
         l.child_dir = rs.cur_dir + e.name + "\\";
         // Its search pattern, the path and "*.*", must fit a path field.

@@ -20,9 +20,16 @@ struct Listed {
 
 bool is_dot_name(const std::string& name);
 
+// Whether the file `name` (with its blanks) in directory `dir` is one of the
+// run's own files: the master file being written or read, or the report. A
+// run never records or reports its own files; they are told by identity, not
+// spelling, and only a name equal to theirs is asked about.
+bool is_own_file(RunState& rs, const std::string& dir, const std::string& name);
+
 // Whether the entry is recorded and descended. The name may be turned to
 // upper case in place by the selection. Names the master file cannot carry,
-// and directories whose path would outgrow the form's path field, are not taken.
+// directories whose path would outgrow the form's path field, and the run's
+// own files are not taken.
 Listed take_entry(RunState& rs, FindEntry& entry);
 
 }  // namespace travo

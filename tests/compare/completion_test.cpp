@@ -40,15 +40,18 @@ TEST(RemoveExtras, RemovesNestedContentBeforeItsDirectoryAndKeepsWhatMatched) {
     EXPECT_NE(t.p.find("C:\\T\\NEWDIR\\X.TXT"), nullptr);
 }
 
-TEST(RemoveExtras, NeverRemovesTheReportOrTheMasterFileInTheTree) {
+TEST(RemoveExtras, NeverReportsOrRemovesTheReportOrTheMasterFileInTheTree) {
     Tree t;
     t.p.add_file("C:\\T\\OUT.TXT", "old report");
-    t.master(t.listing(), "C:\\T\\M.MST");
+    // An older master file may have recorded itself: that entry is passed over.
+    std::string listing = t.listing();
+    listing.insert(listing.find("KEEP.TXT"), entry("M.MST", 7, 10190, 120000, 0x20));
+    t.master(listing, "C:\\T\\M.MST");
     EXPECT_EQ(t.run({"/SDTAWRB", "C:\\T", "C:\\T\\M.MST", "C:\\T\\OUT.TXT"}), 2);
     std::string r = t.body("C:\\T\\OUT.TXT");
-    EXPECT_NE(r.find("Extra File :           C:\\T\\OUT.TXT\n"), std::string::npos);
-    EXPECT_NE(r.find("Extra File :           C:\\T\\M.MST\n"), std::string::npos);
-    EXPECT_EQ(r.find("Removed file C:\\T\\OUT.TXT"), std::string::npos);
+    EXPECT_EQ(r.find("OUT.TXT"), std::string::npos) << r;
+    EXPECT_EQ(r.find("M.MST"), std::string::npos) << r;
+    EXPECT_NE(r.find("Removed file C:\\T\\NEW.TXT"), std::string::npos);
     EXPECT_NE(r.find("TRAVO compare summary"), std::string::npos);  // the report is whole
     EXPECT_TRUE(t.p.find("C:\\T\\M.MST"));
     EXPECT_FALSE(t.p.find("C:\\T\\NEW.TXT"));

@@ -181,5 +181,18 @@ TEST(CreateMaster, NamesTheMasterFileCannotCarryAreCountedForTheUser) {
     EXPECT_EQ(c.p.skipped_names, 2);
 }
 
+
+TEST(CreateMaster, TheMasterFileBeingWrittenIsNotRecorded) {
+    Create c;
+    c.p.add_file("C:\\T\\A.TXT", "a");
+    c.p.add_file("C:\\T\\T.MST", "an older one");
+    c.p.add_file("C:\\T\\SUB\\T.MST", "another file of that name");
+    EXPECT_EQ(c.run({"/MX", "C:\\T", "C:\\T\\T.MST"}), 3);
+    std::string m = c.p.content("C:\\T\\T.MST");
+    EXPECT_EQ(m.find("T.MST   "), m.rfind("T.MST   "));  // only the one in SUB
+    EXPECT_NE(m.find("T.MST   "), std::string::npos);
+    EXPECT_NE(m.find("A.TXT"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace travo::test
