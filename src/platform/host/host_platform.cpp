@@ -219,8 +219,10 @@ void HostPlatform::exit_process(int status) {
         tell_stderr("working file " + dos + " was left behind; removed at exit");
     long unchecked = skipped_ + fs_.hidden_names();
     if (unchecked > 0)
-        tell_stderr(std::to_string(unchecked) + (unchecked == 1 ? " name" : " names") +
-                    " not checked: this build cannot hold them or the master file cannot carry them");
+        tell_stderr(unchecked == 1 ? "1 name not checked: this build cannot hold it or the master file cannot carry it"
+                                   : std::to_string(unchecked) +
+                                         " names not checked: this build cannot hold them or the master file "
+                                         "cannot carry them");
     std::fflush(stdout);
     std::exit(status);
 }
