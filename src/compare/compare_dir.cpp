@@ -11,12 +11,12 @@
 namespace travo {
 
 uint16_t merge_mode(uint16_t node_attrib, uint16_t master_mode) {
-    if (node_attrib != master_mode && (node_attrib & 0x10) == (master_mode & 0x10)) return node_attrib;
+    if (node_attrib != master_mode && (node_attrib & ATTR_DIRECTORY) == (master_mode & ATTR_DIRECTORY)) return node_attrib;
     return master_mode;
 }
 
 int same_kind(uint16_t node_attrib, uint16_t master_mode) {
-    return node_attrib == master_mode || (node_attrib & 0x10) == (master_mode & 0x10);
+    return node_attrib == master_mode || (node_attrib & ATTR_DIRECTORY) == (master_mode & ATTR_DIRECTORY);
 }
 
 bool entry_counts(const RunState& rs, const char* name) {
@@ -49,7 +49,7 @@ bool passes_match(const RunState& rs, const MasterEntry& m, const FileNode& n) {
     int32_t date = (o & OPT_DATE) ? m.date : n.date;
     int32_t time = (o & OPT_TIME) ? m.time : n.time;
     uint16_t mode = (o & OPT_MODE) ? m.mode : merge_mode(n.attrib, m.mode);
-    if ((mode & 0x10) && (o & OPT_EXCLUDE_DS)) {
+    if ((mode & ATTR_DIRECTORY) && (o & OPT_EXCLUDE_DS)) {
         date = n.date;
         time = n.time;
     }
@@ -75,14 +75,13 @@ void compare_dir(RunState& rs) {
     FileNode* head = rs.cur_list;
     Count changes = 0;
     LevelIndex index(head);
-    const bool subtree = rs.options & OPT_SUBTREE;
     std::string name;
     MasterEntry m;
     bool at_marker = false;
     while (next_listing_entry(rs, name, m, at_marker)) {
         // A file that recorded the run's own master file or report, as older
         // files may, is neither missing nor compared: the tree leaves it out.
-        if (!(m.mode & 0x10) && is_recorded_own_file(rs, name)) continue;
+        if (!(m.mode & ATTR_DIRECTORY) && is_recorded_own_file(rs, name)) continue;
         const bool counts = entry_counts(rs, name.c_str());
         if (counts) show_count(rs, SLOT_ITEMS, ++rs.items);
         bool matched = false;
@@ -90,8 +89,8 @@ void compare_dir(RunState& rs) {
             matched = passes_match(rs, m, *n);
             return matched || same_kind(n->attrib, m.mode);
         });
-        const bool is_dir = m.mode & 0x10;
-        const bool nested = is_dir && !is_dot_name(name) && subtree;
+        const bool is_dir = m.mode & ATTR_DIRECTORY;
+        const bool nested = descends(rs, m.mode, name);
         if (node && matched) {
             node->matched = 1;
             if (counts) show_count(rs, SLOT_MATCHES, ++rs.matches);

@@ -66,7 +66,7 @@ void remove_extras(RunState& rs) {
         std::string path = std::string(n->dir_path) + n->name;
         // Every removal is confined to the search path by the platform.
         std::string relative = relative_to_search_path(rs, path);
-        if ((n->attrib & 0x10) && !is_dot_name(n->name) && (rs.options & OPT_SUBTREE)) {
+        if (descends(rs, n->attrib, n->name)) {
             if (n->children) {
                 rs.cur_list = n->children;
                 remove_extras(rs);

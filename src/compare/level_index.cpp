@@ -35,7 +35,7 @@ LevelIndex::LevelIndex(FileNode* head) : head_(head) {
 void LevelIndex::unlink_matched_files(FileNode* head) {
     FileNode* prev = head;
     for (FileNode* n = head->next; n; n = n->next) {
-        if (n->matched && !(n->attrib & 0x10))
+        if (n->matched && !(n->attrib & ATTR_DIRECTORY))
             prev->next = n->next;
         else
             prev = n;

@@ -20,9 +20,10 @@ Count report_missing_subtree(RunState& rs, Count changes) {
             ++changes;
         }
         shade_to_blanks(name);
-        const bool is_dir = m.mode & 0x10;
+        const bool is_dir = m.mode & ATTR_DIRECTORY;
         if (!is_dir || counts) write_missing(rs, name, m);
-        if (is_dir && !is_dot_name(name)) {
+        // Only reached with all subdirectories asked for.
+        if (descends(rs, m.mode, name)) {
             std::string saved = rs.cur_dir;
             enter_recorded_dir(rs, name);
             changes = report_missing_subtree(rs, changes);
@@ -42,9 +43,9 @@ Count report_extras(RunState& rs, Count changes) {
             ++changes;
         }
         shade_to_blanks(n->name);
-        const bool is_dir = n->attrib & 0x10;
+        const bool is_dir = n->attrib & ATTR_DIRECTORY;
         if (!is_dir || counts) write_extra(rs, *n);
-        if (is_dir && !is_dot_name(n->name) && (rs.options & OPT_SUBTREE) && n->children) {
+        if (descends(rs, n->attrib, n->name) && n->children) {
             rs.cur_list = n->children;
             changes = report_extras(rs, changes);
         }

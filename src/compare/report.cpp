@@ -24,7 +24,7 @@ std::string dir_detail(const char* who, int32_t date, int32_t time, uint16_t mod
 std::string mode_string(uint16_t attrib) {
     std::string s = "------";
     const char letters[] = "ADVSHR";
-    const uint16_t bits[] = {0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+    const uint16_t bits[] = {ATTR_ARCHIVE, ATTR_DIRECTORY, ATTR_VOLUME, ATTR_SYSTEM, ATTR_HIDDEN, ATTR_READONLY};
     for (int i = 0; i < 6; ++i)
         if (attrib & bits[i]) s[i] = letters[i];
     return s;
@@ -96,7 +96,7 @@ void write_change_line(RunState& rs, Count changes) {
 }
 
 void write_mismatch(RunState& rs, const std::string& name, const MasterEntry& m, const FileNode& node) {
-    if (m.mode & 0x10)
+    if (m.mode & ATTR_DIRECTORY)
         write_report(rs, "Mismatched Directory : " + rs.cur_dir + name + "\n" + dir_detail("Master", m.date, m.time, m.mode) +
                              dir_detail("Actual", node.date, node.time, node.attrib));
     else
@@ -106,7 +106,7 @@ void write_mismatch(RunState& rs, const std::string& name, const MasterEntry& m,
 }
 
 void write_missing(RunState& rs, const std::string& name, const MasterEntry& m) {
-    if (m.mode & 0x10)
+    if (m.mode & ATTR_DIRECTORY)
         write_report(rs, "Missing Directory :    " + rs.cur_dir + name + "\n" + dir_detail("Master", m.date, m.time, m.mode));
     else
         write_report(rs, "Missing File :         " + rs.cur_dir + name + "\n" +
@@ -115,7 +115,7 @@ void write_missing(RunState& rs, const std::string& name, const MasterEntry& m) 
 
 void write_extra(RunState& rs, const FileNode& node) {
     std::string path = std::string(node.dir_path) + node.name;
-    if (node.attrib & 0x10)
+    if (node.attrib & ATTR_DIRECTORY)
         write_report(rs, "Extra Directory :      " + path + "\n" + dir_detail("Actual", node.date, node.time, node.attrib));
     else
         write_report(rs, "Extra File :           " + path + "\n" +

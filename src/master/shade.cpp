@@ -35,14 +35,12 @@ void unshade(char* s, size_t n) {
 }
 }  // namespace
 
-void blanks_to_shade(std::string& name, int direction) {
-    if (direction == 0) {
-        for (char& c : name)
-            if (c == ' ') c = kShade;
-        return;
-    }
-    unshade(name.data(), name.size());
+void blanks_to_shade(std::string& name) {
+    for (char& c : name)
+        if (c == ' ') c = kShade;
 }
+
+void shade_to_blanks(std::string& name) { unshade(name.data(), name.size()); }
 
 void shade_to_blanks(char* name) { unshade(name, std::strlen(name)); }
 
@@ -56,7 +54,7 @@ bool name_is_carriable(const std::string& name) {
     if (equal_fold(name, "DIRECTORYEND") || name.compare(0, 2, "//") == 0) return false;
     if (!shaded) return true;
     std::string round = name;
-    blanks_to_shade(round, 0);
+    blanks_to_shade(round);
     shade_to_blanks(round);
     return round == name;
 }

@@ -8,10 +8,11 @@ namespace travo {
 
 inline constexpr char kShade = static_cast<char>(0xb0);
 
-// direction 0: blanks to 0xB0; otherwise 0xB0 back to blanks, except where
-// the byte belongs to a valid UTF-8 character. Works from the first character.
-void blanks_to_shade(std::string& name, int direction);
-inline void shade_to_blanks(std::string& name) { blanks_to_shade(name, 1); }
+// Blanks to 0xB0, from the first character on.
+void blanks_to_shade(std::string& name);
+// 0xB0 back to blanks, except where the byte belongs to a valid UTF-8
+// character.
+void shade_to_blanks(std::string& name);
 void shade_to_blanks(char* name);
 
 // A name the master file can carry and give back unchanged: no control byte,

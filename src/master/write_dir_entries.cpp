@@ -25,7 +25,7 @@ void write_dir_entries(RunState& rs) {
     for (FindEntry e; search->next(e);) {
         Listed entry = take_entry(rs, e);
         if (!entry.taken) continue;
-        blanks_to_shade(e.name, 0);
+        blanks_to_shade(e.name);
         line.clear();
         append_entry_line(line, e.name, e.size, date_number(e.date), time_number(e.time), e.attrib);
         rs.master_fp->write(line);

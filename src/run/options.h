@@ -27,6 +27,7 @@ inline constexpr OptionFlags OPT_EXCLUDE_DIRS = 0x10000;
 inline constexpr OptionFlags OPT_ANY_LIST = OPT_INCLUDE | OPT_EXCLUDE | OPT_EXCLUDE_DIRS;
 inline constexpr OptionFlags OPT_ANY_PROPERTY = OPT_SIZE | OPT_DATE | OPT_TIME | OPT_MODE;
 // Compare mode without an option argument: S D T A W.
-inline constexpr OptionFlags OPT_COMPARE_DEFAULTS = 0x278;
+inline constexpr OptionFlags OPT_COMPARE_DEFAULTS = OPT_SIZE | OPT_DATE | OPT_TIME | OPT_MODE | OPT_NO_DOTS;
+static_assert(OPT_COMPARE_DEFAULTS == 0x278);
 
 }  // namespace travo

@@ -27,7 +27,7 @@ void build_tree(RunState& rs) {
         Listed entry = take_entry(rs, e);
         if (!entry.taken) continue;
         std::string shade = e.name;
-        blanks_to_shade(shade, 0);
+        blanks_to_shade(shade);
         FileNode* node = new_node(rs);
         if (!dir_path) {
             dir_path = rs.arena.copy_string(rs.cur_dir.c_str(), rs.cur_dir.size());

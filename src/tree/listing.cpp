@@ -8,6 +8,10 @@ namespace travo {
 
 bool is_dot_name(const std::string& name) { return name == "." || name == ".."; }
 
+bool descends(const RunState& rs, unsigned attrib, std::string_view name) {
+    return (attrib & ATTR_DIRECTORY) && name != "." && name != ".." && (rs.options & OPT_SUBTREE);
+}
+
 bool is_own_file(RunState& rs, const std::string& dir, const std::string& name) {
     for (const std::string* own : {&rs.master_path, &rs.output_path}) {
         if (own->empty()) continue;
@@ -30,7 +34,7 @@ Listed take_entry(RunState& rs, FindEntry& e) {
         l.taken = false;
         return l;
     }
-    if ((e.attrib & ATTR_DIRECTORY) && !is_dot_name(e.name) && (rs.options & OPT_SUBTREE)) {
+    if (descends(rs, e.attrib, e.name)) {
         l.child_dir = rs.cur_dir + e.name + "\\";
         // Its search pattern, the path and "*.*", must fit a path field.
         if (l.child_dir.size() + 3 > rs.traits().path_limit) {

@@ -20,6 +20,10 @@ struct Listed {
 
 bool is_dot_name(const std::string& name);
 
+// Whether the walks go down into an entry: a directory, neither "." nor
+// "..", with all subdirectories asked for.
+bool descends(const RunState& rs, unsigned attrib, std::string_view name);
+
 // Whether the file `name` (with its blanks) in directory `dir` is one of the
 // run's own files: the master file being written or read, or the report. A
 // run never records or reports its own files; they are told by identity, not

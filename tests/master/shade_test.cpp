@@ -18,7 +18,7 @@ TEST(Shade, BlanksBecomeShadeFromTheFirstCharacterAndBack) {
     };
     for (const Case& c : cases) {
         std::string s = c.name;
-        blanks_to_shade(s, 0);
+        blanks_to_shade(s);
         EXPECT_EQ(s, c.shade) << c.name;
         shade_to_blanks(s);
         EXPECT_EQ(s, c.name) << c.name;
