@@ -70,16 +70,24 @@ TEST(Faults, ABreakAtTheKeyWaitCleansUp) {
 TEST(Faults, ABreakWhileTheMasterFileIsWrittenLeavesItIncompleteWithStatusOne) {
     Scene count;
     ASSERT_EQ(count.run({"/MX", "C:\\T", "D:\\NEW.MST"}), 3);
-    const long calls = count.p.calls;
-    for (long k = 10; k <= calls; ++k) {
+    const std::string whole = count.p.content("D:\\NEW.MST");
+    ASSERT_GT(count.p.calls_at_install, 0);
+    long incomplete = 0;
+    // From the first call after the handler is in place to the last, a break
+    // always ends the run as a break, and the file is never more than what
+    // the writer had written: an incomplete one lacks its root end marker.
+    for (long k = count.p.calls_at_install + 1; k <= count.p.calls; ++k) {
         Scene s;
         s.p.break_at_call = k;
-        int status = s.run({"/MX", "C:\\T", "D:\\NEW.MST"});
-        EXPECT_TRUE(status == 1 || status == 3) << k;
-        if (status == 1) {
-            EXPECT_TRUE(interrupt_shown(s.p)) << k;
+        EXPECT_EQ(s.run({"/MX", "C:\\T", "D:\\NEW.MST"}), 1) << k;
+        EXPECT_TRUE(interrupt_shown(s.p)) << k;
+        EXPECT_EQ(s.p.tones, 1) << k;
+        if (FakeNode* m = s.p.find("D:\\NEW.MST")) {
+            EXPECT_EQ(whole.compare(0, m->content.size(), m->content), 0) << k;
+            incomplete += m->content != whole;
         }
     }
+    EXPECT_GT(incomplete, 10);
 }
 
 TEST(Faults, AMasterFileCutAnywhereNeverCrashesAndRemovesNothing) {

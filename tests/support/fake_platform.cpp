@@ -340,6 +340,7 @@ std::unique_ptr<TextStream> FakePlatform::open_text(const std::string& path, Ope
 
 int FakePlatform::install_break(BreakHandler handler) {
     if (install_result == 0) break_handler = handler;
+    calls_at_install = calls;
     return install_result;
 }
 

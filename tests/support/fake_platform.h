@@ -124,6 +124,7 @@ public:
     void send_break();
     // A break delivered at the given platform call of the run (1 = the first).
     long break_at_call = 0;
+    long calls_at_install = -1;  // the platform calls made before the handler was installed
     long calls = 0;
     // Runs at every platform call: the world changing under a run.
     std::function<void(long call)> on_call;
