@@ -54,6 +54,24 @@ size_t tree_entries(const test::FakeNode& n) {
     return count;
 }
 
+// Whether a report holds a Mismatched, Missing or Extra record of an entry
+// other than "." and "..", which never count as changes when W is given and
+// still write their file records.
+bool change_records(const std::string& report) {
+    size_t at = 0;
+    while (at < report.size()) {
+        size_t end = report.find('\n', at);
+        if (end == std::string::npos) end = report.size();
+        std::string_view line(report.data() + at, end - at);
+        at = end + 1;
+        if (line.rfind("Mismatched ", 0) != 0 && line.rfind("Missing ", 0) != 0 && line.rfind("Extra ", 0) != 0)
+            continue;
+        std::string_view name = line.substr(line.rfind('\\') + 1);
+        if (name != "." && name != "..") return true;
+    }
+    return false;
+}
+
 // What every run must leave behind, whatever it was given.
 std::string after_run(FakePlatform& p, RunState& rs, int status, size_t entries_before) {
     if (status < 0 || status > 4) return "exit status " + std::to_string(status);
@@ -64,7 +82,12 @@ std::string after_run(FakePlatform& p, RunState& rs, int status, size_t entries_
     }
     if ((status == 0 || status == 2) && rs.items != rs.matches + rs.miscompares + rs.missing + rs.extras)
         return "counters do not add up";
-    if (status == 0 && rs.items != rs.matches) return "no change reported over changes";
+    if (status == 0 || status == 2) {
+        // Read from the report, not from the counters the run decided by.
+        bool records = change_records(test::lf(p.content("C:\\OUT.TXT")));
+        if (status == 0 && records) return "status 0 over a report that records changes";
+        if (status == 2 && !records) return "status 2 over a report that records no change";
+    }
     if (p.screen.cursor_row() != 23 && p.text_at(15, 5, 1) == "╔" && p.commands.empty())
         return "the screen was not restored";
     return std::string();
