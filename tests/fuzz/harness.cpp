@@ -55,9 +55,9 @@ size_t tree_entries(const test::FakeNode& n) {
 }
 
 // Whether a report holds a Mismatched, Missing or Extra record of an entry
-// other than "." and "..", which never count as changes when W is given and
-// still write their file records.
-bool change_records(const std::string& report) {
+// that counts: with W, "." and ".." never count as changes and still write
+// their file records.
+bool change_records(const std::string& report, bool quiet_dots) {
     size_t at = 0;
     while (at < report.size()) {
         size_t end = report.find('\n', at);
@@ -67,7 +67,7 @@ bool change_records(const std::string& report) {
         if (line.rfind("Mismatched ", 0) != 0 && line.rfind("Missing ", 0) != 0 && line.rfind("Extra ", 0) != 0)
             continue;
         std::string_view name = line.substr(line.rfind('\\') + 1);
-        if (name != "." && name != "..") return true;
+        if (!quiet_dots || (name != "." && name != "..")) return true;
     }
     return false;
 }
@@ -84,7 +84,7 @@ std::string after_run(FakePlatform& p, RunState& rs, int status, size_t entries_
         return "counters do not add up";
     if (status == 0 || status == 2) {
         // Read from the report, not from the counters the run decided by.
-        bool records = change_records(test::lf(p.content("C:\\OUT.TXT")));
+        bool records = change_records(test::lf(p.content("C:\\OUT.TXT")), rs.options & OPT_NO_DOTS);
         if (status == 0 && records) return "status 0 over a report that records changes";
         if (status == 2 && !records) return "status 2 over a report that records no change";
     }
