@@ -15,31 +15,26 @@ std::vector<std::string> list_of(PatternNode* head) {
     return items;
 }
 
+// A whole run through the program's entry; what the command line set stays
+// in the run state, and a refused line shows on the message line.
 struct Started {
     FakePlatform p{dos_traits()};
     RunState rs;
-    std::vector<std::string> args;
-    size_t first = 0;
-    int status = -1;  // -1 while the run has not ended
+    int status = -1;
 
-    explicit Started(std::vector<std::string> a, const FormTraits& t = dos_traits()) : p(t), args(std::move(a)) {
-        rs.platform = &p;
-        g_run_state = &rs;
-        try {
-            init_run_state(rs);
-            p.clear_screen();
-            p.set_window(15, 5, 63, 19);
-            first = read_option_argument(rs, args);
-            read_paths(rs, args, first);
-            if (rs.options & OPT_CREATE)
-                collect_lists(rs, args);
-            else
-                read_compare_arguments(rs, args, first);
-        } catch (const RunEnded& e) {
-            status = e.status;
-        }
+    explicit Started(std::vector<std::string> args, const FormTraits& t = dos_traits()) : p(t) {
+        p.add_drive('D');
+        status = run_travo(p, rs, std::move(args));
     }
     std::string mode_line() { return slot_text(p, 13, 6, 37); }
+    std::string message() { return slot_text(p, 6, 11, 42); }
+    // The command line was taken: whatever ended the run came after it.
+    bool taken() {
+        for (const char* refusal : {"ERROR - No valid options specified.", "ERROR - Argument too long.",
+                                    "ERROR - List item too long.", "ERROR - Invalid list item."})
+            if (message().rfind(refusal, 0) == 0) return false;
+        return true;
+    }
 };
 
 struct OptionCase {
@@ -54,7 +49,7 @@ class OptionLetters : public testing::TestWithParam<OptionCase> {};
 
 TEST_P(OptionLetters, SetBitsAndWriteTheModeLine) {
     Started s({GetParam().option, "C:\\", "M.MST"});
-    ASSERT_EQ(s.status, -1);
+    ASSERT_TRUE(s.taken()) << s.message();
     EXPECT_EQ(s.rs.options, GetParam().expected);
     EXPECT_EQ(s.mode_line(), std::string(GetParam().mode_line) + std::string(37 - strlen(GetParam().mode_line), ' '));
 }
@@ -96,14 +91,14 @@ TEST(ArgumentPositions, WithAndWithoutTheOptionArgument) {
     EXPECT_EQ(without.rs.options, OPT_COMPARE_DEFAULTS);
     EXPECT_EQ(without.mode_line().substr(0, 27), "Compare size date time mode");
     EXPECT_EQ(without.rs.search_path, "C:\\");
-    EXPECT_EQ(without.rs.master_path, "M.MST");
+    EXPECT_EQ(without.rs.master_path, "C:\\M.MST");  // completed from the start directory
     EXPECT_EQ(without.rs.output_path, "/X");  // a list switch there is the output file
-    EXPECT_EQ(without.rs.fast_drive, 0);
+    EXPECT_EQ(without.rs.fast_drive, 'C');    // none given: none found by its label either
 
     Started none({});
     EXPECT_EQ(none.rs.options, OPT_COMPARE_DEFAULTS);
-    EXPECT_EQ(none.rs.search_path, "");
-    EXPECT_EQ(none.rs.master_path, "");
+    EXPECT_EQ(none.rs.search_path, "C:\\");  // the defaults
+    EXPECT_EQ(none.rs.master_path, "C:\\CDRIVE.MST");
 }
 
 TEST(ListCollection, TakesTheListsInTheOrderIEXWhateverTheLine) {
@@ -122,8 +117,8 @@ TEST(ListCollection, ASwitchWithoutItemsGivesAnEmptyListWithItsBit) {
 
 TEST(ListCollection, ASwitchInAPathPositionStillOpensItsList) {
     Started s({"/M", "/I", "A.C"});
-    EXPECT_EQ(s.rs.search_path, "/I");
-    EXPECT_EQ(s.rs.master_path, "A.C");
+    EXPECT_EQ(s.rs.search_path, "C:\\/I\\");
+    EXPECT_EQ(s.rs.master_path, "C:\\A.C");
     EXPECT_EQ(list_of(s.rs.include_list), (std::vector<std::string>{"A.C"}));
 }
 
@@ -139,16 +134,16 @@ TEST(ArgumentLimits, TooLongItemsAndPathsAreRefusedNeverCut) {
     EXPECT_EQ(slot_text(item.p, 6, 11, 42), "ERROR - List item too long.               ");
 
     Started os2_item({"/M", "C:\\", "M.MST", "/I", "ABCDEFGH.IJKLM"}, os2_traits());
-    EXPECT_EQ(os2_item.status, -1);
+    EXPECT_TRUE(os2_item.taken());
 
     std::string long_path = "C:\\" + std::string(77, 'A');  // 80 characters
     Started path({"/S", long_path, "M.MST"});
     EXPECT_EQ(path.status, 1);
     EXPECT_EQ(slot_text(path.p, 6, 11, 42), "ERROR - Argument too long.                ");
     Started fits({"/S", long_path.substr(0, 79), "M.MST"});
-    EXPECT_EQ(fits.status, -1);
+    EXPECT_TRUE(fits.taken());
     Started os2_path({"/S", long_path, "M.MST"}, os2_traits());
-    EXPECT_EQ(os2_path.status, -1);
+    EXPECT_TRUE(os2_path.taken());
 }
 
 }  // namespace
