@@ -58,6 +58,7 @@ public:
     std::vector<std::string> removed;
     std::vector<std::string> commands;
     std::string stdout_text;
+    std::vector<std::string> failures;  // what report_failure was told
     int tones = 0;
     int keys_read = 0;
     bool break_ignored = false;
@@ -76,6 +77,10 @@ public:
     int change_dir(const std::string& path) override;
     std::string current_dir() override;
     bool same_file(const std::string& a, const std::string& b) override;
+    bool file_exists(const std::string& path) override {
+        tick();
+        return find(path) != nullptr;
+    }
     int delete_file(const std::string& path) override;
     int remove_dir(const std::string& path) override;
     std::optional<std::string> unique_name(const std::string& tmpl) override;
@@ -97,6 +102,7 @@ public:
         tick();
         stdout_text += text;
     }
+    void report_failure(std::string_view message) override { failures.emplace_back(message); }
     void set_window(int l, int t, int r, int b) override {
         tick();
         screen.set_window(l, t, r, b);

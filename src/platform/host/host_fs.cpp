@@ -350,7 +350,12 @@ std::unique_ptr<ByteChannel> HostFs::open(const std::string& path, OpenMode mode
 
 bool HostFs::copy(const std::string& from, const std::string& to) {
     auto in = open(from, OpenMode::Read);
-    if (!in) return false;
+    if (!in) {
+        // The target is a name reserved for this copy: left empty it would
+        // read as a master file.
+        delete_file(to);
+        return false;
+    }
     auto out = open(to, OpenMode::Write);
     if (!out) return false;
     char buf[64 * 1024];

@@ -19,8 +19,13 @@ struct Shell {
               t[2] = Drive{c.path(), std::nullopt};
               return HostFs(std::move(t), c.path());
           }()),
-          interp{fs, [this](std::string_view t) { console += t; }, [this](std::string_view t) { out += t; }, nullptr,
-                 nullptr} {}
+          interp{fs,
+                 [this](std::string_view t) { console += t; },
+                 [this](std::string_view t) {
+                     out += t;
+                     return true;
+                 },
+                 nullptr, nullptr, nullptr} {}
 };
 
 TEST(Interpreter, CopiesExactlyTwoOperands) {
