@@ -89,6 +89,7 @@ struct Row {
     const char* message;  // the message line, unpadded; nullptr when the run shows none
     bool needs_plain_memory = false;  // an address-space limit, which a sanitizer cannot run under
     std::function<void(Scene&, const ExeResult&)> check = nullptr;
+    bool message_moved = false;  // the report was shown: the window is the whole screen
 };
 
 const std::vector<Row>& rows() {
@@ -103,14 +104,16 @@ const std::vector<Row>& rows() {
          },
          {"/SDTAWB", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"}, {0, 32'000'000, false}, 1,
          "ERROR - Unable to allocate memory.", true},
-        {"MemoryExhaustedByADirectoryOfManyLongNames", false, true,
+        // The DOS build lists the long names before it drops them: the host
+        // listing itself runs out.
+        {"MemoryExhaustedByADirectoryOfManyLongNames", true, true,
          [](Scene& s) {
              s.create();
              s.c.mkdir("T/BIG");
              const std::string name(240, 'n');
              for (int i = 0; i < 30'000; ++i) close(creat((s.c / ("T/BIG/" + name + std::to_string(i))).c_str(), 0644));
          },
-         {"/SDTAWB", "C:\\T", "D:\\T.MST", "/N"}, {0, 16'000'000, false}, 1, "ERROR - Unable to allocate memory.",
+         {"/SDTAWB", "C:\\T", "D:\\T.MST", "/N"}, {0, 14'000'000, false}, 1, "ERROR - Unable to allocate memory.",
          true},
         {"ANameTokenBeyondAnyNameIsAStructureErrorWithoutGrowing", true, true,
          [](Scene& s) { s.d.write("T.MST", "!SUBTREE!\r\n" + std::string(40'000'000, 'N') + " 0 010190 120000 20\r\n"); },
@@ -202,6 +205,16 @@ const std::vector<Row>& rows() {
              fs::copy(s.c / "T", s.c / "LONGERPATH/T", fs::copy_options::recursive);
          },
          {"/SDTAWRB", "C:\\LONGERPATH\\T", "D:\\T.MST", "D:\\OUT.TXT"}, {}, 1, "ERROR - Path too long."},
+        {"ABreakWithoutATerminal", true, true,
+         [](Scene& s) {
+             s.create();
+             s.c.write("T/NEW.TXT", "n");
+             // The pager breaks the run it was started by.
+             s.scratch.write("pager", "#!/bin/sh\nkill -TERM $PPID\n");
+             chmod((s.scratch / "pager").c_str(), 0755);
+             s.env["PAGER"] = s.scratch / "pager";
+         },
+         {"/SDTAW", "C:\\T", "D:\\T.MST", "/N"}, {}, 1, "INTERRUPT - Program aborted.", false, nullptr, true},
         {"AModeAboveFF", true, true,
          [](Scene& s) {
              s.d.write("T.MST", "!NOTREE!\r\nA.TXT 1 010190 120000 120\r\n"
@@ -241,7 +254,9 @@ TEST_P(ProcessFaults, EndInOrder) {
     ExeResult res = s.run(row.args, row.limits);
     EXPECT_EQ(res.signal, 0);
     EXPECT_EQ(res.status, row.status) << res.screen << res.err;
-    if (row.message) {
+    if (row.message && row.message_moved) {
+        EXPECT_NE(res.screen.find(row.message), std::string::npos) << res.screen;
+    } else if (row.message) {
         std::string padded = row.message;
         padded.resize(42, ' ');
         EXPECT_EQ(res.cells(15, 20, 42), padded) << res.screen;

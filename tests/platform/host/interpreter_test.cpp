@@ -74,5 +74,43 @@ TEST(Interpreter, AnythingElseRunsNothing) {
     EXPECT_EQ(s.console, "Bad command or file name\r\n");
 }
 
+TEST(Interpreter, TakesQuotedOperandsAndRefusesAnOpenQuote) {
+    Shell s;
+    s.c.write("my dir/a.txt", "data");
+    s.interp.run("COPY \"C:\\MY DIR\\A.TXT\" \"C:\\MY DIR\\B.TXT\"");
+    EXPECT_EQ(s.c.read("my dir/B.TXT"), "data");
+    s.interp.run("TYPE \"C:\\MY DIR\\A.TXT\"");
+    EXPECT_EQ(s.out, "data");
+    s.console.clear();
+    s.interp.run("COPY \"C:\\MY DIR\\A.TXT C:\\C.TXT");
+    EXPECT_EQ(s.console, "Bad command or file name\r\n");
+    EXPECT_FALSE(s.c.exists("C.TXT"));
+    s.console.clear();
+    s.interp.run("TYPE C:\\A B.TXT");  // an unquoted blank: two operands
+    EXPECT_EQ(s.console, "Bad command or file name\r\n");
+}
+
+TEST(Interpreter, StandardOutputThatTakesNoMoreEndsTheView) {
+    Shell s;
+    s.c.write("big.out", std::string(200000, 'r'));
+    int writes = 0;
+    s.interp.out = [&](std::string_view) {
+        ++writes;
+        return false;
+    };
+    s.interp.run("TYPE C:\\BIG.OUT");
+    EXPECT_EQ(writes, 1);
+}
+
+TEST(Interpreter, APagerThatCannotBeStartedSaysSo) {
+    Shell s;
+    s.c.write("r.out", "report");
+    std::string err;
+    s.interp.err = [&](std::string_view t) { err += t; };
+    s.interp.pager = "/no/such/pager -x";
+    s.interp.run("TYPE C:\\R.OUT | MORE");
+    EXPECT_EQ(err, "unable to start the pager /no/such/pager: No such file or directory");
+}
+
 }  // namespace
 }  // namespace travo::host
