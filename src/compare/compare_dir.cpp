@@ -1,4 +1,7 @@
 #include "compare/compare.h"
+
+#include <cstring>
+
 #include "compare/level_index.h"
 #include "compare/report.h"
 #include "console/status_screen.h"
@@ -28,12 +31,43 @@ bool is_working_file(const RunState& rs, const char* name) {
            (!rs.temp_output_name.empty() && equal_fold(name, rs.temp_output_name));
 }
 
+namespace {
+// A directory `below` characters under the search path, with its backslash.
+bool could_be_written(const RunState& rs, size_t below) {
+    return below + std::strlen("C:\\*.*") <= rs.traits().path_limit;
+}
+
+// Reads the listing just entered to its end, nested listings included, and
+// ends the run with a structure error where it nests deeper than any search
+// path could have been written from.
+void check_recorded_depth(RunState& rs, size_t below) {
+    std::string name;
+    MasterEntry m;
+    bool at_marker = false;
+    while (next_listing_entry(rs, name, m, at_marker)) {
+        if (!(m.mode & 0x10) || is_dot_name(name)) continue;
+        const size_t deeper = below + name.size() + 1;
+        if (!could_be_written(rs, deeper)) fatal_cleanup(rs, "ERROR - Master file structure error.");
+        check_recorded_depth(rs, deeper);
+    }
+}
+}  // namespace
+
 void enter_recorded_dir(RunState& rs, const std::string& name) {
     rs.cur_dir += name;
     rs.cur_dir += '\\';
-    // No tree the writer walked nests deeper than a path field holds: a
-    // file that does is damaged, and would otherwise nest without bound.
-    if (rs.cur_dir.size() + 3 > rs.traits().path_limit) fatal_cleanup(rs, "ERROR - Master file structure error.");
+    // The writer descends only while a directory's search pattern (its path
+    // and "*.*") fits a path field. Below the shortest search path, a drive's
+    // root, no file it wrote nests deeper: one that does is damaged, and would
+    // otherwise nest without bound. Within that, a path that outgrows the
+    // field under this search path was recorded from a shorter one.
+    const size_t below = rs.cur_dir.size() - rs.search_path.size();
+    if (!could_be_written(rs, below)) fatal_cleanup(rs, "ERROR - Master file structure error.");
+    if (rs.cur_dir.size() + std::strlen("*.*") > rs.traits().path_limit) {
+        // Which failure it is, the rest of this listing tells.
+        check_recorded_depth(rs, below);
+        fatal_cleanup(rs, "ERROR - Path too long.");
+    }
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "console/status_screen.h"
 #include "platform/ascii.h"
 #include "run/fatal.h"
+#include "run/paths.h"
 #include "tree/listing.h"
 
 namespace travo {
@@ -95,7 +96,7 @@ void view_output(RunState& rs) {
     p.set_window(1, 1, 80, 25);
     p.set_color(rs.saved_attr);
     p.clear_screen();
-    std::string command = "TYPE " + rs.output_path;
+    std::string command = "TYPE " + command_operand(rs.output_path);
     // Measured on the open file: what the stream still holds is not counted.
     int64_t length = rs.output_fp->length();
     if (length <= kPagedUpTo) command += " | MORE";

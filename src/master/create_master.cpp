@@ -21,8 +21,9 @@ void create_master(RunState& rs) {
     show_msg(rs, SLOT_INCLUDE, yes_no(rs.options & OPT_INCLUDE));
     show_msg(rs, SLOT_EXCLUDE, yes_no(rs.options & (OPT_EXCLUDE | OPT_EXCLUDE_DIRS)));
     resolve_paths(rs);
-    bool exists = p.open_text(rs.master_path, OpenMode::Read) != nullptr;
-    if (exists && (rs.options & OPT_NO_UPDATE)) {
+    // N asks whether the file is there, not whether it can be read: one that
+    // cannot be read is not overwritten either.
+    if ((rs.options & OPT_NO_UPDATE) && p.file_exists(rs.master_path)) {
         show_message(rs, SLOT_STATUS, "Master file already exists.");
         rs.exit_status = 4;
     } else {

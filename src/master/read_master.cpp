@@ -1,5 +1,6 @@
 #include "master/read_master.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -13,9 +14,22 @@ namespace travo {
 namespace {
 [[noreturn]] void structure_error(RunState& rs) { fatal_cleanup(rs, "ERROR - Master file structure error."); }
 
-std::string next_token(RunState& rs) {
+// The longest token of each kind a master file can hold. Reading stops just
+// past the bound, so a damaged file never grows a token without limit.
+// The header field holds 39 characters; the writer's longest header has 15.
+constexpr size_t kHeaderLimit = 39;
+// A value: a 64-bit size with its sign, or six digits of a date or a time.
+constexpr size_t kValueLimit = 20;
+
+// A name is at most the form's name limit in bytes: 12 for an 8.3 name
+// (the DOS field holds 13, as a list item does), 255 in the OS/2 build,
+// which lists no host name of more bytes, whatever its characters in UTF-8.
+// The shade form swaps a blank byte for one 0xB0 byte and keeps the length.
+size_t name_limit(const RunState& rs) { return std::max(rs.traits().name_limit, rs.traits().pattern_limit); }
+
+std::string next_token(RunState& rs, size_t limit) {
     std::string t;
-    if (!rs.master_fp->read_token(t)) structure_error(rs);
+    if (!rs.master_fp->read_token(t, limit) || t.size() > limit) structure_error(rs);
     return t;
 }
 
@@ -35,16 +49,28 @@ enum class Token { Entry, Comment, EndMarker, EndOfFile };
 
 // The next name token of a listing, and what it is.
 Token read_listing_token(RunState& rs, std::string& name) {
-    if (!rs.master_fp->read_token(name)) return Token::EndOfFile;
-    if (equal_fold(name, kEndMarker)) return Token::EndMarker;
+    const size_t limit = name_limit(rs);
+    if (!rs.master_fp->read_token(name, limit)) return Token::EndOfFile;
+    // A comment goes to its line end whatever its length.
     if (name.compare(0, 2, "//") == 0) return Token::Comment;
+    if (name.size() > limit) structure_error(rs);
+    if (equal_fold(name, kEndMarker)) return Token::EndMarker;
     return Token::Entry;
+}
+
+// A date or time number whose three two-digit fields stay within what the
+// packed words can give: the first up to 31, the others up to their maxima.
+int32_t packed_number(RunState& rs, int second_max, int third_max) {
+    long long v = number(rs, next_token(rs, kValueLimit), 10, 0, 999999);
+    if (v / 10000 > 31 || v / 100 % 100 > second_max || v % 100 > third_max) structure_error(rs);
+    return static_cast<int32_t>(v);
 }
 }  // namespace
 
 void read_master_header(RunState& rs) {
     std::string token;
-    rs.master_fp->read_token(token);
+    rs.master_fp->read_token(token, kHeaderLimit);
+    if (token.size() > kHeaderLimit) structure_error(rs);
     if (token.find("!NOTREE") != std::string::npos)
         rs.options &= ~OPT_SUBTREE;
     else if (token.find("!SUBTREE") != std::string::npos)
@@ -63,15 +89,16 @@ void read_pattern_lines(RunState& rs) {
 }
 
 void read_pattern_list(RunState& rs, PatternNode* head, char letter) {
-    std::string tag = next_token(rs);
-    std::string item = next_token(rs);
+    const size_t limit = rs.traits().pattern_limit;
+    std::string tag = next_token(rs, name_limit(rs));
+    std::string item = next_token(rs, limit);
     if (tag[0] != letter) structure_error(rs);
     PatternNode* current = head;
     while (current->next) current = current->next;
     // A file that ends before "<==" is a structure error, not a list.
     while (item != "<==") {
         current = append_pattern(rs, current, item);
-        item = next_token(rs);
+        item = next_token(rs, limit);
     }
     current->next = nullptr;
 }
@@ -104,11 +131,15 @@ bool next_listing_entry(RunState& rs, std::string& name, MasterEntry& entry, boo
 }
 
 MasterEntry read_entry_values(RunState& rs) {
+    // Each value within what the writer can write: a size as the host gives
+    // it, a date DDMMYY and a time HHMMSS of the packed words' fields (day to
+    // 31, month to 15, year to 99; hours to 31, minutes to 63, seconds to 62),
+    // an attribute byte.
     MasterEntry e;
-    e.size = number(rs, next_token(rs), 10, INT64_MIN, INT64_MAX);
-    e.date = static_cast<int32_t>(number(rs, next_token(rs), 10, INT32_MIN, INT32_MAX));
-    e.time = static_cast<int32_t>(number(rs, next_token(rs), 10, INT32_MIN, INT32_MAX));
-    e.mode = static_cast<uint16_t>(number(rs, next_token(rs), 16, 0, 0xffffffffLL));
+    e.size = number(rs, next_token(rs, kValueLimit), 10, 0, INT64_MAX);
+    e.date = packed_number(rs, 15, 99);
+    e.time = packed_number(rs, 63, 62);
+    e.mode = static_cast<uint16_t>(number(rs, next_token(rs, kValueLimit), 16, 0, 0xff));
     return e;
 }
 

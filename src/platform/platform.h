@@ -76,6 +76,8 @@ public:
 
     // Whether two paths name one existing file, however they are spelt.
     virtual bool same_file(const std::string& a, const std::string& b) = 0;
+    // Whether anything exists under the path, readable or not.
+    virtual bool file_exists(const std::string& path) = 0;
     virtual int delete_file(const std::string& path) = 0;
     virtual int remove_dir(const std::string& path) = 0;
     // The same for an entry of a searched tree: `relative` is its path below
@@ -100,6 +102,9 @@ public:
     virtual void read_key() = 0;
     virtual std::tm local_now() = 0;
     virtual void write_stdout(std::string_view text) = 0;
+    // The message a run ends with on failure or a break, unpadded, for where
+    // the screen may not be seen.
+    virtual void report_failure(std::string_view message) = 0;
 
     // Console: 1-based cells, column first.
     virtual void set_window(int left, int top, int right, int bottom) = 0;

@@ -62,7 +62,7 @@ int TextStream::get() {
     return c;
 }
 
-bool TextStream::read_token(std::string& token) {
+bool TextStream::read_token(std::string& token, size_t max) {
     token.clear();
     if (closed_) return false;
     // White space first; CR is white space, so CR LF needs no translation here.
@@ -71,11 +71,13 @@ bool TextStream::read_token(std::string& token) {
         while (pos_ < end_ && is_space(static_cast<unsigned char>(buf_[pos_]))) ++pos_;
         if (pos_ < end_) break;
     }
+    const size_t most = max == SIZE_MAX ? max : max + 1;
     for (;;) {
         size_t start = pos_;
-        while (pos_ < end_ && !is_space(static_cast<unsigned char>(buf_[pos_]))) ++pos_;
+        size_t stop = pos_ + std::min(end_ - pos_, most - token.size());
+        while (pos_ < stop && !is_space(static_cast<unsigned char>(buf_[pos_]))) ++pos_;
         token.append(buf_.get() + start, pos_ - start);
-        if (pos_ < end_ || !fill()) return true;
+        if (pos_ < end_ || token.size() >= most || !fill()) return true;
     }
 }
 

@@ -33,8 +33,10 @@ public:
 
     // Reading. get() gives -1 at the end.
     int get();
-    // Skips white space and reads one token whole; false at the end.
-    bool read_token(std::string& token);
+    // Skips white space and reads one token; false at the end. A token
+    // longer than max is read only to its first max + 1 bytes, so that its
+    // length tells it, and the rest stays unread.
+    bool read_token(std::string& token, size_t max = SIZE_MAX);
     // Discards up to and including the next line feed, or to the end.
     void skip_line();
     bool at_end();

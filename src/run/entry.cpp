@@ -1,5 +1,8 @@
 #include "run/entry.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "console/help.h"
 #include "console/status_screen.h"
 #include "master/create_master.h"
@@ -65,9 +68,12 @@ void read_compare_arguments(RunState& rs, const std::vector<std::string>& args, 
     if (first + 3 <= args.size() && !args[first + 2].empty()) rs.fast_drive = args[first + 2][0];
 }
 
-void travo_main(RunState& rs, Platform& platform, std::vector<std::string> args) {
-    g_run_state = &rs;
-    rs.platform = &platform;
+namespace {
+// Enough for the way out of a run whose memory ran out: the message, the
+// screen restored, the working files deleted.
+constexpr size_t kReserve = 256 << 10;
+
+[[noreturn]] void run(RunState& rs, Platform& platform, std::vector<std::string> args) {
     init_run_state(rs);
     if (!args.empty() && args[0] == "?") {
         show_help(rs);
@@ -85,6 +91,23 @@ void travo_main(RunState& rs, Platform& platform, std::vector<std::string> args)
     read_compare_arguments(rs, args, first);
     run_compare(rs);
     end_run(platform, rs.exit_status);
+}
+}  // namespace
+
+void travo_main(RunState& rs, Platform& platform, std::vector<std::string> args) {
+    g_run_state = &rs;
+    rs.platform = &platform;
+    static std::unique_ptr<char[]> reserve;
+    reserve.reset(new (std::nothrow) char[kReserve]);
+    // Every allocation that throws, a string's or a container's growth
+    // anywhere in the run, ends here as an allocation that failed.
+    try {
+        run(rs, platform, std::move(args));
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    reserve.reset();
+    fatal_cleanup(rs, "ERROR - Unable to allocate memory.");
 }
 
 void run_program(Platform& platform, int argc, char** argv) {

@@ -2,6 +2,7 @@
 
 #include "console/status_screen.h"
 #include "run/fatal.h"
+#include "run/paths.h"
 
 namespace travo {
 
@@ -39,7 +40,10 @@ char choose_fast_drive(RunState& rs, char letter) {
 
 void open_master(RunState& rs) {
     Platform& p = *rs.platform;
-    if (!p.open_text(rs.master_path, OpenMode::Read)) fatal(rs, "ERROR - Unable to open master file.");
+    auto probe = p.open_text(rs.master_path, OpenMode::Read);
+    if (!probe) fatal(rs, "ERROR - Unable to open master file.");
+    const int64_t length = probe->length();
+    probe.reset();
     if (rs.master_path[0] == rs.fast_drive) {
         rs.work_master_path = rs.master_path;
         return;
@@ -49,12 +53,18 @@ void open_master(RunState& rs) {
     if (rs.traits().copy_by_command) {
         // The interpreter's own line lands in the master file's slot.
         show_msg(rs, SLOT_MASTER, "");
-        p.run_command("COPY " + rs.master_path + " " + rs.work_master_path);
+        p.run_command("COPY " + command_operand(rs.master_path) + " " + command_operand(rs.work_master_path));
         show_msg(rs, SLOT_MASTER, std::string(30, ' '));
     } else {
         p.copy_file(rs.master_path, rs.work_master_path);
     }
     show_path(rs, SLOT_MASTER, rs.master_path);
+    // A copy that could not be carried out leaves the reserved name empty or
+    // cut short, which would read as a damaged or a shorter master file.
+    if (length >= 0) {
+        auto copy = p.open_text(rs.work_master_path, OpenMode::Read);
+        if (!copy || copy->length() != length) fatal_cleanup(rs, "ERROR - Unable to open temporary file.");
+    }
 }
 
 void name_temp_output(RunState& rs) {

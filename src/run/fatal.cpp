@@ -7,6 +7,7 @@ namespace travo {
 
 void fatal(RunState& rs, std::string_view message) {
     show_message(rs, SLOT_ALERT, message);
+    rs.platform->report_failure(message);
     rs.platform->tone();
     restore_screen(rs);
     end_run(*rs.platform, 1);

@@ -37,6 +37,11 @@ char start_drive_letter(const RunState& rs) {
     return static_cast<char>('A' + rs.start_drive - rs.traits().drive_base);
 }
 
+std::string command_operand(const std::string& path) {
+    if (path.find_first_of(" \t") == std::string::npos) return path;
+    return '"' + path + '"';
+}
+
 void resolve_paths(RunState& rs) {
     fix_drive_root(rs.search_path);
     fix_drive_root(rs.master_path);

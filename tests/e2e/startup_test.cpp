@@ -27,7 +27,11 @@ TEST_P(BothBuilds, DrawTheBoxAndShowTheModeLine) {
     EXPECT_EQ(r.cells(6, 15, 50), std::string("║") + GetParam().title + "║");
     EXPECT_EQ(r.cells(10, 15, 50), "║ Options : Compare size date time               ║");
     EXPECT_EQ(r.colour_row(10).substr(26, 22), std::string(22, 'e'));
-    EXPECT_TRUE(r.err.empty()) << r.err;
+    // Without a terminal the run's failure (no master file here) is told on
+    // standard error too, and nothing else is.
+    std::string name = GetParam().exe;
+    name.erase(0, name.rfind('/') + 1);
+    EXPECT_EQ(r.err, name + ": ERROR - Unable to open master file.\n");
 }
 
 TEST_P(BothBuilds, RefuseOptionsWithoutValidLetters) {

@@ -47,6 +47,18 @@ TEST(TextStream, ReadsTokensWholeAcrossBufferBoundaries) {
     EXPECT_EQ(tokens, (std::vector<std::string>{"!SUBTREE.I!", "I==>", "*.C", "<==", std::string(300, 'x')}));
 }
 
+TEST(TextStream, ATokenPastItsBoundIsReadOnlyOneBytePastIt) {
+    TextStream s = reading("abcd " + std::string(1000, 'y') + "z\r\nnext");
+    std::string t;
+    ASSERT_TRUE(s.read_token(t, 4));
+    EXPECT_EQ(t, "abcd");  // exactly the bound: whole
+    ASSERT_TRUE(s.read_token(t, 4));
+    EXPECT_EQ(t, "yyyyy");  // one past it tells it is too long
+    s.skip_line();
+    ASSERT_TRUE(s.read_token(t, 4));
+    EXPECT_EQ(t, "next");
+}
+
 TEST(TextStream, SkipLineEndsAtTheLineFeedOrTheEnd) {
     TextStream s = reading("// comment with words\r\nNEXT\r\nlast line without end");
     s.skip_line();

@@ -314,8 +314,23 @@ void FakePlatform::run_command(const std::string& command) {
     tick();
     commands.push_back(command);
     if (command.rfind("COPY ", 0) == 0) {
-        size_t sp = command.find(' ', 5);
-        copy_file(command.substr(5, sp - 5), command.substr(sp + 1));
+        // Two operands, each quoted where it holds a blank.
+        std::vector<std::string> ops;
+        for (size_t i = 5; i < command.size();) {
+            if (command[i] == ' ') {
+                ++i;
+                continue;
+            }
+            size_t end = command[i] == '"' ? command.find('"', i + 1) : command.find(' ', i);
+            if (end == std::string::npos) end = command.size();
+            ops.push_back(command[i] == '"' ? command.substr(i + 1, end - i - 1) : command.substr(i, end - i));
+            i = end + (command[i] == '"' && end < command.size() ? 1 : 0);
+        }
+        if (ops.size() != 2) {
+            screen.write("        0 file(s) copied\r\n");
+            return;
+        }
+        copy_file(ops[0], ops[1]);
         screen.write("        1 file(s) copied\r\n");
     }
 }

@@ -58,6 +58,7 @@ public:
     std::vector<std::string> removed;
     std::vector<std::string> commands;
     std::string stdout_text;
+    std::vector<std::string> failures;  // what report_failure was told
     int tones = 0;
     long skipped_names = 0;
     // Removals the platform refused because they would leave the root.
@@ -79,6 +80,10 @@ public:
     int change_dir(const std::string& path) override;
     std::string current_dir() override;
     bool same_file(const std::string& a, const std::string& b) override;
+    bool file_exists(const std::string& path) override {
+        tick();
+        return find(path) != nullptr;
+    }
     int delete_file(const std::string& path) override;
     int remove_dir(const std::string& path) override;
     int delete_file_beneath(const std::string& root, const std::string& relative) override;
@@ -103,6 +108,7 @@ public:
         tick();
         stdout_text += text;
     }
+    void report_failure(std::string_view message) override { failures.emplace_back(message); }
     void set_window(int l, int t, int r, int b) override {
         tick();
         screen.set_window(l, t, r, b);

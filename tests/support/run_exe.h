@@ -1,5 +1,6 @@
 // Runs one of the executables as a user would, in a session of its own
-// (no controlling terminal), with its environment, and collects what it left.
+// (no controlling terminal), with its environment and the default handling
+// of every signal, and collects what it left.
 #pragma once
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@ namespace travo::test {
 
 struct ExeResult {
     int status = -1;
+    int signal = 0;      // the signal that killed it, 0 when it exited
     std::string out;     // standard output
     std::string err;     // standard error
     std::string screen;  // the final screen: 25 text lines, 25 colour lines
@@ -46,27 +48,55 @@ inline std::string slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// file_size_limit > 0: writes beyond it fail, as on a full disk.
+// Limits of the process, as prlimit sets them.
+struct ExeLimits {
+    long file_size = 0;      // > 0: writes beyond it fail (and raise SIGXFSZ)
+    long address_space = 0;  // > 0: allocations beyond it fail
+    bool stdout_closed = false;  // standard output a pipe whose reader is gone
+};
+
+// Every signal as a fresh process gets it from a shell: default handling,
+// nothing blocked, whatever the test runner had set.
+inline void default_signals() {
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &sa, nullptr);  // KILL and STOP refuse, harmlessly
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 inline ExeResult run_exe(const std::string& exe, const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& env, const std::string& cwd,
-                         const std::string& scratch, long file_size_limit = 0) {
+                         const std::string& scratch, const ExeLimits& limits) {
     ExeResult r;
     std::string out = scratch + "/.stdout", err = scratch + "/.stderr", screen = scratch + "/.screen";
     unlink(screen.c_str());
     pid_t pid = fork();
     if (pid == 0) {
         setsid();
+        default_signals();
         int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int n = open("/dev/null", O_RDONLY);
+        if (limits.stdout_closed) {
+            int p[2];
+            if (pipe(p) != 0) _exit(125);
+            close(p[0]);
+            o = p[1];
+        }
         dup2(n, 0);
         dup2(o, 1);
         dup2(e, 2);
         if (chdir(cwd.c_str()) != 0) _exit(126);
-        if (file_size_limit > 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            rlimit lim{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+        if (limits.file_size > 0) {
+            rlimit lim{static_cast<rlim_t>(limits.file_size), static_cast<rlim_t>(limits.file_size)};
             setrlimit(RLIMIT_FSIZE, &lim);
+        }
+        if (limits.address_space > 0) {
+            rlimit lim{static_cast<rlim_t>(limits.address_space), static_cast<rlim_t>(limits.address_space)};
+            setrlimit(RLIMIT_AS, &lim);
         }
         unsetenv("TRAVO_DRIVES");
         setenv("TRAVO_SCREEN", screen.c_str(), 1);
@@ -80,6 +110,7 @@ inline ExeResult run_exe(const std::string& exe, const std::vector<std::string>&
     int status = 0;
     waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     r.out = slurp(out);
     r.err = slurp(err);
     r.screen = slurp(screen);
@@ -87,6 +118,13 @@ inline ExeResult run_exe(const std::string& exe, const std::vector<std::string>&
     unlink(err.c_str());
     unlink(screen.c_str());
     return r;
+}
+
+// file_size_limit > 0: writes beyond it fail, as on a full disk.
+inline ExeResult run_exe(const std::string& exe, const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env, const std::string& cwd,
+                         const std::string& scratch, long file_size_limit = 0) {
+    return run_exe(exe, args, env, cwd, scratch, ExeLimits{file_size_limit, 0, false});
 }
 
 }  // namespace travo::test

@@ -76,7 +76,10 @@ std::optional<std::string> DosPlatform::unique_name(const std::string&) {
 }
 
 void DosPlatform::copy_file(const std::string& from, const std::string& to) {
-    run_command("COPY " + from + " " + to);
+    auto operand = [](const std::string& path) {
+        return path.find(' ') == std::string::npos ? path : '"' + path + '"';
+    };
+    run_command("COPY " + operand(from) + " " + operand(to));
 }
 
 void DosPlatform::set_color(int color) {

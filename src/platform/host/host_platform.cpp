@@ -1,6 +1,7 @@
 #include "platform/host/host_platform.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,8 +37,25 @@ private:
     void (HostPlatform::*poll_)();
 };
 
-void write_all(int fd, std::string_view text) { write_fully(fd, text.data(), text.size()); }
+bool write_all(int fd, std::string_view text) { return write_fully(fd, text.data(), text.size()); }
+
+// A write beyond the file-size limit or into a closed pipe fails like any
+// other write, and the run ends by its own rules instead of by the signal.
+void ignore_write_signals() {
+    struct sigaction sa {};
+    sa.sa_handler = SIG_IGN;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGPIPE, &sa, nullptr);
+    sigaction(SIGXFSZ, &sa, nullptr);
+}
 }  // namespace
+
+std::string program_name_of(const char* argv0) {
+    std::string name = argv0 ? argv0 : "";
+    size_t cut = name.find_last_of('/');
+    if (cut != std::string::npos) name.erase(0, cut + 1);
+    return name.empty() ? "travo" : name;
+}
 
 std::optional<HostFs> start_host_fs(std::string& error) {
     auto table = parse_drive_table(std::getenv("TRAVO_DRIVES"), posix_dir_probe(), error);
@@ -47,6 +65,7 @@ std::optional<HostFs> start_host_fs(std::string& error) {
 
 HostPlatform::HostPlatform(HostFs fs, const FormTraits& traits, NameRule rule)
     : fs_(std::move(fs)), traits_(traits) {
+    ignore_write_signals();
     fs_.set_name_rule(rule);
     if (fs_.start_dir_cut() > 0)
         tell_stderr("the working directory holds a name this build cannot hold; the start directory is " +
@@ -95,6 +114,11 @@ bool HostPlatform::same_file(const std::string& a, const std::string& b) {
     return fs_.same_file(a, b);
 }
 
+bool HostPlatform::file_exists(const std::string& path) {
+    poll();
+    return fs_.resolve(path).status == Lookup::Found;
+}
+
 int HostPlatform::delete_file(const std::string& path) {
     poll();
     return fs_.delete_file(path);
@@ -116,7 +140,7 @@ int HostPlatform::remove_dir_beneath(const std::string& root, const std::string&
 }
 
 void HostPlatform::tell_stderr(const std::string& line) {
-    write_all(2, std::string(program_invocation_short_name) + ": " + line + "\n");
+    write_all(2, program_name_ + ": " + line + "\n");
 }
 
 void HostPlatform::run_command(const std::string& command) {
@@ -125,9 +149,10 @@ void HostPlatform::run_command(const std::string& command) {
     bool program_ran = false;
     Interpreter interp{fs_,
                        [this](std::string_view t) { screen_.write(t); },
-                       [](std::string_view t) { write_all(1, t); },
+                       [](std::string_view t) { return write_all(1, t); },
                        [&] { program_ran = true; },
-                       std::getenv("PAGER")};
+                       std::getenv("PAGER"),
+                       [this](std::string_view t) { write_all(2, program_name_ + ": " + std::string(t) + "\n"); }};
     interp.run(command);
     if (program_ran)
         terminal_.mark_unknown();
@@ -175,6 +200,15 @@ void HostPlatform::write_stdout(std::string_view text) {
     terminal_.update(screen_, true);
     write_all(1, text);
     if (isatty(1)) terminal_.mark_unknown();
+}
+
+void HostPlatform::report_failure(std::string_view message) {
+    if (terminal_.present()) return;
+    size_t end = message.find_last_not_of(' ');
+    std::string line = program_name_ + ": ";
+    line += message.substr(0, end == std::string_view::npos ? 0 : end + 1);
+    line += '\n';
+    write_all(2, line);
 }
 
 void HostPlatform::set_window(int left, int top, int right, int bottom) {

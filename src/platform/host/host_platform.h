@@ -18,6 +18,8 @@ namespace travo::host {
 // The host file system from TRAVO_DRIVES and the working directory; nullopt
 // with error set when the table is malformed.
 std::optional<HostFs> start_host_fs(std::string& error);
+// The program's name for lines on standard error: argv[0] without its directory.
+std::string program_name_of(const char* argv0);
 
 class HostPlatform : public Platform {
 public:
@@ -29,6 +31,7 @@ public:
 
     int change_dir(const std::string& path) override;
     bool same_file(const std::string& a, const std::string& b) override;
+    bool file_exists(const std::string& path) override;
     int delete_file(const std::string& path) override;
     int remove_dir(const std::string& path) override;
     int delete_file_beneath(const std::string& root, const std::string& relative) override;
@@ -42,6 +45,9 @@ public:
     void read_key() override;
     std::tm local_now() override;
     void write_stdout(std::string_view text) override;
+    // On standard error, as one line after the program's name, when no
+    // terminal shows the screen.
+    void report_failure(std::string_view message) override;
 
     void set_window(int left, int top, int right, int bottom) override;
     void set_cursor(int col, int row) override;
@@ -51,6 +57,8 @@ public:
     [[noreturn]] void exit_process(int status) override;
 
     const VirtualScreen& screen() const { return screen_; }
+    // The name lines on standard error begin with.
+    void set_program_name(std::string name) { program_name_ = std::move(name); }
 
 protected:
     void poll();
@@ -76,6 +84,7 @@ private:
     const FormTraits& traits_;
     Terminal terminal_;
     long skipped_ = 0;
+    std::string program_name_ = program_invocation_short_name;
 };
 
 }  // namespace travo::host

@@ -12,5 +12,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     travo::Os2Platform platform(std::move(*fs));
+    platform.set_program_name(travo::host::program_name_of(argc > 0 ? argv[0] : nullptr));
     travo::run_program(platform, argc, argv);
 }

@@ -171,5 +171,15 @@ TEST(HostFs, DeleteRemoveAndCreateExclusive) {
     EXPECT_EQ(fs.create_exclusive("C:\\NOPE\\X"), -1);
 }
 
+TEST(HostFs, ACopyWhoseSourceCannotBeOpenedLeavesNoReservedTarget) {
+    TempDir c;
+    c.write("SENTINEL", "s");
+    HostFs fs = fs_over(c, c.path());
+    ASSERT_EQ(fs.create_exclusive("C:\\AA.AAA"), 0);
+    EXPECT_FALSE(fs.copy("C:\\NONE.MST", "C:\\AA.AAA"));
+    EXPECT_FALSE(c.exists("AA.AAA"));
+    EXPECT_EQ(c.read("SENTINEL"), "s");
+}
+
 }  // namespace
 }  // namespace travo::host

@@ -19,8 +19,13 @@ struct Shell {
               t[2] = Drive{c.path(), std::nullopt};
               return HostFs(std::move(t), c.path());
           }()),
-          interp{fs, [this](std::string_view t) { console += t; }, [this](std::string_view t) { out += t; }, nullptr,
-                 nullptr} {}
+          interp{fs,
+                 [this](std::string_view t) { console += t; },
+                 [this](std::string_view t) {
+                     out += t;
+                     return true;
+                 },
+                 nullptr, nullptr, nullptr} {}
 };
 
 TEST(Interpreter, CopiesExactlyTwoOperands) {
@@ -67,6 +72,44 @@ TEST(Interpreter, AnythingElseRunsNothing) {
     Shell s;
     s.interp.run("DEL C:\\*.*");
     EXPECT_EQ(s.console, "Bad command or file name\r\n");
+}
+
+TEST(Interpreter, TakesQuotedOperandsAndRefusesAnOpenQuote) {
+    Shell s;
+    s.c.write("my dir/a.txt", "data");
+    s.interp.run("COPY \"C:\\MY DIR\\A.TXT\" \"C:\\MY DIR\\B.TXT\"");
+    EXPECT_EQ(s.c.read("my dir/B.TXT"), "data");
+    s.interp.run("TYPE \"C:\\MY DIR\\A.TXT\"");
+    EXPECT_EQ(s.out, "data");
+    s.console.clear();
+    s.interp.run("COPY \"C:\\MY DIR\\A.TXT C:\\C.TXT");
+    EXPECT_EQ(s.console, "Bad command or file name\r\n");
+    EXPECT_FALSE(s.c.exists("C.TXT"));
+    s.console.clear();
+    s.interp.run("TYPE C:\\A B.TXT");  // an unquoted blank: two operands
+    EXPECT_EQ(s.console, "Bad command or file name\r\n");
+}
+
+TEST(Interpreter, StandardOutputThatTakesNoMoreEndsTheView) {
+    Shell s;
+    s.c.write("big.out", std::string(200000, 'r'));
+    int writes = 0;
+    s.interp.out = [&](std::string_view) {
+        ++writes;
+        return false;
+    };
+    s.interp.run("TYPE C:\\BIG.OUT");
+    EXPECT_EQ(writes, 1);
+}
+
+TEST(Interpreter, APagerThatCannotBeStartedSaysSo) {
+    Shell s;
+    s.c.write("r.out", "report");
+    std::string err;
+    s.interp.err = [&](std::string_view t) { err += t; };
+    s.interp.pager = "/no/such/pager -x";
+    s.interp.run("TYPE C:\\R.OUT | MORE");
+    EXPECT_EQ(err, "unable to start the pager /no/such/pager: No such file or directory");
 }
 
 }  // namespace
