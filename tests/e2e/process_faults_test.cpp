@@ -229,6 +229,25 @@ const std::vector<Row>& rows() {
              s.env["PAGER"] = s.scratch / "pager";
          },
          {"/SDTAW", "C:\\T", "D:\\T.MST", "/N"}, {}, 1, "INTERRUPT - Program aborted.", false, nullptr, true},
+        // A link planted where the run writes: the file it names stays as it was.
+        {"ALinkPlantedAtTheOutputPath", true, true,
+         [](Scene& s) {
+             s.create();
+             s.scratch.write("target", "elsewhere");
+             fs::create_symlink(s.scratch / "target", s.d / "OUT.TXT");
+         },
+         {"/SDTAWB", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"}, {}, 1, "ERROR - Unable to open output file.", false,
+         [](Scene& s, const ExeResult&) { EXPECT_EQ(s.scratch.read("target"), "elsewhere"); }},
+        {"ALinkPlantedAtTheMasterFileOfACreate", true, true,
+         [](Scene& s) {
+             s.scratch.write("target", "elsewhere");
+             fs::create_symlink(s.scratch / "target", s.d / "T.MST");
+         },
+         {"/MX", "C:\\T", "D:\\T.MST"}, {}, 1, "ERROR - Unable to create master file.", false,
+         [](Scene& s, const ExeResult&) { EXPECT_EQ(s.scratch.read("target"), "elsewhere"); }},
+        // Refused at once, never waited on.
+        {"AFifoAsTheMasterFile", true, true, [](Scene& s) { mkfifo((s.d / "T.MST").c_str(), 0644); },
+         {"/SDTAWB", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"}, {}, 1, "ERROR - Unable to open master file."},
         {"AModeAboveFF", true, true,
          [](Scene& s) {
              s.d.write("T.MST", "!NOTREE!\r\nA.TXT 1 010190 120000 120\r\n"
