@@ -22,7 +22,6 @@ struct FormTraits {
     size_t temp_name_size;      // size of a temporary-name field, NUL included
     int drive_base;             // number of drive A: 0 or 1
     size_t path_limit;          // longest path a path field holds
-    bool copy_by_command;       // the working copy is made by "COPY a b"
     bool saved_attr_replaced;   // the colour restored at exit is the one the box replaced
     bool clear_whole_screen;    // clearing ignores the text window
 };
@@ -88,9 +87,9 @@ public:
     // A listed name the master file cannot carry was left out; the user is
     // told how many names a run did not check.
     virtual void note_skipped_name() = 0;
-    // A free name made from the template in the current directory of the
-    // current drive, reserved there; nullopt when none is free.
-    virtual std::optional<std::string> unique_name(const std::string& tmpl) = 0;
+    // A free name in the current directory of the current drive, made by
+    // the form's rule and reserved there; nullopt when none is free.
+    virtual std::optional<std::string> unique_name() = 0;
     virtual void copy_file(const std::string& from, const std::string& to) = 0;
     virtual void run_command(const std::string& command) = 0;
     // nullptr when the file cannot be opened.

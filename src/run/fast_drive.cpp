@@ -14,7 +14,7 @@ std::string temp_name_on_fast_drive(RunState& rs) {
     Platform& p = *rs.platform;
     std::string root = std::string(1, rs.fast_drive) + ":\\";
     std::optional<std::string> name;
-    if (p.change_dir(root) == 0) name = p.unique_name("XXXXXX");
+    if (p.change_dir(root) == 0) name = p.unique_name();
     if (!name || name->size() >= rs.traits().temp_name_size)
         fatal_cleanup(rs, "ERROR - Unable to open temporary file.");
     return *name;
@@ -50,14 +50,11 @@ void open_master(RunState& rs) {
     }
     rs.temp_master_name = temp_name_on_fast_drive(rs);
     rs.work_master_path = std::string(1, rs.fast_drive) + ":\\" + rs.temp_master_name;
-    if (rs.traits().copy_by_command) {
-        // The interpreter's own line lands in the master file's slot.
-        show_msg(rs, SLOT_MASTER, "");
-        p.run_command("COPY " + command_operand(rs.master_path) + " " + command_operand(rs.work_master_path));
-        show_msg(rs, SLOT_MASTER, std::string(30, ' '));
-    } else {
-        p.copy_file(rs.master_path, rs.work_master_path);
-    }
+    // Each form copies its own way; what an interpreter prints lands in the
+    // master file's slot, which is shown again after.
+    show_msg(rs, SLOT_MASTER, "");
+    p.copy_file(rs.master_path, rs.work_master_path);
+    show_msg(rs, SLOT_MASTER, std::string(30, ' '));
     show_path(rs, SLOT_MASTER, rs.master_path);
     // A copy that could not be carried out leaves the reserved name empty or
     // cut short, which would read as a damaged or a shorter master file.

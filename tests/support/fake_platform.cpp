@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/ascii.h"
+#include "platform/dos/dos_platform.h"
 #include "platform/host/dos_names.h"
 #include "platform/host/dos_path.h"
 #include "platform/utf8_cells.h"
@@ -287,7 +288,7 @@ int FakePlatform::remove_dir_beneath(const std::string& root, const std::string&
     return remove_dir(root + relative);
 }
 
-std::optional<std::string> FakePlatform::unique_name(const std::string&) {
+std::optional<std::string> FakePlatform::unique_name() {
     tick();
     std::string name = "AA.AAA";
     while (find(name)) {
@@ -299,6 +300,15 @@ std::optional<std::string> FakePlatform::unique_name(const std::string&) {
 }
 
 void FakePlatform::copy_file(const std::string& from, const std::string& to) {
+    // As the forms do: DOS through its interpreter, OS/2 directly.
+    if (traits_.drive_base == 0) {
+        run_command(dos_copy_command(from, to));
+        return;
+    }
+    copy_direct(from, to);
+}
+
+void FakePlatform::copy_direct(const std::string& from, const std::string& to) {
     FakeNode* src = find(from);
     if (!src) return;
     std::string text = src->content;
@@ -330,7 +340,7 @@ void FakePlatform::run_command(const std::string& command) {
             screen.write("        0 file(s) copied\r\n");
             return;
         }
-        copy_file(ops[0], ops[1]);
+        copy_direct(ops[0], ops[1]);
         screen.write("        1 file(s) copied\r\n");
     }
 }

@@ -89,7 +89,7 @@ public:
     int delete_file_beneath(const std::string& root, const std::string& relative) override;
     int remove_dir_beneath(const std::string& root, const std::string& relative) override;
     void note_skipped_name() override { ++skipped_names; }
-    std::optional<std::string> unique_name(const std::string& tmpl) override;
+    std::optional<std::string> unique_name() override;
     void copy_file(const std::string& from, const std::string& to) override;
     void run_command(const std::string& command) override;
     std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) override;
@@ -144,6 +144,7 @@ private:
     };
     FakeNode* lookup(const std::string& path, bool parent_only, std::string* last, int* drive_out);
     FakeNode& parent_for(const std::string& path, std::string& name);
+    void copy_direct(const std::string& from, const std::string& to);
     int drive_of(const std::string& path) const;
 
     const FormTraits& traits_;

@@ -5,7 +5,7 @@
 namespace travo {
 
 const FormTraits& dos_traits() {
-    static const FormTraits t{"(DOS) ", 12, 13, 14, 0, 79, true, false, false};
+    static const FormTraits t{"(DOS) ", 12, 13, 14, 0, 79, false, false};
     return t;
 }
 
@@ -50,7 +50,7 @@ std::string DosPlatform::current_dir() {
     return host::upper_ascii(fs_.current_dir());
 }
 
-std::optional<std::string> DosPlatform::unique_name(const std::string&) {
+std::optional<std::string> DosPlatform::unique_name() {
     poll();
     // The first free of AA.AAA, AA.AAB, ... ZZ.ZZZ.
     std::string name = "AA.AAA";
@@ -75,12 +75,14 @@ std::optional<std::string> DosPlatform::unique_name(const std::string&) {
     }
 }
 
-void DosPlatform::copy_file(const std::string& from, const std::string& to) {
+std::string dos_copy_command(const std::string& from, const std::string& to) {
     auto operand = [](const std::string& path) {
         return path.find(' ') == std::string::npos ? path : '"' + path + '"';
     };
-    run_command("COPY " + operand(from) + " " + operand(to));
+    return "COPY " + operand(from) + " " + operand(to);
 }
+
+void DosPlatform::copy_file(const std::string& from, const std::string& to) { run_command(dos_copy_command(from, to)); }
 
 void DosPlatform::set_color(int color) {
     poll();

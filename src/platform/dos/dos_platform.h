@@ -15,11 +15,14 @@ public:
     int current_drive() override;
     int select_drive(int drive) override;
     std::string current_dir() override;
-    std::optional<std::string> unique_name(const std::string& tmpl) override;
+    std::optional<std::string> unique_name() override;
     void copy_file(const std::string& from, const std::string& to) override;
     void set_color(int color) override;
 };
 
 const FormTraits& dos_traits();
+// The DOS form copies through the command interpreter with this line; a path
+// holding a blank is quoted.
+std::string dos_copy_command(const std::string& from, const std::string& to);
 
 }  // namespace travo

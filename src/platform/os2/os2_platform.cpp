@@ -8,7 +8,7 @@
 namespace travo {
 
 const FormTraits& os2_traits() {
-    static const FormTraits t{"(OS/2)", 255, 255, 256, 1, 4095, false, true, true};
+    static const FormTraits t{"(OS/2)", 255, 255, 256, 1, 4095, true, true};
     return t;
 }
 
@@ -43,7 +43,7 @@ std::string Os2Platform::current_dir() {
     return fs_.current_dir();
 }
 
-std::optional<std::string> Os2Platform::unique_name(const std::string&) {
+std::optional<std::string> Os2Platform::unique_name() {
     poll();
     // The last six digits of the process id; while taken, the first becomes a, b, ... z.
     char name[8];

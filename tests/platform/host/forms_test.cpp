@@ -77,16 +77,16 @@ TEST(Forms, UniqueNamesAreReservedAndNeverShared) {
     TempDir c;
     c.write("aa.aaa", "taken");
     DosPlatform dos(fs_over(c));
-    EXPECT_EQ(dos.unique_name("XXXXXX"), "AA.AAB");
-    EXPECT_EQ(dos.unique_name("XXXXXX"), "AA.AAC");
+    EXPECT_EQ(dos.unique_name(), "AA.AAB");
+    EXPECT_EQ(dos.unique_name(), "AA.AAC");
     EXPECT_TRUE(c.exists("AA.AAB"));
     Os2Platform os2(fs_over(c));
     char pid[8];
     std::snprintf(pid, sizeof pid, "%06d", static_cast<int>(getpid() % 1000000));
-    EXPECT_EQ(os2.unique_name("XXXXXX"), std::string(pid));
+    EXPECT_EQ(os2.unique_name(), std::string(pid));
     std::string second = pid;
     second[0] = 'a';
-    EXPECT_EQ(os2.unique_name("XXXXXX"), second);
+    EXPECT_EQ(os2.unique_name(), second);
 }
 
 TEST(Forms, TextFilesReadAndWriteInTextMode) {
