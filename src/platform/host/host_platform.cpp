@@ -105,7 +105,10 @@ void HostPlatform::run_command(const std::string& command) {
     bool program_ran = false;
     Interpreter interp{fs_,
                        [this](std::string_view t) { screen_.write(t); },
-                       [](std::string_view t) { write_all(1, t); },
+                       [this](std::string_view t) {
+                           write_all(1, t);
+                           if (!t.empty() && isatty(1)) terminal_.mark_unknown(t.back() == '\n');
+                       },
                        [&] { program_ran = true; },
                        std::getenv("PAGER")};
     interp.run(command);
@@ -138,7 +141,7 @@ void HostPlatform::ignore_break() { ignore_breaks(); }
 void HostPlatform::read_key() {
     poll();
     terminal_.update(screen_, true);
-    terminal_.read_key();
+    terminal_.read_key(screen_);
     poll();
 }
 
@@ -154,7 +157,7 @@ void HostPlatform::write_stdout(std::string_view text) {
     poll();
     terminal_.update(screen_, true);
     write_all(1, text);
-    if (isatty(1)) terminal_.mark_unknown();
+    if (!text.empty() && isatty(1)) terminal_.mark_unknown(text.back() == '\n');
 }
 
 void HostPlatform::set_window(int left, int top, int right, int bottom) {
