@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -127,9 +126,13 @@ TEST(Paint, WithoutColourSendsOnlyBoldForABrightAttribute) {
     EXPECT_EQ(sgr_of(0x17, false), "\x1b[0m");
     EXPECT_EQ(sgr_of(0x1c, true), "\x1b[0;91;44m");
     std::string out = paint(sample_screen(), nullptr, 80, 25, false);
-    std::regex sgr("\x1b\\[([0-9;]*)m");
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), sgr); it != std::sregex_iterator(); ++it)
-        EXPECT_TRUE((*it)[1] == "0" || (*it)[1] == "0;1") << (*it)[1];
+    for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+        size_t end = out.find_first_of("HJm", at);
+        std::string params = out.substr(at + 2, end - at - 2);
+        if (out[end] == 'm') {
+            EXPECT_TRUE(params == "0" || params == "0;1") << params;
+        }
+    }
 }
 
 // A compiled terminfo entry holding only the string capability cup.
