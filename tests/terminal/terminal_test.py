@@ -401,6 +401,25 @@ def window_sizes(s):
             pane.close()
 
 
+def resize_during_key_wait(s):
+    """A window made larger while the compare waits for its key shows what its edges cut off before."""
+    changed_tree(s)
+    pane = s.pane(cols=60, rows=20)
+    try:
+        s.start(pane, "/SDTAW", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT")
+        pane.wait_text("=> Compare completed, hit a key for")
+        subprocess.run(["tmux", "-L", pane.socket, "resize-window", "-x", "80", "-y", "25"], check=True)
+        pane.cols, pane.rows = 80, 25
+        rows = compare_rows(s)
+        rows[10] = "║ => Compare completed, hit a key for changes.   ║"
+        pane.wait_for(lambda: all(pane.text()[4 + i] == box_row(line) for i, line in enumerate(rows)),
+                      "the whole box at 80 x 25")
+        pane.key("Space")
+        check(s.wait_status(pane) == 2, "compare status")
+    finally:
+        pane.close()
+
+
 def cjk_path(s):
     """Wide characters take two columns on the screen as on the terminal: the frame stays whole."""
     name = "数据目录" * 4
@@ -557,7 +576,8 @@ def report_then_prompt(s):
 
 
 SCENARIOS = {f.__name__: f for f in (compare_box, create_box, help_pages, interactive_end, break_during_compare,
-                                     no_colour, dumb_terminal, window_sizes, cjk_path, background_job,
+                                     no_colour, dumb_terminal, window_sizes, resize_during_key_wait, cjk_path,
+                                     background_job,
                                      signals_during_help, pager_keeps_its_modes, report_then_prompt)}
 
 if __name__ == "__main__":

@@ -358,6 +358,8 @@ void Terminal::read_key(const VirtualScreen& screen) {
         ssize_t n = ::read(fd_, buf, sizeof buf);
         if (n >= 0 || errno != EINTR || !g_resized || break_pending() || !foreground(fd_)) break;
         g_resized = 0;
+        if (foreign_) continue;  // what the other output left stays as it is
+        sent_version_ = ~0ULL;
         unknown_ = true;
         update(screen, true);
     }
