@@ -299,7 +299,10 @@ void Terminal::update(const VirtualScreen& screen, bool force) {
     if (!cells && !cursor) return;
     long long now = now_ns();
     if (!force && now - last_ns_ < kInterval) return;
-    if (!foreground(fd_)) return;
+    if (!foreground(fd_)) {
+        unknown_ = true;  // the shell has written meanwhile
+        return;
+    }
     take_modes();
     last_ns_ = now;
     query_size();
