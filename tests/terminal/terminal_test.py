@@ -1,28 +1,41 @@
 #!/usr/bin/env python3
-"""Both executables in a real 80 x 25 terminal (tmux): what a person sees.
+"""Both executables in a real terminal (tmux, 80 x 25 unless a scenario says
+otherwise): what a person sees.
 
 Usage: terminal_test.py EXECUTABLE SCENARIO
+       terminal_test.py --list      the scenario names, one a line
 """
 import os
 import re
 import shutil
+import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import unicodedata
 
 ANSI_TO_DOS = [0, 4, 2, 6, 1, 5, 3, 7]  # ANSI colour order to the DOS palette
 LIGHT_GREEN, LIGHT_CYAN, LIGHT_RED, YELLOW, WHITE = 10, 11, 12, 14, 15
 
 
-class Pane:
-    """One tmux server of its own, one 80 x 25 window running sh."""
+def display_width(text):
+    return sum(2 if unicodedata.east_asian_width(ch) in "WF" else 1 for ch in text)
 
-    def __init__(self, cwd, env):
-        self.socket = "travo-test-%d" % os.getpid()
+
+class Pane:
+    """One tmux server of its own, one window (80 x 25 unless told) running sh."""
+
+    opened = 0
+
+    def __init__(self, cwd, env, cols=80, rows=25):
+        Pane.opened += 1  # a server of its own for each pane of a scenario too
+        self.socket = "travo-test-%d-%d" % (os.getpid(), Pane.opened)
+        self.cols, self.rows = cols, rows
         full_env = dict(os.environ, **env, PS1="$ ", TERM="screen")
-        subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25",
-                        "-c", cwd, "sh"], check=True, env=full_env)
+        subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", "new-session", "-d", "-x", str(cols),
+                        "-y", str(rows), "-c", cwd, "sh"], check=True, env=full_env)
         subprocess.run(["tmux", "-L", self.socket, "set-option", "-g", "status", "off"], check=True)
         for k, v in env.items():
             subprocess.run(["tmux", "-L", self.socket, "set-environment", k, v], check=True)
@@ -40,15 +53,31 @@ class Pane:
     def text(self):
         out = subprocess.run(["tmux", "-L", self.socket, "capture-pane", "-p"], check=True,
                              capture_output=True, text=True).stdout
-        rows = out.split("\n")[:25]
-        return [r.ljust(80) for r in rows] + [" " * 80] * (25 - len(rows))
+        rows = out.split("\n")[:self.rows]
+        return [r + " " * (self.cols - display_width(r)) for r in rows] + [" " * self.cols] * (self.rows - len(rows))
+
+    def escapes(self):
+        return subprocess.run(["tmux", "-L", self.socket, "capture-pane", "-p", "-e"], check=True,
+                              capture_output=True, text=True).stdout
+
+    def tty(self):
+        return subprocess.run(["tmux", "-L", self.socket, "display-message", "-p", "#{pane_tty}"], check=True,
+                              capture_output=True, text=True).stdout.strip()
+
+    def modes(self, form="-g"):
+        """The terminal's settings as stty reports them."""
+        return subprocess.run(["stty", "-F", self.tty(), form], check=True, capture_output=True,
+                              text=True).stdout.strip()
+
+    def prompt_row(self):
+        """Index of the last row holding the shell's prompt, or None."""
+        rows = [i for i, r in enumerate(self.text()) if r.rstrip() in ("$", "#")]
+        return rows[-1] if rows else None
 
     def colours(self):
         """Foreground colour of every cell, in the DOS palette (7 where default)."""
-        out = subprocess.run(["tmux", "-L", self.socket, "capture-pane", "-p", "-e"], check=True,
-                             capture_output=True, text=True).stdout
         grid = []
-        for line in out.split("\n")[:25]:
+        for line in self.escapes().split("\n")[:25]:
             row, fg = [], 7
             for part in re.split(r"(\x1b\[[0-9;]*m)", line):
                 if part.startswith("\x1b["):
@@ -105,12 +134,15 @@ class Scenario:
         return subprocess.run([self.exe, *args], cwd=self.path("c"), env=env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, start_new_session=True).returncode
 
-    def pane(self, pager="cat"):
-        return Pane(self.path("c"), {"TRAVO_DRIVES": self.drives, "PAGER": pager})
+    def pane(self, pager="cat", cols=80, rows=25):
+        return Pane(self.path("c"), {"TRAVO_DRIVES": self.drives, "PAGER": pager}, cols, rows)
 
-    def start(self, pane, *args):
+    def start(self, pane, *args, prefix=""):
+        """Runs the executable from the pane's shell; `prefix` goes before it (an environment, `env -u`)."""
+        if os.path.exists(self.status_file):
+            os.remove(self.status_file)
         quoted = " ".join("'%s'" % a for a in args)
-        pane.type("clear; %s %s; echo $? > %s" % (self.exe, quoted, self.status_file))
+        pane.type("clear; %s%s %s; echo $? > %s" % (prefix, self.exe, quoted, self.status_file))
 
     def status(self):
         try:
@@ -141,34 +173,43 @@ def small_tree(s):
     s.write("c/data/src/util.h", "/* util */\n")
 
 
-def compare_box(s):
+def changed_tree(s):
+    """A tree, its master file, and one file changed since."""
     small_tree(s)
     check(s.run_quietly("/MX", "C:\\DATA", "D:\\DATA.MST") == 3, "create failed")
     s.write("c/data/readme.txt", "hello, world\n")
+
+
+def compare_rows(s):
+    """The box rows 5 to 19 after a batch compare of the changed tree."""
+    return [
+        "╔" + "═" * 48 + "╗",
+        "║               TRAVO V5.20 %s               ║" % s.tag,
+        "║      Directory tree snapshot and compare       ║",
+        "║             Enter TRAVO ? for help             ║",
+        "║" + " " * 48 + "║",
+        "║ Options : Compare size date time mode          ║",
+        "║ Search path : " + "C:\\DATA\\".ljust(32) + " ║",
+        "║ Master file : " + "D:\\DATA.MST".ljust(32) + " ║",
+        "║" + " Output file : C:\\OUT.TXT".ljust(48) + "║",
+        "║" + " " * 48 + "║",
+        "║ => Compare completed, changes found.           ║",
+        "║" + " " * 48 + "║",
+        "║        Items :   4      Matches :   3          ║",
+        "║ Missing :   0  Miscompares :   1  Extras :   0 ║",
+        "╚" + "═" * 48 + "╝",
+    ]
+
+
+def compare_box(s):
+    changed_tree(s)
     pane = s.pane()
     try:
         s.start(pane, "/SDTAWB", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT")
         check(s.wait_status(pane) == 2, "compare status")
         pane.wait_for(lambda: pane.text()[22][:2] in ("$ ", "# "), "the prompt")
         t, c = pane.text(), pane.colours()
-        expected = [
-            "╔" + "═" * 48 + "╗",
-            "║               TRAVO V5.20 %s               ║" % s.tag,
-            "║      Directory tree snapshot and compare       ║",
-            "║             Enter TRAVO ? for help             ║",
-            "║" + " " * 48 + "║",
-            "║ Options : Compare size date time mode          ║",
-            "║ Search path : " + "C:\\DATA\\".ljust(32) + " ║",
-            "║ Master file : " + "D:\\DATA.MST".ljust(32) + " ║",
-            "║" + " Output file : C:\\OUT.TXT".ljust(48) + "║",
-            "║" + " " * 48 + "║",
-            "║ => Compare completed, changes found.           ║",
-            "║" + " " * 48 + "║",
-            "║        Items :   4      Matches :   3          ║",
-            "║ Missing :   0  Miscompares :   1  Extras :   0 ║",
-            "╚" + "═" * 48 + "╝",
-        ]
-        for i, line in enumerate(expected):
+        for i, line in enumerate(compare_rows(s)):
             check(t[4 + i] == box_row(line), "row %d: %r" % (5 + i, t[4 + i]), pane)
         col = lambda x, y: c[y - 1][x - 1]
         check(all(col(x, 5) == LIGHT_CYAN for x in range(15, 65)), "frame colour")
@@ -267,9 +308,289 @@ def break_during_compare(s):
         pane.close()
 
 
-SCENARIOS = {f.__name__: f for f in (compare_box, create_box, help_pages, interactive_end, break_during_compare)}
+# Foreground and background colours; 39 and 49 are the terminal's own defaults.
+COLOUR_CODES = (set(range(30, 39)) | set(range(40, 49)) | set(range(90, 98)) | set(range(100, 108)))
+
+
+def sgr_codes(escaped):
+    codes = set()
+    for seq in re.findall(r"\x1b\[([0-9;:]*)m", escaped):
+        codes |= {int(c) for c in re.split("[;:]", seq) if c}
+    return codes
+
+
+def no_colour(s):
+    """NO_COLOR set: the same box without a colour sequence; set but empty: colours as usual."""
+    changed_tree(s)
+    for value, coloured in (("1", False), ("", True)):
+        pane = s.pane()
+        try:
+            s.start(pane, "/SDTAWB", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT", prefix="NO_COLOR=%s " % value)
+            check(s.wait_status(pane) == 2, "compare status")
+            pane.wait_for(lambda: pane.prompt_row() == 22, "the prompt at row 23")
+            t = pane.text()
+            for i, line in enumerate(compare_rows(s)):
+                check(t[4 + i] == box_row(line), "NO_COLOR=%r row %d: %r" % (value, 5 + i, t[4 + i]), pane)
+            found = sgr_codes(pane.escapes()) & COLOUR_CODES
+            check(bool(found) == coloured, "NO_COLOR=%r: colour codes %r" % (value, sorted(found)), pane)
+        finally:
+            pane.close()
+
+
+def terminfo_entry(name, cup):
+    """A compiled terminfo entry with only cursor_address (None: without it)."""
+    names = name.encode() + b"\0"
+    table = b"" if cup is None else cup + b"\0"
+    offsets = [0xFFFF] * 10 + [0 if cup is not None else 0xFFFF]
+    entry = struct.pack("<6h", 0o432, len(names), 0, 0, len(offsets), len(table)) + names
+    if len(entry) % 2:
+        entry += b"\0"
+    return entry + struct.pack("<%dH" % len(offsets), *offsets) + table
+
+
+def dumb_terminal(s):
+    """No cursor addressing: nothing drawn, no key wait, the modes untouched, the report still shown."""
+    changed_tree(s)
+    info = s.path("terminfo")
+    for name, cup in (("glass", None), ("vt52ish", b"\x1bY%p1%' '%+%c%p2%' '%+%c")):
+        os.makedirs(os.path.join(info, name[0]), exist_ok=True)
+        with open(os.path.join(info, name[0], name), "wb") as f:
+            f.write(terminfo_entry(name, cup))
+    cases = [("TERM=dumb ", "dumb"), ("env -u TERM ", "unset"), ("TERM= ", "empty"),
+             ("TERMINFO=%s TERM=glass " % info, "no cup"), ("TERMINFO=%s TERM=vt52ish " % info, "cup not ANSI")]
+    pane = s.pane()
+    try:
+        before = pane.modes()
+        for prefix, what in cases:
+            s.start(pane, "/SDTAW", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT", prefix=prefix)
+            check(s.wait_status(pane, timeout=10) == 2, "%s: compare status %r" % (what, s.status()), pane)
+            t = pane.text()
+            check(not any("║" in r for r in t), "%s: no box drawn" % what, pane)
+            check(any("TRAVO compare summary :" in r for r in t), "%s: the report was shown" % what, pane)
+            check(pane.modes() == before, "%s: terminal modes changed" % what, pane)
+            s.start(pane, "?", prefix=prefix)
+            check(s.wait_status(pane, timeout=10) == 0, "%s: help status without a key" % what, pane)
+            check(any("To compare master file with search path" in r for r in pane.text()), "%s: page 2" % what, pane)
+    finally:
+        pane.close()
+
+
+def window_sizes(s):
+    """Smaller than 80 x 25 the mirror clips at the edges; larger it draws at the top left."""
+    changed_tree(s)
+    for cols, rows in ((60, 20), (80, 16), (120, 40)):
+        pane = s.pane(cols=cols, rows=rows)
+        try:
+            s.start(pane, "/SDTAWB", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT")
+            check(s.wait_status(pane) == 2, "%dx%d: compare status" % (cols, rows))
+            # Below 23 rows the prompt's row lies beyond the window: the shell's
+            # line comes below the part shown, one row further up.
+            shift = 1 if rows < 23 else 0
+            prompt = rows - 1 if shift else 22
+            pane.wait_for(lambda: pane.prompt_row() == prompt, "%dx%d: the prompt" % (cols, rows))
+            t = pane.text()
+            expected = [" " * cols] * 25
+            for i, line in enumerate(compare_rows(s)):
+                expected[4 + i] = (box_row(line) + " " * 40)[:cols]
+            for r in range(1, min(rows + shift, 23)):
+                if r - shift < 1:
+                    continue
+                check(t[r - 1 - shift] == expected[r - 1], "%dx%d: row %d: %r" % (cols, rows, r, t[r - 1 - shift]),
+                      pane)
+        finally:
+            pane.close()
+
+
+def resize_during_key_wait(s):
+    """A window made larger while the compare waits for its key shows what its edges cut off before."""
+    changed_tree(s)
+    pane = s.pane(cols=60, rows=20)
+    try:
+        s.start(pane, "/SDTAW", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT")
+        pane.wait_text("=> Compare completed, hit a key for")
+        subprocess.run(["tmux", "-L", pane.socket, "resize-window", "-x", "80", "-y", "25"], check=True)
+        pane.cols, pane.rows = 80, 25
+        rows = compare_rows(s)
+        rows[10] = "║ => Compare completed, hit a key for changes.   ║"
+        pane.wait_for(lambda: all(pane.text()[4 + i] == box_row(line) for i, line in enumerate(rows)),
+                      "the whole box at 80 x 25")
+        pane.key("Space")
+        check(s.wait_status(pane) == 2, "compare status")
+    finally:
+        pane.close()
+
+
+def cjk_path(s):
+    """Wide characters take two columns on the screen as on the terminal: the frame stays whole."""
+    # The DOS build holds only 8.3 names: there the long path is made of short ones.
+    rel = "\\".join(["数据"] * 7) if s.dos else "数据目录" * 4
+    s.write("c/%s/a.txt" % rel.replace("\\", "/"), "a\n")
+    pane = s.pane()
+    try:
+        s.start(pane, "/MX", "C:\\" + rel, "D:\\CJK.MST")
+        check(s.wait_status(pane) == 3, "create status")
+        pane.wait_for(lambda: pane.prompt_row() == 22, "the prompt")
+        t = pane.text()
+        # 32 columns; a wide character that would cross the edge leaves a blank in its first half.
+        field, used = "", 0
+        for ch in "C:\\" + rel + "\\":
+            if used + display_width(ch) > 32:
+                break
+            field, used = field + ch, used + display_width(ch)
+        field += " " * (32 - used)
+        check(t[10].rstrip() == box_row("║ Search path : " + field + " ║").rstrip(), "path: %r" % t[10], pane)
+        for r in range(5, 20):
+            row = t[r - 1]
+            check(display_width(row) == 80, "row %d is %d columns" % (r, display_width(row)), pane)
+            bar = row.rindex("╗" if r == 5 else "╝" if r == 19 else "║")
+            check(display_width(row[:bar + 1]) == 64, "row %d: the right bar at column %d" %
+                  (r, display_width(row[:bar + 1])), pane)
+    finally:
+        pane.close()
+
+
+def background_job(s):
+    """A job in the background never touches the terminal: it neither stops nor waits for a key."""
+    changed_tree(s)
+    pane = s.pane()
+    try:
+        pane.type("set -m; stty tostop; clear")  # job control, and a write from the background would stop it
+        pane.wait_for(lambda: "tostop" in pane.modes("-a").split() and pane.prompt_row() == 0, "stty tostop")
+        before = pane.modes()
+        for args, expected in ((["/SDTAW", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT"], 2), (["?"], 0)):
+            if os.path.exists(s.status_file):
+                os.remove(s.status_file)
+            quoted = " ".join("'%s'" % a for a in args)
+            pane.type("(%s %s >/dev/null 2>&1; echo $? > %s) &" % (s.exe, quoted, s.status_file))
+            check(s.wait_status(pane, timeout=15) == expected, "%s in the background: status %r" %
+                  (args[0], s.status()), pane)
+            check(not any("Stopped" in r or "║" in r for r in pane.text()), "the job stopped or drew", pane)
+            check(pane.modes() == before, "terminal modes changed", pane)
+        pane.type("stty -tostop")
+    finally:
+        pane.close()
+
+
+RUNNER = r"""
+import subprocess, sys
+child = subprocess.Popen(sys.argv[3:])
+with open(sys.argv[2], "w") as f:
+    f.write(str(child.pid))
+status = child.wait()
+with open(sys.argv[1], "w") as f:
+    f.write(str(128 - status if status < 0 else status))
+"""
+
+
+def signals_during_help(s):
+    """A signal that ends the process during the raw key wait leaves the terminal as it found it."""
+    # A runner keeps the status: a shell gives up its command line when a child dies of SIGINT.
+    runner, pid_file = s.path("runner.py"), s.path("pid")
+    with open(runner, "w") as f:
+        f.write(RUNNER)
+    pane = s.pane()
+    try:
+        before = pane.modes()
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGALRM):
+            for f in (s.status_file, pid_file):
+                if os.path.exists(f):
+                    os.remove(f)
+            pane.type("clear; %s %s %s %s %s '?'" % (sys.executable, runner, s.status_file, pid_file, s.exe))
+            pane.wait_text("Hit any key to continue...")
+            pane.wait_for(lambda: "-icanon" in pane.modes("-a").split(), "the raw key wait")
+            with open(pid_file) as f:
+                os.kill(int(f.read()), sig)
+            check(s.wait_status(pane) == 128 + sig, "%s: status %r" % (sig.name, s.status()), pane)
+            after = pane.modes("-a").split()
+            check(pane.modes() == before, "%s left the terminal changed: %s" %
+                  (sig.name, [f for f in after if f in ("-echo", "-icanon", "-isig", "-iexten", "-ixon", "-icrnl")]),
+                  pane)
+    finally:
+        pane.close()
+
+
+MOCK_PAGER = r"""
+import sys, termios, time
+tty = open("/dev/tty", "rb+", buffering=0)
+data = b""
+while b"Hit any key to continue" not in data:
+    chunk = sys.stdin.buffer.read1(4096)
+    if not chunk:
+        break
+    data += chunk
+time.sleep(0.5)  # the other side is in its key wait by now
+mine = termios.tcgetattr(tty.fileno())
+mine[0] |= termios.IXANY  # a setting of the pager's own
+termios.tcsetattr(tty.fileno(), termios.TCSANOW, mine)
+open(sys.argv[1] + ".ready", "w").close()
+sys.stdin.buffer.read()
+now = termios.tcgetattr(tty.fileno())
+with open(sys.argv[1], "w") as f:
+    f.write("kept" if now == mine else "overwritten: %r != %r" % (now, mine))
+"""
+
+
+def pager_keeps_its_modes(s):
+    """Run into a pager that takes the terminal itself: the program does not put its own modes back over the
+    pager's, neither after the key wait nor at its end."""
+    mock = s.path("mock_pager.py")
+    with open(mock, "w") as f:
+        f.write(MOCK_PAGER)
+    verdict = s.path("verdict")
+    pane = s.pane()
+    try:
+        before = pane.modes()
+        pane.type("clear; %s '?' | %s %s %s; echo $? > %s" % (s.exe, sys.executable, mock, verdict, s.status_file))
+        # The pager's own settings are put back below, as a pager does at its end.
+        pane.wait_for(lambda: os.path.exists(verdict + ".ready"), "the pager's own modes")
+        pane.key("Space")
+        check(s.wait_status(pane) == 0, "pipeline status")
+        with open(verdict) as f:
+            result = f.read()
+        check(result == "kept", "the pager's modes were " + result, pane)
+        subprocess.run(["stty", "-F", pane.tty(), before], check=True)
+    finally:
+        pane.close()
+
+
+def report_then_prompt(s):
+    """After the report of an interactive compare, the shell's prompt comes below its last line, whether the
+    report was paged or typed."""
+    small_tree(s)
+    check(s.run_quietly("/MX", "C:\\DATA", "D:\\DATA.MST") == 3, "create failed")
+    for extras in (40, 300):  # paged up to 10,240 bytes, typed beyond
+        shutil.rmtree(s.path("c/data/new"), ignore_errors=True)
+        for i in range(extras):
+            s.write("c/data/new/N%04d.TXT" % i, "")
+        pane = s.pane()
+        try:
+            s.start(pane, "/SDTAW", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT")
+            pane.wait_text("=> Compare completed, hit a key for changes.")
+            pane.key("Space")
+            check(s.wait_status(pane) == 2, "compare status")
+            pane.wait_for(lambda: pane.prompt_row() is not None, "the prompt")
+            with open(s.path("c/OUT.TXT"), newline="") as f:
+                lines = [l for l in f.read().split("\r\n") if l.strip()]
+            t = pane.text()
+            last = max(i for i, r in enumerate(t) if r.rstrip() == lines[-1].rstrip())
+            prompt = pane.prompt_row()
+            check(prompt > last, "%d extras: the prompt at row %d, the report's last line at row %d" %
+                  (extras, prompt + 1, last + 1), pane)
+            check(all(not r.strip() for r in t[last + 1:prompt]), "%d extras: rows between" % extras, pane)
+            check(t[last - 1].rstrip() == lines[-2].rstrip(), "%d extras: the line before the last" % extras, pane)
+        finally:
+            pane.close()
+
+
+SCENARIOS = {f.__name__: f for f in (compare_box, create_box, help_pages, interactive_end, break_during_compare,
+                                     no_colour, dumb_terminal, window_sizes, resize_during_key_wait, cjk_path,
+                                     background_job,
+                                     signals_during_help, pager_keeps_its_modes, report_then_prompt)}
 
 if __name__ == "__main__":
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(SCENARIOS))
+        sys.exit(0)
     if not shutil.which("tmux"):
         print("tmux is not installed: skipped")
         sys.exit(77)

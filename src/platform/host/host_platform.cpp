@@ -149,7 +149,11 @@ void HostPlatform::run_command(const std::string& command) {
     bool program_ran = false;
     Interpreter interp{fs_,
                        [this](std::string_view t) { screen_.write(t); },
-                       [](std::string_view t) { return write_all(1, t); },
+                       [this](std::string_view t) {
+                           bool ok = write_all(1, t);
+                           if (!t.empty() && isatty(1)) terminal_.mark_unknown(t.back() == '\n');
+                           return ok;
+                       },
                        [&] { program_ran = true; },
                        std::getenv("PAGER"),
                        [this](std::string_view t) { write_all(2, program_name_ + ": " + std::string(t) + "\n"); }};
@@ -183,7 +187,7 @@ void HostPlatform::ignore_break() { ignore_breaks(); }
 void HostPlatform::read_key() {
     poll();
     terminal_.update(screen_, true);
-    terminal_.read_key();
+    terminal_.read_key(screen_);
     poll();
 }
 
@@ -199,7 +203,7 @@ void HostPlatform::write_stdout(std::string_view text) {
     poll();
     terminal_.update(screen_, true);
     write_all(1, text);
-    if (isatty(1)) terminal_.mark_unknown();
+    if (!text.empty() && isatty(1)) terminal_.mark_unknown(text.back() == '\n');
 }
 
 void HostPlatform::report_failure(std::string_view message) {

@@ -27,6 +27,57 @@ TEST(VirtualScreen, ShowsUtf8AsIsAndInvalidBytesAsCodePage437) {
     EXPECT_EQ(s.row_text(1).substr(0, 12), "Ж░╔═a");
 }
 
+TEST(VirtualScreen, AWideCharacterTakesTwoCellsAndWrapsWhole) {
+    VirtualScreen s;
+    s.set_window(1, 1, 5, 3);
+    s.write("a数b");
+    EXPECT_EQ(s.cell(2, 1).width, 2);
+    EXPECT_EQ(s.cell(3, 1).width, 0);
+    s.write("数");  // one column left before the edge: a blank there, the character on the next row
+    EXPECT_EQ(s.row_text(1).substr(0, 6), "a数b ");
+    EXPECT_EQ(s.row_text(2).substr(0, 6), "数   ");
+    EXPECT_EQ(s.cursor_col(), 3);
+    EXPECT_EQ(s.cursor_row(), 2);
+}
+
+TEST(VirtualScreen, OverwritingHalfAWideCharacterBlanksTheOtherHalf) {
+    struct Case {
+        int col;
+        const char* text;
+        const char* row;
+    } cases[] = {
+        {2, "x", "ax 数"},   // over the first half of 数 at columns 2 and 3
+        {3, "x", "a x数"},   // over its second half
+        {3, "目", "a 目 "},  // a wide one across both neighbours: 数 at 4 and 5 loses its first half
+    };
+    for (const Case& c : cases) {
+        VirtualScreen s;
+        s.write("a数数");
+        s.set_cursor(c.col, 1);
+        s.write(c.text);
+        EXPECT_EQ(s.row_text(1).substr(0, std::string(c.row).size()), c.row) << c.col << c.text;
+        for (int col = 1; col < 80; ++col)
+            EXPECT_EQ(s.cell(col, 1).width == 2, s.cell(col + 1, 1).width == 0) << c.text << " at " << col;
+    }
+}
+
+TEST(VirtualScreen, KeepsACombiningMarkWithTheCharacterBeforeIt) {
+    VirtualScreen s;
+    s.write("e\u0301t");
+    EXPECT_EQ(s.cell(1, 1).mark, U'\u0301');
+    EXPECT_EQ(s.cell(2, 1).ch, U't');
+    EXPECT_EQ(s.row_text(1).substr(0, 4), "e\u0301t");
+}
+
+TEST(VirtualScreen, ClearingOrScrollingAWindowNeverLeavesHalfACharacter) {
+    VirtualScreen s;
+    s.write("a数");  // 数 at columns 2 and 3
+    s.set_window(3, 1, 10, 2);
+    s.clear_window();
+    EXPECT_EQ(s.row_text(1).substr(0, 3), "a  ");
+    EXPECT_EQ(s.cell(2, 1).width, 1);
+}
+
 TEST(VirtualScreen, ClearsTheWindowOrTheWholeScreen) {
     VirtualScreen s;
     s.write("outside");
