@@ -17,6 +17,8 @@
 
 #include "platform/utf8_cells.h"
 
+extern char** environ;
+
 namespace travo::test {
 
 struct ExeResult {
@@ -73,6 +75,26 @@ inline ExeResult run_exe(const std::string& exe, const std::vector<std::string>&
     ExeResult r;
     std::string out = scratch + "/.stdout", err = scratch + "/.stderr", screen = scratch + "/.screen";
     unlink(screen.c_str());
+    // Everything the child needs is made before the fork: a test may run
+    // executables from several threads, and after a fork only calls that
+    // take no lock are safe (no allocation, no setenv).
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        std::string kv = *e;
+        size_t eq = kv.find('=');
+        if (eq != std::string::npos) vars[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
+    vars.erase("TRAVO_DRIVES");
+    vars["TRAVO_SCREEN"] = screen;
+    for (auto& [k, v] : env) vars[k] = v;
+    std::vector<std::string> env_text;
+    for (auto& [k, v] : vars) env_text.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& kv : env_text) envp.push_back(kv.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         setsid();
@@ -98,13 +120,7 @@ inline ExeResult run_exe(const std::string& exe, const std::vector<std::string>&
             rlimit lim{static_cast<rlim_t>(limits.address_space), static_cast<rlim_t>(limits.address_space)};
             setrlimit(RLIMIT_AS, &lim);
         }
-        unsetenv("TRAVO_DRIVES");
-        setenv("TRAVO_SCREEN", screen.c_str(), 1);
-        for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(exe.c_str(), argv.data());
+        execve(exe.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     int status = 0;
