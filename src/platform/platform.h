@@ -24,6 +24,8 @@ struct FormTraits {
     size_t path_limit;          // longest path a path field holds
     bool saved_attr_replaced;   // the colour restored at exit is the one the box replaced
     bool clear_whole_screen;    // clearing ignores the text window
+    // The text attribute that setting colour 0 to 15 gives over the current one.
+    uint8_t (*text_attr)(uint8_t current, int color);
 };
 
 // One directory-search result in the form's record: packed DOS date and time.

@@ -394,10 +394,7 @@ void FakePlatform::tick() {
 
 void FakePlatform::set_color(int color) {
     tick();
-    if (traits_.drive_base == 0)
-        screen.set_attr(static_cast<uint8_t>((screen.attr() & 0x70) | (color & 0x0f)));
-    else
-        screen.set_attr(static_cast<uint8_t>(color & 0x0f));
+    screen.set_attr(traits_.text_attr(screen.attr(), color));  // the form's own rule
 }
 
 void FakePlatform::clear_screen() {

@@ -5,7 +5,10 @@
 namespace travo {
 
 const FormTraits& dos_traits() {
-    static const FormTraits t{"(DOS) ", 12, 13, 14, 0, 79, false, false};
+    // Only the foreground changes; the background stays, the blink bit clears.
+    static const FormTraits t{"(DOS) ", 12, 13, 14, 0, 79, false, false, [](uint8_t current, int color) {
+                                  return static_cast<uint8_t>((current & 0x70) | (color & 0x0f));
+                              }};
     return t;
 }
 
@@ -86,8 +89,7 @@ void DosPlatform::copy_file(const std::string& from, const std::string& to) { ru
 
 void DosPlatform::set_color(int color) {
     poll();
-    // Only the foreground changes; the background stays, the blink bit clears.
-    screen_.set_attr(static_cast<uint8_t>((screen_.attr() & 0x70) | (color & 0x0f)));
+    screen_.set_attr(dos_traits().text_attr(screen_.attr(), color));
 }
 
 }  // namespace travo

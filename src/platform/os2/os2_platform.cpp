@@ -8,7 +8,9 @@
 namespace travo {
 
 const FormTraits& os2_traits() {
-    static const FormTraits t{"(OS/2)", 255, 255, 256, 1, 4095, true, true};
+    // The colour on black.
+    static const FormTraits t{"(OS/2)", 255, 255, 256, 1, 4095, true, true,
+                              [](uint8_t, int color) { return static_cast<uint8_t>(color & 0x0f); }};
     return t;
 }
 
@@ -64,7 +66,7 @@ void Os2Platform::copy_file(const std::string& from, const std::string& to) {
 
 void Os2Platform::set_color(int color) {
     poll();
-    screen_.set_attr(static_cast<uint8_t>(color & 0x0f));  // on black
+    screen_.set_attr(os2_traits().text_attr(screen_.attr(), color));
 }
 
 }  // namespace travo
