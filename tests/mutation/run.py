@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""Hand-written mutants, one at a time, on a scratch copy of the source.
+
+Each mutant is a small fault a person could make: a dropped check, a flipped
+comparison, a skipped clean-up, a removed confinement. The scratch copy is
+built once; then each mutant is applied, the build brought up to date and
+the whole suite run. A mutant the suite does not fail on has survived: it
+needs a test that kills it, or a written reason why it changes nothing.
+
+Usage: tests/mutation/run.py [NAME ...]   (all mutants without names)
+Run by hand, not in CI: it takes a few minutes per mutant.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# (name, file, text as it stands, text of the mutant). The text must occur
+# exactly once in the file.
+MUTANTS = [
+    ("working files never deleted", "src/run/fatal.cpp",
+     "void delete_working_files(RunState& rs) {\n",
+     "void delete_working_files(RunState& rs) {\n    return;\n"),
+    ("breaks ignored while a master file is written", "src/master/create_master.cpp",
+     "void create_master(RunState& rs) {\n",
+     "void create_master(RunState& rs) {\n    rs.platform->ignore_break();\n"),
+    ("no change reported as changes found", "src/compare/finish_compare.cpp",
+     "if (rs.items == rs.matches) {", "if (rs.items != rs.matches) {"),
+    ("extras removed from a master file cut short", "src/compare/finish_compare.cpp",
+     "if (!rs.master_whole) {", "if (false) {"),
+    ("a paired node offered again", "src/compare/level_index.h",
+     "static bool offered(const FileNode* n) { return !n->matched; }",
+     "static bool offered(const FileNode* n) { return !n->matched || (n->attrib & 0x10); }"),
+    ("case-insensitive pairing before the exact spelling", "src/compare/level_index.h",
+     "if (found || exact_seen) return found;", "if (found) return found;"),
+    ("size not compared", "src/compare/compare_dir.cpp",
+     "int64_t size = (o & OPT_SIZE) ? m.size : n.size;", "int64_t size = n.size;"),
+    ("whatever follows the root end marker taken", "src/master/read_master.cpp",
+     "if (rs.master_fp->read_token(token)) structure_error(rs);", "(void)token;"),
+    ("an unreadable directory recorded as empty", "src/master/write_dir_entries.cpp",
+     "if (search->failed()) fatal(rs, \"ERROR - Unable to read directory.\");", ""),
+    ("a list item the list line cannot carry accepted", "src/run/collect_lists.cpp",
+     "if (item.empty() || item == \"<==\"", "if (false"),
+    ("the run's own files recorded", "src/tree/listing.cpp",
+     "if (equal_fold(base, name) && rs.platform->same_file(dir + name, *own)) return true;", ""),
+    ("skipped names not counted", "src/tree/listing.cpp",
+     "    if (!name_is_carriable(e.name)) {\n        rs.platform->note_skipped_name();",
+     "    if (!name_is_carriable(e.name)) {"),
+    ("subdirectories entered without the subtree option", "src/tree/listing.cpp",
+     "&& name != \"..\" && (rs.options & OPT_SUBTREE);", "&& name != \"..\";"),
+    ("working files reported as extras", "src/compare/missing_and_extras.cpp",
+     "if (n->matched || is_working_file(rs, n->name)) continue;", "if (n->matched) continue;"),
+    ("the report removed as an extra", "src/compare/finish_compare.cpp",
+     "if (p.same_file(path, rs.output_path) || p.same_file(path, rs.master_path)) {", "if (false) {"),
+    ("exclude list not applied", "src/tree/select_entry.cpp",
+     "if (result && (rs.options & OPT_EXCLUDE) && any_match(name, rs.exclude_list)) result = 0;", ""),
+    ("blanks kept in master file names", "src/master/shade.cpp",
+     "        if (c == ' ') c = kShade;", "        (void)c;"),
+    # The host's deletion path.
+    ("removal takes any component", "src/platform/host/host_fs.cpp",
+     "        if (!holds_component(rule_, part)) return -1;\n", ""),
+    ("removal follows links on the way", "src/platform/host/host_fs.cpp",
+     "int next = name ? openat(fd, name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;",
+     "int next = name ? openat(fd, name->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;"),
+    ("read-only files deleted", "src/platform/host/host_fs.cpp",
+     "    if (attributes_of(st.st_mode, name) & ATTR_READONLY) return -1;\n", ""),
+    ("names the form cannot hold listed", "src/platform/host/host_fs.cpp",
+     "        if (!holds_component(rule_, name)) {\n            ++hidden_;\n            continue;\n        }\n", ""),
+    ("a given-up working file deleted again", "src/platform/host/host_fs.cpp",
+     "    if (mine == reserved_.end() || still_reserved(mine->second, fd, name)) rc = unlink_checked(fd, name, false);",
+     "    rc = unlink_checked(fd, name, false);"),
+    ("leftover working files removed whoever owns them", "src/platform/host/host_fs.cpp",
+     "if (still_reserved(id, AT_FDCWD, host) && ::unlink(host.c_str()) == 0)",
+     "if (::unlink(host.c_str()) == 0)"),
+    ("writes follow a link", "src/platform/host/host_fs.cpp",
+     "flags = O_WRONLY | O_NOFOLLOW | (mine == reserved_.end() ? O_CREAT : 0);",
+     "flags = O_WRONLY | (mine == reserved_.end() ? O_CREAT : 0);"),
+    ("a FIFO opened as a file", "src/platform/host/host_fs.cpp",
+     "bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);", "bool ok = fstat(fd, &st) == 0;"),
+    ("kernel pseudo file systems listed", "src/platform/host/host_fs.cpp",
+     "    if (pseudo_fs(fd, self.st_dev)) {", "    if (false) {"),
+    ("case twins offered by the DOS form", "src/platform/host/host_fs.cpp",
+     "    if (rule_.twins_hidden) {\n        // Names equal", "    if (false) {\n        // Names equal"),
+]
+
+
+def run(cmd, cwd, log):
+    with open(log, "a") as out:
+        return subprocess.run(cmd, cwd=cwd, stdout=out, stderr=subprocess.STDOUT).returncode
+
+
+def main():
+    top = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    wanted = set(sys.argv[1:])
+    mutants = [m for m in MUTANTS if not wanted or m[0] in wanted]
+    scratch = tempfile.mkdtemp(prefix="travo-mutants-")
+    src = os.path.join(scratch, "src")
+    log = os.path.join(scratch, "log.txt")
+    try:
+        archive = subprocess.run(["git", "-C", top, "ls-files", "-z"], check=True, capture_output=True).stdout
+        for rel in filter(None, archive.decode().split("\0")):
+            dst = os.path.join(src, rel)
+            os.makedirs(os.path.dirname(dst), exist_ok=True)
+            if os.path.islink(os.path.join(top, rel)):
+                os.symlink(os.readlink(os.path.join(top, rel)), dst)
+            elif os.path.exists(os.path.join(top, rel)):
+                shutil.copy2(os.path.join(top, rel), dst)
+        build = os.path.join(src, "build")
+        jobs = str(os.cpu_count() or 2)
+        if run(["cmake", "-S", ".", "-B", "build", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"], src, log) or \
+                run(["cmake", "--build", "build", "-j", jobs], src, log) or \
+                run(["ctest", "--test-dir", "build", "-j", jobs, "--timeout", "300"], src, log):
+            print("the unmutated source does not pass: see", log)
+            return 2
+        survivors = []
+        for name, rel, before, after in mutants:
+            path = os.path.join(src, rel)
+            with open(path) as f:
+                text = f.read()
+            if text.count(before) != 1:
+                print("%-55s NOT APPLIED (the text is not there once)" % name)
+                survivors.append(name)
+                continue
+            with open(path, "w") as f:
+                f.write(text.replace(before, after))
+            try:
+                if run(["cmake", "--build", "build", "-j", jobs], src, log):
+                    print("%-55s killed (does not build)" % name)
+                    continue
+                failed = run(["ctest", "--test-dir", "build", "-j", jobs, "--timeout", "300"], src, log)
+                print("%-55s %s" % (name, "killed" if failed else "SURVIVED"), flush=True)
+                if not failed:
+                    survivors.append(name)
+            finally:
+                with open(path, "w") as f:
+                    f.write(text)
+        run(["cmake", "--build", "build", "-j", jobs], src, log)
+        print("\n%d mutants, %d survived" % (len(mutants), len(survivors)))
+        for name in survivors:
+            print("  survived:", name)
+        return 1 if survivors else 0
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
