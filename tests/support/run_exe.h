@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -129,6 +130,9 @@ inline ExeResult run_exe(const std::string& exe, const std::vector<std::string>&
     r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     r.out = slurp(out);
     r.err = slurp(err);
+    // The run's own clean-up owns its working files: the exit-time net
+    // having to remove one is a fault in every run.
+    EXPECT_EQ(r.err.find("was left behind; removed at exit"), std::string::npos) << r.err;
     r.screen = slurp(screen);
     unlink(out.c_str());
     unlink(err.c_str());
