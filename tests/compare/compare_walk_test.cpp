@@ -226,5 +226,20 @@ TEST(CompareWalk, NamesEqualButForCaseEachPairWithTheirOwnSpelling) {
     }
 }
 
+
+TEST(CompareWalk, ADirectoryOneEntryPairedIsNeverPairedAgain) {
+    // Recorded as Pod and pod; since then Pod became POD. Pod pairs, without
+    // regard to case, with the first directory of its name; pod must not
+    // take that one again, or POD would be an extra that R removes.
+    CompareRun c(os2_traits());
+    c.p.add_dir("C:\\T\\pod");
+    c.p.add_dir("C:\\T\\POD");
+    c.master("!SUBTREE!\n" + dir_entry("Pod") + dots() + end_of("C:\\T\\Pod\\") + dir_entry("pod") + dots() +
+             end_of("C:\\T\\pod\\") + end_of("C:\\T\\"));
+    EXPECT_EQ(c.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 0) << c.report();
+    EXPECT_EQ(c.rs.extras, 0);
+    EXPECT_TRUE(c.p.removed.empty());
+}
+
 }  // namespace
 }  // namespace travo::test
