@@ -25,6 +25,7 @@ struct FormTraits {
     bool copy_by_command;       // the working copy is made by "COPY a b"
     bool saved_attr_replaced;   // the colour restored at exit is the one the box replaced
     bool clear_whole_screen;    // clearing ignores the text window
+    const char* program;        // the executable's name, for --version and host messages
 };
 
 // One directory-search result in the form's record: packed DOS date and time.

@@ -7,7 +7,7 @@
 namespace travo {
 
 const FormTraits& dos_traits() {
-    static const FormTraits t{"(DOS) ", 12, 13, 14, 0, 79, true, false, false};
+    static const FormTraits t{"(DOS) ", 12, 13, 14, 0, 79, true, false, false, "travo-dos"};
     return t;
 }
 

@@ -48,7 +48,12 @@ HostPlatform::~HostPlatform() = default;
 
 void HostPlatform::poll() { deliver_pending_break(); }
 
-void HostPlatform::console_changed() { terminal_.update(screen_, false); }
+Terminal& HostPlatform::terminal() {
+    if (!terminal_) terminal_.emplace();
+    return *terminal_;
+}
+
+void HostPlatform::console_changed() { terminal().update(screen_, false); }
 
 std::vector<HostEntry> HostPlatform::listing_for(const std::string& pattern, std::string& name_pattern) {
     size_t cut = pattern.find_last_of("\\/");
@@ -101,7 +106,7 @@ int HostPlatform::remove_dir(const std::string& path) {
 
 void HostPlatform::run_command(const std::string& command) {
     poll();
-    terminal_.update(screen_, true);
+    terminal().update(screen_, true);
     bool program_ran = false;
     Interpreter interp{fs_,
                        [this](std::string_view t) { screen_.write(t); },
@@ -110,7 +115,7 @@ void HostPlatform::run_command(const std::string& command) {
                        std::getenv("PAGER")};
     interp.run(command);
     if (program_ran)
-        terminal_.mark_unknown();
+        terminal().mark_unknown();
     else
         console_changed();
 }
@@ -124,8 +129,8 @@ std::unique_ptr<TextStream> HostPlatform::open_text(const std::string& path, Ope
 
 void HostPlatform::tone() {
     poll();
-    terminal_.update(screen_, true);
-    terminal_.bell();
+    terminal().update(screen_, true);
+    terminal().bell();
     timespec ts{0, 100 * 1000 * 1000};
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
@@ -137,8 +142,8 @@ void HostPlatform::ignore_break() { ignore_breaks(); }
 
 void HostPlatform::read_key() {
     poll();
-    terminal_.update(screen_, true);
-    terminal_.read_key();
+    terminal().update(screen_, true);
+    terminal().read_key();
     poll();
 }
 
@@ -152,9 +157,9 @@ std::tm HostPlatform::local_now() {
 
 void HostPlatform::write_stdout(std::string_view text) {
     poll();
-    terminal_.update(screen_, true);
+    if (terminal_) terminal_->update(screen_, true);
     write_all(1, text);
-    if (isatty(1)) terminal_.mark_unknown();
+    if (terminal_ && isatty(1)) terminal_->mark_unknown();
 }
 
 void HostPlatform::set_window(int left, int top, int right, int bottom) {
@@ -185,7 +190,7 @@ void HostPlatform::clear_screen() {
 }
 
 void HostPlatform::exit_process(int status) {
-    terminal_.finish(screen_);
+    if (terminal_) terminal_->finish(screen_);
     if (const char* file = std::getenv("TRAVO_SCREEN"); file && *file) {
         int fd = ::open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd >= 0) {

@@ -67,7 +67,10 @@ protected:
 
 private:
     const FormTraits& traits_;
-    Terminal terminal_;
+    // Opened at the first use of the console, so that a run that only writes
+    // to standard output (--help, --version) leaves the terminal as it was.
+    Terminal& terminal();
+    std::optional<Terminal> terminal_;
     std::vector<std::string> reserved_;
 };
 

@@ -8,7 +8,7 @@
 namespace travo {
 
 const FormTraits& os2_traits() {
-    static const FormTraits t{"(OS/2)", 255, 255, 256, 1, 4095, false, true, true};
+    static const FormTraits t{"(OS/2)", 255, 255, 256, 1, 4095, false, true, true, "travo-os2"};
     return t;
 }
 
