@@ -9,7 +9,22 @@ set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: $0 --install BUILD_DIR|--deb DEB|--package BUILD_DIR VERSION" >&2; exit 2; }
 mode=$1 source=$2 version=$3
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# cmake --install and cpack both rewrite the build's install_manifest.txt,
+# which may list a real installation: it is put back as it was.
+build_dir=
+[ "$mode" = --deb ] || build_dir=$source
+if [ -n "$build_dir" ] && [ -f "$build_dir/install_manifest.txt" ]; then
+    cp -p "$build_dir/install_manifest.txt" "$work/install_manifest.txt"
+fi
+restore() {
+    if [ -f "$work/install_manifest.txt" ]; then
+        cp -p "$work/install_manifest.txt" "$build_dir/install_manifest.txt"
+    elif [ -n "$build_dir" ]; then
+        rm -f "$build_dir/install_manifest.txt"
+    fi
+    rm -rf "$work"
+}
+trap restore EXIT
 
 fail() {
     echo "FAIL: $*" >&2
