@@ -24,12 +24,14 @@ esac
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-    if command -v sudo >/dev/null; then
-        as_root=(sudo)
+# apt-get as root: directly when we are root, else through sudo.
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    else
+        sudo "$@"
     fi
-fi
+}
 
 updated=0
 install_missing() {
@@ -38,7 +40,7 @@ install_missing() {
         installed "$pkg" || missing+=("$pkg")
     done
     [ ${#missing[@]} -gt 0 ] || return 0
-    if [ "$(id -u)" -ne 0 ] && [ ${#as_root[@]} -eq 0 ]; then
+    if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
         echo "$0: missing packages: ${missing[*]}" >&2
         echo "$0: run this script as root (or install sudo) to install them" >&2
         exit 1
@@ -47,14 +49,14 @@ install_missing() {
     local log
     log=$(mktemp)
     if [ $updated -eq 0 ]; then
-        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq >"$log" 2>&1 || {
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq >"$log" 2>&1 || {
             cat "$log" >&2
             rm -f "$log"
             exit 1
         }
         updated=1
     fi
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    as_root env DEBIAN_FRONTEND=noninteractive \
         apt-get install -y -qq --no-install-recommends "${missing[@]}" >"$log" 2>&1 || {
         cat "$log" >&2
         rm -f "$log"
