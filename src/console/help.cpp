@@ -57,21 +57,38 @@ const char* const kPage2[] = {
     "                  Default - Find Ramko or use C drive if none found \n",
     "\n",
 };
+
+std::string help_title(RunState& rs) {
+    char title[80];
+    std::snprintf(title, sizeof title, "    Help for TRAVO Version %s %s \n", kVersion, rs.traits().tag);
+    return title;
+}
+
+// The first page, without its key prompt when the pages are printed at once.
+std::string first_page(RunState& rs, bool with_prompt) {
+    const std::string title = help_title(rs);
+    std::string page;
+    size_t lines = sizeof kPage1 / sizeof kPage1[0] - (with_prompt ? 0 : 1);
+    for (size_t i = 0; i < lines; ++i) page += kPage1[i] ? kPage1[i] : title;
+    return page;
+}
+
+std::string second_page() {
+    std::string page;
+    for (const char* line : kPage2) page += line;
+    return page;
+}
 }  // namespace
 
 void show_help(RunState& rs) {
     Platform& p = *rs.platform;
-    char title[80];
-    std::snprintf(title, sizeof title, "    Help for TRAVO Version %s %s \n", kVersion, rs.traits().tag);
-    std::string page;
-    for (const char* line : kPage1) page += line ? line : title;
     p.clear_screen();
-    p.write_stdout(page);
+    p.write_stdout(first_page(rs, true));
     p.read_key();
-    page.clear();
-    for (const char* line : kPage2) page += line;
     p.clear_screen();
-    p.write_stdout(page);
+    p.write_stdout(second_page());
 }
+
+void print_help(RunState& rs) { rs.platform->write_stdout(first_page(rs, false) + second_page()); }
 
 }  // namespace travo

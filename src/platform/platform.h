@@ -26,6 +26,7 @@ struct FormTraits {
     bool clear_whole_screen;    // clearing ignores the text window
     // The text attribute that setting colour 0 to 15 gives over the current one.
     uint8_t (*text_attr)(uint8_t current, int color);
+    const char* program;        // the executable's name, for --version and host messages
 };
 
 // One directory-search result in the form's record: packed DOS date and time.

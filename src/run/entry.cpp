@@ -79,6 +79,16 @@ constexpr size_t kReserve = 256 << 10;
         show_help(rs);
         end_run(platform, rs.exit_status);
     }
+    // The host's own conventions, only as the one argument: anything more is
+    // a command line of the program's own.
+    if (args.size() == 1 && args[0] == "--help") {
+        print_help(rs);
+        end_run(platform, rs.exit_status);
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        platform.write_stdout(std::string(rs.traits().program) + " " + kVersion + "\n");
+        end_run(platform, rs.exit_status);
+    }
     draw_status_box(rs);
     // Every run that draws the box takes the break, so every break cleans up.
     if (platform.install_break(on_interrupt) == -1) fatal(rs, "ERROR - Unable to set signal handler.");

@@ -9,6 +9,7 @@ namespace {
 struct Build {
     const char* exe;
     const char* title;
+    const char* name;
 };
 void PrintTo(const Build& b, std::ostream* os) { *os << b.title; }
 
@@ -43,11 +44,27 @@ TEST_P(BothBuilds, RefuseOptionsWithoutValidLetters) {
     }
 }
 
-TEST_P(BothBuilds, RefuseAMalformedDriveTableWithOneLine) {
-    ExeResult r = run({"/S"}, {{"TRAVO_DRIVES", "C=/no/such/dir/anywhere"}});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "TRAVO_DRIVES: drive C: directory \"/no/such/dir/anywhere\" does not exist\n");
-    EXPECT_TRUE(r.screen.empty());
+TEST_P(BothBuilds, RefuseAMalformedDriveTableWithOneLineNamingTheProgram) {
+    c.write("PLAIN.TXT", "a file, not a directory\n");
+    const std::string name = GetParam().name;
+    struct Case {
+        std::string table, line;
+    } cases[] = {
+        {"C=/no/such/dir/anywhere", "drive C: \"/no/such/dir/anywhere\" does not exist"},
+        {"C=" + c.path() + ";D=" + (c / "PLAIN.TXT"), "drive D: \"" + (c / "PLAIN.TXT") + "\" is not a directory"},
+        {"C=" + c.path() + "/PLAIN.TXT/SUB", "drive C: \"" + (c / "PLAIN.TXT/SUB") + "\" does not exist"},
+        {"C=relative", "drive C: directory \"relative\" is not absolute"},
+    };
+    for (const Case& k : cases) {
+        for (const char* arg : {"/S", "--version"}) {
+            ExeResult r = run({arg}, {{"TRAVO_DRIVES", k.table}});
+            EXPECT_EQ(r.status, 1) << k.table;
+            EXPECT_EQ(r.err, name + ": TRAVO_DRIVES: " + k.line + "\n");
+            EXPECT_TRUE(r.out.empty()) << r.out;
+            EXPECT_TRUE(r.screen.empty());
+        }
+    }
+    EXPECT_EQ(c.read("PLAIN.TXT"), "a file, not a directory\n");
 }
 
 TEST_P(BothBuilds, ShowTheHelpPagesOnStandardOutput) {
@@ -58,9 +75,38 @@ TEST_P(BothBuilds, ShowTheHelpPagesOnStandardOutput) {
     EXPECT_EQ(r.screen_row(5), std::string(80, ' '));
 }
 
+TEST_P(BothBuilds, AnswerHelpAndVersionAsTheOnlyArgument) {
+    const std::string name = GetParam().name;
+    ExeResult pages = run({"?"});
+    const std::string prompt = "    Hit any key to continue...\n";
+    ASSERT_NE(pages.out.find(prompt), std::string::npos);
+    std::string help_text = pages.out;
+    help_text.erase(help_text.find(prompt), prompt.size());
+
+    ExeResult help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, help_text);  // the same pages, at once, without the prompt
+    EXPECT_TRUE(help.err.empty()) << help.err;
+    EXPECT_EQ(help.screen_row(5), std::string(80, ' '));  // no status box
+
+    ExeResult version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, name + " " + TRAVO_VERSION + "\n");
+    EXPECT_TRUE(version.err.empty()) << version.err;
+    EXPECT_EQ(version.screen_row(5), std::string(80, ' '));
+
+    // With anything beside them they stay what they always were: a search path.
+    for (const char* arg : {"--help", "--version"}) {
+        ExeResult r = run({arg, "D:\\M.MST"});
+        EXPECT_EQ(r.status, 1) << arg;
+        EXPECT_EQ(r.cells(15, 15, 50), "║ => ERROR - Invalid search path.                ║") << arg;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Executables, BothBuilds,
-                         testing::Values(Build{TRAVO_DOS_EXE, "               TRAVO V5.20 (DOS)                "},
-                                         Build{TRAVO_OS2_EXE, "               TRAVO V5.20 (OS/2)               "}),
+                         testing::Values(Build{TRAVO_DOS_EXE, "               TRAVO V5.20 (DOS)                ", "travo-dos"},
+                                         Build{TRAVO_OS2_EXE, "               TRAVO V5.20 (OS/2)               ", "travo-os2"}),
                          [](const auto& info) { return std::string(info.index == 0 ? "Dos" : "Os2"); });
 
 }  // namespace

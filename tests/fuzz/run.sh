@@ -20,7 +20,16 @@ for pair in master_file:master command_line:command_line wildcard:wildcard; do
   echo "== fuzz_$target for ${seconds}s"
   (cd "$work" && "$build/tests/fuzz_$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
       -jobs="$jobs" -workers="$jobs" -print_final_stats=1 "$work/$corpus" > "$work/$target.log" 2>&1) || status=1
-  grep -a -h -E "stat::number_of_executed_units|property broken|ERROR|SUMMARY" "$work/$target.log" "$work"/fuzz-*.log 2>/dev/null || true
+  # Each job's log is also copied into the main one: read the jobs' logs only.
+  logs=("$work"/fuzz-*.log)
+  [ ${#logs[@]} -gt 0 ] || logs=("$work/$target.log")
+  awk -v name="fuzz_$target" '
+    /^stat::number_of_executed_units:/ { runs += $2; jobs++ }
+    /^stat::new_units_added:/ { added += $2 }
+    /^stat::peak_rss_mb:/ { if ($2 > rss) rss = $2 }
+    END { printf "%s: %d executions in %d job(s), %d new inputs, peak RSS %d MB\n", name, runs, jobs, added, rss }
+  ' "${logs[@]}"
+  grep -a -h -E "property broken|ERROR|SUMMARY" "${logs[@]}" | sort -u | head -40 || true
   findings=("$work"/crash-* "$work"/timeout-* "$work"/leak-* "$work"/oom-*)
   if [ ${#findings[@]} -gt 0 ]; then
     mkdir -p "$build/findings" && cp "${findings[@]}" "$build/findings/"

@@ -5,6 +5,7 @@
 
 #include "console/help.h"
 #include "platform/dos/dos_platform.h"
+#include "platform/os2/os2_platform.h"
 #include "run/entry.h"
 #include "run/fatal.h"
 #include "console/status_screen.h"
@@ -124,6 +125,34 @@ TEST(Help, AQuestionMarkShowsBothPagesWithAKeyBetweenAndNoBox) {
     EXPECT_EQ(std::count(page2.begin(), page2.end(), '\n'), 22);
     EXPECT_EQ(p.text_at(15, 5, 1), " ");
     EXPECT_EQ(p.break_handler, nullptr);
+}
+
+TEST(Help, HelpAndVersionAloneGoToStandardOutputWithoutAKeyOrTheScreen) {
+    for (const FormTraits* form : {&dos_traits(), &os2_traits()}) {
+        FakePlatform paged(*form);
+        RunState paged_rs;
+        run_travo(paged, paged_rs, {"?"});
+        std::string pages = paged.stdout_text;
+        const std::string prompt = "    Hit any key to continue...\n";
+        pages.erase(pages.find(prompt), prompt.size());
+
+        struct Case {
+            const char* arg;
+            std::string out;
+        } cases[] = {
+            {"--help", pages},
+            {"--version", std::string(form->program) + " 5.20\n"},
+        };
+        for (const Case& c : cases) {
+            FakePlatform p(*form);
+            RunState rs;
+            EXPECT_EQ(run_travo(p, rs, {c.arg}), 0) << c.arg;
+            EXPECT_EQ(p.stdout_text, c.out) << c.arg;
+            EXPECT_EQ(p.keys_read, 0) << c.arg;
+            EXPECT_EQ(p.screen.version(), 0u) << c.arg;  // neither cleared nor drawn
+            EXPECT_EQ(p.break_handler, nullptr) << c.arg;
+        }
+    }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
     std::string error;
     auto fs = travo::host::start_host_fs(error);
     if (!fs) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "%s: %s\n", travo::dos_traits().program, error.c_str());
         return 1;
     }
     travo::DosPlatform platform(std::move(*fs));

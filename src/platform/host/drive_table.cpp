@@ -52,7 +52,8 @@ std::optional<DriveTable> parse_drive_table(const char* text, const DirProbe& pr
         if (table[letter - 'A']) return fail(std::string("drive ") + letter + " is given twice");
         auto canon = probe.canonical_dir(std::string(dir));
         if (!canon)
-            return fail(std::string("drive ") + letter + ": directory \"" + std::string(dir) + "\" does not exist");
+            return fail(std::string("drive ") + letter + ": \"" + std::string(dir) + "\" " +
+                        probe.dir_fault(std::string(dir)));
         Drive d{*canon, label};
         add_ram_label(d, probe);
         table[letter - 'A'] = std::move(d);

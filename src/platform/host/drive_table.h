@@ -17,15 +17,18 @@ struct Drive {
 using DriveTable = std::array<std::optional<Drive>, 26>;
 
 // What parsing needs to know of the host: the canonical form of a directory
-// (nullopt when it is missing or not a directory) and whether it lies on a
-// RAM file system.
+// (nullopt when it is missing or not a directory), why a directory has none
+// ("does not exist", "is not a directory", ...), and whether it lies on a RAM
+// file system.
 struct DirProbe {
     std::function<std::optional<std::string>(const std::string&)> canonical_dir;
+    std::function<std::string(const std::string&)> dir_fault;
     std::function<bool(const std::string&)> on_ram_fs;
 };
 
 // Parses "L=DIR[|LABEL];..." (or the default table when text is null).
-// On a fault, error names the variable and the fault and nullopt is returned.
+// On a fault, error names the variable and the fault and nullopt is returned;
+// the caller puts the program's name in front.
 std::optional<DriveTable> parse_drive_table(const char* text, const DirProbe& probe, std::string& error);
 
 // The label the host gives a drive without one: "RAMKO" on a RAM file system.

@@ -85,6 +85,15 @@ DirProbe posix_dir_probe() {
         if (stat(buf, &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
         return std::string(buf);
     };
+    p.dir_fault = [](const std::string& dir) -> std::string {
+        struct stat st;
+        if (stat(dir.c_str(), &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) return "does not exist";
+            return std::string("cannot be reached: ") + std::strerror(errno);
+        }
+        if (!S_ISDIR(st.st_mode)) return "is not a directory";
+        return "cannot be reached";
+    };
     p.on_ram_fs = [](const std::string& dir) {
         struct statfs fs;
         if (statfs(dir.c_str(), &fs) != 0) return false;

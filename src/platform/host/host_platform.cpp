@@ -76,7 +76,12 @@ HostPlatform::~HostPlatform() = default;
 
 void HostPlatform::poll() { deliver_pending_break(); }
 
-void HostPlatform::console_changed() { terminal_.update(screen_, false); }
+Terminal& HostPlatform::terminal() {
+    if (!terminal_) terminal_.emplace();
+    return *terminal_;
+}
+
+void HostPlatform::console_changed() { terminal().update(screen_, false); }
 
 std::vector<HostEntry> HostPlatform::listing_for(const std::string& pattern, std::string& name_pattern, bool& failed) {
     size_t cut = pattern.find_last_of("\\/");
@@ -145,13 +150,13 @@ void HostPlatform::tell_stderr(const std::string& line) {
 
 void HostPlatform::run_command(const std::string& command) {
     poll();
-    terminal_.update(screen_, true);
+    terminal().update(screen_, true);
     bool program_ran = false;
     Interpreter interp{fs_,
                        [this](std::string_view t) { screen_.write(t); },
                        [this](std::string_view t) {
                            bool ok = write_all(1, t);
-                           if (!t.empty() && isatty(1)) terminal_.mark_unknown(t.back() == '\n');
+                           if (!t.empty() && isatty(1)) terminal().mark_unknown(t.back() == '\n');
                            return ok;
                        },
                        [&] { program_ran = true; },
@@ -159,7 +164,7 @@ void HostPlatform::run_command(const std::string& command) {
                        [this](std::string_view t) { write_all(2, program_name_ + ": " + std::string(t) + "\n"); }};
     interp.run(command);
     if (program_ran)
-        terminal_.mark_unknown();
+        terminal().mark_unknown();
     else
         console_changed();
 }
@@ -173,8 +178,8 @@ std::unique_ptr<TextStream> HostPlatform::open_text(const std::string& path, Ope
 
 void HostPlatform::tone() {
     poll();
-    terminal_.update(screen_, true);
-    terminal_.bell();
+    terminal().update(screen_, true);
+    terminal().bell();
     timespec ts{0, 100 * 1000 * 1000};
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
@@ -186,8 +191,8 @@ void HostPlatform::ignore_break() { ignore_breaks(); }
 
 void HostPlatform::read_key() {
     poll();
-    terminal_.update(screen_, true);
-    terminal_.read_key(screen_);
+    terminal().update(screen_, true);
+    terminal().read_key(screen_);
     poll();
 }
 
@@ -201,13 +206,13 @@ std::tm HostPlatform::local_now() {
 
 void HostPlatform::write_stdout(std::string_view text) {
     poll();
-    terminal_.update(screen_, true);
+    if (terminal_) terminal_->update(screen_, true);
     write_all(1, text);
-    if (!text.empty() && isatty(1)) terminal_.mark_unknown(text.back() == '\n');
+    if (terminal_ && !text.empty() && isatty(1)) terminal_->mark_unknown(text.back() == '\n');
 }
 
 void HostPlatform::report_failure(std::string_view message) {
-    if (terminal_.present()) return;
+    if (terminal().present()) return;
     size_t end = message.find_last_not_of(' ');
     std::string line = program_name_ + ": ";
     line += message.substr(0, end == std::string_view::npos ? 0 : end + 1);
@@ -243,7 +248,7 @@ void HostPlatform::clear_screen() {
 }
 
 void HostPlatform::exit_process(int status) {
-    terminal_.finish(screen_);
+    if (terminal_) terminal_->finish(screen_);
     if (const char* file = std::getenv("TRAVO_SCREEN"); file && *file) {
         int fd = ::open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd >= 0) {

@@ -82,7 +82,10 @@ private:
     void tell_stderr(const std::string& line);
 
     const FormTraits& traits_;
-    Terminal terminal_;
+    // Opened at the first use of the console, so that a run that only writes
+    // to standard output (--help, --version) leaves the terminal as it was.
+    Terminal& terminal();
+    std::optional<Terminal> terminal_;
     long skipped_ = 0;
     std::string program_name_ = program_invocation_short_name;
 };

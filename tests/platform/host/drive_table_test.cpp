@@ -8,8 +8,11 @@ namespace {
 DirProbe fake_probe() {
     DirProbe p;
     p.canonical_dir = [](const std::string& d) -> std::optional<std::string> {
-        if (d.find("missing") != std::string::npos) return std::nullopt;
+        if (d.find("missing") != std::string::npos || d.find("file") != std::string::npos) return std::nullopt;
         return d.size() > 1 && d.back() == '/' ? d.substr(0, d.size() - 1) : d;
+    };
+    p.dir_fault = [](const std::string& d) -> std::string {
+        return d.find("file") != std::string::npos ? "is not a directory" : "does not exist";
     };
     p.on_ram_fs = [](const std::string& d) { return d.rfind("/dev/shm", 0) == 0; };
     return p;
@@ -47,7 +50,8 @@ TEST(DriveTable, FaultsNameTheVariableAndTheFault) {
         {"C=x/y", "directory \"x/y\" is not absolute"},
         {"C=", "drive C has no directory"},
         {"C=/a;c=/b", "drive C is given twice"},
-        {"C=/missing", "directory \"/missing\" does not exist"},
+        {"C=/missing", "drive C: \"/missing\" does not exist"},
+        {"C=/a;D=/plain.file", "drive D: \"/plain.file\" is not a directory"},
     };
     for (const Case& c : cases) {
         std::string error;
