@@ -241,5 +241,19 @@ TEST(CompareWalk, ADirectoryOneEntryPairedIsNeverPairedAgain) {
     EXPECT_TRUE(c.p.removed.empty());
 }
 
+
+TEST(CompareWalk, AnEntryWithANodeOfItsOwnSpellingIsNotPairedByAnother) {
+    // A recorded directory Foo is now a file Foo, and a new directory FOO
+    // came: the directory Foo is missing and both are extras, as they are on
+    // a host that keeps the two spellings apart.
+    CompareRun c(os2_traits());
+    c.p.add_file("C:\\T\\Foo", "f");
+    c.p.add_dir("C:\\T\\FOO");
+    c.master("!SUBTREE!\n" + dir_entry("Foo") + dots() + end_of("C:\\T\\Foo\\") + end_of("C:\\T\\"));
+    EXPECT_EQ(c.run({"/SDTAWB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 2);
+    EXPECT_EQ(c.rs.missing, 1);
+    EXPECT_EQ(c.rs.extras, 2) << c.report();
+}
+
 }  // namespace
 }  // namespace travo::test
