@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "e2e/executables.h"
@@ -125,6 +127,19 @@ TEST_P(Modes, TheInteractiveEndPagesTheReport) {
     EXPECT_EQ(res.status, 2);
     EXPECT_EQ(res.out, c.read("OUT.TXT"));  // the pager (cat here) showed it
     EXPECT_EQ(res.cells(5, 15, 50), std::string(50, ' '));
+}
+
+TEST_P(Modes, RemoveKeepsAnotherNameOfTheMasterFileAndSaysSo) {
+    // The master file reached by a second name in the tree: an extra by its
+    // name, the master file by its identity.
+    ASSERT_EQ(run({"/MX", "C:\\DATA", "C:\\DATA.MST"}).status, 3);
+    ASSERT_EQ(link((c / "DATA.MST").c_str(), (c / "data/copy.mst").c_str()), 0);
+    ExeResult res = run({"/SDTAWRB", "C:\\DATA", "C:\\DATA.MST", "D:\\OUT.TXT"});
+    EXPECT_EQ(res.status, 2);
+    EXPECT_TRUE(c.exists("data/copy.mst"));
+    EXPECT_NE(d.read("OUT.TXT").find("Kept file C:\\DATA\\" + name("copy.mst") + " (the master file)\r\n"),
+              std::string::npos)
+        << d.read("OUT.TXT");
 }
 
 INSTANTIATE_TEST_SUITE_P(Executables, Modes, both_executables(), executable_name);
