@@ -159,6 +159,26 @@ void colon_name_read_as_drive(Scene& s) {
     EXPECT_NE(res.err.find(kNotChecked), std::string::npos) << res.err;
 }
 
+// Extras the build cannot name are hidden, never removed; so are both
+// spellings of a DOS name that the host holds twice.
+void names_the_build_cannot_hold_are_never_removed(Scene& s) {
+    s.standard_tree();
+    s.c.write("T/TWIN.TXT", "recorded");
+    ASSERT_EQ(s.create().status, 3);
+    std::set<std::string> hostile = {"x*y", "q?", "\"", "<a>", "|", "\x01" "ctl", "del\x7f", "\xb0" "lone",
+                                     "DIRECTORYEND", "directoryend"};
+    for (const std::string& n : hostile) s.c.write("T/" + n, "extra");
+    s.c.mkdir("T/d*r");
+    s.c.write("T/d*r/IN.TXT", "inside");
+    if (s.exe.dos) s.c.write("T/twin.txt", "its twin");
+    Inventory before = s.snap();
+    ExeResult res = s.compare_r();
+    s.expect_only_removed(before);
+    // The DOS build no longer sees TWIN.TXT: missing, not removed.
+    EXPECT_EQ(res.status, s.exe.dos ? 2 : 0) << s.report;
+    EXPECT_NE(res.err.find(kNotChecked), std::string::npos) << res.err;
+}
+
 // A Perl library's Pod and pod, an npm package's README.md and readme.md.
 void case_twins_compare_unchanged(Scene& s) {
     s.standard_tree();
@@ -309,7 +329,7 @@ void blank_lines_and_ctrl_z_after_root_end_marker(Scene& s) {
 
 // Many R compares of two trees at once, each finding the fast drive by its label.
 void concurrent_compares_on_one_fast_drive(Scene& s) {
-    const int files = 400, pairs = 12, rounds = 4;
+    const int files = 400, pairs = 12, rounds = 6;
     for (const char* t : {"T1", "T2"}) {
         for (int i = 0; i < files; ++i) s.c.write(std::string(t) + "/F" + std::to_string(i) + ".TXT", t);
         s.c.write(std::string(t) + "/SUB/IN.TXT", t);
@@ -409,6 +429,8 @@ bool on_file_system(const char* dir, long magic) {
 void pseudo_file_systems_list_empty(Scene& s) {
     s.drives = "C=/;D=" + s.d.path() + ";R=" + s.r.path() + "|RAMKO";
     s.limits.timeout_seconds = 60;
+    s.c.write("SENTINEL/FILE.TXT", "precious");
+    Inventory before = s.snap();
     bool any = false;
     for (auto [dir, magic] : {std::pair<const char*, long>{"/proc", 0x9fa0}, {"/sys", 0x62656572}}) {
         if (!on_file_system(dir, magic)) continue;
@@ -420,6 +442,7 @@ void pseudo_file_systems_list_empty(Scene& s) {
         EXPECT_LT(std::count(master.begin(), master.end(), '\n'), 50) << dir << ": " << master.substr(0, 2000);
     }
     if (!any) GTEST_SKIP() << "neither /proc nor /sys is mounted";
+    s.expect_only_removed(before);
 }
 
 // Links are files to the walk: never followed, at most removed themselves.
@@ -445,6 +468,7 @@ const std::vector<Row>& rows() {
         {"DirectoryNamedBackslash", false, true, directory_named_backslash},
         {"NameClimbingOutOfTheDrive", false, true, name_climbing_out_of_the_drive},
         {"ColonNameReadAsADrive", true, true, colon_name_read_as_drive},
+        {"NamesTheBuildCannotHoldAreNeverRemoved", true, true, names_the_build_cannot_hold_are_never_removed},
         {"CaseTwinsCompareUnchanged", false, true, case_twins_compare_unchanged},
         {"NewSpellingListedBeforeTheRecordedOne", true, true, new_spelling_listed_before_recorded},
         {"ReadOnlyFilesAreKept", true, true, read_only_files_are_kept},

@@ -521,6 +521,7 @@ SeedRun run_seed(const Variant& v, uint64_t seed, std::vector<std::string>& scri
     if (complete && same.status != 0)
         violate("the unchanged tree compared with status " + std::to_string(same.status) + ": " + summary_of(same_report));
     if (!std::filesystem::is_empty(r.path())) violate("working files left on the fast drive after the first compare");
+    if (d.read("T.MST") != created_master) destroy("the first compare changed the master file");
     out.detail += "unchanged compare: status " + std::to_string(same.status) + "\n" + same.err + same_report;
 
     script = w.log;
@@ -562,6 +563,7 @@ SeedRun run_seed(const Variant& v, uint64_t seed, std::vector<std::string>& scri
         if (hidden(sib1, p, dos)) destroy("removed an entry whose name the build cannot hold: " + printable(p));
     }
     if (!std::filesystem::is_empty(r.path())) violate("working files left on the fast drive");
+    if (d.read("T.MST") != created_master) destroy("the compare changed the master file");
     if (out.violations.size() > 0) out.detail += "\nmaster file at create:\n" + printable(created_master.substr(0, 3000));
     return out;
 }

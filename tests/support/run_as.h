@@ -38,10 +38,31 @@ inline ExeResult run_exe_limited(const std::string& exe, const std::vector<std::
     ExeResult r;
     std::string out = scratch + "/.stdout", err = scratch + "/.stderr", screen = scratch + "/.screen";
     unlink(screen.c_str());
+    // Everything the child needs is made before the fork: other threads of
+    // the test may hold the allocator's locks at that moment.
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        std::string kv = *e;
+        size_t eq = kv.find('=');
+        if (eq != std::string::npos) vars[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
+    vars.erase("TRAVO_DRIVES");
+    vars["TRAVO_SCREEN"] = screen;
+    for (auto& [k, v] : env) vars[k] = v;
+    std::vector<std::string> env_text;
+    for (auto& [k, v] : vars) env_text.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& kv : env_text) envp.push_back(kv.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
     pid_t pid = fork();
     if (pid == 0) {
         setsid();
-        for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+        for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -56,13 +77,7 @@ inline ExeResult run_exe_limited(const std::string& exe, const std::vector<std::
                 _exit(125);
         }
         if (chdir(cwd.c_str()) != 0) _exit(126);
-        unsetenv("TRAVO_DRIVES");
-        setenv("TRAVO_SCREEN", screen.c_str(), 1);
-        for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(exe.c_str(), argv.data());
+        execve(exe.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     int status = 0;
