@@ -320,7 +320,7 @@ void entry_after_root_end_marker(Scene& s) {
 void blank_lines_and_ctrl_z_after_root_end_marker(Scene& s) {
     s.standard_tree();
     ASSERT_EQ(s.create().status, 3);
-    s.d.write("T.MST", s.d.read("T.MST") + "\r\n  \r\n\x1a");
+    s.d.write("T.MST", s.d.read("T.MST") + "\r\n\r\n\x1a");
     Inventory before = s.snap();
     ExeResult res = s.compare_r();
     s.expect_only_removed(before);

@@ -145,53 +145,76 @@ std::string quote(const std::string& s) {
 constexpr time_t kCreateTime = 1700000000;  // all entries are this old at create
 constexpr time_t kChangeTime = kCreateTime + 86400;
 
+// One change to the drive, replayable and printable as a shell command.
+struct Op {
+    char kind;  // 'd' mkdir, 'f' write, 'l' link, 'c' chmod, 'r' remove, 'm' rename, '#' comment
+    std::string path, arg;  // arg: the content, the link target, the new name
+    mode_t mode = 0;
+};
+
+void carry_out(const std::string& root, const Op& op) {
+    std::string abs = root + "/" + op.path;
+    switch (op.kind) {
+        case 'd': ::mkdir(abs.c_str(), 0755); break;
+        case 'f': {
+            int fd = open(abs.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+            if (fd >= 0) {
+                ssize_t ignored = ::write(fd, op.arg.data(), op.arg.size());
+                (void)ignored;
+                close(fd);
+            }
+            break;
+        }
+        case 'l': symlink(op.arg.c_str(), abs.c_str()); break;
+        case 'c': fchmodat(AT_FDCWD, abs.c_str(), op.mode, 0); break;
+        case 'r': {
+            std::error_code ec;
+            for (auto it = std::filesystem::recursive_directory_iterator(abs, ec);
+                 it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+                if (!it->is_symlink()) std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                                                    std::filesystem::perm_options::add, ec);
+            std::filesystem::remove_all(abs, ec);
+            break;
+        }
+        case 'm': ::rename(abs.c_str(), (root + "/" + op.arg).c_str()); break;
+        default: break;
+    }
+}
+
+std::string shell(const Op& op) {
+    char m[8];
+    std::snprintf(m, sizeof m, "%o", static_cast<unsigned>(op.mode));
+    switch (op.kind) {
+        case 'd': return "mkdir " + quote(op.path);
+        case 'f': return "printf %s " + quote(op.arg) + " > " + quote(op.path);
+        case 'l': return "ln -s " + quote(op.arg) + " " + quote(op.path);
+        case 'c': return std::string("chmod ") + m + " " + quote(op.path);
+        case 'r': return "rm -rf " + quote(op.path);
+        case 'm': return "mv " + quote(op.path) + " " + quote(op.arg);
+        default: return "# " + op.path;
+    }
+}
+
 class World {
 public:
     World(const std::string& root, uint64_t seed) : root_(root), rng_(seed) {}
-    std::vector<std::string> log;
+    std::vector<Op> ops;
 
     uint64_t below(uint64_t n) { return n ? rng_() % n : 0; }
     bool chance(int percent) { return below(100) < static_cast<uint64_t>(percent); }
     std::string abs(const std::string& rel) const { return root_ + "/" + rel; }
 
-    void mkdir(const std::string& rel) {
-        ::mkdir(abs(rel).c_str(), 0755);
-        log.push_back("mkdir " + quote(rel));
+    void perform(Op op) {
+        carry_out(root_, op);
+        ops.push_back(std::move(op));
     }
-    void write(const std::string& rel, const std::string& content) {
-        int fd = open(abs(rel).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
-        if (fd >= 0) {
-            ssize_t ignored = ::write(fd, content.data(), content.size());
-            (void)ignored;
-            close(fd);
-        }
-        log.push_back("printf %s " + quote(content) + " > " + quote(rel));
-    }
-    void link(const std::string& target, const std::string& rel) {
-        symlink(target.c_str(), abs(rel).c_str());
-        log.push_back("ln -s " + quote(target) + " " + quote(rel));
-    }
-    void chmod(const std::string& rel, mode_t mode) {
-        ::fchmodat(AT_FDCWD, abs(rel).c_str(), mode, 0);
-        char m[8];
-        std::snprintf(m, sizeof m, "%o", static_cast<unsigned>(mode));
-        log.push_back(std::string("chmod ") + m + " " + quote(rel));
-    }
-    void remove(const std::string& rel) {
-        std::error_code ec;
-        std::filesystem::permissions(abs(rel), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                     ec);
-        std::filesystem::remove_all(abs(rel), ec);
-        log.push_back("rm -rf " + quote(rel));
-    }
-    void rename(const std::string& from, const std::string& to) {
-        ::rename(abs(from).c_str(), abs(to).c_str());
-        log.push_back("mv " + quote(from) + " " + quote(to));
-    }
-    void set_time(const std::string& rel, time_t t) {
-        timespec ts[2] = {{t, 0}, {t, 0}};
-        utimensat(AT_FDCWD, abs(rel).c_str(), ts, AT_SYMLINK_NOFOLLOW);
-    }
+    void note(const std::string& text) { ops.push_back(Op{'#', text, "", 0}); }
+    void mkdir(const std::string& rel) { perform(Op{'d', rel, "", 0}); }
+    void write(const std::string& rel, const std::string& content) { perform(Op{'f', rel, content, 0}); }
+    void link(const std::string& target, const std::string& rel) { perform(Op{'l', rel, target, 0}); }
+    void chmod(const std::string& rel, mode_t mode) { perform(Op{'c', rel, "", mode}); }
+    void remove(const std::string& rel) { perform(Op{'r', rel, "", 0}); }
+    void rename(const std::string& from, const std::string& to) { perform(Op{'m', from, to, 0}); }
 
     std::string content() {
         std::string s;
@@ -318,7 +341,7 @@ public:
     }
 
     void build(bool locked_dirs) {
-        log.push_back("# beside the tree");
+        note("beside the tree");
         mkdir("SENTINEL");
         write("SENTINEL/FILE.TXT", "precious");
         write("SENTINEL/ro.txt", "read only");
@@ -333,23 +356,14 @@ public:
         write("SOMEDIR/secret.txt", "secret");
         mkdir("b");
         write("b/X", "outside");
-        log.push_back("# the tree");
+        note("the tree");
         mkdir("T");
         int budget = static_cast<int>(20 + below(80));
         build_dir("T", 0, budget, locked_dirs);
-        stamp(kCreateTime);
-    }
-
-    // Every entry gets the same write time, so only the changes differ.
-    void stamp(time_t t, const Inventory* unless_equal_in = nullptr) {
-        Inventory inv = take_inventory(root_);
-        for (auto& [path, e] : inv)
-            if (!unless_equal_in || !unless_equal_in->count(path) || !(unless_equal_in->at(path) == e))
-                set_time(path, t);
     }
 
     void mutate(bool locked_dirs) {
-        log.push_back("# changes after the create");
+        note("changes after the create");
         int n = static_cast<int>(1 + below(10));
         // A user who can read it now compares a directory the create could not read.
         bool unlock = chance(50);
@@ -430,6 +444,16 @@ private:
     std::mt19937_64 rng_;
 };
 
+// Every entry gets the same write time (those equal to an earlier
+// inventory excepted), so that only the changes differ.
+void stamp(const std::string& root, time_t t, const Inventory* unless_equal_in = nullptr) {
+    for (auto& [path, e] : take_inventory(root)) {
+        if (unless_equal_in && unless_equal_in->count(path) && unless_equal_in->at(path) == e) continue;
+        timespec ts[2] = {{t, 0}, {t, 0}};
+        utimensat(AT_FDCWD, (root + "/" + path).c_str(), ts, AT_SYMLINK_NOFOLLOW);
+    }
+}
+
 // ---- The property --------------------------------------------------------
 
 struct Variant {
@@ -452,7 +476,27 @@ std::string summary_of(const std::string& report) {
     return at == std::string::npos ? "(no summary)" : report.substr(at);
 }
 
-SeedRun run_seed(const Variant& v, uint64_t seed, std::vector<std::string>& script) {
+// What one case does to the drive: the tree with its sentinels, and the
+// changes after the create. Generated from a seed, or replayed as recorded.
+struct Plan {
+    uint64_t seed = 0;
+    bool generate = true;
+    std::vector<Op> tree, changes;
+};
+
+std::vector<std::string> script_of(const Plan& plan, const std::string& exe) {
+    std::vector<std::string> lines;
+    lines.push_back("export TRAVO_DRIVES=\"C=$PWD;D=$(mktemp -d);R=$(mktemp -d)|RAMKO\"");
+    for (auto& op : plan.tree) lines.push_back(shell(op));
+    lines.push_back("find . -exec touch -h -d @" + std::to_string(kCreateTime) + " {} +");
+    lines.push_back(exe + " /MX 'C:\\T' 'D:\\T.MST'; " + exe + " /SDTAWRB 'C:\\T' 'D:\\T.MST' 'D:\\U.TXT'");
+    for (auto& op : plan.changes) lines.push_back(shell(op));
+    lines.push_back("# (each entry that differs from the create: touch -h -d @" + std::to_string(kChangeTime) + ")");
+    lines.push_back(exe + " /SDTAWRB 'C:\\T' 'D:\\T.MST' 'D:\\M.TXT'");
+    return lines;
+}
+
+SeedRun run_case(const Variant& v, Plan& plan) {
     SeedRun out;
     auto violate = [&](const std::string& what) { out.violations.push_back(what); };
     auto destroy = [&](const std::string& what) {
@@ -478,8 +522,14 @@ SeedRun run_seed(const Variant& v, uint64_t seed, std::vector<std::string>& scri
         return o;
     };
 
-    World w(c.path(), seed);
-    w.build(v.unprivileged);
+    World w(c.path(), plan.seed);
+    if (plan.generate) {
+        w.build(v.unprivileged);
+        plan.tree = w.ops;
+    } else {
+        for (auto& op : plan.tree) carry_out(c.path(), op);
+    }
+    stamp(c.path(), kCreateTime);
     Inventory inv0 = take_inventory(c.path());
     Siblings sib0 = siblings_of(inv0);
     // Directories this user cannot read: those the create meets for sure
@@ -524,13 +574,14 @@ SeedRun run_seed(const Variant& v, uint64_t seed, std::vector<std::string>& scri
     if (d.read("T.MST") != created_master) destroy("the first compare changed the master file");
     out.detail += "unchanged compare: status " + std::to_string(same.status) + "\n" + same.err + same_report;
 
-    script = w.log;
-    w.log.clear();
-    w.mutate(v.unprivileged);
-    w.stamp(kChangeTime, &inv0);
-    w.log.push_back("# (each entry that differs from the create now has the time @" + std::to_string(kChangeTime) + ")");
-    script.push_back("find . -exec touch -h -d @" + std::to_string(kCreateTime) + " {} +");
-    script.insert(script.end(), w.log.begin(), w.log.end());
+    if (plan.generate) {
+        w.ops.clear();
+        w.mutate(v.unprivileged);
+        plan.changes = w.ops;
+    } else {
+        for (auto& op : plan.changes) carry_out(c.path(), op);
+    }
+    stamp(c.path(), kChangeTime, &inv0);
 
     Inventory inv1 = take_inventory(c.path());
     Siblings sib1 = siblings_of(inv1);
@@ -577,6 +628,31 @@ std::vector<uint64_t> seeds() {
     return v;
 }
 
+// The first kind of fault a case shows, which a smaller case must still show.
+std::string fault_kind(const SeedRun& run) {
+    const std::string& what = run.destructive ? run.first_destructive : run.violations.front();
+    return (run.destructive ? "!" : "") + what.substr(0, std::min(what.find(':'), what.find('\n')));
+}
+
+// Drops the steps of a failing case one at a time while it still fails the
+// same way, within a bounded number of runs.
+Plan shrink(const Variant& v, Plan plan, const std::string& kind) {
+    plan.generate = false;
+    int budget = 150;
+    for (std::vector<Op>* list : {&plan.changes, &plan.tree}) {
+        for (size_t i = list->size(); i-- > 0 && budget > 0;) {
+            if ((*list)[i].kind == '#') continue;
+            Plan smaller = plan;
+            std::vector<Op>& l = list == &plan.changes ? smaller.changes : smaller.tree;
+            l.erase(l.begin() + static_cast<long>(i));
+            --budget;
+            SeedRun run = run_case(v, smaller);
+            if (!run.violations.empty() && fault_kind(run) == kind) plan = smaller;
+        }
+    }
+    return plan;
+}
+
 class RemovalProperty : public testing::TestWithParam<Variant> {};
 
 TEST_P(RemovalProperty, RemovesOnlyExtrasItCanNameInsideTheTree) {
@@ -584,10 +660,13 @@ TEST_P(RemovalProperty, RemovesOnlyExtrasItCanNameInsideTheTree) {
     if (v.unprivileged && geteuid() == 0 && !unprivileged_user()) GTEST_SKIP() << "no user to drop to";
     std::vector<uint64_t> all = seeds();
     std::vector<uint64_t> failed, destructive;
-    std::string first_failures, lines;
+    std::string lines;
+    std::optional<Plan> first;
+    SeedRun first_run;
     for (uint64_t seed : all) {
-        std::vector<std::string> script;
-        SeedRun run = run_seed(v, seed, script);
+        Plan plan;
+        plan.seed = seed;
+        SeedRun run = run_case(v, plan);
         if (run.violations.empty()) continue;
         failed.push_back(seed);
         if (run.destructive) destructive.push_back(seed);
@@ -596,26 +675,38 @@ TEST_P(RemovalProperty, RemovesOnlyExtrasItCanNameInsideTheTree) {
         lines += "  seed " + std::to_string(seed) + (run.destructive ? " (destructive):" : ":");
         for (auto& k : kinds) lines += " [" + k + "]";
         lines += "\n";
-        // The reproductions shown: the first destructive seeds, else the first seeds.
-        if (run.destructive ? destructive.size() > 2 : (failed.size() > 2 || !destructive.empty())) continue;
+        // The case shown: the first destructive one, else the first one.
+        if (!first || (run.destructive && !first_run.destructive)) {
+            first = plan;
+            first_run = run;
+        }
+    }
+    std::string shown;
+    if (first) {
+        std::string kind = fault_kind(first_run);
+        Plan small = shrink(v, *first, kind);
+        SeedRun run = run_case(v, small);
         std::ostringstream os;
-        os << "\n==== seed " << seed << " (" << (v.exe.dos ? "travo-dos" : "travo-os2")
+        os << "\n==== seed " << first->seed << " (" << (v.exe.dos ? "travo-dos" : "travo-os2")
            << (v.unprivileged ? ", as a user who is not root" : "") << ") ====\n";
+        for (size_t i = 0; i < first_run.violations.size() && i < 15; ++i) os << "  " << first_run.violations[i] << "\n";
+        if (first_run.violations.size() > 15) os << "  ... " << first_run.violations.size() - 15 << " more\n";
+        os << "-- reduced to " << small.tree.size() + small.changes.size() << " of "
+           << first->tree.size() + first->changes.size() << " steps, still: " << kind
+           << "\n-- reproduction, in an empty directory" << (v.unprivileged ? " (run by a user who is not root)" : "")
+           << " --\n";
+        for (auto& line : script_of(small, v.exe.dos ? "travo-dos" : "travo-os2")) os << "  " << line << "\n";
+        os << "-- the reduced case --\n";
         for (size_t i = 0; i < run.violations.size() && i < 15; ++i) os << "  " << run.violations[i] << "\n";
-        if (run.violations.size() > 15) os << "  ... " << run.violations.size() - 15 << " more\n";
-        os << "-- reproduction (in an empty directory as drive C; D and R empty) --\n";
-        for (auto& line : script) os << "  " << line << "\n";
-        os << "  # travo /MX C:\\T D:\\T.MST  then  travo /SDTAWRB C:\\T D:\\T.MST D:\\U.TXT\n";
-        os << "  # then the changes above, then  travo /SDTAWRB C:\\T D:\\T.MST D:\\M.TXT\n";
-        os << "-- runs --\n" << run.detail.substr(0, 12000) << "\n";
-        first_failures += os.str();
+        os << run.detail.substr(0, 12000) << "\n";
+        shown = os.str();
     }
     std::string list, worst;
     for (uint64_t s : failed) list += " " + std::to_string(s);
     for (uint64_t s : destructive) worst += " " + std::to_string(s);
     EXPECT_TRUE(failed.empty()) << failed.size() << " of " << all.size() << " seeds failed:" << list << "\n"
                                 << destructive.size() << " of them removed or changed what they must not:" << worst
-                                << "\n(replay one with TRAVO_PROPERTY_SEED=S)\n" << lines << first_failures;
+                                << "\n(replay one with TRAVO_PROPERTY_SEED=S)\n" << lines << shown;
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, RemovalProperty,
