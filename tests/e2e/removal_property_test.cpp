@@ -558,16 +558,20 @@ SeedRun run_case(const Variant& v, Plan& plan) {
         violate("a create that cannot read a directory ended with status " + std::to_string(created.status));
     // A master file a create did not finish: no compare on it may remove anything.
     const bool complete = created.status == 3;
-    if (top_hidden && created.err.find("names not checked") == std::string::npos)
-        violate("the create skipped names without saying so on standard error");
-    if (!any_hidden && (!dos || longest < 60) && created.err.find("names not checked") != std::string::npos)
-        violate("the create said names were not checked when none were hidden");
+    auto check_count_line = [&](const ExeResult& res, const std::string& which) {
+        if (top_hidden && res.err.find("names not checked") == std::string::npos)
+            violate(which + " skipped names without saying so on standard error");
+        if (!any_hidden && (!dos || longest < 60) && res.err.find("names not checked") != std::string::npos)
+            violate(which + " said names were not checked when none were hidden");
+    };
+    check_count_line(created, "the create");
 
     // The unchanged tree: status 0 and nothing removed.
     ExeResult same = run({"/SDTAWRB", "C:\\T", "D:\\T.MST", "D:\\U.TXT"});
     std::string same_report = d.read("U.TXT");
     InventoryDiff same_diff = diff_inventories(inv0, take_inventory(c.path()));
     if (!same_diff.empty()) destroy("R on the unchanged tree changed it:\n" + same_diff.text());
+    check_count_line(same, "the compare of the unchanged tree");
     if (complete && same.status != 0)
         violate("the unchanged tree compared with status " + std::to_string(same.status) + ": " + summary_of(same_report));
     if (!std::filesystem::is_empty(r.path())) violate("working files left on the fast drive after the first compare");
