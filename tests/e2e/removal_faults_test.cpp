@@ -375,11 +375,11 @@ void concurrent_compares_on_one_fast_drive(Scene& s) {
 // The user the runs of a row drop to; false when the row cannot run.
 bool as_unprivileged(Scene& s) {
     if (geteuid() != 0) return true;
-    std::optional<RunAs> who = unprivileged_user();
+    std::optional<RunAs> who = unprivileged_user(s.exe.path);
     if (!who) return false;
     s.limits.user = who;
     for (const TempDir* t : {&s.c, &s.d, &s.r, &s.scratch})
-        if (!chown_tree(t->path(), *who)) return false;
+        if (!chown_tree(t->path(), *who) || !user_reaches(*who, t->path())) return false;
     return true;
 }
 

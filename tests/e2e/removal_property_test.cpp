@@ -508,7 +508,7 @@ SeedRun run_case(const Variant& v, Plan& plan) {
     TempDir c, d, r, scratch;
     RunLimits limits;
     limits.timeout_seconds = 60;
-    if (v.unprivileged && geteuid() == 0) limits.user = unprivileged_user();
+    if (v.unprivileged && geteuid() == 0) limits.user = unprivileged_user(v.exe.path);
     std::string drives = "C=" + c.path() + ";D=" + d.path() + ";R=" + r.path() + "|RAMKO";
     auto run = [&](const std::vector<std::string>& args) {
         if (limits.user)
@@ -661,7 +661,12 @@ class RemovalProperty : public testing::TestWithParam<Variant> {};
 
 TEST_P(RemovalProperty, RemovesOnlyExtrasItCanNameInsideTheTree) {
     const Variant& v = GetParam();
-    if (v.unprivileged && geteuid() == 0 && !unprivileged_user()) GTEST_SKIP() << "no user to drop to";
+    if (v.unprivileged && geteuid() == 0) {
+        std::optional<RunAs> who = unprivileged_user(v.exe.path);
+        TempDir probe;
+        if (!who || !chown_tree(probe.path(), *who) || !user_reaches(*who, probe.path()))
+            GTEST_SKIP() << "no user to drop to who can reach the temporary directories";
+    }
     std::vector<uint64_t> all = seeds();
     std::vector<uint64_t> failed, destructive;
     std::string lines;

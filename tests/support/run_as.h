@@ -108,19 +108,32 @@ inline ExeResult run_exe_limited(const std::string& exe, const std::vector<std::
     return r;
 }
 
-// The user a root test run can drop to (nobody), when the system lets it.
-inline std::optional<RunAs> unprivileged_user() {
+// The user a root test run can drop to (nobody), when the system lets it
+// and that user can run the executable where it lies.
+inline std::optional<RunAs> unprivileged_user(const std::string& exe) {
     if (geteuid() != 0) return std::nullopt;
     RunAs who{65534, 65534};
     pid_t pid = fork();
     if (pid == 0) {
         if (setgroups(0, nullptr) != 0 || setgid(who.gid) != 0 || setuid(who.uid) != 0) _exit(1);
-        _exit(geteuid() == who.uid ? 0 : 1);
+        _exit(geteuid() == who.uid && access(exe.c_str(), X_OK) == 0 ? 0 : 1);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return who;
+}
+
+// Whether a user can read, write and enter a directory (its parents may bar the way).
+inline bool user_reaches(const RunAs& who, const std::string& dir) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(who.gid) != 0 || setuid(who.uid) != 0) _exit(1);
+        _exit(access(dir.c_str(), R_OK | W_OK | X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Gives a whole tree to a user, links themselves and not their targets.
