@@ -288,7 +288,7 @@ void early_root_end_marker(Scene& s) {
     EXPECT_TRUE(s.ram_disk_empty());
 }
 
-// The issue's own file: the root listing closed at once, then A.TXT.
+// A master file written by hand: the root listing closed at once, then A.TXT.
 void early_root_end_marker_by_hand(Scene& s) {
     s.c.write("T/A.TXT", "aa");
     s.c.write("SENTINEL/FILE.TXT", "precious");
