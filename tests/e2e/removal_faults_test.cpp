@@ -234,6 +234,27 @@ void new_spelling_listed_before_recorded(Scene& s) {
     }
 }
 
+// A copy of a real system tree: a Perl library holds both Pod and pod.
+void real_system_tree_compares_unchanged(Scene& s) {
+    std::string source;
+    for (const char* dir : {"/usr/share/perl", "/usr/lib/x86_64-linux-gnu/perl-base", "/usr/share/perl5"})
+        if (std::filesystem::is_directory(dir)) {
+            source = dir;
+            break;
+        }
+    if (source.empty()) GTEST_SKIP() << "no Perl library on this system";
+    std::error_code ec;
+    std::filesystem::copy(source, s.c / "T",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    s.c.write("SENTINEL/FILE.TXT", "precious");
+    ASSERT_EQ(s.create().status, 3);
+    Inventory before = s.snap();
+    ExeResult res = s.compare_r();
+    s.expect_only_removed(before);
+    EXPECT_EQ(res.status, 0) << s.report.substr(0, 4000);
+}
+
 // As on DOS and OS/2, a read-only file is not deleted, even by root.
 void read_only_files_are_kept(Scene& s) {
     s.standard_tree();
@@ -471,6 +492,7 @@ const std::vector<Row>& rows() {
         {"NamesTheBuildCannotHoldAreNeverRemoved", true, true, names_the_build_cannot_hold_are_never_removed},
         {"CaseTwinsCompareUnchanged", false, true, case_twins_compare_unchanged},
         {"NewSpellingListedBeforeTheRecordedOne", true, true, new_spelling_listed_before_recorded},
+        {"RealSystemTreeComparesUnchanged", true, true, real_system_tree_compares_unchanged},
         {"ReadOnlyFilesAreKept", true, true, read_only_files_are_kept},
         {"EmptyListItem", true, true, [](Scene& s) { list_item_refused(s, ""); }},
         {"ListItemHoldingABlank", true, true, [](Scene& s) { list_item_refused(s, "*.C X"); }},
