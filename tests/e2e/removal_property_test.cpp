@@ -382,7 +382,10 @@ public:
             }
             std::string dir = dirs[below(dirs.size())];
             std::string some = paths.empty() ? "" : paths[below(paths.size())];
-            const InventoryEntry* e = some.empty() ? nullptr : &inv["" + some.substr(2)];
+            const InventoryEntry* e = some.empty() ? nullptr : &inv.at(some.substr(2));
+            // Add a file, a directory or a link; remove; rewrite with another size;
+            // retype; rename to another case; toggle read-only; lock or unlock a
+            // directory; add a twin equal but for case.
             switch (below(10)) {
                 case 0: add_file(dir + "/" + fresh(dir)); break;
                 case 1: {
