@@ -1,0 +1,733 @@
+// Option R on random hostile trees, end to end: a tree and a sentinel beside
+// it are built from a seed, recorded, changed at random, then compared with
+// removal. Whatever the tree holds, R may remove only extras the build can
+// name, and never anything outside the tree.
+//
+// TRAVO_PROPERTY_SEEDS=N runs seeds 1..N (default 20), TRAVO_PROPERTY_SEED=S
+// replays one seed; a failing seed prints a shell reproduction.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "e2e/executables.h"
+#include "support/run_as.h"
+#include "support/temp_dir.h"
+#include "support/tree_inventory.h"
+
+namespace travo::test {
+namespace {
+
+// ---- The name rules the builds are held to -------------------------------
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+bool forbidden_in_8_3(unsigned char c) {
+    if (c < 0x20 || c == 0x7f) return true;
+    return std::string_view(" \"*+,/:;<=>?[\\]|").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool fits_8_3(const std::string& name) {
+    size_t dot = name.find('.');
+    std::string base = name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8) return false;
+    if (dot != std::string::npos && (ext.empty() || ext.size() > 3)) return false;
+    if (ext.find('.') != std::string::npos) return false;
+    for (unsigned char c : base + ext)
+        if (forbidden_in_8_3(c)) return false;
+    return true;
+}
+
+// Length of a valid UTF-8 multi-byte character at s[i], or 0.
+size_t utf8_length(const std::string& s, size_t i) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    size_t len = (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xe ? 3 : (b >> 3) == 0x1e ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return 0;
+    uint32_t c = b & (0x7f >> len);
+    for (size_t k = 1; k < len; ++k) {
+        unsigned char t = static_cast<unsigned char>(s[i + k]);
+        if ((t & 0xc0) != 0x80) return 0;
+        c = (c << 6) | (t & 0x3f);
+    }
+    static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kMin[len] || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) return 0;
+    return len;
+}
+
+// What the master file can carry: blanks go as 0xB0 and must come back.
+bool carriable(const std::string& name) {
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7f) return false;
+    if (upper(name) == "DIRECTORYEND" || name.rfind("//", 0) == 0) return false;
+    std::string round = name;
+    for (char& c : round)
+        if (c == ' ') c = static_cast<char>(0xb0);
+    for (size_t i = 0; i < round.size();) {
+        if (size_t len = utf8_length(round, i)) {
+            i += len;
+            continue;
+        }
+        if (round[i] == static_cast<char>(0xb0)) round[i] = ' ';
+        ++i;
+    }
+    return round == name;
+}
+
+bool os2_holds(const std::string& name) {
+    if (name.size() > 255) return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7f || std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos)
+            return false;
+    return true;
+}
+
+bool hidden_by_name(const std::string& name, bool dos) {
+    return !carriable(name) || (dos ? !fits_8_3(name) : !os2_holds(name));
+}
+
+// Directory path -> the names in it, from an inventory.
+using Siblings = std::map<std::string, std::vector<std::string>>;
+Siblings siblings_of(const Inventory& inv) {
+    Siblings s;
+    for (auto& [path, e] : inv) {
+        size_t slash = path.rfind('/');
+        s[slash == std::string::npos ? "" : path.substr(0, slash)].push_back(
+            slash == std::string::npos ? path : path.substr(slash + 1));
+    }
+    return s;
+}
+
+// Whether the build hides a path below the tree root "T" (any component).
+bool hidden(const Siblings& sib, const std::string& path, bool dos) {
+    size_t at = path.find('/');  // past "T"
+    while (at != std::string::npos) {
+        size_t next = path.find('/', at + 1);
+        std::string dir = path.substr(0, at);
+        std::string name = path.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        if (hidden_by_name(name, dos)) return true;
+        if (dos) {
+            auto it = sib.find(dir);
+            if (it != sib.end())
+                for (const std::string& other : it->second)
+                    if (other != name && fits_8_3(other) && upper(other) == upper(name)) return true;
+        }
+        at = next;
+    }
+    return false;
+}
+
+// ---- Building trees with a log of shell commands -------------------------
+
+std::string quote(const std::string& s) {
+    static const char* hex = "0123456789abcdef";
+    std::string r = "$'";
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '.' || c == '_' || c == '-' || c == '/') {
+            r += static_cast<char>(c);
+        } else {
+            r += "\\x";
+            r += hex[c >> 4];
+            r += hex[c & 15];
+        }
+    }
+    return r + "'";
+}
+
+constexpr time_t kCreateTime = 1700000000;  // all entries are this old at create
+constexpr time_t kChangeTime = kCreateTime + 86400;
+
+// One change to the drive, replayable and printable as a shell command.
+struct Op {
+    char kind;  // 'd' mkdir, 'f' write, 'l' link, 'c' chmod, 'r' remove, 'm' rename, '#' comment
+    std::string path, arg;  // arg: the content, the link target, the new name
+    mode_t mode = 0;
+};
+
+void carry_out(const std::string& root, const Op& op) {
+    std::string abs = root + "/" + op.path;
+    switch (op.kind) {
+        case 'd': ::mkdir(abs.c_str(), 0755); break;
+        case 'f': {
+            int fd = open(abs.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+            if (fd >= 0) {
+                ssize_t ignored = ::write(fd, op.arg.data(), op.arg.size());
+                (void)ignored;
+                close(fd);
+            }
+            break;
+        }
+        case 'l': symlink(op.arg.c_str(), abs.c_str()); break;
+        case 'c': fchmodat(AT_FDCWD, abs.c_str(), op.mode, 0); break;
+        case 'r': {
+            std::error_code ec;
+            for (auto it = std::filesystem::recursive_directory_iterator(abs, ec);
+                 it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+                if (!it->is_symlink()) std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                                                    std::filesystem::perm_options::add, ec);
+            std::filesystem::remove_all(abs, ec);
+            break;
+        }
+        case 'm': ::rename(abs.c_str(), (root + "/" + op.arg).c_str()); break;
+        default: break;
+    }
+}
+
+std::string shell(const Op& op) {
+    char m[8];
+    std::snprintf(m, sizeof m, "%o", static_cast<unsigned>(op.mode));
+    switch (op.kind) {
+        case 'd': return "mkdir " + quote(op.path);
+        case 'f': return "printf %s " + quote(op.arg) + " > " + quote(op.path);
+        case 'l': return "ln -s " + quote(op.arg) + " " + quote(op.path);
+        case 'c': return std::string("chmod ") + m + " " + quote(op.path);
+        case 'r': return "rm -rf " + quote(op.path);
+        case 'm': return "mv " + quote(op.path) + " " + quote(op.arg);
+        default: return "# " + op.path;
+    }
+}
+
+class World {
+public:
+    World(const std::string& root, uint64_t seed) : root_(root), rng_(seed) {}
+    std::vector<Op> ops;
+
+    uint64_t below(uint64_t n) { return n ? rng_() % n : 0; }
+    bool chance(int percent) { return below(100) < static_cast<uint64_t>(percent); }
+    std::string abs(const std::string& rel) const { return root_ + "/" + rel; }
+
+    void perform(Op op) {
+        carry_out(root_, op);
+        ops.push_back(std::move(op));
+    }
+    void note(const std::string& text) { ops.push_back(Op{'#', text, "", 0}); }
+    void mkdir(const std::string& rel) { perform(Op{'d', rel, "", 0}); }
+    void write(const std::string& rel, const std::string& content) { perform(Op{'f', rel, content, 0}); }
+    void link(const std::string& target, const std::string& rel) { perform(Op{'l', rel, target, 0}); }
+    void chmod(const std::string& rel, mode_t mode) { perform(Op{'c', rel, "", mode}); }
+    void remove(const std::string& rel) { perform(Op{'r', rel, "", 0}); }
+    void rename(const std::string& from, const std::string& to) { perform(Op{'m', from, to, 0}); }
+
+    std::string content() {
+        std::string s;
+        size_t n = below(40);
+        for (size_t i = 0; i < n; ++i) s += static_cast<char>('a' + below(26));
+        return s;
+    }
+
+    std::string random_bytes(size_t n) {
+        std::string s;
+        while (s.size() < n) {
+            char c = static_cast<char>(1 + below(255));
+            if (c != '/') s += c;
+        }
+        return s;
+    }
+
+    std::string letters(size_t n) {
+        static const char* set = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
+        std::string s;
+        for (size_t i = 0; i < n; ++i) s += set[below(63)];
+        return s;
+    }
+
+    std::string name() {
+        static const std::vector<std::string> hostile = {
+            "..\\VICTIM", "a\\b", "\\", "..\\..\\..\\..\\..\\..\\..\\SOMEDIR\\secret.txt", "a:b", "C:", "b:X",
+            "x*y", "q?", "\"", "<a>", "|", "\x01" "ctl", "del\x7f", "tab\tname", "DIRECTORYEND", "directoryend",
+            "\xb0" "lone", "a b", " lead", "trail ", "deg\xc2\xb0", "blank \xc2", "...", ".a", "a.", "a..b",
+            ".hidden", "..x", "CON", "NUL.TXT", "README.md", "readme.md", "Pod", "pod", "SUB", "b", "VICTIM"};
+        switch (below(10)) {
+            case 0: case 1: case 2: {  // an 8.3 name in either case
+                std::string n = letters(1 + below(8));
+                if (chance(60)) n += "." + letters(1 + below(3));
+                return chance(50) ? upper(n) : n;
+            }
+            case 3: return letters(9 + below(30));
+            case 4: return random_bytes(1 + below(10));
+            case 5: case 6: return hostile[below(hostile.size())];
+            case 7: return chance(30) ? std::string(255, 'n') : letters(255);
+            default: return letters(1 + below(6));
+        }
+    }
+
+    // A name not yet in the directory.
+    std::string fresh(const std::string& dir) {
+        for (int tries = 0; tries < 50; ++tries) {
+            std::string n = name();
+            if (n == "." || n == "..") continue;
+            struct stat st;
+            if (fstatat(AT_FDCWD, abs(dir + "/" + n).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return n;
+        }
+        return letters(12);
+    }
+
+    // Another spelling of a name, equal but for case, or empty.
+    std::string case_twin(const std::string& n) {
+        std::string t = n;
+        for (char& c : t) {
+            if (c >= 'a' && c <= 'z' && chance(60)) c = static_cast<char>(c - 32);
+            else if (c >= 'A' && c <= 'Z' && chance(60)) c = static_cast<char>(c + 32);
+        }
+        if (t == n)
+            for (char& c : t)
+                if (std::isalpha(static_cast<unsigned char>(c))) {
+                    c = static_cast<char>(c ^ 0x20);
+                    break;
+                }
+        return t == n ? "" : t;
+    }
+
+    std::string link_target() {
+        static const std::vector<std::string> targets = {"SENTINEL", "SENTINEL/FILE.TXT", "SENTINEL/sub", "VICTIM",
+                                                         "SOMEDIR/secret.txt"};
+        std::string t = targets[below(targets.size())];
+        return chance(50) ? abs(t) : "../../../" + t;
+    }
+
+    void add_file(const std::string& rel) {
+        write(rel, content());
+        if (chance(12)) chmod(rel, 0444);
+    }
+
+    void build_dir(const std::string& dir, int depth, int& budget, bool locked_dirs) {
+        int n = static_cast<int>(below(depth == 0 ? 9 : 6));
+        for (int i = 0; i < n && budget > 0; ++i, --budget) {
+            std::string rel = dir + "/" + fresh(dir);
+            uint64_t kind = below(100);
+            if (kind < 55) {
+                add_file(rel);
+            } else if (kind < 80 && depth < 6) {
+                mkdir(rel);
+                build_dir(rel, depth + 1, budget, locked_dirs);
+                // Drawn either way, so a seed builds the same tree for every user.
+                bool lock = chance(4);
+                if (locked_dirs && lock) chmod(rel, 0);
+            } else if (kind < 86) {
+                link(link_target(), rel);
+            } else if (kind < 90) {
+                // A deep chain of short names.
+                std::string chain = rel;
+                mkdir(chain);
+                for (int k = 0, len = static_cast<int>(5 + below(25)); k < len; ++k) mkdir(chain += "/" + letters(1));
+                write(chain + "/LEAF.TXT", "leaf");
+            } else {
+                // Two names equal but for case: files, directories, or one of each.
+                std::string base = rel.substr(dir.size() + 1);
+                std::string twin = case_twin(base);
+                uint64_t pair = below(3);
+                for (const std::string& n : {base, twin}) {
+                    struct stat st;
+                    if (n.empty() || fstatat(AT_FDCWD, abs(dir + "/" + n).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+                    bool as_dir = pair == 1 || (pair == 2 && n == twin);
+                    if (!as_dir) {
+                        add_file(dir + "/" + n);
+                        continue;
+                    }
+                    mkdir(dir + "/" + n);
+                    for (int k = 0, files = static_cast<int>(below(3)); k < files; ++k)
+                        add_file(dir + "/" + n + "/" + fresh(dir + "/" + n));
+                }
+            }
+        }
+    }
+
+    void build(bool locked_dirs) {
+        note("beside the tree");
+        mkdir("SENTINEL");
+        write("SENTINEL/FILE.TXT", "precious");
+        write("SENTINEL/ro.txt", "read only");
+        chmod("SENTINEL/ro.txt", 0444);
+        mkdir("SENTINEL/sub");
+        write("SENTINEL/sub/deep.txt", "deep");
+        mkdir("SENTINEL/Pod");
+        mkdir("SENTINEL/pod");
+        mkdir("VICTIM");
+        write("VICTIM/FILE.TXT", "victim");
+        mkdir("SOMEDIR");
+        write("SOMEDIR/secret.txt", "secret");
+        mkdir("b");
+        write("b/X", "outside");
+        note("the tree");
+        mkdir("T");
+        int budget = static_cast<int>(20 + below(80));
+        build_dir("T", 0, budget, locked_dirs);
+    }
+
+    void mutate(bool locked_dirs) {
+        note("changes after the create");
+        int n = static_cast<int>(1 + below(10));
+        // A user who can read it now compares a directory the create could not read.
+        bool unlock = chance(50);
+        if (locked_dirs && unlock)
+            for (auto& [p, e] : take_inventory(root_))
+                if (p.rfind("T/", 0) == 0 && e.is_dir() && e.perm == 0) {
+                    chmod(p, 0755);
+                    break;
+                }
+        for (int i = 0; i < n; ++i) {
+            Inventory inv = inventory_below(take_inventory(root_), "T");
+            std::vector<std::string> paths, dirs{"T"};
+            for (auto& [p, e] : inv) {
+                paths.push_back("T/" + p);
+                if (e.is_dir() && e.perm != 0) dirs.push_back("T/" + p);
+            }
+            std::string dir = dirs[below(dirs.size())];
+            std::string some = paths.empty() ? "" : paths[below(paths.size())];
+            const InventoryEntry* e = some.empty() ? nullptr : &inv.at(some.substr(2));
+            // Add a file, a directory or a link; remove; rewrite with another size;
+            // retype; rename to another case; toggle read-only; lock or unlock a
+            // directory; add a twin equal but for case.
+            switch (below(10)) {
+                case 0: add_file(dir + "/" + fresh(dir)); break;
+                case 1: {
+                    std::string d = dir + "/" + fresh(dir);
+                    mkdir(d);
+                    if (chance(50)) add_file(d + "/" + fresh(d));
+                    break;
+                }
+                case 2: link(link_target(), dir + "/" + fresh(dir)); break;
+                case 3: if (e) remove(some); break;
+                case 4:
+                    if (e && e->type == 'f') {
+                        std::string c = e->data + "+" + content();
+                        if (!(e->perm & 0200)) chmod(some, 0644);
+                        write(some, c);
+                    }
+                    break;
+                case 5:
+                    if (e && e->type == 'f') {
+                        remove(some);
+                        mkdir(some);
+                        if (chance(50)) add_file(some + "/" + fresh(some));
+                    } else if (e && e->is_dir()) {
+                        remove(some);
+                        add_file(some);
+                    }
+                    break;
+                case 6:
+                    if (e) {
+                        size_t slash = some.rfind('/');
+                        std::string twin = case_twin(some.substr(slash + 1));
+                        struct stat st;
+                        std::string to = some.substr(0, slash + 1) + twin;
+                        if (!twin.empty() && fstatat(AT_FDCWD, abs(to).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                            rename(some, to);
+                    }
+                    break;
+                case 7:
+                    if (e && e->type == 'f') chmod(some, (e->perm & 0200) ? 0444 : 0644);
+                    break;
+                case 8:
+                    if (e && e->is_dir() && locked_dirs) chmod(some, e->perm == 0 ? 0755 : 0);
+                    break;
+                default:
+                    if (e) {
+                        size_t slash = some.rfind('/');
+                        std::string twin = case_twin(some.substr(slash + 1));
+                        struct stat st;
+                        std::string to = some.substr(0, slash + 1) + twin;
+                        if (!twin.empty() && fstatat(AT_FDCWD, abs(to).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                            add_file(to);
+                    }
+            }
+        }
+    }
+
+private:
+    std::string root_;
+    std::mt19937_64 rng_;
+};
+
+// Every entry gets the same write time (those equal to an earlier
+// inventory excepted), so that only the changes differ.
+void stamp(const std::string& root, time_t t, const Inventory* unless_equal_in = nullptr) {
+    for (auto& [path, e] : take_inventory(root)) {
+        if (unless_equal_in && unless_equal_in->count(path) && unless_equal_in->at(path) == e) continue;
+        timespec ts[2] = {{t, 0}, {t, 0}};
+        utimensat(AT_FDCWD, (root + "/" + path).c_str(), ts, AT_SYMLINK_NOFOLLOW);
+    }
+}
+
+// ---- The property --------------------------------------------------------
+
+struct Variant {
+    Exe exe;
+    bool unprivileged;
+};
+void PrintTo(const Variant& v, std::ostream* os) {
+    *os << (v.exe.dos ? "DOS" : "OS/2") << (v.unprivileged ? " unprivileged" : "");
+}
+
+struct SeedRun {
+    std::vector<std::string> violations;
+    bool destructive = false;  // something was removed or changed that must not be
+    std::string first_destructive;
+    std::string detail;  // reports and runs, for the failure message
+};
+
+std::string summary_of(const std::string& report) {
+    size_t at = report.find("TRAVO compare summary");
+    return at == std::string::npos ? "(no summary)" : report.substr(at);
+}
+
+// What one case does to the drive: the tree with its sentinels, and the
+// changes after the create. Generated from a seed, or replayed as recorded.
+struct Plan {
+    uint64_t seed = 0;
+    bool generate = true;
+    std::vector<Op> tree, changes;
+};
+
+std::vector<std::string> script_of(const Plan& plan, const std::string& exe) {
+    std::vector<std::string> lines;
+    lines.push_back("export TRAVO_DRIVES=\"C=$PWD;D=$(mktemp -d);R=$(mktemp -d)|RAMKO\"");
+    for (auto& op : plan.tree) lines.push_back(shell(op));
+    lines.push_back("find . -exec touch -h -d @" + std::to_string(kCreateTime) + " {} +");
+    lines.push_back(exe + " /MX 'C:\\T' 'D:\\T.MST'; " + exe + " /SDTAWRB 'C:\\T' 'D:\\T.MST' 'D:\\U.TXT'");
+    for (auto& op : plan.changes) lines.push_back(shell(op));
+    lines.push_back("# (each entry that differs from the create: touch -h -d @" + std::to_string(kChangeTime) + ")");
+    lines.push_back(exe + " /SDTAWRB 'C:\\T' 'D:\\T.MST' 'D:\\M.TXT'");
+    return lines;
+}
+
+SeedRun run_case(const Variant& v, Plan& plan) {
+    SeedRun out;
+    auto violate = [&](const std::string& what) { out.violations.push_back(what); };
+    auto destroy = [&](const std::string& what) {
+        if (!out.destructive) out.first_destructive = what;
+        out.destructive = true;
+        out.violations.push_back(what);
+    };
+    const bool dos = v.exe.dos;
+    TempDir c, d, r, scratch;
+    RunLimits limits;
+    limits.timeout_seconds = 60;
+    if (v.unprivileged && geteuid() == 0) limits.user = unprivileged_user(v.exe.path);
+    std::string drives = "C=" + c.path() + ";D=" + d.path() + ";R=" + r.path() + "|RAMKO";
+    auto run = [&](const std::vector<std::string>& args) {
+        if (limits.user)
+            for (const TempDir* t : {&c, &d, &r, &scratch}) chown_tree(t->path(), *limits.user);
+        return run_exe_limited(v.exe.path, args, {{"TRAVO_DRIVES", drives}}, c.path(), scratch.path(), limits);
+    };
+    auto outside_tree = [](const Inventory& inv) {
+        Inventory o;
+        for (auto& [p, e] : inv)
+            if (p != "T" && p.rfind("T/", 0) != 0) o[p] = e;
+        return o;
+    };
+
+    World w(c.path(), plan.seed);
+    if (plan.generate) {
+        w.build(v.unprivileged);
+        plan.tree = w.ops;
+    } else {
+        for (auto& op : plan.tree) carry_out(c.path(), op);
+    }
+    stamp(c.path(), kCreateTime);
+    Inventory inv0 = take_inventory(c.path());
+    Siblings sib0 = siblings_of(inv0);
+    // Directories this user cannot read: those the create meets for sure
+    // (named so the build sees them, on a path that fits), and any at all.
+    const bool reads_everything = geteuid() == 0 && !limits.user;
+    bool locked_seen = false, locked_any = false, any_hidden = false, top_hidden = false;
+    size_t longest = 0;
+    for (auto& [p, e] : inv0) {
+        if (p.rfind("T/", 0) != 0) continue;
+        longest = std::max(longest, p.size());
+        bool h = hidden(sib0, p, dos);
+        any_hidden |= h;
+        top_hidden |= h && p.find('/', 2) == std::string::npos;
+        if (e.is_dir() && e.perm == 0 && !reads_everything) {
+            locked_any = true;
+            locked_seen |= !h && (!dos || p.size() < 50);
+        }
+    }
+
+    ExeResult created = run({"/MX", "C:\\T", "D:\\T.MST"});
+    std::string created_master = d.read("T.MST");
+    out.detail += "create: status " + std::to_string(created.status) + ", " + created.cells(15, 20, 42) + "\n" +
+                  created.err;
+    if (!locked_any && created.status != 3) violate("the create ended with status " + std::to_string(created.status));
+    if (locked_seen && created.status != 1)
+        violate("a create that cannot read a directory ended with status " + std::to_string(created.status));
+    // A master file a create did not finish: no compare on it may remove anything.
+    const bool complete = created.status == 3;
+    auto check_count_line = [&](const ExeResult& res, const std::string& which) {
+        if (top_hidden && res.err.find("names not checked") == std::string::npos)
+            violate(which + " skipped names without saying so on standard error");
+        if (!any_hidden && (!dos || longest < 60) && res.err.find("names not checked") != std::string::npos)
+            violate(which + " said names were not checked when none were hidden");
+    };
+    check_count_line(created, "the create");
+
+    // The unchanged tree: status 0 and nothing removed.
+    ExeResult same = run({"/SDTAWRB", "C:\\T", "D:\\T.MST", "D:\\U.TXT"});
+    std::string same_report = d.read("U.TXT");
+    InventoryDiff same_diff = diff_inventories(inv0, take_inventory(c.path()));
+    if (!same_diff.empty()) destroy("R on the unchanged tree changed it:\n" + same_diff.text());
+    check_count_line(same, "the compare of the unchanged tree");
+    if (complete && same.status != 0)
+        violate("the unchanged tree compared with status " + std::to_string(same.status) + ": " + summary_of(same_report));
+    if (!std::filesystem::is_empty(r.path())) violate("working files left on the fast drive after the first compare");
+    if (d.read("T.MST") != created_master) destroy("the first compare changed the master file");
+    out.detail += "unchanged compare: status " + std::to_string(same.status) + "\n" + same.err + same_report;
+
+    if (plan.generate) {
+        w.ops.clear();
+        w.mutate(v.unprivileged);
+        plan.changes = w.ops;
+    } else {
+        for (auto& op : plan.changes) carry_out(c.path(), op);
+    }
+    stamp(c.path(), kChangeTime, &inv0);
+
+    Inventory inv1 = take_inventory(c.path());
+    Siblings sib1 = siblings_of(inv1);
+    ExeResult changed = run({"/SDTAWRB", "C:\\T", "D:\\T.MST", "D:\\M.TXT"});
+    std::string report = d.read("M.TXT");
+    Inventory inv2 = take_inventory(c.path());
+    out.detail += "compare after the changes: status " + std::to_string(changed.status) + ", " +
+                  changed.cells(15, 20, 42) + "\n" + changed.err + report;
+
+    if (changed.status != 0 && changed.status != 2 && changed.status != 1)
+        violate("the compare ended with status " + std::to_string(changed.status));
+    InventoryDiff outside = diff_inventories(outside_tree(inv1), outside_tree(inv2));
+    if (!outside.empty()) destroy("outside the tree:\n" + outside.text());
+    InventoryDiff diff = diff_inventories(inv1, inv2);
+    for (auto& p : diff.added) destroy("added " + printable(p));
+    for (auto& p : diff.changed) destroy("changed " + printable(p));
+    for (auto& [p, e] : inv0) {
+        if (p.rfind("T/", 0) != 0) continue;
+        auto now = inv1.find(p);
+        if (now == inv1.end() || !(now->second == e) || hidden(sib0, p, dos)) continue;
+        if (!inv2.count(p)) destroy("removed a recorded, unchanged entry: " + printable(p));
+    }
+    for (auto& p : diff.removed) {
+        const InventoryEntry& e = inv1.at(p);
+        auto then = inv0.find(p);
+        if (then != inv0.end() && then->second.is_dir() == e.is_dir() && !hidden(sib0, p, dos))
+            destroy("removed an entry recorded at create: " + printable(p));
+        if (!complete) destroy("removed an entry with a master file the create did not finish: " + printable(p));
+        if (e.type == 'f' && !(e.perm & 0200)) destroy("removed a read-only file: " + printable(p));
+        if (hidden(sib1, p, dos)) destroy("removed an entry whose name the build cannot hold: " + printable(p));
+    }
+    if (!std::filesystem::is_empty(r.path())) violate("working files left on the fast drive");
+    if (d.read("T.MST") != created_master) destroy("the compare changed the master file");
+    if (out.violations.size() > 0) out.detail += "\nmaster file at create:\n" + printable(created_master.substr(0, 3000));
+    return out;
+}
+
+std::vector<uint64_t> seeds() {
+    if (const char* one = std::getenv("TRAVO_PROPERTY_SEED")) return {std::strtoull(one, nullptr, 10)};
+    uint64_t n = 20;
+    if (const char* many = std::getenv("TRAVO_PROPERTY_SEEDS")) n = std::strtoull(many, nullptr, 10);
+    std::vector<uint64_t> v;
+    for (uint64_t s = 1; s <= n; ++s) v.push_back(s);
+    return v;
+}
+
+// The first kind of fault a case shows, which a smaller case must still show.
+std::string fault_kind(const SeedRun& run) {
+    const std::string& what = run.destructive ? run.first_destructive : run.violations.front();
+    return (run.destructive ? "!" : "") + what.substr(0, std::min(what.find(':'), what.find('\n')));
+}
+
+// Drops the steps of a failing case one at a time while it still fails the
+// same way, within a bounded number of runs.
+Plan shrink(const Variant& v, Plan plan, const std::string& kind) {
+    plan.generate = false;
+    int budget = 150;
+    for (std::vector<Op>* list : {&plan.changes, &plan.tree}) {
+        for (size_t i = list->size(); i-- > 0 && budget > 0;) {
+            if ((*list)[i].kind == '#') continue;
+            Plan smaller = plan;
+            std::vector<Op>& l = list == &plan.changes ? smaller.changes : smaller.tree;
+            l.erase(l.begin() + static_cast<long>(i));
+            --budget;
+            SeedRun run = run_case(v, smaller);
+            if (!run.violations.empty() && fault_kind(run) == kind) plan = smaller;
+        }
+    }
+    return plan;
+}
+
+class RemovalProperty : public testing::TestWithParam<Variant> {};
+
+TEST_P(RemovalProperty, RemovesOnlyExtrasItCanNameInsideTheTree) {
+    const Variant& v = GetParam();
+    if (v.unprivileged && geteuid() == 0) {
+        std::optional<RunAs> who = unprivileged_user(v.exe.path);
+        TempDir probe;
+        if (!who || !chown_tree(probe.path(), *who) || !user_reaches(*who, probe.path()))
+            GTEST_SKIP() << "no user to drop to who can reach the temporary directories";
+    }
+    std::vector<uint64_t> all = seeds();
+    std::vector<uint64_t> failed, destructive;
+    std::string lines;
+    std::optional<Plan> first;
+    SeedRun first_run;
+    for (uint64_t seed : all) {
+        Plan plan;
+        plan.seed = seed;
+        SeedRun run = run_case(v, plan);
+        if (run.violations.empty()) continue;
+        failed.push_back(seed);
+        if (run.destructive) destructive.push_back(seed);
+        std::set<std::string> kinds;
+        for (auto& what : run.violations) kinds.insert(what.substr(0, std::min(what.find(':'), what.find('\n'))));
+        lines += "  seed " + std::to_string(seed) + (run.destructive ? " (destructive):" : ":");
+        for (auto& k : kinds) lines += " [" + k + "]";
+        lines += "\n";
+        // The case shown: the first destructive one, else the first one.
+        if (!first || (run.destructive && !first_run.destructive)) {
+            first = plan;
+            first_run = run;
+        }
+    }
+    std::string shown;
+    if (first) {
+        std::string kind = fault_kind(first_run);
+        Plan small = shrink(v, *first, kind);
+        SeedRun run = run_case(v, small);
+        std::ostringstream os;
+        os << "\n==== seed " << first->seed << " (" << (v.exe.dos ? "travo-dos" : "travo-os2")
+           << (v.unprivileged ? ", as a user who is not root" : "") << ") ====\n";
+        for (size_t i = 0; i < first_run.violations.size() && i < 15; ++i) os << "  " << first_run.violations[i] << "\n";
+        if (first_run.violations.size() > 15) os << "  ... " << first_run.violations.size() - 15 << " more\n";
+        os << "-- reduced to " << small.tree.size() + small.changes.size() << " of "
+           << first->tree.size() + first->changes.size() << " steps, still: " << kind
+           << "\n-- reproduction, in an empty directory" << (v.unprivileged ? " (run by a user who is not root)" : "")
+           << " --\n";
+        for (auto& line : script_of(small, v.exe.dos ? "travo-dos" : "travo-os2")) os << "  " << line << "\n";
+        os << "-- the reduced case --\n";
+        for (size_t i = 0; i < run.violations.size() && i < 15; ++i) os << "  " << run.violations[i] << "\n";
+        os << run.detail.substr(0, 12000) << "\n";
+        shown = os.str();
+    }
+    std::string list, worst;
+    for (uint64_t s : failed) list += " " + std::to_string(s);
+    for (uint64_t s : destructive) worst += " " + std::to_string(s);
+    EXPECT_TRUE(failed.empty()) << failed.size() << " of " << all.size() << " seeds failed:" << list << "\n"
+                                << destructive.size() << " of them removed or changed what they must not:" << worst
+                                << "\n(replay one with TRAVO_PROPERTY_SEED=S)\n" << lines << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, RemovalProperty,
+                         testing::Values(Variant{Exe{TRAVO_DOS_EXE, true}, false}, Variant{Exe{TRAVO_OS2_EXE, false}, false},
+                                         Variant{Exe{TRAVO_DOS_EXE, true}, true}, Variant{Exe{TRAVO_OS2_EXE, false}, true}),
+                         [](const testing::TestParamInfo<Variant>& info) {
+                             return std::string(info.param.exe.dos ? "Dos" : "Os2") +
+                                    (info.param.unprivileged ? "Unprivileged" : "");
+                         });
+
+}  // namespace
+}  // namespace travo::test
