@@ -22,7 +22,7 @@ namespace {
 const char* const kStructureError = "ERROR - Master file structure error.      ";
 const char* const kInvalidListItem = "ERROR - Invalid list item.                ";
 const char* const kUnreadableDir = "ERROR - Unable to read directory.         ";
-const char* const kNotChecked = "names not checked";
+const char* const kNotChecked = " not checked: this build cannot hold";
 
 std::string listing_order(const std::string& dir) {
     std::string order;

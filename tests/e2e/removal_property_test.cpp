@@ -562,9 +562,9 @@ SeedRun run_case(const Variant& v, Plan& plan) {
     // A master file a create did not finish: no compare on it may remove anything.
     const bool complete = created.status == 3;
     auto check_count_line = [&](const ExeResult& res, const std::string& which) {
-        if (top_hidden && res.err.find("names not checked") == std::string::npos)
+        if (top_hidden && res.err.find(" not checked: this build cannot hold") == std::string::npos)
             violate(which + " skipped names without saying so on standard error");
-        if (!any_hidden && (!dos || longest < 60) && res.err.find("names not checked") != std::string::npos)
+        if (!any_hidden && (!dos || longest < 60) && res.err.find(" not checked: this build cannot hold") != std::string::npos)
             violate(which + " said names were not checked when none were hidden");
     };
     check_count_line(created, "the create");
