@@ -129,6 +129,16 @@ TEST_P(Modes, TheInteractiveEndPagesTheReport) {
     EXPECT_EQ(res.cells(5, 15, 50), std::string(50, ' '));
 }
 
+TEST_P(Modes, TheRunsOwnFilesInTheTreeAreNeitherRecordedNorReported) {
+    ASSERT_EQ(run({"/MX", "C:\\DATA", "C:\\DATA\\DATA.MST"}).status, 3);
+    EXPECT_EQ(c.read("data/DATA.MST").find("DATA.MST"), std::string::npos);
+    for (int i = 0; i < 2; ++i) {  // the second time the report lies in the tree too
+        ExeResult res = run({"/SDTAWRB", "C:\\DATA", "C:\\DATA\\DATA.MST", "C:\\DATA\\OUT.TXT"});
+        EXPECT_EQ(res.status, 0) << c.read("data/OUT.TXT");
+    }
+    EXPECT_TRUE(c.exists("data/DATA.MST") && c.exists("data/OUT.TXT"));
+}
+
 TEST_P(Modes, RemoveKeepsAnotherNameOfTheMasterFileAndSaysSo) {
     // The master file reached by a second name in the tree: an extra by its
     // name, the master file by its identity.
