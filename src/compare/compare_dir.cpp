@@ -125,15 +125,16 @@ void compare_dir(RunState& rs) {
         });
         const bool is_dir = m.mode & ATTR_DIRECTORY;
         const bool nested = descends(rs, m.mode, name);
+        const uint16_t mark = node && std::strcmp(node->name, name.c_str()) == 0 ? MATCHED : MATCHED | MATCHED_BY_CASE;
         if (node && matched) {
-            node->matched = 1;
+            node->matched = mark;
             if (counts) show_count(rs, SLOT_MATCHES, ++rs.matches);
             if (nested) {
                 shade_to_blanks(name);
                 descend(rs, name, node, head);
             }
         } else if (node) {
-            node->matched = 1;
+            node->matched = mark;
             if (counts) {
                 show_count(rs, SLOT_MISCOMPARES, ++rs.miscompares);
                 ++changes;

@@ -67,6 +67,12 @@ void remove_extras(RunState& rs) {
         std::string path = std::string(n->dir_path) + n->name;
         // Every removal is confined to the search path by the platform.
         std::string relative = relative_to_search_path(rs, path);
+        if (n->matched & MATCH_CONTESTED) {
+            // Two entries claimed this directory by two spellings: what lies
+            // below it cannot be told to be extra.
+            write_removal(rs, "Kept directory", path + " (claimed by two spellings)");
+            continue;
+        }
         if (descends(rs, n->attrib, n->name)) {
             if (n->children) {
                 rs.cur_list = n->children;

@@ -34,7 +34,7 @@ private:
     // A paired node, file or directory, is never offered to another entry.
     static bool offered(const FileNode* n) { return !n->matched; }
     template <class Visit>
-    void each_candidate(const char* name, Visit&& visit) const;
+    void each_candidate(const char* name, Visit&& visit, bool paired_too = false) const;
 
     FileNode* head_;
     std::vector<std::pair<uint64_t, FileNode*>> by_hash_;  // sorted; list order among equals
@@ -44,21 +44,31 @@ private:
 bool names_equal_fold(const char* a, const char* b);
 
 template <class Visit>
-void LevelIndex::each_candidate(const char* name, Visit&& visit) const {
+void LevelIndex::each_candidate(const char* name, Visit&& visit, bool paired_too) const {
     if (!indexed_) {
         for (FileNode* n = head_->next; n; n = n->next)
-            if (offered(n) && names_equal_fold(name, n->name) && !visit(n)) return;
+            if ((paired_too || offered(n)) && names_equal_fold(name, n->name) && !visit(n)) return;
         return;
     }
     uint64_t h = fold_hash(name);
     auto it = std::lower_bound(by_hash_.begin(), by_hash_.end(), std::make_pair(h, static_cast<FileNode*>(nullptr)),
                                [](const auto& a, const auto& b) { return a.first < b.first; });
     for (; it != by_hash_.end() && it->first == h; ++it)
-        if (offered(it->second) && names_equal_fold(name, it->second->name) && !visit(it->second)) return;
+        if ((paired_too || offered(it->second)) && names_equal_fold(name, it->second->name) && !visit(it->second))
+            return;
 }
 
 template <class Accept>
 FileNode* LevelIndex::find(const char* name, Accept&& accept) const {
+    // A node of this exact spelling that an earlier entry claimed by another
+    // spelling was claimed wrongly: it is contested from now on.
+    each_candidate(
+        name,
+        [&](FileNode* n) {
+            if ((n->matched & MATCHED_BY_CASE) && std::strcmp(name, n->name) == 0) n->matched |= MATCH_CONTESTED;
+            return true;
+        },
+        true);
     FileNode* found = nullptr;
     bool exact_seen = false;
     each_candidate(name, [&](FileNode* n) {

@@ -11,6 +11,13 @@
 
 namespace travo {
 
+// How a master entry claimed a node: by its exact spelling, or by a spelling
+// equal but for case; such a directory is contested when an entry of its
+// exact spelling comes later in the same listing. What lies below a
+// contested directory was compared with another entry's listing, so option R
+// never removes anything there.
+enum MatchMark : uint16_t { MATCHED = 0x1, MATCHED_BY_CASE = 0x2, MATCH_CONTESTED = 0x4 };
+
 // One entry of the in-memory tree; names and paths live in the run's arena.
 struct FileNode {
     const char* dir_path = nullptr;  // shared by the nodes of one listing
@@ -19,7 +26,7 @@ struct FileNode {
     int32_t date = 0;                // DDMMYY as a number
     int32_t time = 0;                // HHMMSS as a number
     uint16_t attrib = 0;
-    uint16_t matched = 0;
+    uint16_t matched = 0;            // non-zero once a master entry claimed it; see below
     FileNode* next = nullptr;
     FileNode* children = nullptr;
 };

@@ -255,5 +255,21 @@ TEST(CompareWalk, AnEntryWithANodeOfItsOwnSpellingIsNotPairedByAnother) {
     EXPECT_EQ(c.rs.extras, 2) << c.report();
 }
 
+
+TEST(CompareWalk, ADirectoryClaimedByTwoSpellingsKeepsWhatLiesBelowIt) {
+    // Recorded: 0D8.Dl (empty) and 0d8.dl holding Pw5. 0D8.Dl is gone. Its
+    // entry claims 0d8.dl by case before 0d8.dl's own entry comes, so Pw5
+    // looks extra there; it is recorded, and R must leave it.
+    CompareRun c(os2_traits());
+    c.p.add_file("C:\\T\\0d8.dl\\Pw5", "p");
+    c.master("!SUBTREE!\n" + dir_entry("0D8.Dl") + dots() + end_of("C:\\T\\0D8.Dl\\") + dir_entry("0d8.dl") + dots() +
+             entry("Pw5", 1, 10190, 120000, 0x20) + end_of("C:\\T\\0d8.dl\\") + end_of("C:\\T\\"));
+    EXPECT_EQ(c.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 2);
+    EXPECT_NE(c.p.find("C:\\T\\0d8.dl\\Pw5"), nullptr);
+    EXPECT_TRUE(c.p.removed.empty());
+    EXPECT_NE(c.report().find("Kept directory C:\\T\\0d8.dl (claimed by two spellings)\n"), std::string::npos)
+        << c.report();
+}
+
 }  // namespace
 }  // namespace travo::test
