@@ -213,7 +213,11 @@ TEST(CompareWalk, NamesEqualButForCaseEachPairWithTheirOwnSpelling) {
         c.p.add_file("C:\\T\\readme.md", "22");
         c.p.add_file("C:\\T\\Foo", "333");
         std::string listing;
-        for (int i = 0; i < filler; ++i) listing += entry("F" + std::to_string(i), 0, 10190, 120000, 0x20);
+        for (int i = 0; i < filler; ++i) {
+            std::string filler_name = "F";
+            filler_name += std::to_string(i);
+            listing += entry(filler_name, 0, 10190, 120000, 0x20);
+        }
         listing += dir_entry("pod") + dots() + end_of("C:\\T\\pod\\") + dir_entry("Pod") + dots() +
                    end_of("C:\\T\\Pod\\") + entry("readme.md", 2, 10190, 120000, 0x20) +
                    entry("README.md", 1, 10190, 120000, 0x20) + entry("Foo", 3, 10190, 120000, 0x20);

@@ -34,7 +34,8 @@ std::map<std::string, std::string> inventory(const std::string& root) {
         std::string what = std::to_string(st.st_mode);
         if (S_ISREG(st.st_mode)) {
             std::ifstream in(it->path(), std::ios::binary);
-            what += ":" + std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            what += ':';
+            what.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
         out[it->path().string().substr(root.size())] = what;
     }
