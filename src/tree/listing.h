@@ -30,8 +30,7 @@ bool descends(const RunState& rs, unsigned attrib, std::string_view name);
 // spelling, and only a name equal to theirs is asked about.
 bool is_own_file(RunState& rs, const std::string& dir, const std::string& name);
 
-// Whether the entry is recorded and descended. The name may be turned to
-// upper case in place by the selection. Names the master file cannot carry,
+// Whether the entry is recorded and descended. Names the master file cannot carry,
 // directories whose path would outgrow the form's path field, and the run's
 // own files are not taken.
 Listed take_entry(RunState& rs, FindEntry& entry);

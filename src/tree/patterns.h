@@ -10,9 +10,10 @@ namespace travo {
 // "?" is any one character; "*" runs to the first occurrence of the
 // character after it, without backtracking.
 int wildcard_match(const char* name, const char* pattern);
-// 1 when the entry is taken. Turns the name to upper case in place once a
-// pattern is tried.
-int select_entry(RunState& rs, std::string& name, unsigned attrib);
+// 1 when the entry is taken. Patterns are tried on the name in upper case;
+// the name itself keeps the host's spelling, which a host that keeps names
+// equal but for case apart needs to tell them apart.
+int select_entry(RunState& rs, const std::string& name, unsigned attrib);
 // A new pattern node with a copy of the text, linked behind tail.
 PatternNode* append_pattern(RunState& rs, PatternNode* tail, const std::string& text);
 

@@ -194,5 +194,20 @@ TEST(CreateMaster, TheMasterFileBeingWrittenIsNotRecorded) {
     EXPECT_NE(m.find("A.TXT"), std::string::npos);
 }
 
+
+TEST(CreateMaster, ListsLeaveNamesAsTheHostSpellsThem) {
+    // Patterns are tried in upper case; the names equal but for case that
+    // the host keeps apart stay apart in the master file.
+    Create c(os2_traits());
+    c.p.add_file("C:\\T\\README.MD", "1");
+    c.p.add_file("C:\\T\\readme.md", "22");
+    c.p.add_file("C:\\T\\junk.tmp", "3");
+    EXPECT_EQ(c.run({"/M", "C:\\T", "D:\\C.MST", "/E", "*.TMP"}), 3);
+    std::string m = c.p.content("D:\\C.MST");
+    EXPECT_NE(m.find("README.MD           1 "), std::string::npos) << m;
+    EXPECT_NE(m.find("readme.md           2 "), std::string::npos) << m;
+    EXPECT_EQ(m.find("junk.tmp"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace travo::test

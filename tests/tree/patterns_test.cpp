@@ -83,12 +83,12 @@ TEST(SelectEntry, AnEmptyIncludeListTakesEveryFileAndLeavesTheCase) {
     EXPECT_EQ(name, "lower.c");
 }
 
-TEST(SelectEntry, UpperCasesTheNameOnceAPatternIsTriedAndKeepsBlanks) {
+TEST(SelectEntry, TriesPatternsInUpperCaseAndLeavesTheNameAsSpelt) {
     Lists l;
     l.add(l.rs.include_list, OPT_INCLUDE, {"MY FILE.*"});
     std::string name = "my file.txt";
     EXPECT_EQ(select_entry(l.rs, name, ATTR_ARCHIVE), 1);
-    EXPECT_EQ(name, "MY FILE.TXT");
+    EXPECT_EQ(name, "my file.txt");
 }
 
 }  // namespace

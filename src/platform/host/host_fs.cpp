@@ -380,7 +380,13 @@ bool HostFs::list(const std::string& dir, std::vector<HostEntry>& out) {
             continue;
         }
         struct stat st;
-        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue;  // vanished since it was listed
+            // A directory that can be read but not searched shows names but
+            // not what they are: it cannot be listed.
+            read_whole = false;
+            break;
+        }
         PackedTime t = times_.pack(st.st_mtime);
         int64_t size = (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) ? st.st_size : 0;
         out.push_back(HostEntry{std::move(name), static_cast<uint16_t>(attributes_of(st.st_mode, e->d_name)), t.date,
