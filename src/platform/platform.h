@@ -24,6 +24,7 @@ struct FormTraits {
     size_t path_limit;          // longest path a path field holds
     bool saved_attr_replaced;   // the colour restored at exit is the one the box replaced
     bool clear_whole_screen;    // clearing ignores the text window
+    bool paths_as_typed;        // command-line paths keep their case: the host tells "Pod" from "pod"
     // The text attribute that setting colour 0 to 15 gives over the current one.
     uint8_t (*text_attr)(uint8_t current, int color);
     const char* program;        // the executable's name, for --version and host messages

@@ -17,11 +17,16 @@ const char* yes_no(OptionFlags flag) { return flag ? "YES" : "NO "; }
 
 namespace {
 // A positional argument in upper case, refused when longer than its field:
-// a cut path would name something else.
+// a cut path would name something else. A form whose host keeps names equal
+// but for case apart takes the path as typed, its drive letter in upper case:
+// in upper case the path could name the other one of two such names.
 std::string positional(RunState& rs, const std::vector<std::string>& args, size_t position) {
     if (position > args.size()) return std::string();
     std::string text = args[position - 1];
-    make_upper(text);
+    if (!rs.traits().paths_as_typed)
+        make_upper(text);
+    else if (text.size() >= 2 && text[1] == ':')
+        text[0] = upper_char(text[0]);
     if (text.size() > rs.traits().path_limit) fatal(rs, "ERROR - Argument too long.");
     return text;
 }

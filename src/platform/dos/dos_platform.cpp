@@ -6,7 +6,7 @@ namespace travo {
 
 const FormTraits& dos_traits() {
     // Only the foreground changes; the background stays, the blink bit clears.
-    static const FormTraits t{"(DOS) ", 12, 13, 14, 0, 79, false, false, [](uint8_t current, int color) {
+    static const FormTraits t{"(DOS) ", 12, 13, 14, 0, 79, false, false, false, [](uint8_t current, int color) {
                                   return static_cast<uint8_t>((current & 0x70) | (color & 0x0f));
                               },
                               "travo-dos"};
