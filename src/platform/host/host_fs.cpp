@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/file.h>
 #include <sys/sysmacros.h>
 
 #include "platform/host/dos_names.h"
@@ -185,10 +186,12 @@ std::string HostFs::current_dir() const {
     return s;
 }
 
-std::optional<std::string> HostFs::find_name(int dirfd, const std::string& dir, const std::string& name) {
+std::optional<std::string> HostFs::find_name(int dirfd, const std::string& dir, const std::string& name,
+                                            bool exact_only) {
     if (!holds_component(rule_, name)) return std::nullopt;
     struct stat st;
     if (!rule_.twins_hidden && fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
+    if (exact_only) return std::nullopt;
     std::string folded = upper_ascii(name);
     auto it = fold_index_.find(dir);
     // A name missing from a kept index may have come since: scan once more.
@@ -355,6 +358,7 @@ bool HostFs::list(const std::string& dir, std::vector<HostEntry>& out) {
         PackedTime t = times_.pack(self.st_mtime);
         for (const char* dot : {".", ".."}) out.push_back(HostEntry{dot, ATTR_DIRECTORY, t.date, t.time, 0});
     }
+    listed_[std::hash<std::string>{}(host->host)] = {self.st_dev, self.st_ino};
     if (pseudo_fs(fd, self.st_dev)) {
         ::close(fd);
         return true;
@@ -424,10 +428,22 @@ int HostFs::open_parent_nofollow(const Resolved& r) {
     return fd;
 }
 
-void HostFs::forget(const std::string& dir_host, bool was_directory) {
+void HostFs::forget(const std::string& dir_host, const std::string& name, bool was_directory) {
+    if (auto it = fold_index_.find(dir_host); it != fold_index_.end()) it->second.erase(upper_ascii(name));
+    if (!was_directory) return;
     // Only a removed directory can stand in the directory cache, with what lay below it.
-    if (was_directory) dir_cache_.clear();
-    fold_index_.erase(dir_host);
+    const std::string gone = (dir_host == "/" ? "/" : dir_host + "/") + name;
+    std::erase_if(dir_cache_, [&](const auto& entry) {
+        const std::string& h = entry.second.host;
+        return h == gone || (h.size() > gone.size() && h.compare(0, gone.size(), gone) == 0 && h[gone.size()] == '/');
+    });
+}
+
+bool HostFs::as_listed(int fd, const std::string& dir) const {
+    auto it = listed_.find(std::hash<std::string>{}(dir));
+    struct stat st;
+    return it != listed_.end() && fstat(fd, &st) == 0 && st.st_dev == it->second.first &&
+           st.st_ino == it->second.second;
 }
 
 bool HostFs::same_file(const std::string& a, const std::string& b) {
@@ -438,13 +454,21 @@ bool HostFs::same_file(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-int HostFs::unlink_checked(int dirfd, const std::string& name, bool directory) {
+int HostFs::unlink_checked(int dirfd, const std::string& name, bool directory, bool in_use_refused) {
     struct stat st;
     if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
     if (directory) return S_ISDIR(st.st_mode) ? unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) : -1;
     if (S_ISDIR(st.st_mode)) return -1;
     // The read-only attribute protects a file from deletion.
     if (attributes_of(st.st_mode, name) & ATTR_READONLY) return -1;
+    if (in_use_refused && S_ISREG(st.st_mode)) {
+        int f = openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (f >= 0) {
+            bool locked = flock(f, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            ::close(f);
+            if (locked) return -1;
+        }
+    }
     return unlinkat(dirfd, name.c_str(), 0);
 }
 
@@ -465,7 +489,7 @@ int HostFs::delete_file(const std::string& path) {
         if (mine->second.fd >= 0) ::close(mine->second.fd);
         mine->second.fd = -1;
     }
-    if (rc == 0) forget(r.host.substr(0, r.host.rfind('/')), false);
+    if (rc == 0) forget(r.host.substr(0, r.host.rfind('/')), name, false);
     return rc == 0 ? 0 : -1;
 }
 
@@ -476,7 +500,7 @@ int HostFs::remove_dir(const std::string& path) {
     if (fd < 0) return -1;
     int rc = unlink_checked(fd, r.parts.back(), true);
     ::close(fd);
-    if (rc == 0) forget(r.host.substr(0, r.host.rfind('/')), true);
+    if (rc == 0) forget(r.host.substr(0, r.host.rfind('/')), r.parts.back(), true);
     return rc == 0 ? 0 : -1;
 }
 
@@ -498,15 +522,28 @@ int HostFs::open_beneath(const std::string& root, const std::string& relative, s
     if (r.status != Lookup::Found) return -1;
     int fd = ::open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     dir_host = r.host;
+    // Names below the root come from listings: where the form lists the
+    // host's spelling, that spelling alone is looked for, so a vanished
+    // entry never leads to another of its name but for case. Every
+    // directory on the way must still be the one that was listed.
+    const bool exact = !rule_.twins_hidden;
+    if (fd >= 0 && !as_listed(fd, dir_host)) {
+        ::close(fd);
+        return -1;
+    }
     for (size_t k = 0; fd >= 0 && k + 1 < parts.size(); ++k) {
-        auto name = find_name(fd, dir_host, parts[k]);
+        auto name = find_name(fd, dir_host, parts[k], exact);
         int next = name ? openat(fd, name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
         ::close(fd);
         fd = next;
         if (name) dir_host = (dir_host == "/" ? "/" : dir_host + "/") + *name;
+        if (fd >= 0 && !as_listed(fd, dir_host)) {
+            ::close(fd);
+            fd = -1;
+        }
     }
     if (fd < 0) return -1;
-    auto name = find_name(fd, dir_host, parts.back());
+    auto name = find_name(fd, dir_host, parts.back(), exact);
     if (!name) {
         ::close(fd);
         return -1;
@@ -519,9 +556,9 @@ int HostFs::delete_file_beneath(const std::string& root, const std::string& rela
     std::string last, dir_host;
     int fd = open_beneath(root, relative, last, dir_host);
     if (fd < 0) return -1;
-    int rc = unlink_checked(fd, last, false);
+    int rc = unlink_checked(fd, last, false, true);
     ::close(fd);
-    if (rc == 0) forget(dir_host, false);
+    if (rc == 0) forget(dir_host, last, false);
     return rc == 0 ? 0 : -1;
 }
 
@@ -531,7 +568,7 @@ int HostFs::remove_dir_beneath(const std::string& root, const std::string& relat
     if (fd < 0) return -1;
     int rc = unlink_checked(fd, last, true);
     ::close(fd);
-    if (rc == 0) forget(dir_host, true);
+    if (rc == 0) forget(dir_host, last, true);
     return rc == 0 ? 0 : -1;
 }
 
@@ -542,7 +579,8 @@ int HostFs::create_exclusive(const std::string& path) {
     int fd = ::open(r.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return errno == EEXIST ? 1 : -1;
     struct stat st;
-    if (fstat(fd, &st) != 0) {
+    // Locked while it is ours: another run's removal of extras leaves it.
+    if (fstat(fd, &st) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         ::unlink(r.host.c_str());
         return -1;
@@ -569,6 +607,8 @@ std::unique_ptr<ByteChannel> HostFs::open(const std::string& path, OpenMode mode
     if (fd < 0) return nullptr;
     struct stat st;
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // As DOS and OS/2 refuse, a read-only file is not written over.
+    if (ok && mode == OpenMode::Write && mine == reserved_.end()) ok = (st.st_mode & S_IWUSR) != 0;
     if (ok && mine != reserved_.end())
         ok = mine->second.live && st.st_dev == mine->second.dev && st.st_ino == mine->second.ino;
     if (ok && mode == OpenMode::Write) ok = ftruncate(fd, 0) == 0;

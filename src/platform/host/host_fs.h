@@ -113,12 +113,20 @@ private:
     // The host spelling of name in the open directory dirfd (host path
     // `dir`): exactly as spelt first, unless the rule hides case twins, then
     // the one spelling equal but for case.
-    std::optional<std::string> find_name(int dirfd, const std::string& dir, const std::string& name);
+    // exact_only: only the spelling given (names a form lists as the host
+    // spells them).
+    std::optional<std::string> find_name(int dirfd, const std::string& dir, const std::string& name,
+                                         bool exact_only = false);
     std::optional<std::string> find_name(const std::string& dir, const std::string& name);
     int open_parent_nofollow(const Resolved& r);
     int open_beneath(const std::string& root, const std::string& relative, std::string& last, std::string& dir_host);
-    int unlink_checked(int dirfd, const std::string& name, bool directory);
-    void forget(const std::string& dir_host, bool was_directory);
+    // in_use_refused: a file another run holds locked (its working file) is
+    // not deleted.
+    int unlink_checked(int dirfd, const std::string& name, bool directory, bool in_use_refused = false);
+    // A name gone from a directory: only its own traces leave the caches.
+    void forget(const std::string& dir_host, const std::string& name, bool was_directory);
+    // Whether the open directory is the one the listing of host path `dir` saw.
+    bool as_listed(int fd, const std::string& dir) const;
     bool pseudo_fs(int fd, dev_t dev);
 
     DriveTable table_;
@@ -133,6 +141,9 @@ private:
     // Case-folded names of recently scanned directories; name "" = ambiguous.
     std::unordered_map<std::string, std::unordered_map<std::string, std::string>> fold_index_;
     std::unordered_map<std::string, Identity> reserved_;  // by host path
+    // The identity of each directory listed, by a hash of its host path: a
+    // removal goes only through directories that are still the ones listed.
+    std::unordered_map<uint64_t, std::pair<dev_t, ino_t>> listed_;
     std::optional<std::vector<dev_t>> pseudo_devs_;
     long hidden_ = 0;
     DosTimeCache times_;

@@ -99,6 +99,9 @@ TEST(NameDiscipline, RemovalBelowARootCannotReachOutsideWhateverItIsHanded) {
     DriveTable t;
     t[2] = Drive{top.path(), std::nullopt};
     HostFs fs(std::move(t), top.path(), os2_name_rule());
+    // A removal goes only through directories a walk has listed.
+    names(fs, "C:\\tree");
+    names(fs, "C:\\tree\\sub");
     const auto before = inventory(top / "sentinel");
     const char* hostile[] = {"..\\sentinel\\secret.txt", "sub\\..\\..\\sentinel\\secret.txt", "", "\\",
                              "sub\\\\keep.txt",          "sub/../../sentinel/secret.txt",    ".",
@@ -111,9 +114,11 @@ TEST(NameDiscipline, RemovalBelowARootCannotReachOutsideWhateverItIsHanded) {
     }
     EXPECT_EQ(inventory(top / "sentinel"), before);
     EXPECT_TRUE(top.exists("tree/sub/keep.txt") && top.exists("tree/link"));
-    // What lies below the root goes as asked, found without regard to case.
-    EXPECT_EQ(fs.delete_file_beneath("C:\\TREE\\", "SUB\\GONE.TXT"), 0);
-    EXPECT_EQ(fs.remove_dir_beneath("C:\\TREE\\", "empty"), 0);
+    // What lies below the root goes as asked: the root found without regard
+    // to case, the names below it as the OS/2 form lists them, spelt exactly.
+    EXPECT_EQ(fs.delete_file_beneath("C:\\TREE\\", "SUB\\GONE.TXT"), -1);
+    EXPECT_EQ(fs.delete_file_beneath("C:\\TREE\\", "sub\\gone.txt"), 0);
+    EXPECT_EQ(fs.remove_dir_beneath("C:\\TREE\\", "Empty"), 0);
     EXPECT_EQ(fs.delete_file_beneath("C:\\TREE\\", "link"), 0);  // the link itself
     EXPECT_FALSE(top.exists("tree/sub/gone.txt") || top.exists("tree/Empty") || top.exists("tree/link"));
     EXPECT_EQ(inventory(top / "sentinel"), before);
@@ -127,10 +132,63 @@ TEST(NameDiscipline, ADirectorySwappedForALinkMidwayIsNotCrossed) {
     t[2] = Drive{top.path(), std::nullopt};
     HostFs fs(std::move(t), top.path(), os2_name_rule());
     ASSERT_EQ(fs.resolve("C:\\tree\\sub\\x.txt").status, Lookup::Found);  // cached on the way
+    names(fs, "C:\\tree");
+    names(fs, "C:\\tree\\sub");
     fs::remove_all(top / "tree/sub");
     fs::create_directory_symlink(top / "sentinel", top / "tree/sub");
     EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "sub\\x.txt"), -1);
     EXPECT_EQ(top.read("sentinel/x.txt"), "s");
+}
+
+TEST(NameDiscipline, ARootSwappedSinceItWasListedIsNotEntered) {
+    TempDir top;
+    top.write("tree/x.txt", "x");
+    top.write("victim/x.txt", "v");
+    DriveTable t;
+    t[2] = Drive{top.path(), std::nullopt};
+    HostFs fs(std::move(t), top.path(), os2_name_rule());
+    names(fs, "C:\\tree");
+    fs::rename(top / "tree", top / "tree.real");
+    fs::create_directory_symlink(top / "victim", top / "tree");
+    EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "x.txt"), -1);
+    EXPECT_EQ(top.read("victim/x.txt"), "v");
+    EXPECT_EQ(fs.delete_file_beneath("C:\\nope", "x.txt"), -1);  // never listed
+}
+
+TEST(NameDiscipline, AnExtraThatVanishedNeverTakesItsTwinAlong) {
+    TempDir c;
+    c.write("t/Foo", "recorded");
+    c.write("t/FOO", "extra");
+    HostFs fs = fs_over(c);
+    names(fs, "C:\\t");
+    fs::remove(c / "t/FOO");
+    EXPECT_EQ(fs.delete_file_beneath("C:\\t", "FOO"), -1);
+    EXPECT_EQ(c.read("t/Foo"), "recorded");
+}
+
+TEST(NameDiscipline, AFileAnotherRunHoldsLockedIsNotDeleted) {
+    TempDir c, other;
+    c.write("t/AA.AAA", "");
+    DriveTable t;
+    t[2] = Drive{c.path(), std::nullopt};
+    t[17] = Drive{other.path(), std::string("RAMKO")};
+    HostFs fs(std::move(t), c.path(), dos_name_rule());
+    HostFs theirs = fs_over(c, dos_name_rule());
+    ASSERT_EQ(theirs.create_exclusive("C:\\t\\AA.AAB"), 0);  // held locked by its owner
+    names(fs, "C:\\");
+    names(fs, "C:\\t");
+    EXPECT_EQ(fs.delete_file_beneath("C:\\t", "AA.AAB"), -1);
+    EXPECT_TRUE(c.exists("t/AA.AAB"));
+    EXPECT_EQ(fs.delete_file_beneath("C:\\t", "AA.AAA"), 0);
+}
+
+TEST(NameDiscipline, AReadOnlyFileIsNotWrittenOver) {
+    TempDir c;
+    c.write("OUT.TXT", "kept");
+    chmod((c / "OUT.TXT").c_str(), 0444);
+    HostFs fs = fs_over(c);
+    EXPECT_EQ(fs.open("C:\\OUT.TXT", OpenMode::Write), nullptr);
+    EXPECT_EQ(c.read("OUT.TXT"), "kept");
 }
 
 TEST(NameDiscipline, ReadOnlyFilesAreNotDeleted) {
@@ -138,6 +196,8 @@ TEST(NameDiscipline, ReadOnlyFilesAreNotDeleted) {
     c.write("t/ro.txt", "r");
     chmod((c / "t/ro.txt").c_str(), 0444);
     HostFs fs = fs_over(c);
+    names(fs, "C:\\");
+    names(fs, "C:\\t");
     EXPECT_EQ(fs.delete_file_beneath("C:\\t", "ro.txt"), -1);
     EXPECT_EQ(fs.delete_file("C:\\t\\ro.txt"), -1);
     EXPECT_EQ(fs.remove_dir_beneath("C:\\", "t"), -1);
