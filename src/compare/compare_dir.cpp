@@ -112,7 +112,9 @@ void compare_dir(RunState& rs) {
     std::string name;
     MasterEntry m;
     bool at_marker = false;
-    while (next_listing_entry(rs, name, m, at_marker)) {
+    const bool top = equal_fold(rs.cur_dir, rs.search_path);
+    std::string marker_rest;
+    while (next_listing_entry(rs, name, m, at_marker, top ? &marker_rest : nullptr)) {
         // A file that recorded the run's own master file or report, as older
         // files may, is neither missing nor compared: the tree leaves it out.
         if (!(m.mode & ATTR_DIRECTORY) && is_recorded_own_file(rs, name)) continue;
@@ -158,11 +160,14 @@ void compare_dir(RunState& rs) {
             }
         }
     }
-    const bool top = equal_fold(rs.cur_dir, rs.search_path);
     if (at_marker && top) {
         // Whatever follows the root end marker means the nesting is damaged.
         check_master_end(rs);
         rs.master_whole = true;
+        const std::string from = "// End of ", to = " Marker";
+        size_t start = marker_rest.find(from), end = marker_rest.rfind(to);
+        if (start != std::string::npos && end != std::string::npos && end > start + from.size())
+            rs.master_root = marker_rest.substr(start + from.size(), end - start - from.size());
     }
     LevelIndex::unlink_matched_files(head);
     rs.cur_list = head;

@@ -73,6 +73,13 @@ void remove_extras(RunState& rs) {
             write_removal(rs, "Kept directory", path + " (claimed by two spellings)");
             continue;
         }
+        if (!n->matched && descends(rs, n->attrib, n->name) && !rs.master_root.empty() &&
+            rs.master_root.size() + relative.size() + 1 + 3 > rs.traits().path_limit) {
+            // Written from a longer search path, the master file could not
+            // record this directory: its content was never compared.
+            write_removal(rs, "Kept directory", path + " (too deep for the master file's search path)");
+            continue;
+        }
         if (descends(rs, n->attrib, n->name)) {
             if (n->children) {
                 rs.cur_list = n->children;

@@ -110,7 +110,8 @@ void check_master_end(RunState& rs) {
     if (rs.master_fp->read_token(token)) structure_error(rs);
 }
 
-bool next_listing_entry(RunState& rs, std::string& name, MasterEntry& entry, bool& at_marker) {
+bool next_listing_entry(RunState& rs, std::string& name, MasterEntry& entry, bool& at_marker,
+                        std::string* marker_rest) {
     at_marker = false;
     for (;;) {
         switch (read_listing_token(rs, name)) {
@@ -118,7 +119,10 @@ bool next_listing_entry(RunState& rs, std::string& name, MasterEntry& entry, boo
                 return false;
             case Token::EndMarker:
                 at_marker = true;
-                skip_line(rs);
+                if (marker_rest)
+                    rs.master_fp->read_line(*marker_rest);
+                else
+                    skip_line(rs);
                 return false;
             case Token::Comment:
                 skip_line(rs);

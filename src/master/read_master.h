@@ -27,7 +27,9 @@ struct MasterEntry {
 // The next entry of a listing, comment lines skipped. False at the end of
 // the listing: at_marker then tells whether it was the end marker (whose
 // line is skipped) or the end of the file.
-bool next_listing_entry(RunState& rs, std::string& name, MasterEntry& entry, bool& at_marker);
+// marker_rest, when given, takes the rest of the end marker's line.
+bool next_listing_entry(RunState& rs, std::string& name, MasterEntry& entry, bool& at_marker,
+                        std::string* marker_rest = nullptr);
 // The four values of an entry line; a value missing or not a number is a
 // structure error.
 MasterEntry read_entry_values(RunState& rs);

@@ -93,6 +93,23 @@ void TextStream::skip_line() {
     }
 }
 
+void TextStream::read_line(std::string& line) {
+    line.clear();
+    if (closed_) return;
+    while (fill()) {
+        const char* at = buf_.get() + pos_;
+        const void* lf = std::memchr(at, '\n', end_ - pos_);
+        size_t n = lf ? static_cast<size_t>(static_cast<const char*>(lf) - at) : end_ - pos_;
+        line.append(at, n);
+        pos_ += n;
+        if (lf) {
+            ++pos_;
+            break;
+        }
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+}
+
 void TextStream::write(std::string_view text) {
     if (closed_ || mode_ != OpenMode::Write) {
         failed_ = true;

@@ -39,6 +39,8 @@ public:
     bool read_token(std::string& token, size_t max = SIZE_MAX);
     // Discards up to and including the next line feed, or to the end.
     void skip_line();
+    // The same, keeping what it passed (the line feed and a CR before it left out).
+    void read_line(std::string& line);
     bool at_end();
 
     // Writing.

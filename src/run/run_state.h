@@ -71,6 +71,9 @@ struct RunState {
     // The master file's root listing ended with its end marker: a file cut
     // short never drives the removal of extras.
     bool master_whole = false;
+    // The search path the master file was written from, as its root end
+    // marker names it; empty when it names none.
+    std::string master_root;
 
     const FormTraits& traits() const { return platform->traits(); }
 };

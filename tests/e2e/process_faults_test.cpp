@@ -229,6 +229,23 @@ const std::vector<Row>& rows() {
              s.env["PAGER"] = s.scratch / "pager";
          },
          {"/SDTAW", "C:\\T", "D:\\T.MST", "/N"}, {}, 1, "INTERRUPT - Program aborted.", false, nullptr, true},
+        // Written from a longer search path, the master file could not record
+        // the deepest directories: R keeps them, and drive C is unchanged.
+        {"RemovalBelowWhatALongerSearchPathCouldRecord", true, false,
+         [](Scene& s) {
+             std::string deep = "LONGDIR1/T";
+             for (int i = 1; i <= 12; ++i) s.c.write((deep += "/DIRNAM" + std::to_string(i)) + "/F.TXT", "f");
+             ASSERT_EQ(s.run({"/MX", "C:\\LONGDIR1\\T", "D:\\T.MST"}).status, 3);
+             fs::remove(s.c / "T/A.TXT");
+             fs::copy(s.c / "LONGDIR1/T", s.c / "T/", fs::copy_options::recursive);
+         },
+         {"/SDTAWRB", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"}, {}, 2, "Compare completed, changes found.", false,
+         [](Scene& s, const ExeResult&) {
+             EXPECT_NE(s.d.read("OUT.TXT").find("Kept directory C:\\T\\DIRNAM1\\DIRNAM2\\DIRNAM3\\DIRNAM4\\DIRNAM5"
+                                                "\\DIRNAM6\\DIRNAM7\\DIRNAM8 (too deep for the master file's search path)"),
+                       std::string::npos)
+                 << s.d.read("OUT.TXT");
+         }},
         // A link planted where the run writes: the file it names stays as it was.
         {"ALinkPlantedAtTheOutputPath", true, true,
          [](Scene& s) {
