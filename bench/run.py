@@ -326,7 +326,7 @@ def measure(args, sizes, bin_dir, work, scratch, ram):
                 1e9 * row["wall"] / row["entries"]))
         out.append("")
         for name, (kib, tree) in r["rss"].items():
-            entries, names = c[tree]
+            entries, names = c[tree][:2]
             out.append("- peak RSS of %s: %.1f MiB, %.0f bytes per entry beyond the names"
                        % (name, kib / 1024, (kib * 1024 - names) / entries))
         out.append("- os2 compare in an 80 x 25 tmux pane: %.3f s, %.2f × the same compare without a terminal"
