@@ -65,7 +65,7 @@ def checked(cmd, status, flag):
 
 
 def hyperfine(commands, runs, env, scratch):
-    """Median wall and mean CPU seconds of each (name, command, expected status): name -> (wall, user+sys)."""
+    """Median wall, mean CPU and fastest wall seconds of each (name, command, expected status)."""
     out = os.path.join(scratch, "hyperfine.json")
     args = ["hyperfine", "-w", "1", "-r", str(runs), "--export-json", out]
     flags = {}
@@ -83,7 +83,7 @@ def hyperfine(commands, runs, env, scratch):
     result = {}
     for r in data["results"]:
         times = sorted(r["times"])
-        result[r["command"]] = (times[len(times) // 2], r["user"] + r["system"])
+        result[r["command"]] = (times[len(times) // 2], r["user"] + r["system"], times[0])
     return result
 
 
@@ -139,7 +139,7 @@ def floor_agrees(floor, root, entries):
 def fs_type(path):
     r = subprocess.run(["findmnt", "-n", "-o", "FSTYPE", "-T", path], capture_output=True, text=True)
     if r.returncode == 0 and r.stdout.strip():
-        return r.stdout.strip()
+        return r.stdout.split()[0]
     return subprocess.run(["stat", "-f", "-c", "%T", path], capture_output=True, text=True).stdout.strip()
 
 
@@ -183,8 +183,6 @@ def bench_size(n, args, bin_dir, work, scratch, ram):
     # name: (command, expected status, tree, floor it is divided by)
     cases = {
         "floor": ("%s %s" % (floor, full), 0, "full", "floor"),
-        "floor (8.3 tree)": ("%s %s" % (floor, dos), 0, "dos", "floor (8.3 tree)"),
-        "floor (wide tree)": ("%s %s" % (floor, wide), 0, "wide", "floor (wide tree)"),
         "find -printf": ("find %s -printf '%%p %%s %%T@ %%m\\n' >/dev/null" % full, 0, "full", "floor"),
         "fd": ("fdfind -uu . %s >/dev/null" % full, 0, "full", "floor"),
         "fd, 1 thread": ("fdfind -uu -j 1 . %s >/dev/null" % full, 0, "full", "floor"),
@@ -196,11 +194,13 @@ def bench_size(n, args, bin_dir, work, scratch, ram):
         "os2 compare /N": ("setsid -w %s /SDTAWB 'C:\\' 'D:\\OS2.MST' /N </dev/null" % os2, 0, "full", "floor"),
         "os2 compare reversed master": ("setsid -w %s /SDTAWB 'C:\\' 'D:\\REV.MST' 'D:\\REV.OUT' </dev/null" % os2, 0,
                                         "full", "floor"),
+        "floor (8.3 tree)": ("%s %s" % (floor, dos), 0, "dos", "floor (8.3 tree)"),
         "dos create /MX": ("setsid -w %s /MX 'E:\\' 'D:\\T83.MST' </dev/null" % dosx, 3, "dos", "floor (8.3 tree)"),
         "dos compare": ("setsid -w %s /SDTAWB 'E:\\' 'D:\\DOS.MST' 'D:\\DOS.OUT' </dev/null" % dosx, 0, "dos",
                         "floor (8.3 tree)"),
         "dos compare reversed master": ("setsid -w %s /SDTAWB 'E:\\' 'D:\\DREV.MST' 'D:\\DREV.OUT' </dev/null" % dosx,
                                         0, "dos", "floor (8.3 tree)"),
+        "floor (wide tree)": ("%s %s" % (floor, wide), 0, "wide", "floor (wide tree)"),
         "os2 create /MX (wide tree)": ("setsid -w %s /MX 'W:\\' 'D:\\TW.MST' </dev/null" % os2, 3, "wide",
                                        "floor (wide tree)"),
         "os2 compare (wide tree)": ("setsid -w %s /SDTAWB 'W:\\' 'D:\\WIDE.MST' 'D:\\WIDE.OUT' </dev/null" % os2, 0,
@@ -210,7 +210,10 @@ def bench_size(n, args, bin_dir, work, scratch, ram):
             "floor (wide tree)"),
     }
     print("timing %d entries ..." % n, file=sys.stderr)
-    res = hyperfine([(k, c[0], c[1]) for k, c in cases.items()], args.runs, env, scratch)
+    # Small trees take more runs: the machine's noise weighs more on a short run.
+    runs = max(args.runs, min(10, args.runs * 1000000 // n))
+    load = [os.getloadavg()[0]]
+    res = hyperfine([(k, c[0], c[1]) for k, c in cases.items()], runs, env, scratch)
     rss = {}
     for name in ("os2 compare", "dos compare", "os2 compare (wide tree)"):
         cmd, status, tree, _ = cases[name]
@@ -232,16 +235,17 @@ def bench_size(n, args, bin_dir, work, scratch, ram):
         "dos compare (mutated)": ("setsid -w %s /SDTAWB 'E:\\' 'D:\\DOS.MST' 'D:\\DOS.OUT' </dev/null" % dosx, 2,
                                   "dos (mutated)", "floor (8.3 tree, mutated)"),
     }
-    res.update(hyperfine([(k, c[0], c[1]) for k, c in mutated.items()], args.runs, env, scratch))
+    res.update(hyperfine([(k, c[0], c[1]) for k, c in mutated.items()], runs, env, scratch))
+    load.append(os.getloadavg()[0])
     cases.update(mutated)
     rows = {}
     for name, (cmd, status, tree, base) in cases.items():
-        wall, cpu = res[name]
-        rows[name] = {"wall": wall, "cpu": cpu, "status": status, "tree": tree, "entries": count[tree][0],
+        wall, cpu, fastest = res[name]
+        rows[name] = {"wall": wall, "cpu": cpu, "fastest": fastest, "status": status, "tree": tree, "entries": count[tree][0],
                       "x_floor": wall / res[base][0]}
     for p in (full, dos, wide, d):
         shutil.rmtree(p, ignore_errors=True)
-    return {"rows": rows, "rss": rss, "term": term, "count": count, "changes": changes}
+    return {"rows": rows, "rss": rss, "term": term, "count": count, "changes": changes, "runs": runs, "load": load}
 
 
 def machine(work):
@@ -305,7 +309,7 @@ def main():
 def measure(args, sizes, bin_dir, work, scratch, ram):
     out = ["# TRAVO benchmark", "", "- commit: " + commit()] + machine(work) + [
         "- date: %s" % datetime.datetime.now().strftime("%Y-%m-%d %H:%M"), "",
-        "Median wall time of %d runs after a warm-up run (hyperfine), warm cache; CPU is user + system. "
+        "Median wall time of at least %d runs after a warm-up run (hyperfine), warm cache; CPU is user + system. "
         "Ratios are to the floor (one thread, getdents64 and fstatat of every entry) on the same tree in the same "
         "state. Every run ended with the status its case calls for (status column). fd lists names only "
         "(no stat) and uses every core unless told one thread." % args.runs, ""]
@@ -319,10 +323,12 @@ def measure(args, sizes, bin_dir, work, scratch, ram):
                 "files. After 2 %% changes (%s changed, %s deleted, %s added): %d and %d in the 8.3 tree."
                 % (c["full"][0], c["full"][1], c["dos"][0], c["dos"][1], c["wide"][0], c["wide"][2], *r["changes"]["full"],
                    c["full (mutated)"][0], c["dos (mutated)"][0]), "",
-                "| command | entries | status | wall s | cpu s | × floor | ns per entry |", "|---|---|---|---|---|---|---|"]
+                "Median of %d runs; load average %.1f before the runs and %.1f after them." % (r["runs"], *r["load"]),
+                "", "| command | entries | status | wall s | fastest s | cpu s | × floor | ns per entry |",
+                "|---|---|---|---|---|---|---|---|"]
         for name, row in r["rows"].items():
-            out.append("| %s | %d | %d | %.3f | %.3f | %.2f | %.0f |" % (
-                name, row["entries"], row["status"], row["wall"], row["cpu"], row["x_floor"],
+            out.append("| %s | %d | %d | %.3f | %.3f | %.3f | %.2f | %.0f |" % (
+                name, row["entries"], row["status"], row["wall"], row["fastest"], row["cpu"], row["x_floor"],
                 1e9 * row["wall"] / row["entries"]))
         out.append("")
         for name, (kib, tree) in r["rss"].items():
