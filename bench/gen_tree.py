@@ -2,13 +2,14 @@
 """Generates a realistic directory tree of about N entries.
 
 About 20 entries per directory with a heavy tail (half the directories hold
-1 to 5 entries, a few thousands, one 50,000 when the tree is large enough),
+1 to 5 entries, a few thousands; with --big-dir N one directory near the top
+holds N files),
 depth up to 12, names of mixed length (some 100 to 255 bytes), 15 to 20 %
 with blanks or UTF-8, hidden files, symbolic links, sparse files of every
 size up to many GiB, varied times. With --dos83 every name fits 8.3 in upper
 case, for the DOS build.
 
-Usage: gen_tree.py ROOT ENTRIES [--seed S] [--dos83]
+Usage: gen_tree.py ROOT ENTRIES [--seed S] [--dos83] [--big-dir N]
 """
 import argparse
 import os
@@ -52,9 +53,7 @@ def name_for(rng, dos83, taken):
     raise RuntimeError("no free name")
 
 
-def entries_for(rng, remaining, big_left):
-    if big_left and remaining > 60000 and rng.random() < 0.01:
-        return 50000
+def entries_for(rng):
     r = rng.random()
     if r < 0.50:
         return rng.randint(1, 5)
@@ -71,21 +70,25 @@ def main():
     ap.add_argument("entries", type=int)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--dos83", action="store_true")
+    ap.add_argument("--big-dir", type=int, default=0)
     a = ap.parse_args()
     rng = random.Random(a.seed)
     os.makedirs(a.root, exist_ok=True)
     queue = [(a.root, 0)]
     made = 0
-    big_left = a.entries >= 200000
+    big = a.big_dir
     lo, hi = 631152000, 1893456000  # 1990 to 2030
     all_dirs = [(a.root, 0)]
     while made < a.entries:
         if not queue:  # the walk ran dry at the depth limit: fill a shallower directory
             queue.append(rng.choice([x for x in all_dirs if x[1] < (6 if a.dos83 else 12)]))
         d, depth = queue.pop(rng.randrange(len(queue))) if len(queue) > 1 else queue.pop()
-        n = min(entries_for(rng, a.entries - made, big_left), a.entries - made)
-        if n == 50000:
-            big_left = False
+        # The big directory is the first below the root, so that its size does not hang on the walk's luck.
+        flat = big > 0 and d != a.root
+        n = min(big if flat else entries_for(rng), a.entries - made)
+        if flat:
+            big = 0
+            all_dirs = [x for x in all_dirs if x[0] != d]  # a refill must not make it bigger
         taken = set(n.upper() for n in os.listdir(d))
         subdirs = 0
         for i in range(n):
@@ -98,7 +101,7 @@ def main():
             last_chance = not queue and subdirs == 0 and i == n - 1
             # DOS paths hold 79 characters: the 8.3 tree stays within them.
             fits = not a.dos83 or len(os.path.relpath(path, a.root)) + 16 <= 76
-            if depth < 12 and fits and (r < p_dir or last_chance) and n < 50000:
+            if depth < 12 and fits and (r < p_dir or last_chance) and not flat:
                 os.mkdir(path)
                 queue.append((path, depth + 1))
                 all_dirs.append((path, depth + 1 if not a.dos83 or len(os.path.relpath(path, a.root)) + 29 <= 76 else 12))
