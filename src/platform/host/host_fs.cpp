@@ -224,6 +224,11 @@ std::optional<std::string> HostFs::find_name(int dirfd, const std::string& dir, 
 }
 
 std::optional<std::string> HostFs::find_name(const std::string& dir, const std::string& name) {
+    // The exact spelling needs no open of the directory.
+    struct stat st;
+    if (!rule_.twins_hidden && holds_component(rule_, name) &&
+        fstatat(AT_FDCWD, (dir == "/" ? "/" + name : dir + "/" + name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return name;
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     auto found = find_name(fd, dir, name);
@@ -305,6 +310,7 @@ bool HostFs::pseudo_fs(int fd, dev_t dev) {
                                               "selinuxfs",  "mqueue",   "nsfs",     "rpc_pipefs",  "autofs"};
         pseudo_devs_.emplace();
         if (FILE* f = std::fopen("/proc/self/mountinfo", "re")) {
+            mounts_read_ = true;
             char line[4096];
             while (std::fgets(line, sizeof line, f)) {
                 unsigned major = 0, minor = 0;
@@ -321,6 +327,7 @@ bool HostFs::pseudo_fs(int fd, dev_t dev) {
     }
     for (dev_t d : *pseudo_devs_)
         if (d == dev) return true;
+    if (mounts_read_) return false;  // the mount table named them all
     struct statfs fs;
     if (fstatfs(fd, &fs) != 0) return false;
     switch (static_cast<unsigned long>(fs.f_type)) {

@@ -145,6 +145,7 @@ private:
     // removal goes only through directories that are still the ones listed.
     std::unordered_map<uint64_t, std::pair<dev_t, ino_t>> listed_;
     std::optional<std::vector<dev_t>> pseudo_devs_;
+    bool mounts_read_ = false;
     long hidden_ = 0;
     DosTimeCache times_;
 };
