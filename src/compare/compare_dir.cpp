@@ -6,9 +6,9 @@
 #include "compare/report.h"
 #include "console/status_screen.h"
 #include "master/read_master.h"
-#include "master/shade.h"
-#include "platform/ascii.h"
-#include "run/fatal.h"
+#include "base/shade.h"
+#include "base/ascii.h"
+#include "console/fatal.h"
 #include "tree/listing.h"
 
 namespace travo {

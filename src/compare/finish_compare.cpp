@@ -1,9 +1,9 @@
 #include "compare/compare.h"
 #include "compare/report.h"
 #include "console/status_screen.h"
-#include "platform/ascii.h"
-#include "run/fatal.h"
-#include "run/paths.h"
+#include "base/ascii.h"
+#include "console/fatal.h"
+#include "base/text_format.h"
 #include "tree/listing.h"
 
 namespace travo {

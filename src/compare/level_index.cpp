@@ -1,8 +1,9 @@
 #include "compare/level_index.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 
 namespace travo {
 

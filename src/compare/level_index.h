@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "run/run_state.h"
+#include "base/run_state.h"
 
 namespace travo {
 

@@ -2,8 +2,8 @@
 #include "compare/report.h"
 #include "console/status_screen.h"
 #include "master/read_master.h"
-#include "master/shade.h"
-#include "platform/ascii.h"
+#include "base/shade.h"
+#include "base/ascii.h"
 #include "tree/listing.h"
 
 namespace travo {

@@ -1,11 +1,12 @@
 #include "compare/report.h"
+#include "platform/platform.h"
 
 #include <cinttypes>
 
 #include "compare/compare.h"
 #include "console/status_screen.h"
-#include "platform/text_format.h"
-#include "run/fatal.h"
+#include "base/text_format.h"
+#include "console/fatal.h"
 
 namespace travo {
 

@@ -3,8 +3,9 @@
 
 #include <string>
 
+#include "platform/platform.h"
 #include "master/read_master.h"
-#include "run/run_state.h"
+#include "base/run_state.h"
 
 namespace travo {
 

@@ -1,4 +1,5 @@
 #include "console/help.h"
+#include "platform/platform.h"
 
 #include <cstdio>
 #include <string>

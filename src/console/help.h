@@ -1,7 +1,7 @@
 // The two help pages and the break handler.
 #pragma once
 
-#include "run/run_state.h"
+#include "base/run_state.h"
 
 namespace travo {
 

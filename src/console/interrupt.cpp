@@ -1,5 +1,6 @@
+#include "platform/platform.h"
 #include "console/help.h"
-#include "run/fatal.h"
+#include "console/fatal.h"
 
 namespace travo {
 

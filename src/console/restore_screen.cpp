@@ -1,3 +1,4 @@
+#include "platform/platform.h"
 #include "console/status_screen.h"
 
 namespace travo {

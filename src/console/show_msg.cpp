@@ -1,8 +1,9 @@
 #include <string>
 
+#include "platform/platform.h"
 #include "console/status_screen.h"
-#include "platform/text_format.h"
-#include "platform/utf8_cells.h"
+#include "base/text_format.h"
+#include "base/utf8_cells.h"
 
 namespace travo {
 

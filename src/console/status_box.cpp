@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/platform.h"
 #include "console/status_screen.h"
 
 namespace travo {

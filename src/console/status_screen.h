@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "console/slots.h"
-#include "run/run_state.h"
+#include "base/run_state.h"
 
 namespace travo {
 

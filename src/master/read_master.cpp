@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "master/master_format.h"
-#include "platform/ascii.h"
-#include "run/fatal.h"
+#include "base/master_format.h"
+#include "base/ascii.h"
+#include "console/fatal.h"
 #include "tree/patterns.h"
 
 namespace travo {

@@ -1,9 +1,9 @@
 #include "console/status_screen.h"
-#include "master/create_master.h"
-#include "master/master_format.h"
-#include "master/shade.h"
-#include "platform/ascii.h"
-#include "run/fatal.h"
+#include "master/write_master.h"
+#include "base/master_format.h"
+#include "base/shade.h"
+#include "base/ascii.h"
+#include "console/fatal.h"
 #include "tree/listing.h"
 
 namespace travo {

@@ -1,8 +1,8 @@
 #include <string>
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 #include "run/entry.h"
-#include "run/fatal.h"
+#include "console/fatal.h"
 #include "tree/patterns.h"
 
 namespace travo {

@@ -1,13 +1,14 @@
 #include "run/entry.h"
+#include "platform/platform.h"
 
 #include <new>
 #include <stdexcept>
 
 #include "console/help.h"
 #include "console/status_screen.h"
-#include "master/create_master.h"
-#include "platform/ascii.h"
-#include "run/fatal.h"
+#include "run/create_master.h"
+#include "base/ascii.h"
+#include "console/fatal.h"
 
 namespace travo {
 
@@ -34,6 +35,7 @@ std::string positional(RunState& rs, const std::vector<std::string>& args, size_
 
 void init_run_state(RunState& rs) {
     Platform& p = *rs.platform;
+    rs.form = &p.traits();
     rs.tree_root = static_cast<FileNode*>(rs.arena.allocate(sizeof(FileNode)));
     check_alloc(rs, rs.tree_root);
     new (rs.tree_root) FileNode{};
@@ -112,6 +114,7 @@ constexpr size_t kReserve = 256 << 10;
 void travo_main(RunState& rs, Platform& platform, std::vector<std::string> args) {
     g_run_state = &rs;
     rs.platform = &platform;
+    rs.form = &platform.traits();
     static std::unique_ptr<char[]> reserve;
     reserve.reset(new (std::nothrow) char[kReserve]);
     // Every allocation that throws, a string's or a container's growth

@@ -1,7 +1,8 @@
 #include "run/fast_drive.h"
+#include "platform/platform.h"
 
 #include "console/status_screen.h"
-#include "run/fatal.h"
+#include "console/fatal.h"
 #include "run/paths.h"
 
 namespace travo {

@@ -1,7 +1,7 @@
 // The fast drive and the working files on it.
 #pragma once
 
-#include "run/run_state.h"
+#include "base/run_state.h"
 
 namespace travo {
 

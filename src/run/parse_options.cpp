@@ -1,8 +1,9 @@
 #include <string>
 
+#include "platform/platform.h"
 #include "console/status_screen.h"
 #include "run/entry.h"
-#include "run/fatal.h"
+#include "console/fatal.h"
 
 namespace travo {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "run/run_state.h"
+#include "base/run_state.h"
 
 namespace travo {
 
@@ -14,8 +14,5 @@ void resolve_paths(RunState& rs);
 void name_output_file(RunState& rs);
 // The letter of the drive current at start-up.
 char start_drive_letter(const RunState& rs);
-// A path as an operand of a command line: in double quotes where it holds a
-// blank, which the command interpreter would otherwise take as two operands.
-std::string command_operand(const std::string& path);
 
 }  // namespace travo

@@ -1,7 +1,8 @@
+#include "platform/platform.h"
 #include "console/status_screen.h"
-#include "platform/ascii.h"
+#include "base/ascii.h"
 #include "run/fast_drive.h"
-#include "run/fatal.h"
+#include "console/fatal.h"
 #include "run/paths.h"
 
 namespace travo {
@@ -35,11 +36,6 @@ bool is_absolute(const std::string& path) { return path.find(":\\") != std::stri
 
 char start_drive_letter(const RunState& rs) {
     return static_cast<char>('A' + rs.start_drive - rs.traits().drive_base);
-}
-
-std::string command_operand(const std::string& path) {
-    if (path.find_first_of(" \t") == std::string::npos) return path;
-    return '"' + path + '"';
 }
 
 void resolve_paths(RunState& rs) {

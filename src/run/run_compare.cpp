@@ -1,10 +1,11 @@
+#include "platform/platform.h"
 #include "compare/compare.h"
 #include "console/status_screen.h"
 #include "master/read_master.h"
-#include "platform/ascii.h"
+#include "base/ascii.h"
 #include "run/entry.h"
 #include "run/fast_drive.h"
-#include "run/fatal.h"
+#include "console/fatal.h"
 #include "run/paths.h"
 #include "tree/build_tree.h"
 

@@ -1,4 +1,4 @@
-#include "run/fatal.h"
+#include "console/fatal.h"
 #include "tree/patterns.h"
 
 namespace travo {

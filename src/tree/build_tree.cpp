@@ -3,9 +3,9 @@
 #include <new>
 
 #include "console/status_screen.h"
-#include "master/master_format.h"
-#include "master/shade.h"
-#include "run/fatal.h"
+#include "base/master_format.h"
+#include "base/shade.h"
+#include "console/fatal.h"
 #include "tree/listing.h"
 
 namespace travo {

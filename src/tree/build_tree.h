@@ -1,7 +1,7 @@
 // The live tree in memory, built with the master file writer's selection.
 #pragma once
 
-#include "run/run_state.h"
+#include "base/run_state.h"
 
 namespace travo {
 

@@ -1,7 +1,7 @@
 #include "tree/listing.h"
 
-#include "master/shade.h"
-#include "platform/ascii.h"
+#include "base/shade.h"
+#include "base/ascii.h"
 #include "tree/patterns.h"
 
 namespace travo {

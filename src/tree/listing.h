@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "run/run_state.h"
+#include "base/run_state.h"
 
 namespace travo {
 

@@ -232,6 +232,7 @@ TEST(ViewOutput, PagesAReportOfUpTo10240MeasuredBytes) {
         FakePlatform p(dos_traits());
         RunState rs;
         rs.platform = &p;
+        rs.form = &p.traits();
         rs.output_path = "C:\\OUT.TXT";
         rs.output_fp = std::make_unique<TextStream>(std::make_unique<LengthOf>(length), OpenMode::Write);
         view_output(rs);

@@ -14,6 +14,7 @@ struct Box {
     RunState rs;
     explicit Box(const FormTraits& t = dos_traits()) : p(t) {
         rs.platform = &p;
+        rs.form = &p.traits();
         draw_status_box(rs);
     }
 };

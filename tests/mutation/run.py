@@ -19,10 +19,10 @@ import tempfile
 # (name, file, text as it stands, text of the mutant). The text must occur
 # exactly once in the file.
 MUTANTS = [
-    ("working files never deleted", "src/run/fatal.cpp",
+    ("working files never deleted", "src/console/fatal.cpp",
      "void delete_working_files(RunState& rs) {\n",
      "void delete_working_files(RunState& rs) {\n    return;\n"),
-    ("breaks ignored while a master file is written", "src/master/create_master.cpp",
+    ("breaks ignored while a master file is written", "src/run/create_master.cpp",
      "void create_master(RunState& rs) {\n",
      "void create_master(RunState& rs) {\n    rs.platform->ignore_break();\n"),
     ("no change reported as changes found", "src/compare/finish_compare.cpp",
@@ -56,8 +56,8 @@ MUTANTS = [
     ("the report removed as an extra", "src/compare/finish_compare.cpp",
      "if (p.same_file(path, rs.output_path) || p.same_file(path, rs.master_path)) {", "if (false) {"),
     ("exclude list not applied", "src/tree/select_entry.cpp",
-     "if (result && (rs.options & OPT_EXCLUDE) && any_match(name, rs.exclude_list)) result = 0;", ""),
-    ("blanks kept in master file names", "src/master/shade.cpp",
+     "if (result && (rs.options & OPT_EXCLUDE) && any_match(upper, rs.exclude_list)) result = 0;", ""),
+    ("blanks kept in master file names", "src/base/shade.cpp",
      "        if (c == ' ') c = kShade;", "        (void)c;"),
     # The host's deletion path.
     ("removal takes any component", "src/platform/host/host_fs.cpp",

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "master/master_format.h"
+#include "base/master_format.h"
 #include "platform/dos/dos_platform.h"
 #include "platform/os2/os2_platform.h"
 #include "support/fake_platform.h"

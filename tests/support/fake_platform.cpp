@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 #include "platform/dos/dos_platform.h"
 #include "platform/host/dos_names.h"
 #include "platform/host/dos_path.h"
-#include "platform/utf8_cells.h"
+#include "base/utf8_cells.h"
 #include "run/entry.h"
 
 namespace travo::test {

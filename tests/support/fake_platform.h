@@ -12,7 +12,7 @@
 
 #include "platform/host/virtual_screen.h"
 #include "platform/platform.h"
-#include "run/run_state.h"
+#include "base/run_state.h"
 
 namespace travo::test {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/utf8_cells.h"
+#include "base/utf8_cells.h"
 
 extern char** environ;
 

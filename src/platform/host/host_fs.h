@@ -15,7 +15,7 @@
 #include "platform/host/dos_time.h"
 #include "platform/host/drive_table.h"
 #include "platform/platform.h"
-#include "platform/text_stream.h"
+#include "base/text_stream.h"
 
 namespace travo::host {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/utf8_cells.h"
+#include "base/utf8_cells.h"
 
 namespace travo::host {
 

@@ -1,8 +1,8 @@
-#include "master/shade.h"
+#include "base/shade.h"
 
 #include <cstring>
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 
 namespace travo {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/utf8_cells.h"
+#include "base/utf8_cells.h"
 
 namespace travo {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/dos/dos_platform.h"
 #include "platform/os2/os2_platform.h"
 #include "run/entry.h"
-#include "run/fatal.h"
+#include "console/fatal.h"
 #include "console/status_screen.h"
 #include "support/fake_platform.h"
 #include "support/screen_rows.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/text_stream.h"
-#include "platform/utf8_cells.h"
+#include "base/text_stream.h"
+#include "base/utf8_cells.h"
 
 namespace travo {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/utf8_cells.h"
+#include "base/utf8_cells.h"
 
 #include <langinfo.h>
 #include <locale.h>

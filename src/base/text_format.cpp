@@ -1,4 +1,4 @@
-#include "platform/text_format.h"
+#include "base/text_format.h"
 
 #include <cstdio>
 
@@ -52,6 +52,11 @@ void append_number(std::string& out, int64_t v, size_t width, char fill) {
     }
     if (n < width) out.append(width - n, fill);
     while (n) out += digits[--n];
+}
+
+std::string command_operand(const std::string& path) {
+    if (path.find_first_of(" \t") == std::string::npos) return path;
+    return '"' + path + '"';
 }
 
 }  // namespace travo

@@ -5,11 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "platform/platform.h"
-#include "run/arena.h"
-#include "run/options.h"
+#include "base/arena.h"
+#include "base/form_traits.h"
+#include "base/options.h"
+#include "base/text_stream.h"
 
 namespace travo {
+
+class Platform;
 
 // How a master entry claimed a node: by its exact spelling, or by a spelling
 // equal but for case; such a directory is contested when an entry of its
@@ -75,7 +78,8 @@ struct RunState {
     // marker names it; empty when it names none.
     std::string master_root;
 
-    const FormTraits& traits() const { return platform->traits(); }
+    const FormTraits* form = nullptr;  // the platform's traits, set with the platform
+    const FormTraits& traits() const { return *form; }
 };
 
 // The record the break handler reaches; set first thing in a run.

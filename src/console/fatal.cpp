@@ -1,7 +1,8 @@
-#include "run/fatal.h"
+#include "console/fatal.h"
+#include "platform/platform.h"
 
 #include "console/status_screen.h"
-#include "platform/ascii.h"
+#include "base/ascii.h"
 
 namespace travo {
 

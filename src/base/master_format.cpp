@@ -1,6 +1,6 @@
-#include "master/master_format.h"
+#include "base/master_format.h"
 
-#include "platform/text_format.h"
+#include "base/text_format.h"
 
 
 namespace travo {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "master/master_format.h"
-#include "master/shade.h"
+#include "base/master_format.h"
+#include "base/shade.h"
 
 namespace travo {
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/text_stream.h"
+#include "base/text_stream.h"
 
-#include "platform/text_format.h"
+#include "base/text_format.h"
 
 #include <cstdarg>
 #include <algorithm>

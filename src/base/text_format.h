@@ -16,4 +16,8 @@ std::string format_text(const char* format, ...) __attribute__((format(printf, 1
 // ("%*ld" or "%0*ld"), without a formatted print for every entry of a tree.
 void append_number(std::string& out, int64_t v, size_t width, char fill);
 
+// A path as an operand of a command line: in double quotes where it holds a
+// blank, which the command interpreter would otherwise take as two operands.
+std::string command_operand(const std::string& path);
+
 }  // namespace travo
