@@ -82,6 +82,24 @@ struct RunState {
     const FormTraits& traits() const { return *form; }
 };
 
+// A nested level for the length of a scope: cur_dir and cur_list are put
+// back as they were when it ends, however the level changed them.
+class LevelScope {
+public:
+    explicit LevelScope(RunState& rs) : rs_(rs), dir_(rs.cur_dir), list_(rs.cur_list) {}
+    ~LevelScope() {
+        rs_.cur_dir = std::move(dir_);
+        rs_.cur_list = list_;
+    }
+    LevelScope(const LevelScope&) = delete;
+    LevelScope& operator=(const LevelScope&) = delete;
+
+private:
+    RunState& rs_;
+    std::string dir_;
+    FileNode* list_;
+};
+
 // The record the break handler reaches; set first thing in a run.
 extern RunState* g_run_state;
 

@@ -91,13 +91,13 @@ bool passes_match(const RunState& rs, const MasterEntry& m, const FileNode& n) {
 }
 
 // Into a nested level: the name with its blanks, and the node's listing.
-void descend(RunState& rs, const std::string& name, FileNode* node, FileNode* level_head) {
-    std::string saved = rs.cur_dir;
-    enter_recorded_dir(rs, name);
-    rs.cur_list = node->children;
-    compare_dir(rs);
-    rs.cur_list = level_head;
-    rs.cur_dir = saved;
+void descend(RunState& rs, const std::string& name, FileNode* node) {
+    {
+        LevelScope level(rs);
+        enter_recorded_dir(rs, name);
+        rs.cur_list = node->children;
+        compare_dir(rs);
+    }
     show_path(rs, SLOT_DIR, rs.cur_dir);
 }
 }  // namespace
@@ -133,7 +133,7 @@ void compare_dir(RunState& rs) {
             if (counts) show_count(rs, SLOT_MATCHES, ++rs.matches);
             if (nested) {
                 shade_to_blanks(name);
-                descend(rs, name, node, head);
+                descend(rs, name, node);
             }
         } else if (node) {
             node->matched = mark;
@@ -144,7 +144,7 @@ void compare_dir(RunState& rs) {
             shade_to_blanks(name);
             shade_to_blanks(node->name);
             if (!is_dir || counts) write_mismatch(rs, name, m, *node);
-            if (nested) descend(rs, name, node, head);
+            if (nested) descend(rs, name, node);
         } else {
             if (counts) {
                 show_count(rs, SLOT_MISSING, ++rs.missing);
@@ -153,10 +153,9 @@ void compare_dir(RunState& rs) {
             shade_to_blanks(name);
             if (!is_dir || counts) write_missing(rs, name, m);
             if (nested) {
-                std::string saved = rs.cur_dir;
+                LevelScope level(rs);
                 enter_recorded_dir(rs, name);
                 changes = report_missing_subtree(rs, changes);
-                rs.cur_dir = saved;
             }
         }
     }
@@ -170,7 +169,6 @@ void compare_dir(RunState& rs) {
             rs.master_root = marker_rest.substr(start + from.size(), end - start - from.size());
     }
     LevelIndex::unlink_matched_files(head);
-    rs.cur_list = head;
     changes = report_extras(rs, changes);
     if (changes != 0 || (rs.options & OPT_VERBOSE)) write_change_line(rs, changes);
     if (top) finish_compare(rs);

@@ -82,6 +82,7 @@ void remove_extras(RunState& rs) {
         }
         if (descends(rs, n->attrib, n->name)) {
             if (n->children) {
+                LevelScope level(rs);
                 rs.cur_list = n->children;
                 remove_extras(rs);
             }

@@ -24,10 +24,9 @@ Count report_missing_subtree(RunState& rs, Count changes) {
         if (!is_dir || counts) write_missing(rs, name, m);
         // Only reached with all subdirectories asked for.
         if (descends(rs, m.mode, name)) {
-            std::string saved = rs.cur_dir;
+            LevelScope level(rs);
             enter_recorded_dir(rs, name);
             changes = report_missing_subtree(rs, changes);
-            rs.cur_dir = saved;
         }
     }
     return changes;
@@ -46,6 +45,7 @@ Count report_extras(RunState& rs, Count changes) {
         const bool is_dir = n->attrib & ATTR_DIRECTORY;
         if (!is_dir || counts) write_extra(rs, *n);
         if (descends(rs, n->attrib, n->name) && n->children) {
+            LevelScope level(rs);
             rs.cur_list = n->children;
             changes = report_extras(rs, changes);
         }

@@ -32,10 +32,11 @@ void write_dir_entries(RunState& rs) {
         check_written(rs);
         show_count(rs, SLOT_ITEMS, ++rs.items);
         if (!entry.descend) continue;
-        std::string saved = rs.cur_dir;
-        rs.cur_dir = std::move(entry.child_dir);
-        write_dir_entries(rs);
-        rs.cur_dir = saved;
+        {
+            LevelScope level(rs);
+            rs.cur_dir = std::move(entry.child_dir);
+            write_dir_entries(rs);
+        }
         show_path(rs, SLOT_DIR, rs.cur_dir);
     }
     rs.master_fp->write(end_marker_line(rs.cur_dir));

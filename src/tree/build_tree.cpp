@@ -44,11 +44,12 @@ void build_tree(RunState& rs) {
         tail = node;
         if (!entry.descend) continue;
         tail->children = new_node(rs);
-        std::string saved = rs.cur_dir;
-        rs.cur_dir = entry.child_dir;
-        rs.cur_list = tail->children;
-        build_tree(rs);
-        rs.cur_dir = saved;
+        {
+            LevelScope level(rs);
+            rs.cur_dir = entry.child_dir;
+            rs.cur_list = tail->children;
+            build_tree(rs);
+        }
         show_path(rs, SLOT_DIR, rs.cur_dir);
     }
     tail->next = nullptr;
