@@ -36,13 +36,7 @@ struct Lists {
     void add(PatternNode* head, OptionFlags bit, std::initializer_list<const char*> items) {
         rs.options |= bit;
         PatternNode* tail = head;
-        for (const char* item : items) {
-            auto* n = static_cast<PatternNode*>(rs.arena.allocate(sizeof(PatternNode)));
-            n->text = rs.arena.copy_string(item, strlen(item));
-            n->next = nullptr;
-            tail->next = n;
-            tail = n;
-        }
+        for (const char* item : items) tail = append_pattern(rs, tail, item);
     }
     int take(std::string name, unsigned attrib = ATTR_ARCHIVE) { return select_entry(rs, name, attrib); }
 };
