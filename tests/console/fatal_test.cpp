@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "console/help.h"
-#include "platform/dos/dos_platform.h"
-#include "platform/os2/os2_platform.h"
+#include "platform/dos/dos_traits.h"
+#include "platform/os2/os2_traits.h"
 #include "run/entry.h"
 #include "console/fatal.h"
 #include "console/status_screen.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/dos/dos_platform.h"
-#include "platform/os2/os2_platform.h"
+#include "platform/dos/dos_traits.h"
+#include "platform/os2/os2_traits.h"
 #include "support/compare_fixture.h"
 #include "run/entry.h"
 #include "tree/patterns.h"

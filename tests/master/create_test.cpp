@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/dos/dos_platform.h"
-#include "platform/os2/os2_platform.h"
+#include "platform/dos/dos_traits.h"
+#include "platform/os2/os2_traits.h"
 #include "support/fake_platform.h"
 #include "support/screen_rows.h"
 

@@ -4,9 +4,8 @@
 #include <stdexcept>
 
 #include "base/ascii.h"
-#include "platform/dos/dos_platform.h"
-#include "platform/host/dos_names.h"
-#include "platform/host/dos_path.h"
+#include "platform/dos/dos_traits.h"
+#include "base/dos_path.h"
 #include "base/utf8_cells.h"
 #include "run/entry.h"
 
@@ -92,12 +91,12 @@ int FakePlatform::drive_of(const std::string& path) const {
 }
 
 FakeNode* FakePlatform::lookup(const std::string& path, bool parent_only, std::string* last, int* drive_out) {
-    host::DosPath p = host::split_dos_path(path);
+    DosPath p = split_dos_path(path);
     int d = p.drive < 0 ? current_ : p.drive;
     auto it = drives_.find(d);
     if (it == drives_.end()) return nullptr;
     if (drive_out) *drive_out = d;
-    std::vector<std::string> parts = host::apply_parts(p.rooted ? std::vector<std::string>{} : it->second.cwd, p.parts);
+    std::vector<std::string> parts = apply_parts(p.rooted ? std::vector<std::string>{} : it->second.cwd, p.parts);
     if (parent_only) {
         if (parts.empty()) return nullptr;
         if (last) *last = parts.back();
@@ -155,8 +154,8 @@ std::string FakePlatform::content(const std::string& path) {
 
 void FakePlatform::set_start(char drive, const std::string& dir) {
     current_ = drive - 'A';
-    host::DosPath p = host::split_dos_path(dir);
-    drives_[current_].cwd = host::apply_parts({}, p.parts);
+    DosPath p = split_dos_path(dir);
+    drives_[current_].cwd = apply_parts({}, p.parts);
 }
 
 std::string FakePlatform::text_at(int col, int row, size_t cells) {
@@ -187,7 +186,7 @@ std::unique_ptr<DirSearch> FakePlatform::find_first(const std::string& pattern, 
     const unsigned special = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY;
     for (auto& c : d->children) {
         if (c->attrib & special & ~mask) continue;
-        if (!host::find_pattern_match(name_pattern, c->name)) continue;
+        if (!find_pattern_match(name_pattern, c->name)) continue;
         out.push_back(FindEntry{c->name, c->attrib, c->date, c->time, c->dir ? 0 : c->size});
     }
     return std::make_unique<ListSearch>(std::move(out), this);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/virtual_screen.h"
+#include "base/virtual_screen.h"
 #include "platform/platform.h"
 #include "base/run_state.h"
 
@@ -66,7 +66,7 @@ public:
     int keys_read = 0;
     bool break_ignored = false;
     BreakHandler break_handler = nullptr;
-    host::VirtualScreen screen;
+    VirtualScreen screen;
 
     // Screen helpers: screen row text from a column, and a cell's colour.
     std::string text_at(int col, int row, size_t cells);

@@ -4,15 +4,6 @@
 
 namespace travo {
 
-const FormTraits& dos_traits() {
-    // Only the foreground changes; the background stays, the blink bit clears.
-    static const FormTraits t{"(DOS) ", 12, 13, 14, 0, 79, false, false, false, [](uint8_t current, int color) {
-                                  return static_cast<uint8_t>((current & 0x70) | (color & 0x0f));
-                              },
-                              "travo-dos"};
-    return t;
-}
-
 DosPlatform::DosPlatform(host::HostFs fs) : HostPlatform(std::move(fs), dos_traits(), host::dos_name_rule()) {}
 
 std::unique_ptr<DirSearch> DosPlatform::find_first(const std::string& pattern, unsigned mask) {
@@ -77,13 +68,6 @@ std::optional<std::string> DosPlatform::unique_name() {
         }
         if (i < 0) return std::nullopt;
     }
-}
-
-std::string dos_copy_command(const std::string& from, const std::string& to) {
-    auto operand = [](const std::string& path) {
-        return path.find(' ') == std::string::npos ? path : '"' + path + '"';
-    };
-    return "COPY " + operand(from) + " " + operand(to);
 }
 
 void DosPlatform::copy_file(const std::string& from, const std::string& to) { run_command(dos_copy_command(from, to)); }

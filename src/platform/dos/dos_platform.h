@@ -2,6 +2,7 @@
 // numbered from 0 = A, unique names AA.AAA, the copy made by "COPY a b".
 #pragma once
 
+#include "platform/dos/dos_traits.h"
 #include "platform/host/host_platform.h"
 
 namespace travo {
@@ -19,10 +20,5 @@ public:
     void copy_file(const std::string& from, const std::string& to) override;
     void set_color(int color) override;
 };
-
-const FormTraits& dos_traits();
-// The DOS form copies through the command interpreter with this line; a path
-// holding a blank is quoted.
-std::string dos_copy_command(const std::string& from, const std::string& to);
 
 }  // namespace travo

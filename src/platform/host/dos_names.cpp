@@ -19,22 +19,6 @@ bool forbidden_in_8_3(unsigned char c) {
     }
 }
 
-bool match_from(std::string_view p, std::string_view n) {
-    size_t i = 0;
-    while (i < p.size()) {
-        if (p[i] == '*') {
-            std::string_view rest = p.substr(i + 1);
-            for (size_t k = 0; k <= n.size(); ++k)
-                if (match_from(rest, n.substr(k))) return true;
-            return false;
-        }
-        if (n.empty()) return false;
-        if (p[i] != '?' && upper_char(p[i]) != upper_char(n[0])) return false;
-        ++i;
-        n.remove_prefix(1);
-    }
-    return n.empty();
-}
 }  // namespace
 
 std::string upper_ascii(std::string_view s) {
@@ -79,11 +63,6 @@ bool holds_component(const NameRule& rule, std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     if (name.find_first_of("\\/") != std::string_view::npos) return false;
     return rule.holds(name);
-}
-
-bool find_pattern_match(std::string_view pattern, std::string_view name) {
-    if (pattern == "*.*" || pattern == "*") return true;
-    return match_from(pattern, name);
 }
 
 unsigned attributes_of(mode_t mode, std::string_view name) {

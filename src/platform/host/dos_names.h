@@ -6,6 +6,8 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "base/dos_path.h"
+
 namespace travo::host {
 
 std::string upper_ascii(std::string_view s);
@@ -31,10 +33,6 @@ NameRule os2_name_rule();
 // A single component a form can hold: not empty, not "." or "..", no
 // separator, and held by the rule.
 bool holds_component(const NameRule& rule, std::string_view name);
-
-// The pattern part of a find-first: "*" and "?" as DOS matches them, case
-// folded; "*.*" matches every name.
-bool find_pattern_match(std::string_view pattern, std::string_view name);
 
 // The attribute word of an entry from its host mode and name.
 unsigned attributes_of(mode_t mode, std::string_view name);

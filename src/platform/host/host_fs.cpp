@@ -15,7 +15,7 @@
 #include <sys/sysmacros.h>
 
 #include "platform/host/dos_names.h"
-#include "platform/host/dos_path.h"
+#include "base/dos_path.h"
 #include "platform/platform.h"
 
 namespace travo::host {

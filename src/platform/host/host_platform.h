@@ -10,7 +10,7 @@
 
 #include "platform/host/host_fs.h"
 #include "platform/host/terminal.h"
-#include "platform/host/virtual_screen.h"
+#include "base/virtual_screen.h"
 #include "platform/platform.h"
 
 namespace travo::host {

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/virtual_screen.h"
+#include "base/virtual_screen.h"
 
 namespace travo::host {
 

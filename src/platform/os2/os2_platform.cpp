@@ -7,13 +7,6 @@
 
 namespace travo {
 
-const FormTraits& os2_traits() {
-    // The colour on black.
-    static const FormTraits t{"(OS/2)", 255, 255, 256, 1, 4095, true, true, true,
-                              [](uint8_t, int color) { return static_cast<uint8_t>(color & 0x0f); }, "travo-os2"};
-    return t;
-}
-
 Os2Platform::Os2Platform(host::HostFs fs) : HostPlatform(std::move(fs), os2_traits(), host::os2_name_rule()) {}
 
 std::unique_ptr<DirSearch> Os2Platform::find_first(const std::string& pattern, unsigned mask) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/host/host_platform.h"
+#include "platform/os2/os2_traits.h"
 
 namespace travo {
 
@@ -20,7 +21,5 @@ public:
     void copy_file(const std::string& from, const std::string& to) override;
     void set_color(int color) override;
 };
-
-const FormTraits& os2_traits();
 
 }  // namespace travo

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace travo::host {
+namespace travo {
 
 // A wide character takes two cells: the first holds it (width 2), the second
 // is its right half (width 0, no character of its own). A combining mark is
@@ -70,4 +70,4 @@ private:
     uint64_t version_ = 0;
 };
 
-}  // namespace travo::host
+}  // namespace travo

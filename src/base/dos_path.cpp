@@ -1,12 +1,32 @@
-#include "platform/host/dos_path.h"
+#include "base/dos_path.h"
 
-namespace travo::host {
+#include "base/ascii.h"
+
+namespace travo {
+
+namespace {
+bool match_from(std::string_view p, std::string_view n) {
+    size_t i = 0;
+    while (i < p.size()) {
+        if (p[i] == '*') {
+            std::string_view rest = p.substr(i + 1);
+            for (size_t k = 0; k <= n.size(); ++k)
+                if (match_from(rest, n.substr(k))) return true;
+            return false;
+        }
+        if (n.empty()) return false;
+        if (p[i] != '?' && upper_char(p[i]) != upper_char(n[0])) return false;
+        ++i;
+        n.remove_prefix(1);
+    }
+    return n.empty();
+}
+}  // namespace
 
 DosPath split_dos_path(std::string_view path) {
     DosPath p;
     if (path.size() >= 2 && path[1] == ':') {
-        char c = path[0];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        char c = upper_char(path[0]);
         p.drive = (c >= 'A' && c <= 'Z') ? c - 'A' : 26;  // 26: no such drive
         path.remove_prefix(2);
     }
@@ -33,4 +53,9 @@ std::vector<std::string> apply_parts(std::vector<std::string> base, const std::v
     return base;
 }
 
-}  // namespace travo::host
+bool find_pattern_match(std::string_view pattern, std::string_view name) {
+    if (pattern == "*.*" || pattern == "*") return true;
+    return match_from(pattern, name);
+}
+
+}  // namespace travo

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace travo::host {
+namespace travo {
 
 struct DosPath {
     int drive = -1;          // 0 = A; -1 when the path names no drive
@@ -16,8 +16,12 @@ struct DosPath {
 
 DosPath split_dos_path(std::string_view path);
 
+// The pattern part of a find-first: "*" and "?" as DOS matches them, case
+// folded; "*.*" matches every name.
+bool find_pattern_match(std::string_view pattern, std::string_view name);
+
 // Applies parts to a base directory (components below the drive's root):
 // "." is dropped and ".." never climbs above the root.
 std::vector<std::string> apply_parts(std::vector<std::string> base, const std::vector<std::string>& parts);
 
-}  // namespace travo::host
+}  // namespace travo

@@ -1,10 +1,10 @@
-#include "platform/host/virtual_screen.h"
+#include "base/virtual_screen.h"
 
 #include <algorithm>
 
 #include "base/utf8_cells.h"
 
-namespace travo::host {
+namespace travo {
 
 VirtualScreen::VirtualScreen() = default;
 
@@ -140,4 +140,4 @@ std::string VirtualScreen::dump() const {
     return s;
 }
 
-}  // namespace travo::host
+}  // namespace travo

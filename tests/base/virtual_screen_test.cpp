@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/host/virtual_screen.h"
+#include "base/virtual_screen.h"
 
-namespace travo::host {
+namespace travo {
 namespace {
 
 TEST(VirtualScreen, WritesAtTheCursorInsideTheWindowWrappingAndScrolling) {
@@ -101,4 +101,4 @@ TEST(VirtualScreen, DumpsTextThenColours) {
 }
 
 }  // namespace
-}  // namespace travo::host
+}  // namespace travo
