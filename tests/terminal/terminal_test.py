@@ -283,17 +283,33 @@ def interactive_end(s):
         pane.close()
 
 
-def break_during_compare(s):
-    root = s.path("c/big")
+def make_big_tree(root):
+    """100 directories of 2,000 empty files, made once and shared by the scenarios that need a long run."""
+    done = os.path.join(root, ".made")
+    if os.path.exists(done):
+        return
+    shutil.rmtree(root, ignore_errors=True)
     for a in range(100):
-        d = os.path.join(root, "D%03d" % a)
+        d = os.path.join(root, "BIG", "D%03d" % a)
         os.makedirs(d)
         for f in range(2000):
-            open(os.path.join(d, "F%04d.TXT" % f), "w").close()
-    check(s.run_quietly("/MX", "C:\\BIG", "D:\\BIG.MST") == 3, "create failed")
+            os.close(os.open(os.path.join(d, "F%04d.TXT" % f), os.O_WRONLY | os.O_CREAT, 0o644))
+    open(done, "w").close()
+
+
+def big_tree(s):
+    """The shared tree as drive T (only read by the runs); made here when no fixture made it."""
+    root = os.environ.get("TRAVO_BIG_TREE") or s.path("big")
+    make_big_tree(root)
+    s.drives += ";T=%s" % root
+
+
+def break_during_compare(s):
+    big_tree(s)
+    check(s.run_quietly("/MX", "T:\\BIG", "D:\\BIG.MST") == 3, "create failed")
     pane = s.pane()
     try:
-        s.start(pane, "/SDTAWB", "C:\\BIG", "D:\\BIG.MST", "C:\\OUT.TXT")
+        s.start(pane, "/SDTAWB", "T:\\BIG", "D:\\BIG.MST", "C:\\OUT.TXT")
         pane.wait_text("Creating file list...", timeout=10)
         pane.key("C-c")
         check(s.wait_status(pane) == 1, "break status %r" % s.status(), pane)
@@ -590,6 +606,9 @@ SCENARIOS = {f.__name__: f for f in (compare_box, create_box, help_pages, intera
 if __name__ == "__main__":
     if sys.argv[1:] == ["--list"]:
         print("\n".join(SCENARIOS))
+        sys.exit(0)
+    if sys.argv[1:2] == ["--make-big-tree"]:
+        make_big_tree(sys.argv[2])
         sys.exit(0)
     if not shutil.which("tmux"):
         print("tmux is not installed: skipped")
