@@ -156,7 +156,9 @@ TEST(MasterReader, StructureErrorsEndTheRunAndRemoveNothing) {
         c.p.add_file("C:\\T\\A.TXT", "a");
         c.p.add_file("C:\\T\\EXTRA.TXT", "x");
         c.master(text);
+        c.p.extras_removable = false;
         EXPECT_EQ(c.run({"/SDTAWR", "C:\\T", "D:\\M.MST", "/N"}), 1) << text;
+        EXPECT_TRUE(c.p.unexpected_removals.empty()) << text;
         EXPECT_EQ(c.status_line(), "ERROR - Master file structure error.      ") << text;
         EXPECT_NE(c.p.find("C:\\T\\EXTRA.TXT"), nullptr);
         EXPECT_EQ(c.p.find("E:\\AA.AAA"), nullptr) << text;

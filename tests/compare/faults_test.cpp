@@ -95,13 +95,16 @@ TEST(Faults, AMasterFileCutAnywhereNeverCrashesAndRemovesNothing) {
     for (size_t cut = 0; cut <= full.size(); ++cut) {
         Scene s;
         s.p.find("D:\\M.MST")->content = full.substr(0, cut);
+        const bool whole = cut >= full.rfind("DIRECTORYEND") + 12;
+        s.p.extras_removable = whole;  // strict: a file cut short must not even try
         int status = s.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"});
+        EXPECT_TRUE(s.p.unexpected_removals.empty()) << cut;
         EXPECT_TRUE(status == 1 || status == 2) << cut;
         EXPECT_TRUE(s.kept()) << cut;
         EXPECT_TRUE(s.no_working_files()) << cut;
         bool removed = !s.p.find("C:\\T\\SUB\\EXTRA.TXT");
         // Only a file that reached its last end marker drives the removal.
-        EXPECT_EQ(removed, cut >= full.rfind("DIRECTORYEND") + 12) << cut;
+        EXPECT_EQ(removed, whole) << cut;
     }
 }
 

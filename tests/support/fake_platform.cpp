@@ -270,6 +270,11 @@ bool stays_beneath(const std::string& relative) {
 }  // namespace
 
 int FakePlatform::delete_file_beneath(const std::string& root, const std::string& relative) {
+    if (!extras_removable) {
+        tick();
+        unexpected_removals.push_back(root + relative);
+        return -1;
+    }
     if (!stays_beneath(relative)) {
         tick();
         refused.push_back(root + relative);
@@ -279,6 +284,11 @@ int FakePlatform::delete_file_beneath(const std::string& root, const std::string
 }
 
 int FakePlatform::remove_dir_beneath(const std::string& root, const std::string& relative) {
+    if (!extras_removable) {
+        tick();
+        unexpected_removals.push_back(root + relative);
+        return -1;
+    }
     if (!stays_beneath(relative)) {
         tick();
         refused.push_back(root + relative);

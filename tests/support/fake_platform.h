@@ -63,6 +63,10 @@ public:
     long skipped_names = 0;
     // Removals the platform refused because they would leave the root.
     std::vector<std::string> refused;
+    // Strict: a run that must remove no extra has each attempt recorded
+    // here and refused, so a test sees the attempt, not only its effect.
+    bool extras_removable = true;
+    std::vector<std::string> unexpected_removals;
     int keys_read = 0;
     bool break_ignored = false;
     BreakHandler break_handler = nullptr;
