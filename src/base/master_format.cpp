@@ -28,7 +28,6 @@ void append_entry_line(std::string& line, const std::string& name, int64_t size,
     size_t start = line.size();
     line += name;
     if (line.size() - start < 12) line.append(12 - (line.size() - start), ' ');
-    if (line.size() < 12) line.append(12 - line.size(), ' ');
     line += ' ';
     append_number(line, size, 8, ' ');
     line += ' ';

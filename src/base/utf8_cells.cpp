@@ -91,31 +91,34 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
+size_t utf8_sequence_length(std::string_view s, size_t i) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    size_t len = (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xe ? 3 : (b >> 3) == 0x1e ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return 0;
+    char32_t c = b & (0x7f >> len);
+    for (size_t k = 1; k < len; ++k) {
+        unsigned char t = static_cast<unsigned char>(s[i + k]);
+        if ((t & 0xc0) != 0x80) return 0;
+        c = (c << 6) | (t & 0x3f);
+    }
+    static const char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kMin[len] || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) return 0;
+    return len;
+}
+
 char32_t next_char(std::string_view s, size_t& i) {
     unsigned char b = static_cast<unsigned char>(s[i]);
-    int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xe ? 3 : (b >> 3) == 0x1e ? 4 : 0;
-    if (len == 1) {
+    if (b < 0x80) {
         ++i;
         return b;
     }
-    if (len == 0 || i + len > s.size()) {
+    size_t len = utf8_sequence_length(s, i);
+    if (len == 0) {
         ++i;
         return cp437_glyph(b);
     }
     char32_t c = b & (0x7f >> len);
-    for (int k = 1; k < len; ++k) {
-        unsigned char t = static_cast<unsigned char>(s[i + k]);
-        if ((t & 0xc0) != 0x80) {
-            ++i;
-            return cp437_glyph(b);
-        }
-        c = (c << 6) | (t & 0x3f);
-    }
-    static const char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kMin[len] || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) {
-        ++i;
-        return cp437_glyph(b);
-    }
+    for (size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
     i += len;
     return c;
 }

@@ -10,6 +10,9 @@ namespace travo {
 
 char32_t cp437_glyph(unsigned char byte);
 void append_utf8(std::string& out, char32_t ch);
+// The length of the valid UTF-8 sequence of two to four bytes at s[i]
+// (shortest form, no surrogate, at most U+10FFFF), or 0.
+size_t utf8_sequence_length(std::string_view s, size_t i);
 // Decodes one character at s[i] and advances i.
 char32_t next_char(std::string_view s, size_t& i);
 // What a screen cell shows for a decoded character: a control character its

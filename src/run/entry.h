@@ -14,12 +14,12 @@ namespace travo {
 [[noreturn]] void travo_main(RunState& rs, Platform& platform, std::vector<std::string> args);
 
 void init_run_state(RunState& rs);
-// Start-up step 6: the option argument, or the compare defaults. Gives the
-// position of the search path.
+// The option argument, or the compare defaults. Gives the position of the
+// search path.
 size_t read_option_argument(RunState& rs, std::vector<std::string>& args);
-// Step 7: search path and master file.
+// The search path and the master file.
 void read_paths(RunState& rs, const std::vector<std::string>& args, size_t first);
-// Step 9: output file and fast drive (compare mode).
+// The output file and the fast drive (compare mode).
 void read_compare_arguments(RunState& rs, const std::vector<std::string>& args, size_t first);
 void parse_options(RunState& rs, const std::string& option_text);
 void collect_lists(RunState& rs, std::vector<std::string>& args);

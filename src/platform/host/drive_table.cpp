@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "base/ascii.h"
+
 namespace travo::host {
 
 namespace {
@@ -37,7 +39,7 @@ std::optional<DriveTable> parse_drive_table(const char* text, const DirProbe& pr
         if (entry.size() < 2 || entry[1] != '=')
             return fail("entry \"" + std::string(entry) + "\" is not of the form L=DIRECTORY");
         char letter = entry[0];
-        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+        letter = upper_char(letter);
         if (letter < 'A' || letter > 'Z')
             return fail("bad drive letter \"" + std::string(1, entry[0]) + "\"");
         std::string_view dir = entry.substr(2);
