@@ -561,8 +561,9 @@ SeedRun run_case(const Variant& v, Plan& plan) {
         violate("a create that cannot read a directory ended with status " + std::to_string(created.status));
     // A master file a create did not finish: no compare on it may remove anything.
     const bool complete = created.status == 3;
+    // A run that failed may have ended before it met a hidden name.
     auto check_count_line = [&](const ExeResult& res, const std::string& which) {
-        if (top_hidden && res.err.find(" not checked: this build cannot hold") == std::string::npos)
+        if (top_hidden && res.status != 1 && res.err.find(" not checked: this build cannot hold") == std::string::npos)
             violate(which + " skipped names without saying so on standard error");
         if (!any_hidden && (!dos || longest < 60) && res.err.find(" not checked: this build cannot hold") != std::string::npos)
             violate(which + " said names were not checked when none were hidden");
