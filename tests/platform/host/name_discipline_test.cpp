@@ -140,6 +140,23 @@ TEST(NameDiscipline, ADirectorySwappedForALinkMidwayIsNotCrossed) {
     EXPECT_EQ(top.read("sentinel/x.txt"), "s");
 }
 
+TEST(NameDiscipline, ADirectoryMovedOutAndLinkedBackIsNotFollowed) {
+    // The very directory that was listed, moved outside and reached by a
+    // link where it stood: what lies in it is outside the tree now.
+    TempDir top;
+    top.write("tree/sub/x.txt", "x");
+    top.mkdir("outside");
+    DriveTable t;
+    t[2] = Drive{top.path(), std::nullopt};
+    HostFs fs(std::move(t), top.path(), os2_name_rule());
+    names(fs, "C:\\tree");
+    names(fs, "C:\\tree\\sub");
+    fs::rename(top / "tree/sub", top / "outside/sub");
+    fs::create_directory_symlink(top / "outside/sub", top / "tree/sub");
+    EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "sub\\x.txt"), -1);
+    EXPECT_EQ(top.read("outside/sub/x.txt"), "x");
+}
+
 TEST(NameDiscipline, ARootSwappedSinceItWasListedIsNotEntered) {
     TempDir top;
     top.write("tree/x.txt", "x");
