@@ -269,32 +269,19 @@ bool stays_beneath(const std::string& relative) {
 }
 }  // namespace
 
+bool FakePlatform::removal_refused(const std::string& root, const std::string& relative) {
+    if (extras_removable && stays_beneath(relative)) return false;
+    tick();
+    (extras_removable ? refused : unexpected_removals).push_back(root + relative);
+    return true;
+}
+
 int FakePlatform::delete_file_beneath(const std::string& root, const std::string& relative) {
-    if (!extras_removable) {
-        tick();
-        unexpected_removals.push_back(root + relative);
-        return -1;
-    }
-    if (!stays_beneath(relative)) {
-        tick();
-        refused.push_back(root + relative);
-        return -1;
-    }
-    return delete_file(root + relative);
+    return removal_refused(root, relative) ? -1 : delete_file(root + relative);
 }
 
 int FakePlatform::remove_dir_beneath(const std::string& root, const std::string& relative) {
-    if (!extras_removable) {
-        tick();
-        unexpected_removals.push_back(root + relative);
-        return -1;
-    }
-    if (!stays_beneath(relative)) {
-        tick();
-        refused.push_back(root + relative);
-        return -1;
-    }
-    return remove_dir(root + relative);
+    return removal_refused(root, relative) ? -1 : remove_dir(root + relative);
 }
 
 std::optional<std::string> FakePlatform::unique_name() {

@@ -149,6 +149,8 @@ private:
     FakeNode* lookup(const std::string& path, bool parent_only, std::string* last, int* drive_out);
     FakeNode& parent_for(const std::string& path, std::string& name);
     void copy_direct(const std::string& from, const std::string& to);
+    // Whether a removal below root is refused: it leaves root, or none is expected.
+    bool removal_refused(const std::string& root, const std::string& relative);
     int drive_of(const std::string& path) const;
 
     const FormTraits& traits_;

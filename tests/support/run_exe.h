@@ -11,7 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <grp.h>
+#include <optional>
+#include <thread>
+#include <utility>
 #include <map>
 #include <string>
 #include <vector>
@@ -58,6 +63,12 @@ struct ExeLimits {
     bool stdout_closed = false;  // standard output a pipe whose reader is gone
 };
 
+// Who runs it, and for how long at most.
+struct ExeRunner {
+    std::optional<std::pair<uid_t, gid_t>> user;  // run as this user (the test being root)
+    int timeout_seconds = 0;  // > 0: killed after this long, so a run without end fails
+};
+
 // Every signal as a fresh process gets it from a shell: default handling,
 // nothing blocked, whatever the test runner had set.
 inline void default_signals() {
@@ -72,7 +83,7 @@ inline void default_signals() {
 
 inline ExeResult run_exe(const std::string& exe, const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& env, const std::string& cwd,
-                         const std::string& scratch, const ExeLimits& limits) {
+                         const std::string& scratch, const ExeLimits& limits, const ExeRunner& runner = {}) {
     ExeResult r;
     std::string out = scratch + "/.stdout", err = scratch + "/.stderr", screen = scratch + "/.screen";
     unlink(screen.c_str());
@@ -112,6 +123,9 @@ inline ExeResult run_exe(const std::string& exe, const std::vector<std::string>&
         dup2(n, 0);
         dup2(o, 1);
         dup2(e, 2);
+        if (runner.user && (setgroups(0, nullptr) != 0 || setgid(runner.user->second) != 0 ||
+                            setuid(runner.user->first) != 0))
+            _exit(125);
         if (chdir(cwd.c_str()) != 0) _exit(126);
         if (limits.file_size > 0) {
             rlimit lim{static_cast<rlim_t>(limits.file_size), static_cast<rlim_t>(limits.file_size)};
@@ -125,11 +139,31 @@ inline ExeResult run_exe(const std::string& exe, const std::vector<std::string>&
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    bool killed = false;
+    if (runner.timeout_seconds > 0) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(runner.timeout_seconds);
+        for (;;) {
+            pid_t w = waitpid(pid, &status, WNOHANG);
+            if (w == pid) break;
+            if (w < 0) {
+                status = 0;
+                break;
+            }
+            if (!killed && std::chrono::steady_clock::now() > deadline) {
+                kill(-pid, SIGKILL);  // its own session and process group
+                kill(pid, SIGKILL);
+                killed = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    } else {
+        waitpid(pid, &status, 0);
+    }
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     r.out = slurp(out);
     r.err = slurp(err);
+    if (killed) r.err += "\n[killed after " + std::to_string(runner.timeout_seconds) + " s]\n";
     // The run's own clean-up owns its working files: the exit-time net
     // having to remove one is a fault in every run.
     EXPECT_EQ(r.err.find("was left behind; removed at exit"), std::string::npos) << r.err;
