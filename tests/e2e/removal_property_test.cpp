@@ -513,10 +513,12 @@ SeedRun run_case(const Variant& v, Plan& plan) {
     limits.timeout_seconds = 60;
     if (v.unprivileged && geteuid() == 0) limits.user = unprivileged_user(v.exe.path);
     std::string drives = "C=" + c.path() + ";D=" + d.path() + ";R=" + r.path() + "|RAMKO";
-    auto run = [&](const std::vector<std::string>& args) {
+    auto run = [&](const std::vector<std::string>& args, const char* threads = nullptr) {
         if (limits.user)
             for (const TempDir* t : {&c, &d, &r, &scratch}) chown_tree(t->path(), *limits.user);
-        return run_exe_limited(v.exe.path, args, {{"TRAVO_DRIVES", drives}}, c.path(), scratch.path(), limits);
+        std::map<std::string, std::string> env{{"TRAVO_DRIVES", drives}};
+        if (threads) env["TRAVO_THREADS"] = threads;
+        return run_exe_limited(v.exe.path, args, env, c.path(), scratch.path(), limits);
     };
     auto outside_tree = [](const Inventory& inv) {
         Inventory o;
@@ -554,6 +556,11 @@ SeedRun run_case(const Variant& v, Plan& plan) {
 
     ExeResult created = run({"/MX", "C:\\T", "D:\\T.MST"});
     std::string created_master = d.read("T.MST");
+    // Read ahead by many threads or by the walk alone: the same bytes.
+    ExeResult alone = run({"/MX", "C:\\T", "D:\\T1.MST"}, "1");
+    if (alone.status != created.status || d.read("T1.MST") != created_master)
+        violate("the master file of one thread differs from that of many");
+    std::filesystem::remove(d / "T1.MST");
     out.detail += "create: status " + std::to_string(created.status) + ", " + created.cells(15, 20, 42) + "\n" +
                   created.err;
     if (!locked_any && created.status != 3) violate("the create ended with status " + std::to_string(created.status));

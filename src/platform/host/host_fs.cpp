@@ -6,6 +6,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <sys/sysmacros.h>
 
 #include "platform/host/dos_names.h"
+#include "platform/host/read_ahead.h"
 #include "base/dos_path.h"
 #include "platform/platform.h"
 
@@ -145,7 +147,11 @@ HostFs::HostFs(DriveTable table, const std::string& cwd, NameRule rule) : table_
     set_name_rule(rule);
 }
 
+HostFs::HostFs(HostFs&&) noexcept = default;
+HostFs& HostFs::operator=(HostFs&&) noexcept = default;
+
 HostFs::~HostFs() {
+    stop_read_ahead();
     for (auto& [host, id] : reserved_)
         if (id.fd >= 0) ::close(id.fd);
 }
@@ -300,49 +306,14 @@ bool HostFs::change_dir(const std::string& path) {
     return true;
 }
 
-bool HostFs::pseudo_fs(int fd, dev_t dev) {
-    if (!pseudo_devs_) {
-        // The kernel's views (proc, sysfs, devtmpfs and the like) hold no
-        // data, only an endless, changing picture of the kernel.
-        static const char* const kPseudo[] = {"proc",       "sysfs",    "devtmpfs", "devpts",      "cgroup",
-                                              "cgroup2",    "tracefs",  "debugfs",  "securityfs",  "pstore",
-                                              "bpf",        "configfs", "fusectl",  "binfmt_misc", "efivarfs",
-                                              "selinuxfs",  "mqueue",   "nsfs",     "rpc_pipefs",  "autofs"};
-        pseudo_devs_.emplace();
-        if (FILE* f = std::fopen("/proc/self/mountinfo", "re")) {
-            mounts_read_ = true;
-            char line[4096];
-            while (std::fgets(line, sizeof line, f)) {
-                unsigned major = 0, minor = 0;
-                if (std::sscanf(line, "%*u %*u %u:%u", &major, &minor) != 2) continue;
-                const char* sep = std::strstr(line, " - ");
-                if (!sep) continue;
-                char type[64] = {0};
-                if (std::sscanf(sep + 3, "%63s", type) != 1) continue;
-                for (const char* t : kPseudo)
-                    if (std::strcmp(type, t) == 0) pseudo_devs_->push_back(makedev(major, minor));
-            }
-            std::fclose(f);
-        }
-    }
-    for (dev_t d : *pseudo_devs_)
-        if (d == dev) return true;
-    if (mounts_read_) return false;  // the mount table named them all
-    struct statfs fs;
-    if (fstatfs(fd, &fs) != 0) return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-        case 0x9fa0:      // proc
-        case 0x62656572:  // sysfs
-        case 0x1cd1:      // devpts
-        case 0x27e0eb:    // cgroup
-        case 0x63677270:  // cgroup2
-        case 0x74726163:  // tracefs
-        case 0x64626720:  // debugfs
-        case 0x73636673:  // securityfs
-            return true;
-        default:
-            return false;
-    }
+void HostFs::start_read_ahead(int workers) {
+    if (!pseudo_) pseudo_ = read_pseudo_fs();
+    ahead_ = std::make_unique<ReadAhead>(workers, rule_, *pseudo_);
+    if (ahead_->workers() == 0) ahead_.reset();
+}
+
+void HostFs::stop_read_ahead() {
+    if (ahead_) ahead_->stop();
 }
 
 bool HostFs::list(const std::string& dir, std::vector<HostEntry>& out) {
@@ -353,57 +324,32 @@ bool HostFs::list(const std::string& dir, std::vector<HostEntry>& out) {
     if (drive < 0) return false;
     const HostDir* host = host_dir(drive, parts, parts.size());
     if (!host) return false;
-    int fd = ::open(host->host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat self;
-    if (fstat(fd, &self) != 0) {
-        ::close(fd);
-        return false;
-    }
+    const std::string path = host->host;
+    if (!pseudo_) pseudo_ = read_pseudo_fs();
+    std::optional<RawListing> ready = ahead_ ? ahead_->take(path) : std::nullopt;
+    RawListing raw = ready ? std::move(*ready) : read_dir(path, rule_, *pseudo_);
+    if (!raw.opened) return false;
     if (!parts.empty()) {
         // DOS lists no dot entries in a drive's root.
-        PackedTime t = times_.pack(self.st_mtime);
+        PackedTime t = times_.pack(raw.mtime);
         for (const char* dot : {".", ".."}) out.push_back(HostEntry{dot, ATTR_DIRECTORY, t.date, t.time, 0});
     }
-    listed_[std::hash<std::string>{}(host->host)] = {self.st_dev, self.st_ino};
-    if (pseudo_fs(fd, self.st_dev)) {
-        ::close(fd);
-        return true;
-    }
-    DIR* d = fdopendir(fd);
-    if (!d) {
-        ::close(fd);
-        return false;
-    }
+    listed_[std::hash<std::string>{}(path)] = {raw.dev, raw.ino};
+    hidden_ += raw.hidden;
     const size_t first = out.size();
-    bool read_whole = true;
-    for (;;) {
-        errno = 0;
-        dirent* e = readdir(d);
-        if (!e) {
-            read_whole = errno == 0;
-            break;
-        }
-        std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        if (!holds_component(rule_, name)) {
-            ++hidden_;
-            continue;
-        }
-        struct stat st;
-        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) continue;  // vanished since it was listed
-            // A directory that can be read but not searched shows names but
-            // not what they are: it cannot be listed.
-            read_whole = false;
-            break;
-        }
-        PackedTime t = times_.pack(st.st_mtime);
-        int64_t size = (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) ? st.st_size : 0;
-        out.push_back(HostEntry{std::move(name), static_cast<uint16_t>(attributes_of(st.st_mode, e->d_name)), t.date,
-                                t.time, size});
+    // The listing is the case-folded index of its directory as well.
+    std::unordered_map<std::string, std::string> index;
+    for (RawEntry& e : raw.entries) {
+        auto [pos, fresh] = index.emplace(upper_ascii(e.name), e.name);
+        if (!fresh) pos->second.clear();  // two spellings: ambiguous
+        PackedTime t = times_.pack(e.mtime);
+        uint16_t attrib = static_cast<uint16_t>(attributes_of(e.mode, e.name));
+        out.push_back(HostEntry{std::move(e.name), attrib, t.date, t.time, e.size});
     }
-    closedir(d);
+    if (raw.whole && !raw.pseudo) {
+        if (fold_index_.size() >= kFoldIndexLimit) fold_index_.clear();
+        fold_index_[path] = std::move(index);
+    }
     if (rule_.twins_hidden) {
         // Names equal but for case are offered neither: a form that folds
         // case could never tell them apart.
@@ -420,7 +366,28 @@ bool HostFs::list(const std::string& dir, std::vector<HostEntry>& out) {
         }
         out.resize(kept);
     }
-    return read_whole;
+    if (ahead_) expect_below(path, out, first);
+    return raw.whole;
+}
+
+void HostFs::expect_below(const std::string& path, const std::vector<HostEntry>& out, size_t first) {
+    std::vector<std::string> subdirs;
+    for (size_t i = first; i < out.size(); ++i)
+        if (out[i].attrib & ATTR_DIRECTORY) subdirs.push_back((path == "/" ? "/" : path + "/") + out[i].name);
+    // Read ahead only once the walk is seen to go down into a directory it
+    // listed: a walk of one level never waits for what it will not read.
+    if (!descending_) {
+        auto at = std::find(last_subdirs_.begin(), last_subdirs_.end(), path);
+        if (at == last_subdirs_.end()) {
+            last_subdirs_ = std::move(subdirs);
+            return;
+        }
+        descending_ = true;
+        std::vector<std::string> rest(at + 1, last_subdirs_.end());
+        last_subdirs_.clear();
+        ahead_->expect(rest);
+    }
+    ahead_->expect(subdirs);
 }
 
 int HostFs::open_parent_nofollow(const Resolved& r) {

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/host/dir_reader.h"
 #include "platform/host/dos_names.h"
 #include "platform/host/dos_time.h"
 #include "platform/host/drive_table.h"
@@ -18,6 +19,8 @@
 #include "base/text_stream.h"
 
 namespace travo::host {
+
+class ReadAhead;
 
 // A listed entry in the find record both forms use.
 using HostEntry = FindEntry;
@@ -35,8 +38,8 @@ class HostFs {
 public:
     HostFs(DriveTable table, const std::string& cwd, NameRule rule = os2_name_rule());
     ~HostFs();
-    HostFs(HostFs&&) = default;
-    HostFs& operator=(HostFs&&) = default;
+    HostFs(HostFs&&) noexcept;
+    HostFs& operator=(HostFs&&) noexcept;
     HostFs(const HostFs&) = delete;
     HostFs& operator=(const HostFs&) = delete;
 
@@ -49,6 +52,10 @@ public:
     size_t start_dir_cut() const { return cwd_cut_; }
     // Names the listings left out because the form cannot hold them.
     long hidden_names() const { return hidden_; }
+    // Worker threads that read directories ahead of the walk; the listings
+    // the walk gets stay exactly those it would read itself.
+    void start_read_ahead(int workers);
+    void stop_read_ahead();
 
     const DriveTable& drives() const { return table_; }
     int current_drive() const { return current_; }
@@ -127,7 +134,7 @@ private:
     void forget(const std::string& dir_host, const std::string& name, bool was_directory);
     // Whether the open directory is the one the listing of host path `dir` saw.
     bool as_listed(int fd, const std::string& dir) const;
-    bool pseudo_fs(int fd, dev_t dev);
+    void expect_below(const std::string& path, const std::vector<HostEntry>& out, size_t first);
 
     DriveTable table_;
     NameRule rule_;
@@ -144,8 +151,10 @@ private:
     // The identity of each directory listed, by a hash of its host path: a
     // removal goes only through directories that are still the ones listed.
     std::unordered_map<uint64_t, std::pair<dev_t, ino_t>> listed_;
-    std::optional<std::vector<dev_t>> pseudo_devs_;
-    bool mounts_read_ = false;
+    std::optional<PseudoFs> pseudo_;
+    std::unique_ptr<ReadAhead> ahead_;
+    bool descending_ = false;             // the walk went down into a directory it listed
+    std::vector<std::string> last_subdirs_;  // until then, those of the last listing
     long hidden_ = 0;
     DosTimeCache times_;
 };

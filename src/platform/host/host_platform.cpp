@@ -13,6 +13,7 @@
 #include "platform/host/break_signal.h"
 #include "platform/host/dos_names.h"
 #include "platform/host/interpreter.h"
+#include "platform/host/read_ahead.h"
 
 namespace travo::host {
 
@@ -67,6 +68,7 @@ HostPlatform::HostPlatform(HostFs fs, const FormTraits& traits, NameRule rule)
     : fs_(std::move(fs)), traits_(traits) {
     ignore_write_signals();
     fs_.set_name_rule(rule);
+    if (int workers = read_ahead_threads(); workers > 1) fs_.start_read_ahead(workers);
     if (fs_.start_dir_cut() > 0)
         tell_stderr("the working directory holds a name this build cannot hold; the start directory is " +
                     fs_.current_dir());
@@ -248,6 +250,8 @@ void HostPlatform::clear_screen() {
 }
 
 void HostPlatform::exit_process(int status) {
+    // No worker outlives the run.
+    fs_.stop_read_ahead();
     if (terminal_) terminal_->finish(screen_);
     if (const char* file = std::getenv("TRAVO_SCREEN"); file && *file) {
         int fd = ::open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -1,0 +1,86 @@
+// Directories read ahead by worker threads change no byte: the master file,
+// the report and what option R removes are those of the walk alone, also
+// with one directory of 100,000 entries.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "e2e/executables.h"
+#include "support/run_exe.h"
+#include "support/temp_dir.h"
+
+namespace travo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+void touch(const std::string& path) { close(open(path.c_str(), O_WRONLY | O_CREAT, 0644)); }
+
+// A tree of nested levels beside one wide directory.
+void make_tree(const TempDir& c) {
+    c.mkdir("T/WIDE");
+    for (int i = 0; i < 100000; ++i) touch(c / ("T/WIDE/F" + std::to_string(i)));
+    for (int a = 0; a < 6; ++a)
+        for (int b = 0; b < 6; ++b)
+            for (int f = 0; f < 8; ++f) c.write("T/A" + std::to_string(a) + "/B" + std::to_string(b) + "/F" +
+                                                    std::to_string(f) + ".TXT",
+                                                std::string(static_cast<size_t>(f), 'x'));
+}
+
+// Every entry at one time: two copies of a tree then differ in nothing.
+void settle(const std::string& root) {
+    timespec ts[2] = {{1700000000, 0}, {1700000000, 0}};
+    for (auto& e : fs::recursive_directory_iterator(root)) utimensat(AT_FDCWD, e.path().c_str(), ts, AT_SYMLINK_NOFOLLOW);
+    utimensat(AT_FDCWD, root.c_str(), ts, 0);
+}
+
+std::string without_timestamp(std::string report) {
+    size_t at = report.find("Timestamp : ");
+    if (at != std::string::npos) report.erase(at, report.find('\n', at) - at);
+    return report;
+}
+
+class ReadAhead : public testing::TestWithParam<Exe> {
+protected:
+    ExeResult run(const TempDir& c, const std::vector<std::string>& args, const char* threads) {
+        std::string drives = "C=" + c.path() + ";D=" + d.path() + ";R=" + r.path() + "|RAMKO";
+        return run_exe(GetParam().path, args, {{"TRAVO_DRIVES", drives}, {"TRAVO_THREADS", threads}}, c.path(),
+                       scratch.path());
+    }
+    TempDir one, many, d, r, scratch;
+};
+
+TEST_P(ReadAhead, ManyThreadsChangeNoByteOfWhatOneWrites) {
+    make_tree(one);
+    settle(one / "T");
+    ASSERT_EQ(run(one, {"/MX", "C:\\T", "D:\\ONE.MST"}, "1").status, 3);
+    ASSERT_EQ(run(one, {"/MX", "C:\\T", "D:\\MANY.MST"}, "8").status, 3);
+    EXPECT_EQ(d.read("ONE.MST"), d.read("MANY.MST"));
+
+    // The same changes in two copies; R with one thread and with eight.
+    fs::copy(one.path() + "/T", many.path() + "/T", fs::copy_options::recursive);
+    for (const TempDir* c : {&one, &many}) {
+        fs::remove(*c / "T/WIDE/F5");
+        c->write("T/A1/NEW/X.TXT", "new");
+        c->write("T/A2/B3/F1.TXT", "changed");
+        c->write("T/WIDE/EXTRA", "e");
+        settle(*c / "T");
+    }
+    ExeResult a = run(one, {"/SDTAWERB", "C:\\T", "D:\\ONE.MST", "D:\\ONE.OUT"}, "1");
+    ExeResult b = run(many, {"/SDTAWERB", "C:\\T", "D:\\ONE.MST", "D:\\MANY.OUT"}, "8");
+    EXPECT_EQ(a.status, 2);
+    EXPECT_EQ(b.status, 2);
+    std::string ra = without_timestamp(d.read("ONE.OUT")), rb = without_timestamp(d.read("MANY.OUT"));
+    rb.replace(rb.find("MANY.OUT"), 8, "ONE.OUT");
+    EXPECT_EQ(ra, rb);
+    EXPECT_FALSE(one.exists("T/A1/NEW") || many.exists("T/A1/NEW") || many.exists("T/WIDE/EXTRA"));
+    EXPECT_TRUE(fs::is_empty(r.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Executables, ReadAhead, both_executables(), executable_name);
+
+}  // namespace
+}  // namespace travo::test
