@@ -141,8 +141,9 @@ void compare_dir(RunState& rs) {
                 show_count(rs, SLOT_MISCOMPARES, ++rs.miscompares);
                 ++changes;
             }
+            // The node keeps its name as listed: an entry of another spelling
+            // may still come and must find it as it is.
             shade_to_blanks(name);
-            shade_to_blanks(node->name);
             if (!is_dir || counts) write_mismatch(rs, name, m, *node);
             if (nested) descend(rs, name, node);
         } else {

@@ -3,6 +3,7 @@
 #include "console/status_screen.h"
 #include "base/ascii.h"
 #include "console/fatal.h"
+#include "base/shade.h"
 #include "base/text_format.h"
 #include "tree/listing.h"
 
@@ -64,7 +65,10 @@ void remove_extras(RunState& rs) {
     for (FileNode* n = rs.cur_list->next; n; n = n->next) {
         show_path(rs, SLOT_DIR, n->dir_path);
         if (is_working_file(rs, n->name)) continue;
-        std::string path = std::string(n->dir_path) + n->name;
+        // Names of paired nodes are still in shade form: blanks for display.
+        std::string name = n->name;
+        shade_to_blanks(name);
+        std::string path = n->dir_path + name;
         // Every removal is confined to the search path by the platform.
         std::string relative = relative_to_search_path(rs, path);
         if (n->matched & MATCH_CONTESTED) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/shade.h"
 #include "support/compare_fixture.h"
 
 namespace travo::test {
@@ -272,6 +273,24 @@ TEST(CompareWalk, ADirectoryClaimedByTwoSpellingsKeepsWhatLiesBelowIt) {
     EXPECT_NE(c.p.find("C:\\T\\0d8.dl\\Pw5"), nullptr);
     EXPECT_TRUE(c.p.removed.empty());
     EXPECT_NE(c.report().find("Kept directory C:\\T\\0d8.dl (claimed by two spellings)\n"), std::string::npos)
+        << c.report();
+}
+
+
+TEST(CompareWalk, ADirectoryClaimedByTwoSpellingsHoldingBlanksKeepsWhatLiesBelowIt) {
+    // As above, with blanks in the names and the claimed directory's date
+    // changed: a mismatch must leave the node's name as it was listed.
+    CompareRun c(os2_traits());
+    c.p.add_file("C:\\T\\foo bar\\f", "f");
+    c.p.find("C:\\T\\foo bar")->date = dos_date(2026, 12, 2);
+    std::string shaded_upper = "Foo bar", shaded_lower = "foo bar";
+    blanks_to_shade(shaded_upper);
+    blanks_to_shade(shaded_lower);
+    c.master("!SUBTREE!\n" + dir_entry(shaded_upper) + dots() + end_of("C:\\T\\Foo bar\\") + dir_entry(shaded_lower) +
+             dots() + entry("f", 1, 10190, 120000, 0x20) + end_of("C:\\T\\foo bar\\") + end_of("C:\\T\\"));
+    EXPECT_EQ(c.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 2);
+    EXPECT_NE(c.p.find("C:\\T\\foo bar\\f"), nullptr) << c.report();
+    EXPECT_NE(c.report().find("Kept directory C:\\T\\foo bar (claimed by two spellings)\n"), std::string::npos)
         << c.report();
 }
 
