@@ -14,8 +14,9 @@ uint16_t merge_mode(uint16_t node_attrib, uint16_t master_mode);
 int same_kind(uint16_t node_attrib, uint16_t master_mode);
 // The dot rule: "." and ".." do not count under OPT_NO_DOTS.
 bool entry_counts(const RunState& rs, const char* name);
-// The working files, wherever they lie in the tree, are never extras.
-bool is_working_file(const RunState& rs, const char* name);
+// The run's working files, where the searched tree holds them, are never
+// extras; another file of such a name is.
+bool is_working_file(const RunState& rs, const FileNode& node);
 
 // Appends a recorded directory's name to cur_dir; a path beyond the form's
 // limit is a structure error.

@@ -26,9 +26,14 @@ bool entry_counts(const RunState& rs, const char* name) {
     return !((rs.options & OPT_NO_DOTS) && (std::string_view(name) == "." || std::string_view(name) == ".."));
 }
 
-bool is_working_file(const RunState& rs, const char* name) {
-    return (!rs.temp_master_name.empty() && equal_fold(name, rs.temp_master_name)) ||
-           (!rs.temp_output_name.empty() && equal_fold(name, rs.temp_output_name));
+bool is_working_file(const RunState& rs, const FileNode& node) {
+    // By the whole path, not the name alone: a file called AA.AAA elsewhere
+    // in the tree is an extra like any other.
+    auto is = [&](const std::string& temp_name, const std::string& path) {
+        if (temp_name.empty() || !equal_fold(node.name, temp_name)) return false;
+        return equal_fold(std::string(node.dir_path) + node.name, path);
+    };
+    return is(rs.temp_master_name, rs.work_master_path) || is(rs.temp_output_name, rs.output_path);
 }
 
 namespace {

@@ -64,7 +64,7 @@ void remove_extras(RunState& rs) {
     Platform& p = *rs.platform;
     for (FileNode* n = rs.cur_list->next; n; n = n->next) {
         show_path(rs, SLOT_DIR, n->dir_path);
-        if (is_working_file(rs, n->name)) continue;
+        if (is_working_file(rs, *n)) continue;
         // Names of paired nodes are still in shade form: blanks for display.
         std::string name = n->name;
         shade_to_blanks(name);

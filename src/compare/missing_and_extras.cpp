@@ -34,7 +34,7 @@ Count report_missing_subtree(RunState& rs, Count changes) {
 
 Count report_extras(RunState& rs, Count changes) {
     for (FileNode* n = rs.cur_list->next; n; n = n->next) {
-        if (n->matched || is_working_file(rs, n->name)) continue;
+        if (n->matched || is_working_file(rs, *n)) continue;
         const bool counts = entry_counts(rs, n->name);
         if (counts) {
             show_count(rs, SLOT_ITEMS, ++rs.items);

@@ -18,7 +18,7 @@ void delete_working_files(RunState& rs) {
     Platform& p = *rs.platform;
     if (!rs.work_master_path.empty() && !equal_fold(rs.work_master_path, rs.master_path))
         p.delete_file(rs.work_master_path);
-    if (rs.options & OPT_NO_OUTPUT) p.delete_file(rs.output_path);
+    if ((rs.options & OPT_NO_OUTPUT) && !rs.temp_output_name.empty()) p.delete_file(rs.output_path);
 }
 
 void fatal_cleanup(RunState& rs, std::string_view message) {

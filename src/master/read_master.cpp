@@ -97,6 +97,9 @@ void read_pattern_list(RunState& rs, PatternNode* head, char letter) {
     while (current->next) current = current->next;
     // A file that ends before "<==" is a structure error, not a list.
     while (item != "<==") {
+        // Patterns are matched against upper-case names, as the command
+        // line's are: a hand-written lower-case item selects the same.
+        make_upper(item);
         current = append_pattern(rs, current, item);
         item = next_token(rs, limit);
     }

@@ -66,9 +66,11 @@ void open_master(RunState& rs) {
 }
 
 void name_temp_output(RunState& rs) {
-    rs.options |= OPT_NO_OUTPUT;
+    // Named a working file only once the name is reserved: a failure before
+    // must not delete "/N" taken as a path.
     rs.temp_output_name = temp_name_on_fast_drive(rs);
     rs.output_path = std::string(1, rs.fast_drive) + ":\\" + rs.temp_output_name;
+    rs.options |= OPT_NO_OUTPUT;
 }
 
 }  // namespace travo

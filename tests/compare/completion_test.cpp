@@ -94,6 +94,19 @@ TEST(WorkingFiles, AreNeitherExtrasNorRemovedAndAreGoneAtTheEnd) {
     EXPECT_EQ(slot_text(c.p, 17, 9, 32), std::string(32, ' '));  // no path shown for /N
 }
 
+TEST(WorkingFiles, AFileOfAWorkingFilesNameElsewhereIsAnExtra) {
+    // The names are predictable: one placed elsewhere must not hide.
+    CompareRun c;
+    c.p.add_file("E:\\A.TXT", "a");
+    c.p.add_file("E:\\SUB\\AA.AAA", "hidden?");
+    c.master("!SUBTREE!\n" + entry("A.TXT", 1, 10190, 120000, 0x20) + dir_entry("SUB") + dots() + end_of("E:\\SUB\\") +
+             end_of("E:\\"));
+    EXPECT_EQ(c.run({"/SDTAWRB", "E:\\", "D:\\M.MST", "/N"}), 2);
+    EXPECT_EQ(c.rs.extras, 1);
+    EXPECT_EQ(c.p.find("E:\\SUB\\AA.AAA"), nullptr);  // removed as the extra it is
+    EXPECT_EQ(c.p.find("E:\\AA.AAA"), nullptr);       // and the working copy gone
+}
+
 TEST(WorkingFiles, AMasterFileOnTheFastDriveIsReadInPlaceAndKept) {
     CompareRun c;
     c.p.add_file("C:\\T\\A.TXT", "a");
@@ -175,6 +188,15 @@ TEST(MasterReader, BlankLinesOrACtrlZAfterTheRootEndMarkerAreWhole) {
         EXPECT_EQ(c.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 2);
         EXPECT_EQ(c.p.find("C:\\T\\EXTRA.TXT"), nullptr);  // a whole file drives the removal
     }
+}
+
+TEST(MasterReader, ListItemsWrittenInLowerCaseSelectAsInUpperCase) {
+    CompareRun c;
+    c.p.add_file("C:\\T\\A.TXT", "a");
+    c.p.add_file("C:\\T\\B.TMP", "b");
+    c.master("!NOTREE.E!\nE==> *.tmp <==\n" + entry("A.TXT", 1, 10190, 120000, 0x20) + end_of("C:\\T\\"));
+    EXPECT_EQ(c.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 0) << c.report();
+    EXPECT_NE(c.p.find("C:\\T\\B.TMP"), nullptr);
 }
 
 TEST(MasterReader, ToleratesLayoutAndReadsListsInOrder) {

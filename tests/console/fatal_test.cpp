@@ -54,10 +54,21 @@ TEST(FatalCleanup, DeletesTheWorkingCopyAndTheNoOutputReport) {
     Fixture r;
     r.rs.work_master_path = "e:\\aa.aaa";
     r.rs.output_path = "E:\\AA.AAB";
+    r.rs.temp_output_name = "AA.AAB";
     r.rs.options |= OPT_NO_OUTPUT;
     EXPECT_EQ(r.end([&] { fatal_cleanup(r.rs, "ERROR - Master file structure error."); }), 1);
     EXPECT_EQ(r.p.deleted, (std::vector<std::string>{"e:\\aa.aaa", "E:\\AA.AAB"}));
     EXPECT_NE(r.p.find("C:\\M.MST"), nullptr);
+}
+
+TEST(FatalCleanup, AFailedNoOutputReservationDeletesNoFileNamedN) {
+    // /N names no file until the working name is reserved.
+    Fixture r;
+    r.p.add_file("E:\\N", "someone's");
+    r.rs.output_path = "/N";
+    r.rs.options |= OPT_NO_OUTPUT;
+    EXPECT_EQ(r.end([&] { fatal_cleanup(r.rs, "ERROR - Unable to open temporary file."); }), 1);
+    EXPECT_TRUE(r.p.deleted.empty());
 }
 
 TEST(FatalCleanup, NeverDeletesAMasterFileReadInPlace) {

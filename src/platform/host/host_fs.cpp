@@ -334,7 +334,7 @@ bool HostFs::list(const std::string& dir, std::vector<HostEntry>& out) {
         PackedTime t = times_.pack(raw.mtime);
         for (const char* dot : {".", ".."}) out.push_back(HostEntry{dot, ATTR_DIRECTORY, t.date, t.time, 0});
     }
-    listed_[std::hash<std::string>{}(path)] = {raw.dev, raw.ino};
+    listed_[path] = {raw.dev, raw.ino};
     hidden_ += raw.hidden;
     const size_t first = out.size();
     // The listing is the case-folded index of its directory as well.
@@ -413,8 +413,20 @@ void HostFs::forget(const std::string& dir_host, const std::string& name, bool w
     });
 }
 
+namespace {
+// The mount an open directory lies on: its mount id where the kernel tells
+// it, else its device.
+uint64_t mount_of(int fd) {
+    struct statx sx;
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) == 0 && (sx.stx_mask & STATX_MNT_ID))
+        return sx.stx_mnt_id | (uint64_t{1} << 63);
+    struct stat st;
+    return fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_dev) : ~uint64_t{0};
+}
+}  // namespace
+
 bool HostFs::as_listed(int fd, const std::string& dir) const {
-    auto it = listed_.find(std::hash<std::string>{}(dir));
+    auto it = listed_.find(dir);
     struct stat st;
     return it != listed_.end() && fstat(fd, &st) == 0 && st.st_dev == it->second.first &&
            st.st_ino == it->second.second;
@@ -505,13 +517,16 @@ int HostFs::open_beneath(const std::string& root, const std::string& relative, s
         ::close(fd);
         return -1;
     }
+    // Removal stays on the search path's mount: a mount inside the tree (a
+    // network share, a disk, a bind mount) is not the tree's to empty.
+    const uint64_t root_mount = fd >= 0 ? mount_of(fd) : 0;
     for (size_t k = 0; fd >= 0 && k + 1 < parts.size(); ++k) {
         auto name = find_name(fd, dir_host, parts[k], exact);
         int next = name ? openat(fd, name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
         ::close(fd);
         fd = next;
         if (name) dir_host = (dir_host == "/" ? "/" : dir_host + "/") + *name;
-        if (fd >= 0 && !as_listed(fd, dir_host)) {
+        if (fd >= 0 && (!as_listed(fd, dir_host) || mount_of(fd) != root_mount)) {
             ::close(fd);
             fd = -1;
         }

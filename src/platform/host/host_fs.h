@@ -148,9 +148,9 @@ private:
     // Case-folded names of recently scanned directories; name "" = ambiguous.
     std::unordered_map<std::string, std::unordered_map<std::string, std::string>> fold_index_;
     std::unordered_map<std::string, Identity> reserved_;  // by host path
-    // The identity of each directory listed, by a hash of its host path: a
-    // removal goes only through directories that are still the ones listed.
-    std::unordered_map<uint64_t, std::pair<dev_t, ino_t>> listed_;
+    // The identity of each directory listed, by its host path: a removal
+    // goes only through directories that are still the ones listed.
+    std::unordered_map<std::string, std::pair<dev_t, ino_t>> listed_;
     std::optional<PseudoFs> pseudo_;
     std::unique_ptr<ReadAhead> ahead_;
     bool descending_ = false;             // the walk went down into a directory it listed

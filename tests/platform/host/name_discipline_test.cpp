@@ -3,6 +3,7 @@
 // identity, and files that are no regular file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,6 +156,25 @@ TEST(NameDiscipline, ADirectoryMovedOutAndLinkedBackIsNotFollowed) {
     fs::create_directory_symlink(top / "outside/sub", top / "tree/sub");
     EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "sub\\x.txt"), -1);
     EXPECT_EQ(top.read("outside/sub/x.txt"), "x");
+}
+
+TEST(NameDiscipline, RemovalStaysOnTheSearchPathsFileSystem) {
+    TempDir top, outside;
+    outside.write("data", "on another file system");
+    top.mkdir("tree/mnt");
+    if (mount(outside.path().c_str(), (top / "tree/mnt").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no bind mount here";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{top / "tree/mnt"};
+    DriveTable t;
+    t[2] = Drive{top.path(), std::nullopt};
+    HostFs fs(std::move(t), top.path(), os2_name_rule());
+    names(fs, "C:\\tree");
+    names(fs, "C:\\tree\\mnt");
+    EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "mnt\\data"), -1);
+    EXPECT_EQ(outside.read("data"), "on another file system");
 }
 
 TEST(NameDiscipline, ARootSwappedSinceItWasListedIsNotEntered) {
