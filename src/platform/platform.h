@@ -61,6 +61,9 @@ public:
     virtual int select_drive(int drive) = 0;
     virtual int change_dir(const std::string& path) = 0;
     virtual std::string current_dir() = 0;
+    // False when the start directory is only the part of the working
+    // directory above a name the build cannot hold.
+    virtual bool start_dir_is_working_dir() { return true; }
 
     // Whether two paths name one existing file, however they are spelt.
     virtual bool same_file(const std::string& a, const std::string& b) = 0;

@@ -9,7 +9,10 @@ namespace travo {
 
 namespace {
 // A name joined to the start directory: no second backslash after a root.
-std::string join_start(const RunState& rs, const std::string& name) {
+// A start directory the build could not name stands above the working
+// directory: a file named there would be another file than the user meant.
+std::string join_start(RunState& rs, const std::string& name) {
+    if (!rs.platform->start_dir_is_working_dir()) fatal_cleanup(rs, "ERROR - Invalid start directory.");
     return rs.start_dir.size() == 3 ? rs.start_dir + name : rs.start_dir + "\\" + name;
 }
 
@@ -68,7 +71,7 @@ void resolve_paths(RunState& rs) {
 void name_output_file(RunState& rs) {
     fix_drive_root(rs.output_path);
     if (rs.output_path.empty()) {
-        rs.output_path = rs.start_dir + (rs.start_dir.back() == '\\' ? "" : "\\") + "TRAVO.OUT";
+        rs.output_path = join_start(rs, "TRAVO.OUT");
     } else if (equal_fold(rs.output_path, "/N")) {
         name_temp_output(rs);
         return;

@@ -168,14 +168,16 @@ const std::vector<Row>& rows() {
          {"/SDTAWB", "C:\\T", "M.MST", "D:\\OUT.TXT"}, {}, 0, "Compare completed, no changes found.", false,
          nullptr},
         // A working directory the build cannot name: the start directory is
-        // the part above it, and the user is told.
+        // the part above it, the user is told, and no file is named there
+        // (M.MST above the working directory stays as it is).
         {"AStartDirectoryTheBuildCannotName", true, true,
          [](Scene& s) {
              s.c.mkdir("MY\"WORK");
              s.start = s.c / "MY\"WORK";
              s.c.write("MY\"WORK/M.MST", "!SUBTREE!\r\n");
+             s.c.write("M.MST", "another file of that name");
          },
-         {"/SDTAWB", "C:\\T", "M.MST", "D:\\OUT.TXT"}, {}, 1, "ERROR - Unable to open master file.", false,
+         {"/MX", "C:\\T", "M.MST"}, {}, 1, "ERROR - Invalid start directory.", false,
          [](Scene& s, const ExeResult&) { EXPECT_FALSE(s.d.exists("OUT.TXT")); }, false,
          "the working directory holds a name this build cannot hold; the start directory is C:\\"},
         {"AnOutputPathTheDosBuildCannotName", true, false,

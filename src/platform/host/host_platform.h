@@ -30,6 +30,7 @@ public:
     const FormTraits& traits() const override { return traits_; }
 
     int change_dir(const std::string& path) override;
+    bool start_dir_is_working_dir() override { return fs_.start_dir_cut() == 0; }
     bool same_file(const std::string& a, const std::string& b) override;
     bool file_exists(const std::string& path) override;
     int delete_file(const std::string& path) override;
