@@ -106,7 +106,7 @@ RawListing read_dir(const std::string& host, const NameRule& rule, const PseudoF
             break;
         }
         int64_t size = (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) ? st.st_size : 0;
-        r.entries.push_back(RawEntry{std::move(name), st.st_mode, size, st.st_mtime});
+        r.entries.push_back(RawEntry{std::move(name), st.st_mode, size, st.st_mtime, st.st_dev, st.st_ino});
     }
     closedir(d);
     return r;

@@ -20,6 +20,8 @@ struct RawEntry {
     mode_t mode = 0;
     int64_t size = 0;
     std::time_t mtime = 0;
+    dev_t dev = 0;
+    ino_t ino = 0;
 };
 
 struct RawListing {

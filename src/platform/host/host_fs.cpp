@@ -329,6 +329,13 @@ bool HostFs::list(const std::string& dir, std::vector<HostEntry>& out) {
     std::optional<RawListing> ready = ahead_ ? ahead_->take(path) : std::nullopt;
     RawListing raw = ready ? std::move(*ready) : read_dir(path, rule_, *pseudo_);
     if (!raw.opened) return false;
+    // A subdirectory is listed only as the directory its parent's listing
+    // saw: one swapped for a link since is not followed out of the tree.
+    if (auto seen = seen_below_.find(path); seen != seen_below_.end()) {
+        const bool same = seen->second.first == raw.dev && seen->second.second == raw.ino;
+        seen_below_.erase(seen);
+        if (!same) return false;
+    }
     if (!parts.empty()) {
         // DOS lists no dot entries in a drive's root.
         PackedTime t = times_.pack(raw.mtime);
@@ -340,6 +347,7 @@ bool HostFs::list(const std::string& dir, std::vector<HostEntry>& out) {
     // The listing is the case-folded index of its directory as well.
     std::unordered_map<std::string, std::string> index;
     for (RawEntry& e : raw.entries) {
+        if (S_ISDIR(e.mode)) seen_below_[(path == "/" ? "/" : path + "/") + e.name] = {e.dev, e.ino};
         auto [pos, fresh] = index.emplace(upper_ascii(e.name), e.name);
         if (!fresh) pos->second.clear();  // two spellings: ambiguous
         PackedTime t = times_.pack(e.mtime);

@@ -151,6 +151,9 @@ private:
     // The identity of each directory listed, by its host path: a removal
     // goes only through directories that are still the ones listed.
     std::unordered_map<std::string, std::pair<dev_t, ino_t>> listed_;
+    // The identity each subdirectory had in its parent's listing, until it
+    // is listed itself.
+    std::unordered_map<std::string, std::pair<dev_t, ino_t>> seen_below_;
     std::optional<PseudoFs> pseudo_;
     std::unique_ptr<ReadAhead> ahead_;
     bool descending_ = false;             // the walk went down into a directory it listed

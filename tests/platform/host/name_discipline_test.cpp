@@ -177,6 +177,21 @@ TEST(NameDiscipline, RemovalStaysOnTheSearchPathsFileSystem) {
     EXPECT_EQ(outside.read("data"), "on another file system");
 }
 
+TEST(NameDiscipline, ASubdirectorySwappedForALinkBeforeItIsListedIsNotListed) {
+    TempDir top, outside;
+    outside.write("secret", "s");
+    top.write("tree/sub/a", "a");
+    DriveTable t;
+    t[2] = Drive{top.path(), std::nullopt};
+    HostFs fs(std::move(t), top.path(), os2_name_rule());
+    names(fs, "C:\\tree");
+    fs::remove_all(top / "tree/sub");
+    fs::create_directory_symlink(outside.path(), top / "tree/sub");
+    std::vector<HostEntry> entries;
+    EXPECT_FALSE(fs.list("C:\\tree\\sub", entries));
+    EXPECT_TRUE(entries.empty());
+}
+
 TEST(NameDiscipline, ARootSwappedSinceItWasListedIsNotEntered) {
     TempDir top;
     top.write("tree/x.txt", "x");
