@@ -1,6 +1,6 @@
 // Directories read ahead by worker threads change no byte: the master file,
 // the report and what option R removes are those of the walk alone, also
-// with one directory of 100,000 entries.
+// with one directory of 100,000 entries and a level wider than the window.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,8 +19,10 @@ namespace fs = std::filesystem;
 
 void touch(const std::string& path) { close(open(path.c_str(), O_WRONLY | O_CREAT, 0644)); }
 
-// A tree of nested levels beside one wide directory.
+// A tree of nested levels beside one wide directory, and a level of more
+// subdirectories than the read-ahead's window holds.
 void make_tree(const TempDir& c) {
+    for (int i = 0; i < 300; ++i) c.write("T/MANY/D" + std::to_string(i) + "/F", std::to_string(i));
     c.mkdir("T/WIDE");
     for (int i = 0; i < 100000; ++i) touch(c / ("T/WIDE/F" + std::to_string(i)));
     for (int a = 0; a < 6; ++a)

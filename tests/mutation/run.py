@@ -82,9 +82,8 @@ MUTANTS = [
      "bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);", "bool ok = fstat(fd, &st) == 0;"),
     ("kernel pseudo file systems listed", "src/platform/host/dir_reader.cpp",
      "    if (pseudo.holds(fd, self.st_dev)) {", "    if (false) {"),
-    ("a listing read ahead served as another directory's", "src/platform/host/read_ahead.cpp",
-     "return j.dir == dir; });\n    if (it == jobs_.end()) return std::nullopt;",
-     "return j.dir == dir; });\n    if (it == jobs_.end() && !jobs_.empty()) it = jobs_.begin();\n    if (it == jobs_.end()) return std::nullopt;"),
+    ("a subdirectory swapped for a link listed", "src/platform/host/host_fs.cpp",
+     "        if (!same) return false;\n", ""),
     ("case twins offered by the DOS form", "src/platform/host/host_fs.cpp",
      "    if (rule_.twins_hidden) {\n        // Names equal", "    if (false) {\n        // Names equal"),
 ]
