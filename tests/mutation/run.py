@@ -52,7 +52,7 @@ MUTANTS = [
     ("subdirectories entered without the subtree option", "src/tree/listing.cpp",
      "&& name != \"..\" && (rs.options & OPT_SUBTREE);", "&& name != \"..\" && (rs.options | OPT_SUBTREE);"),
     ("working files reported as extras", "src/compare/missing_and_extras.cpp",
-     "if (n->matched || is_working_file(rs, n->name)) continue;", "if (n->matched) continue;"),
+     "if (n->matched || is_working_file(rs, *n)) continue;", "if (n->matched) continue;"),
     ("the report removed as an extra", "src/compare/finish_compare.cpp",
      "if (p.same_file(path, rs.output_path) || p.same_file(path, rs.master_path)) {", "if (false) {"),
     ("exclude list not applied", "src/tree/select_entry.cpp",
