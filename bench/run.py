@@ -22,6 +22,8 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The thread count of the parallel runs, beside the sequential ones (TRAVO_THREADS=1).
+THREADS = 4
 TOP = os.path.dirname(HERE)
 
 # Program, Debian package.
@@ -41,6 +43,14 @@ def check_tools():
         missing.append("time")
     if missing:
         sys.exit("bench: missing tools; install them with: sudo apt-get install %s" % " ".join(missing))
+
+
+def parallel(cases, names):
+    """The same runs of the builds with THREADS workers reading ahead: name -> name (N threads)."""
+    for name in names:
+        cmd, status, tree, base = cases[name]
+        cases["%s (%d threads)" % (name, THREADS)] = (cmd.replace("TRAVO_THREADS=1 ", "TRAVO_THREADS=%d " % THREADS),
+                                                       status, tree, base)
 
 
 def sh(cmd, **kw):
@@ -83,7 +93,7 @@ def hyperfine(commands, runs, env, scratch):
     result = {}
     for r in data["results"]:
         times = sorted(r["times"])
-        result[r["command"]] = (times[len(times) // 2], r["user"] + r["system"], times[0])
+        result[r["command"]] = (times[len(times) // 2], r["user"] + r["system"], times[0], r["user"], r["system"])
     return result
 
 
@@ -170,12 +180,14 @@ def bench_size(n, args, bin_dir, work, scratch, ram):
     env["TRAVO_DRIVES"] = "C=%s;E=%s;W=%s;D=%s;R=%s|RAMKO" % (full, dos, wide, d, ram)
     env.pop("TRAVO_SCREEN", None)
     os2, dosx, floor = bin_dir + "/travo-os2", bin_dir + "/travo-dos", bin_dir + "/floor"
+    # The builds' timed runs name their thread count: 1 is the sequential host, THREADS the read-ahead.
+    seq = "env TRAVO_THREADS=1 setsid -w"
     for tree, root in (("full", full), ("dos", dos), ("wide", wide)):
         floor_agrees(floor, root, count[tree][0])
     mtree_file = os.path.join(work, "mtree.list")
-    run_expecting("%s /MX 'C:\\' 'D:\\OS2.MST' </dev/null" % os2, 3, env, "the OS/2 create")
-    run_expecting("%s /MX 'E:\\' 'D:\\DOS.MST' </dev/null" % dosx, 3, env, "the DOS create")
-    run_expecting("%s /MX 'W:\\' 'D:\\WIDE.MST' </dev/null" % os2, 3, env, "the OS/2 create of the wide tree")
+    run_expecting("%s %s /MX 'C:\\' 'D:\\OS2.MST' </dev/null" % (seq, os2), 3, env, "the OS/2 create")
+    run_expecting("%s %s /MX 'E:\\' 'D:\\DOS.MST' </dev/null" % (seq, dosx), 3, env, "the DOS create")
+    run_expecting("%s %s /MX 'W:\\' 'D:\\WIDE.MST' </dev/null" % (seq, os2), 3, env, "the OS/2 create of the wide tree")
     run_expecting("mtree -c -k size,time,mode -p %s > %s" % (full, mtree_file), 0, env, "mtree create")
     for a, b in (("OS2", "REV"), ("DOS", "DREV"), ("WIDE", "WREV")):
         sh("%s %s/reverse_master.py %s/%s.MST %s/%s.MST" % (sys.executable, HERE, d, a, d, b))
@@ -188,37 +200,41 @@ def bench_size(n, args, bin_dir, work, scratch, ram):
         "fd, 1 thread": ("fdfind -uu -j 1 . %s >/dev/null" % full, 0, "full", "floor"),
         "mtree create": ("mtree -c -k size,time,mode -p %s >/dev/null" % full, 0, "full", "floor"),
         "mtree verify": ("mtree -f %s -p %s >/dev/null" % (mtree_file, full), 0, "full", "floor"),
-        "os2 create /MX": ("setsid -w %s /MX 'C:\\' 'D:\\T.MST' </dev/null" % os2, 3, "full", "floor"),
-        "os2 compare": ("setsid -w %s /SDTAWB 'C:\\' 'D:\\OS2.MST' 'D:\\OS2.OUT' </dev/null" % os2, 0, "full",
+        "os2 create /MX": ("%s %s /MX 'C:\\' 'D:\\T.MST' </dev/null" % (seq, os2), 3, "full", "floor"),
+        "os2 compare": ("%s %s /SDTAWB 'C:\\' 'D:\\OS2.MST' 'D:\\OS2.OUT' </dev/null" % (seq, os2), 0, "full",
                         "floor"),
-        "os2 compare /N": ("setsid -w %s /SDTAWB 'C:\\' 'D:\\OS2.MST' /N </dev/null" % os2, 0, "full", "floor"),
-        "os2 compare reversed master": ("setsid -w %s /SDTAWB 'C:\\' 'D:\\REV.MST' 'D:\\REV.OUT' </dev/null" % os2, 0,
+        "os2 compare /N": ("%s %s /SDTAWB 'C:\\' 'D:\\OS2.MST' /N </dev/null" % (seq, os2), 0, "full", "floor"),
+        "os2 compare reversed master": ("%s %s /SDTAWB 'C:\\' 'D:\\REV.MST' 'D:\\REV.OUT' </dev/null" % (seq, os2), 0,
                                         "full", "floor"),
         "floor (8.3 tree)": ("%s %s" % (floor, dos), 0, "dos", "floor (8.3 tree)"),
-        "dos create /MX": ("setsid -w %s /MX 'E:\\' 'D:\\T83.MST' </dev/null" % dosx, 3, "dos", "floor (8.3 tree)"),
-        "dos compare": ("setsid -w %s /SDTAWB 'E:\\' 'D:\\DOS.MST' 'D:\\DOS.OUT' </dev/null" % dosx, 0, "dos",
+        "dos create /MX": ("%s %s /MX 'E:\\' 'D:\\T83.MST' </dev/null" % (seq, dosx), 3, "dos", "floor (8.3 tree)"),
+        "dos compare": ("%s %s /SDTAWB 'E:\\' 'D:\\DOS.MST' 'D:\\DOS.OUT' </dev/null" % (seq, dosx), 0, "dos",
                         "floor (8.3 tree)"),
-        "dos compare reversed master": ("setsid -w %s /SDTAWB 'E:\\' 'D:\\DREV.MST' 'D:\\DREV.OUT' </dev/null" % dosx,
+        "dos compare reversed master": ("%s %s /SDTAWB 'E:\\' 'D:\\DREV.MST' 'D:\\DREV.OUT' </dev/null" % (seq, dosx),
                                         0, "dos", "floor (8.3 tree)"),
         "floor (wide tree)": ("%s %s" % (floor, wide), 0, "wide", "floor (wide tree)"),
-        "os2 create /MX (wide tree)": ("setsid -w %s /MX 'W:\\' 'D:\\TW.MST' </dev/null" % os2, 3, "wide",
+        "os2 create /MX (wide tree)": ("%s %s /MX 'W:\\' 'D:\\TW.MST' </dev/null" % (seq, os2), 3, "wide",
                                        "floor (wide tree)"),
-        "os2 compare (wide tree)": ("setsid -w %s /SDTAWB 'W:\\' 'D:\\WIDE.MST' 'D:\\WIDE.OUT' </dev/null" % os2, 0,
+        "os2 compare (wide tree)": ("%s %s /SDTAWB 'W:\\' 'D:\\WIDE.MST' 'D:\\WIDE.OUT' </dev/null" % (seq, os2), 0,
                                     "wide", "floor (wide tree)"),
         "os2 compare reversed master (wide tree)": (
-            "setsid -w %s /SDTAWB 'W:\\' 'D:\\WREV.MST' 'D:\\WREV.OUT' </dev/null" % os2, 0, "wide",
+            "%s %s /SDTAWB 'W:\\' 'D:\\WREV.MST' 'D:\\WREV.OUT' </dev/null" % (seq, os2), 0, "wide",
             "floor (wide tree)"),
     }
+    parallel(cases, ["os2 create /MX", "os2 compare", "os2 compare reversed master", "dos create /MX", "dos compare",
+                     "dos compare reversed master", "os2 create /MX (wide tree)", "os2 compare (wide tree)",
+                     "os2 compare reversed master (wide tree)"])
     print("timing %d entries ..." % n, file=sys.stderr)
     # Small trees take more runs: the machine's noise weighs more on a short run.
     runs = max(args.runs, min(10, args.runs * 1000000 // n))
     load = [os.getloadavg()[0]]
     res = hyperfine([(k, c[0], c[1]) for k, c in cases.items()], runs, env, scratch)
     rss = {}
-    for name in ("os2 compare", "dos compare", "os2 compare (wide tree)"):
+    for name in ("os2 compare", "dos compare", "os2 compare (wide tree)", "os2 compare (%d threads)" % THREADS,
+                 "dos compare (%d threads)" % THREADS, "os2 compare (wide tree) (%d threads)" % THREADS):
         cmd, status, tree, _ = cases[name]
         rss[name] = (peak_rss_kib(cmd, status, env, scratch, name), tree)
-    term = terminal_time("%s /SDTAWB 'C:\\' 'D:\\OS2.MST' 'D:\\OS2.OUT'" % os2, 0, env, args.runs, scratch)
+    term = terminal_time("TRAVO_THREADS=1 %s /SDTAWB 'C:\\' 'D:\\OS2.MST' 'D:\\OS2.OUT'" % os2, 0, env, args.runs, scratch)
 
     print("mutating ...", file=sys.stderr)
     changes = {"full": mutate(full, False, count["full"][0]), "dos": mutate(dos, True, count["dos"][0])}
@@ -230,18 +246,19 @@ def bench_size(n, args, bin_dir, work, scratch, ram):
         "floor (8.3 tree, mutated)": ("%s %s" % (floor, dos), 0, "dos (mutated)", "floor (8.3 tree, mutated)"),
         "mtree verify (mutated)": ("mtree -f %s -p %s >/dev/null" % (mtree_file, full), 2, "full (mutated)",
                                    "floor (mutated)"),
-        "os2 compare (mutated)": ("setsid -w %s /SDTAWB 'C:\\' 'D:\\OS2.MST' 'D:\\OS2.OUT' </dev/null" % os2, 2,
+        "os2 compare (mutated)": ("%s %s /SDTAWB 'C:\\' 'D:\\OS2.MST' 'D:\\OS2.OUT' </dev/null" % (seq, os2), 2,
                                   "full (mutated)", "floor (mutated)"),
-        "dos compare (mutated)": ("setsid -w %s /SDTAWB 'E:\\' 'D:\\DOS.MST' 'D:\\DOS.OUT' </dev/null" % dosx, 2,
+        "dos compare (mutated)": ("%s %s /SDTAWB 'E:\\' 'D:\\DOS.MST' 'D:\\DOS.OUT' </dev/null" % (seq, dosx), 2,
                                   "dos (mutated)", "floor (8.3 tree, mutated)"),
     }
+    parallel(mutated, ["os2 compare (mutated)", "dos compare (mutated)"])
     res.update(hyperfine([(k, c[0], c[1]) for k, c in mutated.items()], runs, env, scratch))
     load.append(os.getloadavg()[0])
     cases.update(mutated)
     rows = {}
     for name, (cmd, status, tree, base) in cases.items():
-        wall, cpu, fastest = res[name]
-        rows[name] = {"wall": wall, "cpu": cpu, "fastest": fastest, "status": status, "tree": tree, "entries": count[tree][0],
+        wall, cpu, fastest, user, system = res[name]
+        rows[name] = {"wall": wall, "cpu": cpu, "fastest": fastest, "user": user, "system": system, "status": status, "tree": tree, "entries": count[tree][0],
                       "x_floor": wall / res[base][0]}
     for p in (full, dos, wide, d):
         shutil.rmtree(p, ignore_errors=True)
@@ -309,10 +326,13 @@ def main():
 def measure(args, sizes, bin_dir, work, scratch, ram):
     out = ["# TRAVO benchmark", "", "- commit: " + commit()] + machine(work) + [
         "- date: %s" % datetime.datetime.now().strftime("%Y-%m-%d %H:%M"), "",
-        "Median wall time of at least %d runs after a warm-up run (hyperfine), warm cache; CPU is user + system. "
+        "Median wall time of at least %d runs after a warm-up run (hyperfine), warm cache; user and system are CPU "
+        "seconds, the mean of the runs, summed over all threads. "
         "Ratios are to the floor (one thread, getdents64 and fstatat of every entry) on the same tree in the same "
         "state. Every run ended with the status its case calls for (status column). fd lists names only "
-        "(no stat) and uses every core unless told one thread." % args.runs, ""]
+        "(no stat) and uses every core unless told one thread. Each run of a build names its thread count: "
+        "TRAVO_THREADS=1 is the sequential host, (%d threads) the read-ahead with %d workers." % (args.runs, THREADS,
+                                                                                                THREADS), ""]
     per = {}
     for n in sizes:
         r = bench_size(n, args, bin_dir, work, scratch, ram)
@@ -324,12 +344,12 @@ def measure(args, sizes, bin_dir, work, scratch, ram):
                 % (c["full"][0], c["full"][1], c["dos"][0], c["dos"][1], c["wide"][0], c["wide"][2], *r["changes"]["full"],
                    c["full (mutated)"][0], c["dos (mutated)"][0]), "",
                 "Median of %d runs; load average %.1f before the runs and %.1f after them." % (r["runs"], *r["load"]),
-                "", "| command | entries | status | wall s | fastest s | cpu s | × floor | ns per entry |",
-                "|---|---|---|---|---|---|---|---|"]
+                "", "| command | entries | status | wall s | fastest s | user s | system s | × floor | ns per entry |",
+                "|---|---|---|---|---|---|---|---|---|"]
         for name, row in r["rows"].items():
-            out.append("| %s | %d | %d | %.3f | %.3f | %.3f | %.2f | %.0f |" % (
-                name, row["entries"], row["status"], row["wall"], row["fastest"], row["cpu"], row["x_floor"],
-                1e9 * row["wall"] / row["entries"]))
+            out.append("| %s | %d | %d | %.3f | %.3f | %.3f | %.3f | %.2f | %.0f |" % (
+                name, row["entries"], row["status"], row["wall"], row["fastest"], row["user"], row["system"],
+                row["x_floor"], 1e9 * row["wall"] / row["entries"]))
         out.append("")
         for name, (kib, tree) in r["rss"].items():
             entries, names = c[tree][:2]
@@ -344,7 +364,8 @@ def measure(args, sizes, bin_dir, work, scratch, ram):
         out += ["## Growth from %d to %d entries" % (small, large), "",
                 "Time per entry of the large tree ÷ that of the small one; beside it the same for the floor of that "
                 "tree, what the file system itself adds.", "", "| run | growth | floor's growth |", "|---|---|---|"]
-        for what, name in GROWTH + [("mtree verify", "mtree verify")]:
+        par = [("%s, %d threads" % (what, THREADS), "%s (%d threads)" % (name, THREADS)) for what, name in GROWTH]
+        for what, name in GROWTH + par + [("mtree verify", "mtree verify")]:
             a, b = per[small]["rows"][name], per[large]["rows"][name]
             g = (b["wall"] / b["entries"]) / (a["wall"] / a["entries"])
             fa = per[small]["rows"][[k for k, v in per[small]["rows"].items() if k.startswith("floor")
@@ -361,36 +382,40 @@ def measure(args, sizes, bin_dir, work, scratch, ram):
         c[per[large]["rss"][name][1]][0]
     x = lambda name: rows[name]["x_floor"]
     speed = lambda peer, ours: rows[peer]["wall"] / rows[ours]["wall"]
-    targets = [
-        ("single-thread create, OS/2 build", "<= 1.3 × floor", x("os2 create /MX"), lambda v: v <= 1.3),
-        ("single-thread create, DOS build", "<= 1.3 × floor", x("dos create /MX"), lambda v: v <= 1.3),
-    ]
+    t = lambda name: "%s (%d threads)" % (name, THREADS)
+    nice = lambda name: name.replace("os2", "OS/2").replace("dos", "DOS")
+    at_most = lambda bound: (bound, "<=", lambda v: v <= bound)
+    at_least = lambda bound: (bound, ">=", lambda v: v >= bound)
+    more_than = lambda bound: (bound, ">", lambda v: v > bound)
+    targets = []  # (what, (bound, relation, test), measured)
+    for name in ("os2 create /MX", "dos create /MX"):
+        targets.append(("%s, %d threads, × floor" % (nice(name), THREADS), at_most(0.6), x(t(name))))
     for name in ("os2 compare", "os2 compare (mutated)", "os2 compare reversed master", "dos compare",
                  "dos compare (mutated)", "dos compare reversed master"):
-        targets.append(("single-thread " + name.replace("os2", "OS/2").replace("dos", "DOS"), "<= 1.8 × floor",
-                        x(name), lambda v: v <= 1.8))
-    targets += [("peak memory of a compare, OS/2 build", "<= 80 bytes per entry beyond the names",
-                 mem("os2 compare"), lambda v: v <= 80),
-                ("peak memory of a compare, DOS build", "<= 80 bytes per entry beyond the names",
-                 mem("dos compare"), lambda v: v <= 80)]
+        targets.append(("%s, %d threads, × floor" % (nice(name), THREADS), at_most(0.8), x(t(name))))
+    for name in ("os2 create /MX", "dos create /MX"):
+        targets.append(("%s, 1 thread, × floor" % nice(name), at_most(1.3), x(name)))
+    for name in ("os2 compare", "os2 compare (mutated)", "os2 compare reversed master", "dos compare",
+                 "dos compare (mutated)", "dos compare reversed master"):
+        targets.append(("%s, 1 thread, × floor" % nice(name), at_most(1.8), x(name)))
+    for ours, label in ((t("os2 create /MX"), "%d threads" % THREADS), ("os2 create /MX", "1 thread")):
+        targets.append(("mtree create time ÷ OS/2 create time, %s" % label, at_least(2), speed("mtree create", ours)))
+    for ours, label in ((t("os2 compare"), "%d threads" % THREADS), ("os2 compare", "1 thread")):
+        targets.append(("mtree verify time ÷ OS/2 compare time, %s" % label, at_least(5), speed("mtree verify", ours)))
+    for ours, label in ((t("os2 create /MX"), "%d threads" % THREADS), ("os2 create /MX", "1 thread")):
+        targets.append(("fd time (all cores) ÷ OS/2 create time, %s" % label, more_than(1), speed("fd", ours)))
+    for name in ("os2 compare", "dos compare", t("os2 compare"), t("dos compare")):
+        targets.append(("peak memory of %s, bytes per entry beyond the names" % nice(name), at_most(80), mem(name)))
     for what, name in GROWTH[:7]:
-        if name in growth:
-            targets.append(("growth of the time per entry: " + what, "<= 1.2", growth[name], lambda v: v <= 1.2))
-    out += ["## Targets at %d entries, one thread" % large, "", "| target | bound | measured | met |",
-            "|---|---|---|---|"]
-    for what, bound, value, ok in targets:
-        out.append("| %s | %s | %.2f | %s |" % (what, bound, value, "yes" if ok(value) else "no"))
-    out += ["", "## Targets for the parallel read-ahead (future work; measured here with one thread)", "",
-            "| target | bound | measured | met |", "|---|---|---|---|"]
-    for what, bound, value, ok in [
-            ("create", "<= 0.6 × floor", x("os2 create /MX"), lambda v: v <= 0.6),
-            ("compare", "<= 0.8 × floor", x("os2 compare"), lambda v: v <= 0.8),
-            ("compare after the changes", "<= 0.8 × floor", x("os2 compare (mutated)"), lambda v: v <= 0.8),
-            ("compare of a reversed master", "<= 0.8 × floor", x("os2 compare reversed master"), lambda v: v <= 0.8),
-            ("mtree create time ÷ create time", ">= 2", speed("mtree create", "os2 create /MX"), lambda v: v >= 2),
-            ("mtree verify time ÷ compare time", ">= 5", speed("mtree verify", "os2 compare"), lambda v: v >= 5),
-            ("fd time ÷ create time", "> 1", speed("fd", "os2 create /MX"), lambda v: v > 1)]:
-        out.append("| %s | %s | %.2f | %s |" % (what, bound, value, "yes" if ok(value) else "no"))
+        for key, label in ((name, "1 thread"), (t(name), "%d threads" % THREADS)):
+            if key in growth:
+                targets.append(("growth of the time per entry: %s, %s" % (what, label), at_most(1.2), growth[key]))
+    out += ["## Targets at %d entries" % large, "",
+            "Ratios to the single-thread floor of the same run; \"by\" is how far the figure lies from its bound, "
+            "as a share of the bound.", "", "| target | bound | measured | met | by |", "|---|---|---|---|---|"]
+    for what, (bound, rel, test), value in targets:
+        out.append("| %s | %s %g | %.2f | %s | %+.0f %% |" % (what, rel, bound, value, "met" if test(value) else "missed",
+                                                              100 * (value - bound) / bound))
     out.append("")
     os.makedirs(os.path.join(HERE, "results"), exist_ok=True)
     path = os.path.join(HERE, "results", "results-%s.md" % datetime.datetime.now().strftime("%Y-%m-%d-%H%M"))
