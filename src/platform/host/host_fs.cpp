@@ -56,6 +56,19 @@ private:
     int fd_;
 };
 
+// A name in a host directory, as one host path.
+std::string host_child(const std::string& dir, const std::string& name) {
+    return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+// A directory's names by their upper-case form; "" where two spellings
+// share one, which neither lookup nor a form that folds case may choose.
+using FoldIndex = std::unordered_map<std::string, std::string>;
+void add_to_fold_index(FoldIndex& index, const std::string& name) {
+    auto [pos, fresh] = index.emplace(upper_ascii(name), name);
+    if (!fresh) pos->second.clear();
+}
+
 std::string join_key(int drive, const std::vector<std::string>& parts, size_t n) {
     std::string key(1, static_cast<char>('A' + drive));
     for (size_t i = 0; i < n; ++i) {
@@ -207,14 +220,13 @@ std::optional<std::string> HostFs::find_name(int dirfd, const std::string& dir, 
     }
     if (it == fold_index_.end()) {
         if (fold_index_.size() >= kFoldIndexLimit) fold_index_.clear();
-        std::unordered_map<std::string, std::string> index;
+        FoldIndex index;
         int scan = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (DIR* d = scan >= 0 ? fdopendir(scan) : nullptr) {
             while (dirent* e = readdir(d)) {
                 std::string n = e->d_name;
                 if (!holds_component(rule_, n)) continue;  // never offered, never a twin
-                auto [pos, fresh] = index.emplace(upper_ascii(n), n);
-                if (!fresh) pos->second.clear();  // two spellings: ambiguous
+                add_to_fold_index(index, n);
             }
             closedir(d);
         } else if (scan >= 0) {
@@ -233,7 +245,7 @@ std::optional<std::string> HostFs::find_name(const std::string& dir, const std::
     // The exact spelling needs no open of the directory.
     struct stat st;
     if (!rule_.twins_hidden && holds_component(rule_, name) &&
-        fstatat(AT_FDCWD, (dir == "/" ? "/" + name : dir + "/" + name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        fstatat(AT_FDCWD, host_child(dir, name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return name;
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -254,7 +266,7 @@ const HostFs::HostDir* HostFs::host_dir(int drive, const std::vector<std::string
     HostDir dir{parent->host, parent->parts};
     auto name = find_name(dir.host, parts[n - 1]);
     if (!name) return nullptr;
-    dir.host = dir.host == "/" ? "/" + *name : dir.host + "/" + *name;
+    dir.host = host_child(dir.host, *name);
     dir.parts.push_back(*name);
     struct stat st;
     if (stat(dir.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;  // a link to a directory counts
@@ -293,7 +305,7 @@ Resolved HostFs::resolve(const std::string& path) {
     auto last = find_name(parent_host, parts.back());
     r.status = last ? Lookup::Found : Lookup::NotFound;
     r.parts.push_back(last ? *last : parts.back());
-    r.host = (parent_host == "/" ? "/" : parent_host + "/") + r.parts.back();
+    r.host = host_child(parent_host, r.parts.back());
     return r;
 }
 
@@ -345,11 +357,16 @@ bool HostFs::list(const std::string& dir, std::vector<HostEntry>& out) {
     hidden_ += raw.hidden;
     const size_t first = out.size();
     // The listing is the case-folded index of its directory as well.
-    std::unordered_map<std::string, std::string> index;
+    FoldIndex index;
+    for (const RawEntry& e : raw.entries) add_to_fold_index(index, e.name);
     for (RawEntry& e : raw.entries) {
-        if (S_ISDIR(e.mode)) seen_below_[(path == "/" ? "/" : path + "/") + e.name] = {e.dev, e.ino};
-        auto [pos, fresh] = index.emplace(upper_ascii(e.name), e.name);
-        if (!fresh) pos->second.clear();  // two spellings: ambiguous
+        // Names equal but for case are offered neither by a form that folds
+        // case: it could never tell them apart.
+        if (rule_.twins_hidden && index.at(upper_ascii(e.name)).empty()) {
+            ++hidden_;
+            continue;
+        }
+        if (S_ISDIR(e.mode)) seen_below_[host_child(path, e.name)] = {e.dev, e.ino};
         PackedTime t = times_.pack(e.mtime);
         uint16_t attrib = static_cast<uint16_t>(attributes_of(e.mode, e.name));
         out.push_back(HostEntry{std::move(e.name), attrib, t.date, t.time, e.size});
@@ -358,22 +375,6 @@ bool HostFs::list(const std::string& dir, std::vector<HostEntry>& out) {
         if (fold_index_.size() >= kFoldIndexLimit) fold_index_.clear();
         fold_index_[path] = std::move(index);
     }
-    if (rule_.twins_hidden) {
-        // Names equal but for case are offered neither: a form that folds
-        // case could never tell them apart.
-        std::unordered_map<std::string, int> seen;
-        for (size_t i = first; i < out.size(); ++i) ++seen[upper_ascii(out[i].name)];
-        size_t kept = first;
-        for (size_t i = first; i < out.size(); ++i) {
-            if (seen[upper_ascii(out[i].name)] > 1) {
-                ++hidden_;
-                continue;
-            }
-            if (kept != i) out[kept] = std::move(out[i]);
-            ++kept;
-        }
-        out.resize(kept);
-    }
     if (ahead_) expect_below(path, out, first);
     return raw.whole;
 }
@@ -381,7 +382,7 @@ bool HostFs::list(const std::string& dir, std::vector<HostEntry>& out) {
 void HostFs::expect_below(const std::string& path, const std::vector<HostEntry>& out, size_t first) {
     std::vector<std::string> subdirs;
     for (size_t i = first; i < out.size(); ++i)
-        if (out[i].attrib & ATTR_DIRECTORY) subdirs.push_back((path == "/" ? "/" : path + "/") + out[i].name);
+        if (out[i].attrib & ATTR_DIRECTORY) subdirs.push_back(host_child(path, out[i].name));
     // Read ahead only once the walk is seen to go down into a directory it
     // listed: a walk of one level never waits for what it will not read.
     if (!descending_) {
@@ -414,7 +415,7 @@ void HostFs::forget(const std::string& dir_host, const std::string& name, bool w
     if (auto it = fold_index_.find(dir_host); it != fold_index_.end()) it->second.erase(upper_ascii(name));
     if (!was_directory) return;
     // Only a removed directory can stand in the directory cache, with what lay below it.
-    const std::string gone = (dir_host == "/" ? "/" : dir_host + "/") + name;
+    const std::string gone = host_child(dir_host, name);
     std::erase_if(dir_cache_, [&](const auto& entry) {
         const std::string& h = entry.second.host;
         return h == gone || (h.size() > gone.size() && h.compare(0, gone.size(), gone) == 0 && h[gone.size()] == '/');
@@ -533,7 +534,7 @@ int HostFs::open_beneath(const std::string& root, const std::string& relative, s
         int next = name ? openat(fd, name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
         ::close(fd);
         fd = next;
-        if (name) dir_host = (dir_host == "/" ? "/" : dir_host + "/") + *name;
+        if (name) dir_host = host_child(dir_host, *name);
         if (fd >= 0 && (!as_listed(fd, dir_host) || mount_of(fd) != root_mount)) {
             ::close(fd);
             fd = -1;
