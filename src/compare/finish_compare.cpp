@@ -99,9 +99,9 @@ void remove_extras(RunState& rs) {
         if (n->matched || is_dot_name(n->name)) continue;
         // The report being written and the master file it comes from are
         // never removed, even where they lie in the tree as extras.
-        if (p.same_file(path, rs.output_path) || p.same_file(path, rs.master_path)) {
-            write_removal(rs, "Kept file", path + (p.same_file(path, rs.output_path) ? " (the report being written)"
-                                                                                    : " (the master file)"));
+        const bool report = p.same_file(path, rs.output_path);
+        if (report || p.same_file(path, rs.master_path)) {
+            write_removal(rs, "Kept file", path + (report ? " (the report being written)" : " (the master file)"));
             continue;
         }
         bool removed = !relative.empty() && p.delete_file_beneath(rs.search_path, relative) == 0;

@@ -163,7 +163,7 @@ void HostPlatform::run_command(const std::string& command) {
                        },
                        [&] { program_ran = true; },
                        std::getenv("PAGER"),
-                       [this](std::string_view t) { write_all(2, program_name_ + ": " + std::string(t) + "\n"); }};
+                       [this](std::string_view t) { tell_stderr(std::string(t)); }};
     interp.run(command);
     if (program_ran)
         terminal().mark_unknown();
@@ -216,10 +216,7 @@ void HostPlatform::write_stdout(std::string_view text) {
 void HostPlatform::report_failure(std::string_view message) {
     if (terminal().present()) return;
     size_t end = message.find_last_not_of(' ');
-    std::string line = program_name_ + ": ";
-    line += message.substr(0, end == std::string_view::npos ? 0 : end + 1);
-    line += '\n';
-    write_all(2, line);
+    tell_stderr(std::string(message.substr(0, end == std::string_view::npos ? 0 : end + 1)));
 }
 
 void HostPlatform::set_window(int left, int top, int right, int bottom) {
