@@ -9,11 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/file.h>
-#include <sys/sysmacros.h>
 
 #include "platform/host/dos_names.h"
 #include "platform/host/read_ahead.h"
