@@ -112,4 +112,48 @@ RawListing read_dir(const std::string& host, const NameRule& rule, const PseudoF
     return r;
 }
 
+std::string host_child(const std::string& dir, const std::string& name) {
+    return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+void add_to_fold_index(FoldIndex& index, const std::string& name) {
+    auto [pos, fresh] = index.emplace(upper_ascii(name), name);
+    if (!fresh) pos->second.clear();
+}
+
+Listing list_dir(const std::string& host, const NameRule& rule, const PseudoFs& pseudo, bool with_dots,
+                 DosTimeCache& times) {
+    RawListing raw = read_dir(host, rule, pseudo);
+    Listing l;
+    l.opened = raw.opened;
+    l.whole = raw.whole;
+    l.pseudo = raw.pseudo;
+    l.with_dots = with_dots;
+    l.identity = {raw.dev, raw.ino};
+    l.hidden = raw.hidden;
+    if (!raw.opened) return l;
+    l.entries.reserve(raw.entries.size() + 2);
+    if (with_dots) {
+        PackedTime t = times.pack(raw.mtime);
+        for (const char* dot : {".", ".."}) l.entries.push_back(FindEntry{dot, ATTR_DIRECTORY, t.date, t.time, 0});
+    }
+    // Only a form that folds case needs the index: it tells the twins, and
+    // it finds a name as the walk spells it.
+    if (rule.twins_hidden)
+        for (const RawEntry& e : raw.entries) add_to_fold_index(l.index, e.name);
+    for (RawEntry& e : raw.entries) {
+        // Names equal but for case are offered neither by a form that folds
+        // case: it could never tell them apart.
+        if (rule.twins_hidden && l.index.at(upper_ascii(e.name)).empty()) {
+            ++l.hidden;
+            continue;
+        }
+        if (S_ISDIR(e.mode)) l.subdirs.emplace_back(host_child(host, e.name), DirIdentity{e.dev, e.ino});
+        PackedTime t = times.pack(e.mtime);
+        uint16_t attrib = static_cast<uint16_t>(attributes_of(e.mode, e.name));
+        l.entries.push_back(FindEntry{std::move(e.name), attrib, t.date, t.time, e.size});
+    }
+    return l;
+}
+
 }  // namespace travo::host

@@ -9,9 +9,13 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/host/dos_names.h"
+#include "platform/host/dos_time.h"
+#include "platform/platform.h"
 
 namespace travo::host {
 
@@ -45,5 +49,36 @@ struct PseudoFs {
 PseudoFs read_pseudo_fs();
 
 RawListing read_dir(const std::string& host, const NameRule& rule, const PseudoFs& pseudo);
+
+// A name in a host directory, as one host path.
+std::string host_child(const std::string& dir, const std::string& name);
+
+// A directory's names by their upper-case form; "" where two spellings
+// share one, which neither lookup nor a form that folds case may choose.
+using FoldIndex = std::unordered_map<std::string, std::string>;
+void add_to_fold_index(FoldIndex& index, const std::string& name);
+
+using DirIdentity = std::pair<dev_t, ino_t>;
+
+// A directory as the walk is offered it: find records in the host's order,
+// "." and ".." first when asked for, names equal but for case left out
+// where the rule hides them, and the subdirectories with the identity each
+// had in this listing.
+struct Listing {
+    bool opened = false;
+    bool whole = false;
+    bool pseudo = false;
+    bool with_dots = false;
+    DirIdentity identity{};
+    std::vector<FindEntry> entries;
+    long hidden = 0;  // names the form cannot hold, twins included
+    FoldIndex index;  // only where the rule hides twins
+    std::vector<std::pair<std::string, DirIdentity>> subdirs;  // by host path
+};
+
+// Reads and prepares one directory. The walk's own thread and the
+// read-ahead workers both come here, so both give the same listing.
+Listing list_dir(const std::string& host, const NameRule& rule, const PseudoFs& pseudo, bool with_dots,
+                 DosTimeCache& times);
 
 }  // namespace travo::host

@@ -54,19 +54,6 @@ private:
     int fd_;
 };
 
-// A name in a host directory, as one host path.
-std::string host_child(const std::string& dir, const std::string& name) {
-    return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
-// A directory's names by their upper-case form; "" where two spellings
-// share one, which neither lookup nor a form that folds case may choose.
-using FoldIndex = std::unordered_map<std::string, std::string>;
-void add_to_fold_index(FoldIndex& index, const std::string& name) {
-    auto [pos, fresh] = index.emplace(upper_ascii(name), name);
-    if (!fresh) pos->second.clear();
-}
-
 std::string join_key(int drive, const std::vector<std::string>& parts, size_t n) {
     std::string key(1, static_cast<char>('A' + drive));
     for (size_t i = 0; i < n; ++i) {
@@ -252,6 +239,18 @@ std::optional<std::string> HostFs::find_name(const std::string& dir, const std::
     return found;
 }
 
+std::optional<std::string> HostFs::listed_below(const std::string& dir, const std::string& name) const {
+    if (!holds_component(rule_, name)) return std::nullopt;
+    if (seen_below_.count(host_child(dir, name))) return name;
+    if (!rule_.twins_hidden) return std::nullopt;
+    auto index = fold_index_.find(dir);
+    if (index == fold_index_.end()) return std::nullopt;
+    auto hit = index->second.find(upper_ascii(name));
+    if (hit == index->second.end() || hit->second.empty() || !seen_below_.count(host_child(dir, hit->second)))
+        return std::nullopt;
+    return hit->second;
+}
+
 const HostFs::HostDir* HostFs::host_dir(int drive, const std::vector<std::string>& parts, size_t n) {
     if (n == 0) {
         root_dir_ = HostDir{table_[drive]->root, {}};
@@ -262,12 +261,16 @@ const HostFs::HostDir* HostFs::host_dir(int drive, const std::vector<std::string
     const HostDir* parent = host_dir(drive, parts, n - 1);
     if (!parent) return nullptr;
     HostDir dir{parent->host, parent->parts};
-    auto name = find_name(dir.host, parts[n - 1]);
+    // A subdirectory its parent's listing showed needs no lookup: listing it
+    // checks that it is still the directory seen there.
+    auto name = listed_below(dir.host, parts[n - 1]);
+    const bool seen = name.has_value();
+    if (!seen) name = find_name(dir.host, parts[n - 1]);
     if (!name) return nullptr;
     dir.host = host_child(dir.host, *name);
     dir.parts.push_back(*name);
     struct stat st;
-    if (stat(dir.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;  // a link to a directory counts
+    if (!seen && (stat(dir.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return nullptr;  // a link to a directory counts
     if (dir_cache_.size() >= kDirCacheLimit) dir_cache_.clear();
     return &dir_cache_.emplace(std::move(key), std::move(dir)).first->second;
 }
@@ -336,65 +339,63 @@ bool HostFs::list(const std::string& dir, std::vector<HostEntry>& out) {
     if (!host) return false;
     const std::string path = host->host;
     if (!pseudo_) pseudo_ = read_pseudo_fs();
-    std::optional<RawListing> ready = ahead_ ? ahead_->take(path) : std::nullopt;
-    RawListing raw = ready ? std::move(*ready) : read_dir(path, rule_, *pseudo_);
-    if (!raw.opened) return false;
+    // DOS lists no dot entries in a drive's root.
+    const bool with_dots = !parts.empty();
+    Listing l;
+    bool read_ahead = false;
+    std::optional<ReadAhead::Taken> known = ahead_ ? ahead_->take(path) : std::nullopt;
+    if (known && known->listing && known->listing->with_dots == with_dots) {
+        l = std::move(*known->listing);
+        read_ahead = true;
+    }
+    if (!read_ahead) l = list_dir(path, rule_, *pseudo_, with_dots, times_);
+    if (!l.opened) return false;
     // A subdirectory is listed only as the directory its parent's listing
     // saw: one swapped for a link since is not followed out of the tree.
     if (auto seen = seen_below_.find(path); seen != seen_below_.end()) {
-        const bool same = seen->second.first == raw.dev && seen->second.second == raw.ino;
+        const bool same = seen->second == l.identity;
         seen_below_.erase(seen);
         if (!same) return false;
     }
-    if (!parts.empty()) {
-        // DOS lists no dot entries in a drive's root.
-        PackedTime t = times_.pack(raw.mtime);
-        for (const char* dot : {".", ".."}) out.push_back(HostEntry{dot, ATTR_DIRECTORY, t.date, t.time, 0});
-    }
-    listed_[path] = {raw.dev, raw.ino};
-    hidden_ += raw.hidden;
-    const size_t first = out.size();
-    // The listing is the case-folded index of its directory as well.
-    FoldIndex index;
-    for (const RawEntry& e : raw.entries) add_to_fold_index(index, e.name);
-    for (RawEntry& e : raw.entries) {
-        // Names equal but for case are offered neither by a form that folds
-        // case: it could never tell them apart.
-        if (rule_.twins_hidden && index.at(upper_ascii(e.name)).empty()) {
-            ++hidden_;
-            continue;
-        }
-        if (S_ISDIR(e.mode)) seen_below_[host_child(path, e.name)] = {e.dev, e.ino};
-        PackedTime t = times_.pack(e.mtime);
-        uint16_t attrib = static_cast<uint16_t>(attributes_of(e.mode, e.name));
-        out.push_back(HostEntry{std::move(e.name), attrib, t.date, t.time, e.size});
-    }
-    if (raw.whole && !raw.pseudo) {
+    listed_[path] = l.identity;
+    hidden_ += l.hidden;
+    out = std::move(l.entries);
+    if (l.whole && !l.pseudo && rule_.twins_hidden) {
         if (fold_index_.size() >= kFoldIndexLimit) fold_index_.clear();
-        fold_index_[path] = std::move(index);
+        fold_index_[path] = std::move(l.index);
     }
-    if (ahead_) expect_below(path, out, first);
-    return raw.whole;
+    if (ahead_ && !(known && known->queued_below)) {
+        std::vector<std::string> below;
+        below.reserve(l.subdirs.size());
+        for (const auto& sub : l.subdirs) below.push_back(sub.first);
+        expect_below(path, known ? std::optional<WalkKey>(known->key) : std::nullopt, std::move(below));
+    }
+    for (auto& [sub, identity] : l.subdirs) seen_below_.insert_or_assign(std::move(sub), identity);
+    return l.whole;
 }
 
-void HostFs::expect_below(const std::string& path, const std::vector<HostEntry>& out, size_t first) {
-    std::vector<std::string> subdirs;
-    for (size_t i = first; i < out.size(); ++i)
-        if (out[i].attrib & ATTR_DIRECTORY) subdirs.push_back(host_child(path, out[i].name));
-    // Read ahead only once the walk is seen to go down into a directory it
-    // listed: a walk of one level never waits for what it will not read.
-    if (!descending_) {
-        auto at = std::find(last_subdirs_.begin(), last_subdirs_.end(), path);
-        if (at == last_subdirs_.end()) {
-            last_subdirs_ = std::move(subdirs);
-            return;
+void HostFs::expect_below(const std::string& path, std::optional<WalkKey> key, std::vector<std::string> subdirs) {
+    if (!key) {
+        // Read ahead only once the walk is seen to go down into a directory
+        // it listed: a walk of one level never waits for what it will not read.
+        if (!descending_) {
+            auto at = std::find(last_subdirs_.begin(), last_subdirs_.end(), path);
+            if (at == last_subdirs_.end()) {
+                last_subdirs_ = std::move(subdirs);
+                return;
+            }
+            descending_ = true;
+            const WalkKey above = ahead_->restart();
+            const auto place = static_cast<uint32_t>(at - last_subdirs_.begin());
+            ahead_->expect(above, std::vector<std::string>(at + 1, last_subdirs_.end()), place + 1);
+            last_subdirs_.clear();
+            key = above;
+            key->push_back(place);
+        } else {
+            key = ahead_->restart();
         }
-        descending_ = true;
-        std::vector<std::string> rest(at + 1, last_subdirs_.end());
-        last_subdirs_.clear();
-        ahead_->expect(rest);
     }
-    ahead_->expect(subdirs);
+    ahead_->expect(*key, subdirs);
 }
 
 int HostFs::open_parent_nofollow(const Resolved& r) {
@@ -435,8 +436,7 @@ uint64_t mount_of(int fd) {
 bool HostFs::as_listed(int fd, const std::string& dir) const {
     auto it = listed_.find(dir);
     struct stat st;
-    return it != listed_.end() && fstat(fd, &st) == 0 && st.st_dev == it->second.first &&
-           st.st_ino == it->second.second;
+    return it != listed_.end() && fstat(fd, &st) == 0 && DirIdentity{st.st_dev, st.st_ino} == it->second;
 }
 
 bool HostFs::same_file(const std::string& a, const std::string& b) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/host/dir_reader.h"
+#include "platform/host/read_ahead.h"
 #include "platform/host/dos_names.h"
 #include "platform/host/dos_time.h"
 #include "platform/host/drive_table.h"
@@ -19,8 +20,6 @@
 #include "base/text_stream.h"
 
 namespace travo::host {
-
-class ReadAhead;
 
 // A listed entry in the find record both forms use.
 using HostEntry = FindEntry;
@@ -125,6 +124,9 @@ private:
     std::optional<std::string> find_name(int dirfd, const std::string& dir, const std::string& name,
                                          bool exact_only = false);
     std::optional<std::string> find_name(const std::string& dir, const std::string& name);
+    // The host spelling of name in dir when dir's listing showed it as a
+    // subdirectory not listed since.
+    std::optional<std::string> listed_below(const std::string& dir, const std::string& name) const;
     int open_parent_nofollow(const Resolved& r);
     int open_beneath(const std::string& root, const std::string& relative, std::string& last, std::string& dir_host);
     // in_use_refused: a file another run holds locked (its working file) is
@@ -134,7 +136,9 @@ private:
     void forget(const std::string& dir_host, const std::string& name, bool was_directory);
     // Whether the open directory is the one the listing of host path `dir` saw.
     bool as_listed(int fd, const std::string& dir) const;
-    void expect_below(const std::string& path, const std::vector<HostEntry>& out, size_t first);
+    // Tells the read-ahead the subdirectories of the directory just listed,
+    // at its key when the read-ahead knew it.
+    void expect_below(const std::string& path, std::optional<WalkKey> key, std::vector<std::string> subdirs);
 
     DriveTable table_;
     NameRule rule_;
@@ -150,10 +154,10 @@ private:
     std::unordered_map<std::string, Identity> reserved_;  // by host path
     // The identity of each directory listed, by its host path: a removal
     // goes only through directories that are still the ones listed.
-    std::unordered_map<std::string, std::pair<dev_t, ino_t>> listed_;
+    std::unordered_map<std::string, DirIdentity> listed_;
     // The identity each subdirectory had in its parent's listing, until it
     // is listed itself.
-    std::unordered_map<std::string, std::pair<dev_t, ino_t>> seen_below_;
+    std::unordered_map<std::string, DirIdentity> seen_below_;
     std::optional<PseudoFs> pseudo_;
     std::unique_ptr<ReadAhead> ahead_;
     bool descending_ = false;             // the walk went down into a directory it listed

@@ -37,10 +37,20 @@ ReadAhead::ReadAhead(int workers, NameRule rule, PseudoFs pseudo) : rule_(rule),
 
 ReadAhead::~ReadAhead() { stop(); }
 
+std::unique_lock<std::mutex> ReadAhead::hold() {
+    std::unique_lock<std::mutex> lock(mu_, std::try_to_lock);
+    for (int i = 0; i < 100 && !lock.owns_lock(); ++i) lock.try_lock();
+    if (!lock.owns_lock()) lock.lock();
+    return lock;
+}
+
 void ReadAhead::stop() {
     {
-        std::lock_guard<std::mutex> lock(mu_);
+        auto lock = hold();
         stopping_ = true;
+        waiting_.clear();
+        read_.clear();
+        by_dir_.clear();
         jobs_.clear();
     }
     wake_.notify_all();
@@ -49,79 +59,190 @@ void ReadAhead::stop() {
     threads_.clear();
 }
 
-void ReadAhead::expect(const std::vector<std::string>& dirs) {
-    if (dirs.empty()) return;
-    {
-        std::lock_guard<std::mutex> lock(mu_);
-        if (stopping_) return;
-        // Deepest first: these come before everything expected earlier. The
-        // window keeps the nearest; what falls out is read by the walk.
-        size_t room = kWindow > dirs.size() ? kWindow - dirs.size() : 0;
-        while (jobs_.size() > room && jobs_.back().state == State::Waiting) jobs_.pop_back();
-        size_t n = std::min(dirs.size(), kWindow > jobs_.size() ? kWindow - jobs_.size() : 0);
-        for (size_t i = n; i-- > 0;) {
-            jobs_.emplace_front();
-            jobs_.front().dir = dirs[i];
-        }
+void ReadAhead::set_state(Jobs::iterator it, State to) {
+    Job& job = it->second;
+    if (job.state == State::Waiting) waiting_.erase(it);
+    if (job.state == State::Read) {
+        read_.erase(it);
+        entries_read_ -= job.listing.entries.size();
     }
-    wake_.notify_all();
+    if (job.state != State::Waiting) --in_flight_;
+    job.state = to;
+    if (to == State::Waiting) waiting_.insert(it);
+    if (to == State::Read) {
+        read_.insert(it);
+        entries_read_ += job.listing.entries.size();
+    }
+    if (to != State::Waiting) ++in_flight_;
 }
 
-std::optional<RawListing> ReadAhead::take(const std::string& dir) {
-    std::unique_lock<std::mutex> lock(mu_);
-    auto it = std::find_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.dir == dir; });
-    if (it == jobs_.end()) return std::nullopt;
+void ReadAhead::drop(Jobs::iterator it) {
+    Job& job = it->second;
+    if (job.state == State::Waiting) waiting_.erase(it);
+    if (job.state == State::Read) {
+        read_.erase(it);
+        entries_read_ -= job.listing.entries.size();
+    }
+    if (job.state != State::Waiting) --in_flight_;
+    by_dir_.erase(job.dir);
+    jobs_.erase(it);
+}
+
+WalkKey ReadAhead::restart() {
+    auto lock = hold();
+    // A worker still reading a dropped job finds it gone.
+    waiting_.clear();
+    read_.clear();
+    by_dir_.clear();
+    jobs_.clear();
+    in_flight_ = entries_read_ = 0;
+    return WalkKey{++epoch_};
+}
+
+size_t ReadAhead::queue(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first) {
+    size_t added = 0;
+    for (size_t i = 0; i < dirs.size(); ++i) {
+        WalkKey key = parent;
+        key.push_back(first + static_cast<uint32_t>(i));
+        // A directory expected again comes where the walk now says it comes.
+        if (auto old = by_dir_.find(dirs[i]); old != by_dir_.end()) drop(old->second);
+        if (auto same = jobs_.find(key); same != jobs_.end()) drop(same);
+        if (jobs_.size() >= kQueueLimit) {
+            if (waiting_.empty() || !(key < (*waiting_.rbegin())->first)) break;  // these lie farthest
+            drop(*waiting_.rbegin());
+        }
+        auto it = jobs_.emplace(std::move(key), Job{dirs[i], next_id_++, State::Waiting, false, Listing{}}).first;
+        waiting_.insert(it);
+        by_dir_.emplace(dirs[i], it);
+        ++added;
+    }
+    return added;
+}
+
+void ReadAhead::wake_workers(size_t jobs, size_t idle) {
+    if (jobs >= idle) {
+        if (idle > 0) wake_.notify_all();
+        return;
+    }
+    for (size_t i = 0; i < jobs; ++i) wake_.notify_one();
+}
+
+std::optional<ReadAhead::Jobs::iterator> ReadAhead::next_to_read(bool& no_room) {
+    no_room = false;
+    while (!waiting_.empty()) {
+        Jobs::iterator nearest = *waiting_.begin();
+        if (in_flight_ < kWindow && entries_read_ < kEntryBudget) return nearest;
+        // Full: a directory read farther ahead gives way, and waits to be
+        // read again.
+        if (read_.empty() || !(nearest->first < (*read_.rbegin())->first)) {
+            no_room = true;
+            return std::nullopt;
+        }
+        Jobs::iterator farthest = *read_.rbegin();
+        set_state(farthest, State::Waiting);
+        farthest->second.listing = Listing{};
+    }
+    return std::nullopt;
+}
+
+void ReadAhead::expect(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first) {
+    if (dirs.empty()) return;
+    auto lock = hold();
+    if (stopping_) return;
+    size_t added = queue(parent, dirs, first);
+    size_t idle = idle_;
+    lock.unlock();
+    wake_workers(added, idle);
+}
+
+std::optional<ReadAhead::Taken> ReadAhead::take(const std::string& dir) {
+    auto lock = hold();
+    auto found = by_dir_.find(dir);
+    if (found == by_dir_.end()) return std::nullopt;
     // What the walk passed by it will not come back to; a worker still
     // reading one of them finds it gone and drops what it read.
-    for (auto before = jobs_.begin(); before != it; ++before)
-        if (before->state == State::Read) entries_read_ -= before->listing.entries.size();
-    it = jobs_.erase(jobs_.begin(), it);
-    if (it->state == State::Waiting) {
-        jobs_.erase(it);
-        return std::nullopt;
+    Jobs::iterator it = found->second;
+    while (jobs_.begin() != it) drop(jobs_.begin());
+    Taken taken{it->first, std::nullopt, it->second.queued_below};
+    if (it->second.state == State::Waiting) {
+        drop(it);
+        return taken;
     }
-    done_.wait(lock, [&] {
-        it = std::find_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.dir == dir; });
-        return stopping_ || it == jobs_.end() || it->state == State::Read;
-    });
-    if (stopping_ || it == jobs_.end()) return std::nullopt;
-    RawListing listing = std::move(it->listing);
-    entries_read_ -= listing.entries.size();
-    jobs_.erase(it);
+    if (it->second.state == State::Reading) {
+        const uint64_t id = it->second.id;
+        auto still_reading = [&] {
+            auto f = by_dir_.find(dir);
+            return !stopping_ && f != by_dir_.end() && f->second->second.id == id &&
+                   f->second->second.state == State::Reading;
+        };
+        awaited_ = id;
+        done_.wait(lock, [&] { return !still_reading(); });
+        awaited_ = 0;
+        auto f = by_dir_.find(dir);
+        if (stopping_ || f == by_dir_.end() || f->second->second.id != id) return taken;
+        it = f->second;
+        taken.queued_below = it->second.queued_below;
+    }
+    set_state(it, State::Reading);  // its entries are the walk's from here
+    taken.listing = std::move(it->second.listing);
+    drop(it);
+    // Room for workers that ran out of it: woken together once there is
+    // room for a good many jobs, not one by one.
+    bool wake = false;
+    if (short_of_room_ > 0 && ++taken_while_short_ >= kWindow / 8) {
+        taken_while_short_ = 0;
+        wake = true;
+    }
     lock.unlock();
-    wake_.notify_all();
-    return listing;
+    if (wake) wake_.notify_all();
+    return taken;
 }
 
 void ReadAhead::work() {
-    std::unique_lock<std::mutex> lock(mu_);
+    DosTimeCache times;
+    std::vector<std::string> below;
+    auto lock = hold();
     for (;;) {
-        Job* job = nullptr;
-        wake_.wait(lock, [&] {
-            if (stopping_) return true;
-            if (entries_read_ >= kEntryBudget) return false;
-            for (Job& j : jobs_)
-                if (j.state == State::Waiting) {
-                    job = &j;
-                    return true;
-                }
-            return false;
-        });
+        std::optional<Jobs::iterator> job;
+        bool no_room = false;
+        while (!stopping_ && !(job = next_to_read(no_room))) {
+            ++idle_;
+            short_of_room_ += no_room;
+            wake_.wait(lock);
+            short_of_room_ -= no_room;
+            --idle_;
+        }
         if (stopping_) return;
-        job->state = State::Reading;
-        std::string dir = job->dir;
+        set_state(*job, State::Reading);
+        const std::string dir = (*job)->second.dir;
+        const uint64_t id = (*job)->second.id;
         lock.unlock();
-        RawListing listing = read_dir(dir, rule_, pseudo_);
-        lock.lock();
+        // Below a drive's root, as everything the walk expects is.
+        Listing listing = list_dir(dir, rule_, pseudo_, true, times);
+        below.clear();
+        for (const auto& sub : listing.subdirs) below.push_back(sub.first);
+        lock = hold();
         if (stopping_) return;
-        // The job may have moved in the deque, or been dropped as passed by.
-        auto it = std::find_if(jobs_.begin(), jobs_.end(),
-                               [&](const Job& j) { return j.dir == dir && j.state == State::Reading; });
-        if (it == jobs_.end()) continue;
-        entries_read_ += listing.entries.size();
-        it->listing = std::move(listing);
-        it->state = State::Read;
-        done_.notify_all();
+        auto found = by_dir_.find(dir);
+        if (found == by_dir_.end() || found->second->second.id != id) continue;  // passed by meanwhile
+        Jobs::iterator it = found->second;
+        it->second.listing = std::move(listing);
+        set_state(it, State::Read);
+        // The walk reaches its subdirectories right after it: read on down.
+        size_t added = 0;
+        if (!it->second.queued_below) {
+            const WalkKey key = it->first;
+            added = queue(key, below, 0);
+            it->second.queued_below = added == below.size();
+        }
+        const bool awaited = awaited_ == id;
+        const size_t idle = idle_;
+        if (!awaited && added <= 1) continue;  // nobody to tell: on to the next job
+        lock.unlock();
+        if (awaited) done_.notify_one();
+        // This worker takes the next job itself; the others are woken for the rest.
+        wake_workers(added > 0 ? added - 1 : 0, idle);
+        lock = hold();
     }
 }
 

@@ -1,22 +1,33 @@
 // Directories read ahead of a walk by worker threads. The walk stays
-// sequential: while it works on one directory, the workers already read the
-// directories it will reach next, in the order it will reach them (its
-// subdirectories, deepest first), and the walk takes each listing when it
-// gets there. Memory stays bounded: a window of directories, and of entries
-// read but not yet taken.
+// sequential and goes depth first, in listing order: while it works on one
+// directory, the workers already read the directories it will reach next,
+// nearest first, and the walk takes each listing when it gets there. A
+// worker that has read a directory queues its subdirectories at once, so the
+// read-ahead keeps going down without waiting for the walk. Memory stays
+// bounded: directories read or being read, entries read and not yet taken,
+// and directories queued are each limited, and what lies farthest ahead
+// gives way first.
 #pragma once
 
 #include <condition_variable>
-#include <deque>
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <pthread.h>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/host/dir_reader.h"
 
 namespace travo::host {
+
+// Where a directory comes in the walk: the place of each directory on its
+// way among its parent's subdirectories. Ordered as these sequences are, the
+// keys give the walk's order.
+using WalkKey = std::vector<uint32_t>;
 
 class ReadAhead {
 public:
@@ -28,36 +39,78 @@ public:
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // The walk will reach these directories next, in this order, before any
-    // it was told of earlier.
-    void expect(const std::vector<std::string>& dirs);
-    // The listing of dir when a worker has read it or is reading it (then
-    // waits for it); nullopt when the walk must read it itself. What was
-    // expected before dir is not needed any more and is dropped.
-    std::optional<RawListing> take(const std::string& dir);
+    // The walk went where nothing expected it: what was queued is dropped,
+    // and the key of a directory to expect below is given.
+    WalkKey restart();
+    // The walk will reach these directories (host paths below a drive's
+    // root), the subdirectories of the directory at `parent` from the one at
+    // place `first` on.
+    void expect(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first = 0);
+
+    struct Taken {
+        WalkKey key;
+        std::optional<Listing> listing;  // none: the walk reads it itself
+        bool queued_below = false;       // its subdirectories are expected already
+    };
+    // What is known of dir: its key, and its listing when a worker has read
+    // it or is reading it (then waits for it); nullopt when it was not
+    // expected. What comes before dir in the walk is passed by and dropped.
+    std::optional<Taken> take(const std::string& dir);
     // Stops and joins the workers; nothing is read after.
     void stop();
 
-    // How many directories and entries may wait for the walk at once.
-    static constexpr size_t kWindow = 256;
-    static constexpr size_t kEntryBudget = 1 << 20;
+    // Directories read or being read and not yet taken, entries they hold,
+    // and directories queued, at most.
+    static constexpr size_t kWindow = 1024;
+    static constexpr size_t kEntryBudget = 1 << 16;
+    static constexpr size_t kQueueLimit = 1 << 14;
 
 private:
     enum class State { Waiting, Reading, Read };
     struct Job {
         std::string dir;
+        uint64_t id = 0;
         State state = State::Waiting;
-        RawListing listing;
+        bool queued_below = false;
+        Listing listing;
     };
+    using Jobs = std::map<WalkKey, Job>;
+    struct ByKey {
+        bool operator()(Jobs::iterator a, Jobs::iterator b) const { return a->first < b->first; }
+    };
+    using KeySet = std::set<Jobs::iterator, ByKey>;
+
     void work();
+    // Queues the directories under their keys; makes room by dropping the
+    // farthest jobs still waiting. How many were queued.
+    size_t queue(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first);
+    void drop(Jobs::iterator it);
+    void set_state(Jobs::iterator it, State state);
+    // The next job for a worker; no_room: one waits, but the window or the
+    // budget is full of jobs nearer the walk.
+    std::optional<Jobs::iterator> next_to_read(bool& no_room);
+    // Held for a few map operations only: a thread spins briefly for it
+    // before it sleeps, and wakes others only after letting it go.
+    std::unique_lock<std::mutex> hold();
+    // Wakes up to `jobs` of `idle` workers; called with the lock let go.
+    void wake_workers(size_t jobs, size_t idle);
 
     const NameRule rule_;
     const PseudoFs pseudo_;
     std::mutex mu_;
-    std::condition_variable wake_;  // workers: a job to read, or stop
-    std::condition_variable done_;  // the walk: a job read
-    std::deque<Job> jobs_;          // in the order the walk will reach them
-    size_t entries_read_ = 0;       // held by read jobs not yet taken
+    std::condition_variable wake_;  // workers: a job to read, room, or stop
+    std::condition_variable done_;  // the walk: the job it waits for is read
+    Jobs jobs_;                     // in the walk's order
+    KeySet waiting_, read_;         // jobs in these states, in the walk's order
+    std::unordered_map<std::string, Jobs::iterator> by_dir_;
+    uint32_t epoch_ = 0;
+    uint64_t next_id_ = 1;
+    uint64_t awaited_ = 0;        // the job the walk waits for, 0 for none
+    size_t in_flight_ = 0;        // jobs read or being read
+    size_t entries_read_ = 0;     // held by read jobs not yet taken
+    size_t idle_ = 0;             // workers waiting for a job
+    size_t short_of_room_ = 0;    // of them, those with a job they had no room for
+    size_t taken_while_short_ = 0;
     bool stopping_ = false;
     std::vector<pthread_t> threads_;
 };
