@@ -24,7 +24,7 @@ namespace {
 constexpr long kTmpfsMagic = 0x01021994;
 constexpr long kRamfsMagic = 0x858458f6;
 // A walk needs the directories on its way down, not all it has seen.
-constexpr size_t kDirCacheLimit = 8192;
+constexpr size_t kDirCacheLimit = 1024;
 constexpr size_t kFoldIndexLimit = 64;
 
 class FdChannel : public ByteChannel {
