@@ -241,8 +241,12 @@ std::optional<std::string> HostFs::find_name(const std::string& dir, const std::
 
 std::optional<std::string> HostFs::listed_below(const std::string& dir, const std::string& name) const {
     if (!holds_component(rule_, name)) return std::nullopt;
-    if (seen_below_.count(host_child(dir, name))) return name;
-    if (!rule_.twins_hidden) return std::nullopt;
+    if (!rule_.twins_hidden) {
+        if (seen_below_.count(host_child(dir, name))) return name;
+        return std::nullopt;
+    }
+    // A form that folds case goes by the last listing's index: a name that
+    // has gained a twin since it was seen is not offered.
     auto index = fold_index_.find(dir);
     if (index == fold_index_.end()) return std::nullopt;
     auto hit = index->second.find(upper_ascii(name));
@@ -319,7 +323,8 @@ bool HostFs::change_dir(const std::string& path) {
     return true;
 }
 
-void HostFs::start_read_ahead(int workers) {
+void HostFs::start_read_ahead(int workers, size_t path_limit) {
+    walk_path_limit_ = path_limit;
     if (!pseudo_) pseudo_ = read_pseudo_fs();
     ahead_ = std::make_unique<ReadAhead>(workers, rule_, *pseudo_);
     if (ahead_->workers() == 0) ahead_.reset();
@@ -352,10 +357,11 @@ bool HostFs::list(const std::string& dir, std::vector<HostEntry>& out) {
     if (!l.opened) return false;
     // A subdirectory is listed only as the directory its parent's listing
     // saw: one swapped for a link since is not followed out of the tree.
+    // The identity seen stays until a listing matches it, so the directory
+    // swapped in is refused however often it is asked for.
     if (auto seen = seen_below_.find(path); seen != seen_below_.end()) {
-        const bool same = seen->second == l.identity;
+        if (seen->second != l.identity) return false;
         seen_below_.erase(seen);
-        if (!same) return false;
     }
     listed_[path] = l.identity;
     hidden_ += l.hidden;
@@ -368,13 +374,16 @@ bool HostFs::list(const std::string& dir, std::vector<HostEntry>& out) {
         std::vector<std::string> below;
         below.reserve(l.subdirs.size());
         for (const auto& sub : l.subdirs) below.push_back(sub.first);
-        expect_below(path, known ? std::optional<WalkKey>(known->key) : std::nullopt, std::move(below));
+        // The walk goes no deeper than its paths can name.
+        const size_t longest = walk_path_limit_ ? table_[drive]->root.size() + walk_path_limit_ : SIZE_MAX;
+        expect_below(path, known ? std::optional<WalkKey>(known->key) : std::nullopt, std::move(below), longest);
     }
     for (auto& [sub, identity] : l.subdirs) seen_below_.insert_or_assign(std::move(sub), identity);
     return l.whole;
 }
 
-void HostFs::expect_below(const std::string& path, std::optional<WalkKey> key, std::vector<std::string> subdirs) {
+void HostFs::expect_below(const std::string& path, std::optional<WalkKey> key, std::vector<std::string> subdirs,
+                          size_t longest) {
     if (!key) {
         // Read ahead only once the walk is seen to go down into a directory
         // it listed: a walk of one level never waits for what it will not read.
@@ -387,7 +396,7 @@ void HostFs::expect_below(const std::string& path, std::optional<WalkKey> key, s
             descending_ = true;
             const WalkKey above = ahead_->restart();
             const auto place = static_cast<uint32_t>(at - last_subdirs_.begin());
-            ahead_->expect(above, std::vector<std::string>(at + 1, last_subdirs_.end()), place + 1);
+            ahead_->expect(above, std::vector<std::string>(at + 1, last_subdirs_.end()), place + 1, longest);
             last_subdirs_.clear();
             key = above;
             key->push_back(place);
@@ -395,7 +404,7 @@ void HostFs::expect_below(const std::string& path, std::optional<WalkKey> key, s
             key = ahead_->restart();
         }
     }
-    ahead_->expect(*key, subdirs);
+    ahead_->expect(*key, subdirs, 0, longest);
 }
 
 int HostFs::open_parent_nofollow(const Resolved& r) {

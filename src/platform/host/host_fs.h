@@ -53,7 +53,8 @@ public:
     long hidden_names() const { return hidden_; }
     // Worker threads that read directories ahead of the walk; the listings
     // the walk gets stay exactly those it would read itself.
-    void start_read_ahead(int workers);
+    // path_limit: the longest DOS path the walk names, 0 for no limit.
+    void start_read_ahead(int workers, size_t path_limit = 0);
     void stop_read_ahead();
 
     const DriveTable& drives() const { return table_; }
@@ -138,7 +139,8 @@ private:
     bool as_listed(int fd, const std::string& dir) const;
     // Tells the read-ahead the subdirectories of the directory just listed,
     // at its key when the read-ahead knew it.
-    void expect_below(const std::string& path, std::optional<WalkKey> key, std::vector<std::string> subdirs);
+    void expect_below(const std::string& path, std::optional<WalkKey> key, std::vector<std::string> subdirs,
+                      size_t longest);
 
     DriveTable table_;
     NameRule rule_;
@@ -160,6 +162,7 @@ private:
     std::unordered_map<std::string, DirIdentity> seen_below_;
     std::optional<PseudoFs> pseudo_;
     std::unique_ptr<ReadAhead> ahead_;
+    size_t walk_path_limit_ = 0;
     bool descending_ = false;             // the walk went down into a directory it listed
     std::vector<std::string> last_subdirs_;  // until then, those of the last listing
     long hidden_ = 0;

@@ -68,7 +68,7 @@ HostPlatform::HostPlatform(HostFs fs, const FormTraits& traits, NameRule rule)
     : fs_(std::move(fs)), traits_(traits) {
     ignore_write_signals();
     fs_.set_name_rule(rule);
-    if (int workers = read_ahead_threads(); workers > 1) fs_.start_read_ahead(workers);
+    if (int workers = read_ahead_threads(); workers > 1) fs_.start_read_ahead(workers, traits_.path_limit);
     if (fs_.start_dir_cut() > 0)
         tell_stderr("the working directory holds a name this build cannot hold; the start directory is " +
                     fs_.current_dir());

@@ -1,6 +1,7 @@
 #include "platform/host/read_ahead.h"
 
 #include <algorithm>
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,6 +24,10 @@ ReadAhead::ReadAhead(int workers, NameRule rule, PseudoFs pseudo) : rule_(rule),
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0) return;
     pthread_attr_setstacksize(&attr, 256 * 1024);
+    // Signals are the walk's: a break must reach the thread that acts on it.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
     for (int i = 0; i < workers; ++i) {
         pthread_t t;
         if (pthread_create(&t, &attr, [](void* self) -> void* {
@@ -32,6 +37,7 @@ ReadAhead::ReadAhead(int workers, NameRule rule, PseudoFs pseudo) : rule_(rule),
             break;
         threads_.push_back(t);
     }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     pthread_attr_destroy(&attr);
 }
 
@@ -57,6 +63,11 @@ void ReadAhead::stop() {
     done_.notify_all();
     for (pthread_t t : threads_) pthread_join(t, nullptr);
     threads_.clear();
+}
+
+size_t ReadAhead::unread() {
+    auto lock = hold();
+    return waiting_.size() + (in_flight_ - read_.size());
 }
 
 void ReadAhead::set_state(Jobs::iterator it, State to) {
@@ -99,19 +110,32 @@ WalkKey ReadAhead::restart() {
     return WalkKey{++epoch_};
 }
 
-size_t ReadAhead::queue(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first) {
+size_t ReadAhead::queue(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first,
+                        size_t longest) {
     size_t added = 0;
     for (size_t i = 0; i < dirs.size(); ++i) {
         WalkKey key = parent;
         key.push_back(first + static_cast<uint32_t>(i));
-        // A directory expected again comes where the walk now says it comes.
-        if (auto old = by_dir_.find(dirs[i]); old != by_dir_.end()) drop(old->second);
+        if (auto old = by_dir_.find(dirs[i]); old != by_dir_.end()) {
+            // Expected again where it stands already: what was read stays.
+            if (old->second->first == key) {
+                ++added;
+                continue;
+            }
+            // Elsewhere: it comes where the walk now says it comes.
+            drop(old->second);
+        }
         if (auto same = jobs_.find(key); same != jobs_.end()) drop(same);
         if (jobs_.size() >= kQueueLimit) {
             if (waiting_.empty() || !(key < (*waiting_.rbegin())->first)) break;  // these lie farthest
-            drop(*waiting_.rbegin());
+            Jobs::iterator last = *waiting_.rbegin();
+            // Its parent's subdirectories are not all queued any more.
+            WalkKey above(last->first.begin(), last->first.end() - 1);
+            if (auto p = jobs_.find(above); p != jobs_.end()) p->second.queued_below = false;
+            drop(last);
         }
-        auto it = jobs_.emplace(std::move(key), Job{dirs[i], next_id_++, State::Waiting, false, Listing{}}).first;
+        Job job{dirs[i], next_id_++, State::Waiting, false, false, longest, Listing{}};
+        auto it = jobs_.emplace(std::move(key), std::move(job)).first;
         waiting_.insert(it);
         by_dir_.emplace(dirs[i], it);
         ++added;
@@ -134,22 +158,28 @@ std::optional<ReadAhead::Jobs::iterator> ReadAhead::next_to_read(bool& no_room) 
         if (in_flight_ < kWindow && entries_read_ < kEntryBudget) return nearest;
         // Full: a directory read farther ahead gives way, and waits to be
         // read again.
-        if (read_.empty() || !(nearest->first < (*read_.rbegin())->first)) {
+        // One that gave way before is kept: a large directory is read again
+        // at most once.
+        auto farthest = read_.rbegin();
+        while (farthest != read_.rend() && (*farthest)->second.evicted) ++farthest;
+        if (farthest == read_.rend() || !(nearest->first < (*farthest)->first)) {
             no_room = true;
             return std::nullopt;
         }
-        Jobs::iterator farthest = *read_.rbegin();
-        set_state(farthest, State::Waiting);
-        farthest->second.listing = Listing{};
+        Jobs::iterator far = *farthest;
+        set_state(far, State::Waiting);
+        far->second.listing = Listing{};
+        far->second.evicted = true;
     }
     return std::nullopt;
 }
 
-void ReadAhead::expect(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first) {
+void ReadAhead::expect(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first,
+                       size_t longest) {
     if (dirs.empty()) return;
     auto lock = hold();
     if (stopping_) return;
-    size_t added = queue(parent, dirs, first);
+    size_t added = queue(parent, dirs, first, longest);
     size_t idle = idle_;
     lock.unlock();
     wake_workers(added, idle);
@@ -182,14 +212,19 @@ std::optional<ReadAhead::Taken> ReadAhead::take(const std::string& dir) {
         if (stopping_ || f == by_dir_.end() || f->second->second.id != id) return taken;
         it = f->second;
         taken.queued_below = it->second.queued_below;
+        if (it->second.state != State::Read) {
+            drop(it);
+            return taken;
+        }
     }
     set_state(it, State::Reading);  // its entries are the walk's from here
     taken.listing = std::move(it->second.listing);
     drop(it);
     // Room for workers that ran out of it: woken together once there is
-    // room for a good many jobs, not one by one.
+    // room for a good many jobs or entries, not one by one.
     bool wake = false;
-    if (short_of_room_ > 0 && ++taken_while_short_ >= kWindow / 8) {
+    const bool large = taken.listing->entries.size() >= kEntryBudget / 8;
+    if (short_of_room_ > 0 && (++taken_while_short_ >= kWindow / 8 || large)) {
         taken_while_short_ = 0;
         wake = true;
     }
@@ -216,11 +251,13 @@ void ReadAhead::work() {
         set_state(*job, State::Reading);
         const std::string dir = (*job)->second.dir;
         const uint64_t id = (*job)->second.id;
+        const size_t longest = (*job)->second.longest;
         lock.unlock();
         // Below a drive's root, as everything the walk expects is.
         Listing listing = list_dir(dir, rule_, pseudo_, true, times);
         below.clear();
-        for (const auto& sub : listing.subdirs) below.push_back(sub.first);
+        for (const auto& sub : listing.subdirs)
+            if (sub.first.size() <= longest) below.push_back(sub.first);
         lock = hold();
         if (stopping_) return;
         auto found = by_dir_.find(dir);
@@ -232,7 +269,7 @@ void ReadAhead::work() {
         size_t added = 0;
         if (!it->second.queued_below) {
             const WalkKey key = it->first;
-            added = queue(key, below, 0);
+            added = queue(key, below, 0, longest);
             it->second.queued_below = added == below.size();
         }
         const bool awaited = awaited_ == id;

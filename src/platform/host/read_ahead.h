@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -44,8 +45,10 @@ public:
     WalkKey restart();
     // The walk will reach these directories (host paths below a drive's
     // root), the subdirectories of the directory at `parent` from the one at
-    // place `first` on.
-    void expect(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first = 0);
+    // place `first` on. Below them, only host paths up to `longest` bytes:
+    // the walk goes no deeper than its paths can reach.
+    void expect(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first = 0,
+                size_t longest = SIZE_MAX);
 
     struct Taken {
         WalkKey key;
@@ -58,6 +61,8 @@ public:
     std::optional<Taken> take(const std::string& dir);
     // Stops and joins the workers; nothing is read after.
     void stop();
+    // Directories queued and not yet read.
+    size_t unread();
 
     // Directories read or being read and not yet taken, entries they hold,
     // and directories queued, at most.
@@ -72,6 +77,8 @@ private:
         uint64_t id = 0;
         State state = State::Waiting;
         bool queued_below = false;
+        bool evicted = false;  // read once and given way: not given way again
+        size_t longest = SIZE_MAX;
         Listing listing;
     };
     using Jobs = std::map<WalkKey, Job>;
@@ -83,7 +90,7 @@ private:
     void work();
     // Queues the directories under their keys; makes room by dropping the
     // farthest jobs still waiting. How many were queued.
-    size_t queue(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first);
+    size_t queue(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first, size_t longest);
     void drop(Jobs::iterator it);
     void set_state(Jobs::iterator it, State state);
     // The next job for a worker; no_room: one waits, but the window or the

@@ -190,6 +190,23 @@ TEST(NameDiscipline, ASubdirectorySwappedForALinkBeforeItIsListedIsNotListed) {
     std::vector<HostEntry> entries;
     EXPECT_FALSE(fs.list("C:\\tree\\sub", entries));
     EXPECT_TRUE(entries.empty());
+    // Asked again, it is still not the directory seen: neither listed nor
+    // a way for a removal out of the tree.
+    EXPECT_FALSE(fs.list("C:\\tree\\sub", entries));
+    EXPECT_EQ(fs.delete_file_beneath("C:\\tree\\sub", "secret"), -1);
+    EXPECT_EQ(outside.read("secret"), "s");
+}
+
+TEST(NameDiscipline, ADirectoryThatGainedATwinSinceItWasSeenIsNotReached) {
+    TempDir c;
+    c.write("T/SUB/A", "a");
+    HostFs fs = fs_over(c, dos_name_rule());
+    names(fs, "C:\\T");
+    c.mkdir("T/sub");  // now two spellings: the DOS build can name neither
+    names(fs, "C:\\T");
+    std::vector<HostEntry> entries;
+    EXPECT_FALSE(fs.list("C:\\T\\SUB", entries));
+    EXPECT_EQ(fs.resolve("C:\\T\\SUB\\A").status, Lookup::NotFound);
 }
 
 TEST(NameDiscipline, ARootSwappedSinceItWasListedIsNotEntered) {

@@ -12,13 +12,25 @@ namespace {
 
 using test::TempDir;
 
+// Every field of every record, in order.
+std::vector<std::string> records_of(const Listing& l) {
+    std::vector<std::string> n;
+    for (const FindEntry& e : l.entries)
+        n.push_back(e.name + " " + std::to_string(e.attrib) + " " + std::to_string(e.date) + " " +
+                    std::to_string(e.time) + " " + std::to_string(e.size));
+    return n;
+}
 std::vector<std::string> names_of(const Listing& l) {
     std::vector<std::string> n;
     for (const FindEntry& e : l.entries) n.push_back(e.name);
     return n;
 }
 
-void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
+// Until the workers have read everything queued, however loaded the machine.
+void settle(ReadAhead& ahead) {
+    for (int i = 0; i < 1000 && ahead.unread() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(ahead.unread(), 0u);
+}
 
 TEST(ReadAhead, HandsOverEachListingOnlyForItsOwnDirectory) {
     TempDir t;
@@ -28,7 +40,7 @@ TEST(ReadAhead, HandsOverEachListingOnlyForItsOwnDirectory) {
     ReadAhead ahead(2, os2_name_rule(), read_pseudo_fs());
     const WalkKey top = ahead.restart();
     ahead.expect(top, {t / "a", t / "b"});
-    settle();                           // both read by now
+    settle(ahead);
     EXPECT_FALSE(ahead.take(t / "c"));  // never expected: the walk reads it
     auto b = ahead.take(t / "b");
     ASSERT_TRUE(b && b->listing);
@@ -45,7 +57,7 @@ TEST(ReadAhead, ReadsOnDownWithoutTheWalk) {
     ReadAhead ahead(3, os2_name_rule(), read_pseudo_fs());
     const WalkKey top = ahead.restart();
     ahead.expect(top, {t / "a"});
-    settle();
+    settle(ahead);
     // Only "a" was expected: the workers found everything below it.
     for (const char* dir : {"a", "a/b", "a/b/c", "a/b/c/d"}) {
         auto got = ahead.take(t / dir);
@@ -62,7 +74,7 @@ TEST(ReadAhead, TheNearestComeFirstAndARestartDropsEverything) {
     ReadAhead ahead(1, os2_name_rule(), read_pseudo_fs());
     const WalkKey top = ahead.restart();
     ahead.expect(top, {t / "a", t / "b"});
-    settle();
+    settle(ahead);
     // "a/a1" lies between "a" and "b" in the walk: taking "b" passes it by.
     auto b = ahead.take(t / "b");
     ASSERT_TRUE(b && b->listing);
@@ -77,23 +89,39 @@ TEST(ReadAhead, GivesTheListingTheWalkWouldReadItself) {
     for (int i = 0; i < 50; ++i) t.write("d/f" + std::to_string(i), std::string(static_cast<size_t>(i), 'x'));
     t.write("d/a b", "");
     t.write("d/no:colon", "");
+    t.write("d/Twin", "");
+    t.write("d/twin", "");
     t.mkdir("d/sub");
     for (NameRule rule : {os2_name_rule(), dos_name_rule()}) {
         ReadAhead ahead(4, rule, read_pseudo_fs());
         ahead.expect(ahead.restart(), {t / "d"});
+        settle(ahead);
         auto got = ahead.take(t / "d");
         DosTimeCache times;
         Listing own = list_dir(t / "d", rule, read_pseudo_fs(), true, times);
-        ASSERT_TRUE(got);
-        if (got->listing) {
-            EXPECT_EQ(names_of(*got->listing), names_of(own));
-            EXPECT_EQ(got->listing->hidden, own.hidden);
-            EXPECT_EQ(got->listing->identity, own.identity);
-            EXPECT_EQ(got->listing->subdirs, own.subdirs);
-        }
+        ASSERT_TRUE(got && got->listing);
+        EXPECT_EQ(records_of(*got->listing), records_of(own));
+        EXPECT_EQ(got->listing->hidden, own.hidden);
+        EXPECT_EQ(got->listing->identity, own.identity);
+        EXPECT_EQ(got->listing->subdirs, own.subdirs);
         EXPECT_EQ(own.subdirs.size(), 1u);
-        EXPECT_GE(own.hidden, 1);
+        // The colon always; the twins and the long names too where names are 8.3.
+        EXPECT_GE(own.hidden, rule.twins_hidden ? 3 : 1);
     }
+}
+
+TEST(ReadAhead, QueuesNothingBelowTheLongestPathTheWalkNames) {
+    TempDir t;
+    t.mkdir("a/bb/ccc");
+    ReadAhead ahead(2, os2_name_rule(), read_pseudo_fs());
+    const WalkKey top = ahead.restart();
+    ahead.expect(top, {t / "a"}, 0, (t / "a/bb").size());
+    settle(ahead);
+    auto a = ahead.take(t / "a");
+    ASSERT_TRUE(a && a->listing);
+    auto b = ahead.take(t / "a/bb");
+    ASSERT_TRUE(b && b->listing);
+    EXPECT_FALSE(ahead.take(t / "a/bb/ccc"));  // too long a path: never read ahead
 }
 
 }  // namespace
