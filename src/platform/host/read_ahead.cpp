@@ -70,7 +70,7 @@ size_t ReadAhead::unread() {
     return waiting_.size() + (in_flight_ - read_.size());
 }
 
-void ReadAhead::set_state(Jobs::iterator it, State to) {
+void ReadAhead::leave_state(Jobs::iterator it) {
     Job& job = it->second;
     if (job.state == State::Waiting) waiting_.erase(it);
     if (job.state == State::Read) {
@@ -78,6 +78,11 @@ void ReadAhead::set_state(Jobs::iterator it, State to) {
         entries_read_ -= job.listing.entries.size();
     }
     if (job.state != State::Waiting) --in_flight_;
+}
+
+void ReadAhead::set_state(Jobs::iterator it, State to) {
+    leave_state(it);
+    Job& job = it->second;
     job.state = to;
     if (to == State::Waiting) waiting_.insert(it);
     if (to == State::Read) {
@@ -88,14 +93,8 @@ void ReadAhead::set_state(Jobs::iterator it, State to) {
 }
 
 void ReadAhead::drop(Jobs::iterator it) {
-    Job& job = it->second;
-    if (job.state == State::Waiting) waiting_.erase(it);
-    if (job.state == State::Read) {
-        read_.erase(it);
-        entries_read_ -= job.listing.entries.size();
-    }
-    if (job.state != State::Waiting) --in_flight_;
-    by_dir_.erase(job.dir);
+    leave_state(it);
+    by_dir_.erase(it->second.dir);
     jobs_.erase(it);
 }
 
