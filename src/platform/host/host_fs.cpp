@@ -274,7 +274,8 @@ const HostFs::HostDir* HostFs::host_dir(int drive, const std::vector<std::string
     dir.host = host_child(dir.host, *name);
     dir.parts.push_back(*name);
     struct stat st;
-    if (!seen && (stat(dir.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return nullptr;  // a link to a directory counts
+    // A link to a directory counts.
+    if (!seen && (stat(dir.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return nullptr;
     if (dir_cache_.size() >= kDirCacheLimit) dir_cache_.clear();
     return &dir_cache_.emplace(std::move(key), std::move(dir)).first->second;
 }
