@@ -54,10 +54,7 @@ void ReadAhead::stop() {
     {
         auto lock = hold();
         stopping_ = true;
-        waiting_.clear();
-        read_.clear();
-        by_dir_.clear();
-        jobs_.clear();
+        drop_all();
     }
     wake_.notify_all();
     done_.notify_all();
@@ -98,14 +95,18 @@ void ReadAhead::drop(Jobs::iterator it) {
     jobs_.erase(it);
 }
 
-WalkKey ReadAhead::restart() {
-    auto lock = hold();
+void ReadAhead::drop_all() {
     // A worker still reading a dropped job finds it gone.
     waiting_.clear();
     read_.clear();
     by_dir_.clear();
     jobs_.clear();
     in_flight_ = entries_read_ = 0;
+}
+
+WalkKey ReadAhead::restart() {
+    auto lock = hold();
+    drop_all();
     return WalkKey{++epoch_};
 }
 

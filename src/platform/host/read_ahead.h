@@ -92,6 +92,7 @@ private:
     // farthest jobs still waiting. How many were queued.
     size_t queue(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first, size_t longest);
     void drop(Jobs::iterator it);
+    void drop_all();
     // Out of the sets and counts of its state, then into those of the next.
     void leave_state(Jobs::iterator it);
     void set_state(Jobs::iterator it, State state);
