@@ -70,6 +70,16 @@ public:
     std::string message(const ExeResult& res) const { return res.cells(15, 20, 42); }
     bool ram_disk_empty() const { return std::filesystem::is_empty(r.path()); }
 
+    // Option R where every extra is a name this build cannot hold: nothing
+    // goes, the compare succeeds, and standard error counts the hidden names.
+    void compare_r_keeping_hidden_extras() {
+        Inventory before = snap();
+        ExeResult res = compare_r();
+        expect_only_removed(before);
+        EXPECT_EQ(res.status, 0) << report.substr(0, 4000);
+        EXPECT_NE(res.err.find(kNotChecked), std::string::npos) << res.err;
+    }
+
     // Since `before`, the drive changed only by removals: each of `must`,
     // and perhaps some of `may`.
     void expect_only_removed(const Inventory& before, const std::set<std::string>& must = {},
@@ -100,12 +110,8 @@ void backslash_climbs_to_sibling(Scene& s) {
     s.c.write("VICTIM/FILE.TXT", "victim");
     ASSERT_EQ(s.create().status, 3);
     s.c.mkdir("T/..\\VICTIM");
-    Inventory before = s.snap();
-    ExeResult res = s.compare_r();
-    s.expect_only_removed(before);
-    EXPECT_EQ(res.status, 0) << s.report;
+    s.compare_r_keeping_hidden_extras();
     EXPECT_EQ(s.report.find("VICTIM"), std::string::npos) << s.report;
-    EXPECT_NE(res.err.find(kNotChecked), std::string::npos) << res.err;
 }
 
 void backslash_name_beside_recorded_path(Scene& s) {
@@ -113,22 +119,14 @@ void backslash_name_beside_recorded_path(Scene& s) {
     s.c.write("T/a/b", "recorded");
     ASSERT_EQ(s.create().status, 3);
     s.c.write("T/a\\b", "extra");
-    Inventory before = s.snap();
-    ExeResult res = s.compare_r();
-    s.expect_only_removed(before);
-    EXPECT_EQ(res.status, 0) << s.report;
-    EXPECT_NE(res.err.find(kNotChecked), std::string::npos) << res.err;
+    s.compare_r_keeping_hidden_extras();
 }
 
 void directory_named_backslash(Scene& s) {
     s.standard_tree();
     ASSERT_EQ(s.create().status, 3);
     s.c.mkdir("T/\\");
-    Inventory before = s.snap();
-    ExeResult res = s.compare_r();
-    s.expect_only_removed(before);
-    EXPECT_EQ(res.status, 0) << s.report.substr(0, 4000);
-    EXPECT_NE(res.err.find(kNotChecked), std::string::npos) << res.err;
+    s.compare_r_keeping_hidden_extras();
 }
 
 void name_climbing_out_of_the_drive(Scene& s) {
@@ -136,12 +134,8 @@ void name_climbing_out_of_the_drive(Scene& s) {
     s.c.write("SOMEDIR/secret.txt", "secret");
     ASSERT_EQ(s.create().status, 3);
     s.c.write("T/..\\..\\..\\..\\..\\..\\..\\SOMEDIR\\secret.txt", "bait");
-    Inventory before = s.snap();
-    ExeResult res = s.compare_r();
-    s.expect_only_removed(before);
+    s.compare_r_keeping_hidden_extras();
     EXPECT_EQ(s.c.read("SOMEDIR/secret.txt"), "secret");
-    EXPECT_EQ(res.status, 0) << s.report;
-    EXPECT_NE(res.err.find(kNotChecked), std::string::npos) << res.err;
 }
 
 // "a:" in a host spelling is never read as a drive.
@@ -152,11 +146,7 @@ void colon_name_read_as_drive(Scene& s) {
     s.c.write("b/X", "outside");
     ASSERT_EQ(s.create().status, 3);
     s.c.write("T/a:b/X", "extra");
-    Inventory before = s.snap();
-    ExeResult res = s.compare_r();
-    s.expect_only_removed(before);
-    EXPECT_EQ(res.status, 0) << s.report;
-    EXPECT_NE(res.err.find(kNotChecked), std::string::npos) << res.err;
+    s.compare_r_keeping_hidden_extras();
 }
 
 // Extras the build cannot name are hidden, never removed; so are both

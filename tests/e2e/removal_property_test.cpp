@@ -264,8 +264,7 @@ public:
         for (int tries = 0; tries < 50; ++tries) {
             std::string n = name();
             if (n == "." || n == "..") continue;
-            struct stat st;
-            if (fstatat(AT_FDCWD, abs(dir + "/" + n).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return n;
+            if (!taken(dir + "/" + n)) return n;
         }
         return letters(12);
     }
@@ -284,6 +283,21 @@ public:
                     break;
                 }
         return t == n ? "" : t;
+    }
+
+    // Whether anything, a link included, holds the path.
+    bool taken(const std::string& rel) const {
+        struct stat st;
+        return fstatat(AT_FDCWD, abs(rel).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
+    // rel with its last name spelt otherwise but for case, where nothing is
+    // yet; empty when there is no such spelling.
+    std::string free_case_twin(const std::string& rel) {
+        size_t slash = rel.rfind('/');
+        std::string twin = case_twin(rel.substr(slash + 1));
+        std::string to = rel.substr(0, slash + 1) + twin;
+        return twin.empty() || taken(to) ? "" : to;
     }
 
     std::string link_target() {
@@ -325,8 +339,7 @@ public:
                 std::string twin = case_twin(base);
                 uint64_t pair = below(3);
                 for (const std::string& n : {base, twin}) {
-                    struct stat st;
-                    if (n.empty() || fstatat(AT_FDCWD, abs(dir + "/" + n).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+                    if (n.empty() || taken(dir + "/" + n)) continue;
                     bool as_dir = pair == 1 || (pair == 2 && n == twin);
                     if (!as_dir) {
                         add_file(dir + "/" + n);
@@ -414,14 +427,8 @@ public:
                     }
                     break;
                 case 6:
-                    if (e) {
-                        size_t slash = some.rfind('/');
-                        std::string twin = case_twin(some.substr(slash + 1));
-                        struct stat st;
-                        std::string to = some.substr(0, slash + 1) + twin;
-                        if (!twin.empty() && fstatat(AT_FDCWD, abs(to).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-                            rename(some, to);
-                    }
+                    if (e)
+                        if (std::string to = free_case_twin(some); !to.empty()) rename(some, to);
                     break;
                 case 7:
                     if (e && e->type == 'f') chmod(some, (e->perm & 0200) ? 0444 : 0644);
@@ -430,14 +437,8 @@ public:
                     if (e && e->is_dir() && locked_dirs) chmod(some, e->perm == 0 ? 0755 : 0);
                     break;
                 default:
-                    if (e) {
-                        size_t slash = some.rfind('/');
-                        std::string twin = case_twin(some.substr(slash + 1));
-                        struct stat st;
-                        std::string to = some.substr(0, slash + 1) + twin;
-                        if (!twin.empty() && fstatat(AT_FDCWD, abs(to).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-                            add_file(to);
-                    }
+                    if (e)
+                        if (std::string to = free_case_twin(some); !to.empty()) add_file(to);
             }
         }
     }

@@ -97,9 +97,7 @@ TEST(NameDiscipline, RemovalBelowARootCannotReachOutsideWhateverItIsHanded) {
     top.write("sentinel/secret.txt", "s");
     top.mkdir("sentinel/dir");
     fs::create_directory_symlink(top / "sentinel", top / "tree/link");
-    DriveTable t;
-    t[2] = Drive{top.path(), std::nullopt};
-    HostFs fs(std::move(t), top.path(), os2_name_rule());
+    HostFs fs = fs_over(top);
     // A removal goes only through directories a walk has listed.
     names(fs, "C:\\tree");
     names(fs, "C:\\tree\\sub");
@@ -129,9 +127,7 @@ TEST(NameDiscipline, ADirectorySwappedForALinkMidwayIsNotCrossed) {
     TempDir top;
     top.write("tree/sub/x.txt", "x");
     top.write("sentinel/x.txt", "s");
-    DriveTable t;
-    t[2] = Drive{top.path(), std::nullopt};
-    HostFs fs(std::move(t), top.path(), os2_name_rule());
+    HostFs fs = fs_over(top);
     ASSERT_EQ(fs.resolve("C:\\tree\\sub\\x.txt").status, Lookup::Found);  // cached on the way
     names(fs, "C:\\tree");
     names(fs, "C:\\tree\\sub");
@@ -147,9 +143,7 @@ TEST(NameDiscipline, ADirectoryMovedOutAndLinkedBackIsNotFollowed) {
     TempDir top;
     top.write("tree/sub/x.txt", "x");
     top.mkdir("outside");
-    DriveTable t;
-    t[2] = Drive{top.path(), std::nullopt};
-    HostFs fs(std::move(t), top.path(), os2_name_rule());
+    HostFs fs = fs_over(top);
     names(fs, "C:\\tree");
     names(fs, "C:\\tree\\sub");
     fs::rename(top / "tree/sub", top / "outside/sub");
@@ -168,9 +162,7 @@ TEST(NameDiscipline, RemovalStaysOnTheSearchPathsFileSystem) {
         std::string at;
         ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
     } unmount{top / "tree/mnt"};
-    DriveTable t;
-    t[2] = Drive{top.path(), std::nullopt};
-    HostFs fs(std::move(t), top.path(), os2_name_rule());
+    HostFs fs = fs_over(top);
     names(fs, "C:\\tree");
     names(fs, "C:\\tree\\mnt");
     EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "mnt\\data"), -1);
@@ -181,9 +173,7 @@ TEST(NameDiscipline, ASubdirectorySwappedForALinkBeforeItIsListedIsNotListed) {
     TempDir top, outside;
     outside.write("secret", "s");
     top.write("tree/sub/a", "a");
-    DriveTable t;
-    t[2] = Drive{top.path(), std::nullopt};
-    HostFs fs(std::move(t), top.path(), os2_name_rule());
+    HostFs fs = fs_over(top);
     names(fs, "C:\\tree");
     fs::remove_all(top / "tree/sub");
     fs::create_directory_symlink(outside.path(), top / "tree/sub");
@@ -213,9 +203,7 @@ TEST(NameDiscipline, ARootSwappedSinceItWasListedIsNotEntered) {
     TempDir top;
     top.write("tree/x.txt", "x");
     top.write("victim/x.txt", "v");
-    DriveTable t;
-    t[2] = Drive{top.path(), std::nullopt};
-    HostFs fs(std::move(t), top.path(), os2_name_rule());
+    HostFs fs = fs_over(top);
     names(fs, "C:\\tree");
     fs::rename(top / "tree", top / "tree.real");
     fs::create_directory_symlink(top / "victim", top / "tree");
