@@ -30,6 +30,7 @@ struct FileNode {
     int32_t time = 0;                // HHMMSS as a number
     uint16_t attrib = 0;
     uint16_t matched = 0;            // non-zero once a master entry claimed it; see below
+    uint64_t id = 0;                 // the host's identity of the entry, as listed
     FileNode* next = nullptr;
     FileNode* children = nullptr;
 };
@@ -77,6 +78,13 @@ struct RunState {
     // The search path the master file was written from, as its root end
     // marker names it; empty when it names none.
     std::string master_root;
+    // The identities of the master file and the report (0: none), taken once
+    // at the first listing that asks: the run's own files are the files
+    // their names lead to, whatever the tree calls them.
+    uint64_t own_ids[2] = {0, 0};
+    bool own_ids_taken = false;
+    // The length of the master file read, for telling a copy of it.
+    int64_t master_size = -1;
 
     const FormTraits* form = nullptr;  // the platform's traits, set with the platform
     const FormTraits& traits() const { return *form; }

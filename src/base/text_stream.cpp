@@ -155,6 +155,11 @@ void TextStream::flush() {
     end_ = 0;
 }
 
+bool TextStream::sync() {
+    if (!closed_) flush();
+    return !failed_;
+}
+
 bool TextStream::close() {
     if (closed_) return !failed_;
     flush();

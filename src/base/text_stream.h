@@ -47,6 +47,9 @@ public:
     void write(std::string_view text);
     void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+    // Hands what the buffer holds to the file now; false when that or an
+    // earlier write failed.
+    bool sync();
     // Flushes and closes; false when a write, the flush or the close failed.
     // Later calls return the same answer.
     bool close();

@@ -26,14 +26,19 @@ bool entry_counts(const RunState& rs, const char* name) {
     return !((rs.options & OPT_NO_DOTS) && (std::string_view(name) == "." || std::string_view(name) == ".."));
 }
 
-bool is_working_file(const RunState& rs, const FileNode& node) {
-    // By the whole path, not the name alone: a file called AA.AAA elsewhere
-    // in the tree is an extra like any other.
+bool is_working_file(RunState& rs, const FileNode& node) {
+    // By identity, not the name alone: a file called AA.AAA elsewhere in the
+    // tree is an extra like any other, and the fast drive's root may itself
+    // lie in the tree under another path.
     auto is = [&](const std::string& temp_name, const std::string& path) {
-        if (temp_name.empty() || !equal_fold(node.name, temp_name)) return false;
-        return equal_fold(std::string(node.dir_path) + node.name, path);
+        if (temp_name.empty() || (node.attrib & ATTR_DIRECTORY) || !equal_fold(node.name, temp_name)) return false;
+        std::string name = node.name;
+        shade_to_blanks(name);
+        const std::string here = std::string(node.dir_path) + name;
+        return equal_fold(here, path) || rs.platform->same_file(here, path);
     };
-    return is(rs.temp_master_name, rs.work_master_path) || is(rs.temp_output_name, rs.output_path);
+    return is(rs.temp_master_name, rs.work_master_path) ||
+           ((rs.options & OPT_NO_OUTPUT) && is(rs.temp_output_name, rs.output_path));
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include "base/text_format.h"
 #include "tree/listing.h"
 
+#include <optional>
+
 namespace travo {
 
 namespace {
@@ -18,16 +20,41 @@ void close_report(RunState& rs) {
 }
 }  // namespace
 
+namespace {
+// How many extras the removal would try, and whether the user's limit lets it.
+bool within_limit(RunState& rs, std::optional<long> limit) {
+    if (!limit || *limit == 0) return true;
+    Count would = 0;
+    rs.cur_list = rs.tree_root;
+    remove_extras(rs, RemovalPass::Count, &would);
+    if (would <= *limit) return true;
+    write_report(rs, format_text("\nExtras not removed: more than %ld extras.\n", *limit));
+    rs.platform->tell_user(format_text("option R removed nothing: %ld extras would go, more than TRAVO_MAX_REMOVE=%ld",
+                                       would, *limit));
+    return false;
+}
+}  // namespace
+
 void finish_compare(RunState& rs) {
     if ((rs.options & OPT_REMOVE) && rs.extras != 0) {
+        const std::optional<long> limit = rs.platform->removal_limit();
         if (!rs.master_whole) {
             // A master file cut short would delete everything recorded after the cut.
             write_report(rs, "\nExtras not removed: master file ended prematurely.\n");
-        } else {
+        } else if (within_limit(rs, limit)) {
+            const RemovalPass pass = limit && *limit == 0 ? RemovalPass::DryRun : RemovalPass::Remove;
+            // What was there, unchanged, when the master file was written
+            // was left out of it by a rule, not added since.
+            rs.platform->keep_entries_older_than(rs.master_path);
             rs.cur_list = rs.tree_root;
-            show_message(rs, SLOT_NOTICE, "Removing extra files and directories...");
+            show_message(rs, SLOT_NOTICE, pass == RemovalPass::DryRun ? "Listing extra files and directories..."
+                                                                      : "Removing extra files and directories...");
             write_report(rs, "\n");
-            remove_extras(rs);
+            // What the report holds so far is in the file before anything goes.
+            if (!rs.output_fp->sync()) fatal_cleanup(rs, "ERROR - Unable to write output file.");
+            remove_extras(rs, pass);
+            if (pass == RemovalPass::DryRun)
+                rs.platform->tell_user("TRAVO_MAX_REMOVE=0: nothing removed; the report lists what would go");
         }
     }
     write_summary(rs);
@@ -58,12 +85,45 @@ std::string relative_to_search_path(const RunState& rs, const std::string& path)
         return std::string();
     return path.substr(rs.search_path.size());
 }
+
+const char* const kPredates = " (there before the master file was written)";
+
+void write_outcome(RunState& rs, Removal r, bool directory, const std::string& path) {
+    switch (r) {
+    case Removal::Removed:
+        write_removal(rs, directory ? "Removed directory" : "Removed file", path);
+        break;
+    case Removal::InUse:
+        write_removal(rs, "Kept file", path + " (in use by another run)");
+        break;
+    case Removal::Predates:
+        write_removal(rs, directory ? "Kept directory" : "Kept file", path + kPredates);
+        break;
+    case Removal::Failed:
+    case Removal::Changed:
+        write_removal(rs, directory ? "Unable to remove directory" : "Unable to remove file", path);
+        break;
+    }
+}
+
+// Whether the extra file is the run's report or master file, by any name, or
+// another copy of the master file: comparing with a copy never deletes the
+// original kept in the tree.
+const char* run_file_kept(RunState& rs, const FileNode& n, const std::string& path) {
+    Platform& p = *rs.platform;
+    if (p.same_file(path, rs.output_path)) return " (the report being written)";
+    if (p.same_file(path, rs.master_path)) return " (the master file)";
+    if (n.size == rs.master_size && p.same_bytes(path, rs.master_path)) return " (the master file)";
+    return nullptr;
+}
 }  // namespace
 
-void remove_extras(RunState& rs) {
+void remove_extras(RunState& rs, RemovalPass pass, Count* would) {
     Platform& p = *rs.platform;
+    const bool act = pass == RemovalPass::Remove;
+    const bool tell = pass != RemovalPass::Count;
     for (FileNode* n = rs.cur_list->next; n; n = n->next) {
-        show_path(rs, SLOT_DIR, n->dir_path);
+        if (tell) show_path(rs, SLOT_DIR, n->dir_path);
         if (is_working_file(rs, *n)) continue;
         // Names of paired nodes are still in shade form: blanks for display.
         std::string name = n->name;
@@ -74,38 +134,44 @@ void remove_extras(RunState& rs) {
         if (n->matched & MATCH_CONTESTED) {
             // Two entries claimed this directory by two spellings: what lies
             // below it cannot be told to be extra.
-            write_removal(rs, "Kept directory", path + " (claimed by two spellings)");
+            if (tell) write_removal(rs, "Kept directory", path + " (claimed by two spellings)");
             continue;
         }
         if (!n->matched && descends(rs, n->attrib, n->name) && !rs.master_root.empty() &&
             rs.master_root.size() + relative.size() + 1 + 3 > rs.traits().path_limit) {
             // Written from a longer search path, the master file could not
             // record this directory: its content was never compared.
-            write_removal(rs, "Kept directory", path + " (too deep for the master file's search path)");
+            if (tell) write_removal(rs, "Kept directory", path + " (too deep for the master file's search path)");
             continue;
         }
         if (descends(rs, n->attrib, n->name)) {
             if (n->children) {
                 LevelScope level(rs);
                 rs.cur_list = n->children;
-                remove_extras(rs);
+                remove_extras(rs, pass, would);
             }
-            show_path(rs, SLOT_DIR, n->dir_path);
+            if (tell) show_path(rs, SLOT_DIR, n->dir_path);
             if (n->matched) continue;
-            bool removed = !relative.empty() && p.remove_dir_beneath(rs.search_path, relative) == 0;
-            write_removal(rs, removed ? "Removed directory" : "Unable to remove directory", path);
+            if (would) ++*would;
+            if (pass == RemovalPass::DryRun) write_removal(rs, "Would remove directory", path);
+            if (!act) continue;
+            write_outcome(rs, relative.empty() ? Removal::Failed : p.remove_dir_beneath(rs.search_path, relative),
+                          true, path);
             continue;
         }
         if (n->matched || is_dot_name(n->name)) continue;
         // The report being written and the master file it comes from are
         // never removed, even where they lie in the tree as extras.
-        const bool report = p.same_file(path, rs.output_path);
-        if (report || p.same_file(path, rs.master_path)) {
-            write_removal(rs, "Kept file", path + (report ? " (the report being written)" : " (the master file)"));
+        if (const char* why = run_file_kept(rs, *n, path)) {
+            if (tell) write_removal(rs, "Kept file", path + why);
             continue;
         }
-        bool removed = !relative.empty() && p.delete_file_beneath(rs.search_path, relative) == 0;
-        write_removal(rs, removed ? "Removed file" : "Unable to remove file", path);
+        if (would) ++*would;
+        if (pass == RemovalPass::DryRun) write_removal(rs, "Would remove file", path);
+        if (!act) continue;
+        const ListedFile seen{n->id, n->size, n->date, n->time};
+        write_outcome(rs, relative.empty() ? Removal::Failed : p.delete_file_beneath(rs.search_path, relative, seen),
+                      false, path);
     }
 }
 

@@ -125,6 +125,9 @@ void write_extra(RunState& rs, const FileNode& node) {
 
 void write_removal(RunState& rs, const char* what, const std::string& path) {
     write_report(rs, std::string(what) + " " + path + "\n");
+    // Each removal is in the file before the next one starts: a report that
+    // cannot take its line stops the removals.
+    if (!rs.output_fp->sync()) fatal_cleanup(rs, "ERROR - Unable to write output file.");
 }
 
 void write_summary(RunState& rs) {

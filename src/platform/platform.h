@@ -22,6 +22,25 @@ struct FindEntry {
     uint16_t date = 0;
     uint16_t time = 0;
     int64_t size = 0;
+    uint64_t id = 0;  // the host's identity of the file (its inode); 0 where none is known
+};
+
+// What the listing saw of a file, checked again right before it is removed:
+// a file put in its place since is not the one the compare found extra.
+struct ListedFile {
+    uint64_t id = 0;  // 0: not known, not checked
+    int64_t size = 0;
+    int32_t date = 0;  // DDMMYY and HHMMSS, as the tree holds them
+    int32_t time = 0;
+};
+
+// What became of a removal of an entry of a searched tree.
+enum class Removal {
+    Removed,
+    Failed,    // refused by the system, or a name that leads nowhere it may go
+    Changed,   // no longer the entry the listing saw
+    InUse,     // another run holds it open and locked
+    Predates,  // there, unchanged, before the master file was last written
 };
 
 enum Attr : uint16_t {
@@ -65,17 +84,36 @@ public:
     // directory above a name the build cannot hold.
     virtual bool start_dir_is_working_dir() { return true; }
 
-    // Whether two paths name one existing file, however they are spelt.
+    // Whether the entry at path a is the existing file path b leads to,
+    // however they are spelt: a link at b is followed, one at a is not.
     virtual bool same_file(const std::string& a, const std::string& b) = 0;
+    // Whether the file at a (not followed) holds the same bytes as the one
+    // b leads to: both regular files of one length and one content.
+    virtual bool same_bytes(const std::string& a, const std::string& b) = 0;
+    // The identity of the file a path leads to, as listings give it in
+    // FindEntry::id; 0 when there is none.
+    virtual uint64_t file_id(const std::string& path) = 0;
     // Whether anything exists under the path, readable or not.
     virtual bool file_exists(const std::string& path) = 0;
     virtual int delete_file(const std::string& path) = 0;
     virtual int remove_dir(const std::string& path) = 0;
     // The same for an entry of a searched tree: `relative` is its path below
     // the directory `root`, components separated by backslashes. Nothing
-    // outside root can be deleted, whatever relative holds.
-    virtual int delete_file_beneath(const std::string& root, const std::string& relative) = 0;
-    virtual int remove_dir_beneath(const std::string& root, const std::string& relative) = 0;
+    // outside root can be deleted, whatever relative holds. A file goes only
+    // while it is still the one `seen` describes.
+    virtual Removal delete_file_beneath(const std::string& root, const std::string& relative,
+                                        const ListedFile& seen) = 0;
+    virtual Removal remove_dir_beneath(const std::string& root, const std::string& relative) = 0;
+    // From now on the removals below a root keep every entry that has not
+    // changed since before the file at `path` (the master file) was last
+    // written: it was there when the file was made, so a rule left it out
+    // of it, not the user's work. False when that time cannot be read;
+    // every removal then keeps its entry.
+    virtual bool keep_entries_older_than(const std::string& path) = 0;
+    // The most extras option R may remove, when the user set one.
+    virtual std::optional<long> removal_limit() { return std::nullopt; }
+    // A line for the user where the report is not seen (standard error).
+    virtual void tell_user(std::string_view line) = 0;
     // A listed name the master file cannot carry was left out; the user is
     // told how many names a run did not check.
     virtual void note_skipped_name() = 0;

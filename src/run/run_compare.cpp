@@ -21,6 +21,7 @@ void run_compare(RunState& rs) {
     rs.master_fp = p.open_text(rs.work_master_path, OpenMode::Read);
     // A copy that failed leaves no working file behind either.
     if (!rs.master_fp) fatal_cleanup(rs, "ERROR - Unable to open temporary file.");
+    rs.master_size = rs.master_fp->length();
     read_master_header(rs);
     if (rs.options & OPT_ANY_LIST) read_pattern_lines(rs);
     rs.cur_dir = rs.search_path;

@@ -40,6 +40,7 @@ void build_tree(RunState& rs) {
         node->time = time_number(e.time);
         node->size = e.size;
         node->attrib = e.attrib;
+        node->id = e.id;
         tail->next = node;
         tail = node;
         if (!entry.descend) continue;

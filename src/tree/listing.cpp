@@ -12,12 +12,19 @@ bool descends(const RunState& rs, unsigned attrib, std::string_view name) {
     return (attrib & ATTR_DIRECTORY) && name != "." && name != ".." && (rs.options & OPT_SUBTREE);
 }
 
-bool is_own_file(RunState& rs, const std::string& dir, const std::string& name) {
-    for (const std::string* own : {&rs.master_path, &rs.output_path}) {
-        if (own->empty()) continue;
-        size_t cut = own->find_last_of("\\/:");
-        std::string_view base = cut == std::string::npos ? std::string_view(*own) : std::string_view(*own).substr(cut + 1);
-        if (equal_fold(base, name) && rs.platform->same_file(dir + name, *own)) return true;
+bool is_own_file(RunState& rs, const std::string& dir, const std::string& name, uint64_t id) {
+    const std::string* owns[2] = {&rs.master_path, &rs.output_path};
+    if (id != 0 && !rs.own_ids_taken) {
+        rs.own_ids_taken = true;
+        for (int i = 0; i < 2; ++i) rs.own_ids[i] = owns[i]->empty() ? 0 : rs.platform->file_id(*owns[i]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        const std::string& own = *owns[i];
+        if (own.empty()) continue;
+        size_t cut = own.find_last_of("\\/:");
+        std::string_view base = cut == std::string::npos ? std::string_view(own) : std::string_view(own).substr(cut + 1);
+        const bool candidate = equal_fold(base, name) || (id != 0 && id == rs.own_ids[i]);
+        if (candidate && rs.platform->same_file(dir + name, own)) return true;
     }
     return false;
 }
@@ -30,7 +37,7 @@ Listed take_entry(RunState& rs, FindEntry& e) {
     }
     l.taken = (rs.options & OPT_ANY_LIST) ? select_entry(rs, e.name, e.attrib) == 1 : true;
     if (!l.taken) return l;
-    if (!(e.attrib & ATTR_DIRECTORY) && is_own_file(rs, rs.cur_dir, e.name)) {
+    if (!(e.attrib & ATTR_DIRECTORY) && is_own_file(rs, rs.cur_dir, e.name, e.id)) {
         l.taken = false;
         return l;
     }

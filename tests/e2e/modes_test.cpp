@@ -139,12 +139,19 @@ TEST_P(Modes, TheRunsOwnFilesInTheTreeAreNeitherRecordedNorReported) {
     EXPECT_TRUE(c.exists("data/DATA.MST") && c.exists("data/OUT.TXT"));
 }
 
-TEST_P(Modes, RemoveKeepsAnotherNameOfTheMasterFileAndSaysSo) {
-    // The master file reached by a second name in the tree: an extra by its
-    // name, the master file by its identity.
+TEST_P(Modes, AnotherNameOfTheMasterFileIsTheRunsOwnAndACopyIsKept) {
+    // A second name of the master file in the tree is the master file: never
+    // reported or removed. A copy of its bytes is an extra that R keeps, so
+    // comparing with a copy never deletes the original kept in the tree.
     ASSERT_EQ(run({"/MX", "C:\\DATA", "C:\\DATA.MST"}).status, 3);
-    ASSERT_EQ(link((c / "DATA.MST").c_str(), (c / "data/copy.mst").c_str()), 0);
+    ASSERT_EQ(link((c / "DATA.MST").c_str(), (c / "data/second.mst").c_str()), 0);
     ExeResult res = run({"/SDTAWRB", "C:\\DATA", "C:\\DATA.MST", "D:\\OUT.TXT"});
+    EXPECT_EQ(res.status, 0) << d.read("OUT.TXT");
+    EXPECT_TRUE(c.exists("data/second.mst"));
+    EXPECT_EQ(d.read("OUT.TXT").find(name("second.mst")), std::string::npos) << d.read("OUT.TXT");
+
+    std::filesystem::copy_file(c / "DATA.MST", c / "data/copy.mst");
+    res = run({"/SDTAWRB", "C:\\DATA", "C:\\DATA.MST", "D:\\OUT.TXT"});
     EXPECT_EQ(res.status, 2);
     EXPECT_TRUE(c.exists("data/copy.mst"));
     EXPECT_NE(d.read("OUT.TXT").find("Kept file C:\\DATA\\" + name("copy.mst") + " (the master file)\r\n"),

@@ -1,5 +1,7 @@
 #include "support/fake_platform.h"
 
+#include "base/master_format.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -276,12 +278,33 @@ bool FakePlatform::removal_refused(const std::string& root, const std::string& r
     return true;
 }
 
-int FakePlatform::delete_file_beneath(const std::string& root, const std::string& relative) {
-    return removal_refused(root, relative) ? -1 : delete_file(root + relative);
+bool FakePlatform::same_bytes(const std::string& a, const std::string& b) {
+    tick();
+    FakeNode* x = find(a);
+    FakeNode* y = find(b);
+    return x && y && !x->dir && !y->dir && x->content == y->content;
 }
 
-int FakePlatform::remove_dir_beneath(const std::string& root, const std::string& relative) {
-    return removal_refused(root, relative) ? -1 : remove_dir(root + relative);
+uint64_t FakePlatform::file_id(const std::string& path) {
+    tick();
+    return reinterpret_cast<uintptr_t>(find(path));
+}
+
+Removal FakePlatform::delete_file_beneath(const std::string& root, const std::string& relative,
+                                          const ListedFile& seen) {
+    if (removal_refused(root, relative)) return Removal::Failed;
+    FakeNode* n = find(root + relative);
+    if (n && !n->dir && (n->size != seen.size || date_number(n->date) != seen.date || time_number(n->time) != seen.time))
+        return Removal::Changed;
+    if (n && n->predates) return Removal::Predates;
+    return delete_file(root + relative) == 0 ? Removal::Removed : Removal::Failed;
+}
+
+Removal FakePlatform::remove_dir_beneath(const std::string& root, const std::string& relative) {
+    if (removal_refused(root, relative)) return Removal::Failed;
+    FakeNode* n = find(root + relative);
+    if (n && n->predates) return Removal::Predates;
+    return remove_dir(root + relative) == 0 ? Removal::Removed : Removal::Failed;
 }
 
 std::optional<std::string> FakePlatform::unique_name() {

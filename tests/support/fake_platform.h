@@ -26,6 +26,7 @@ struct FakeNode {
     std::string content;
     bool unreadable = false;   // a listing of it fails
     bool undeletable = false;  // deleting or removing it fails
+    bool predates = false;     // unchanged since before the master file was written
     FakeNode* parent = nullptr;
     std::vector<std::unique_ptr<FakeNode>> children;
 };
@@ -59,6 +60,9 @@ public:
     std::vector<std::string> commands;
     std::string stdout_text;
     std::vector<std::string> failures;  // what report_failure was told
+    std::vector<std::string> told;      // what tell_user was told
+    std::optional<long> max_remove;     // the user's limit on option R
+    std::string kept_older_than;        // the file removals keep older entries by
     int tones = 0;
     long skipped_names = 0;
     // Removals the platform refused because they would leave the root.
@@ -90,8 +94,18 @@ public:
     }
     int delete_file(const std::string& path) override;
     int remove_dir(const std::string& path) override;
-    int delete_file_beneath(const std::string& root, const std::string& relative) override;
-    int remove_dir_beneath(const std::string& root, const std::string& relative) override;
+    bool same_bytes(const std::string& a, const std::string& b) override;
+    uint64_t file_id(const std::string& path) override;
+    Removal delete_file_beneath(const std::string& root, const std::string& relative,
+                                const ListedFile& seen) override;
+    Removal remove_dir_beneath(const std::string& root, const std::string& relative) override;
+    bool keep_entries_older_than(const std::string& path) override {
+        tick();
+        kept_older_than = path;
+        return true;
+    }
+    std::optional<long> removal_limit() override { return max_remove; }
+    void tell_user(std::string_view line) override { told.emplace_back(line); }
     void note_skipped_name() override { ++skipped_names; }
     std::optional<std::string> unique_name() override;
     void copy_file(const std::string& from, const std::string& to) override;

@@ -151,7 +151,7 @@ Listing list_dir(const std::string& host, const NameRule& rule, const PseudoFs& 
         if (S_ISDIR(e.mode)) l.subdirs.emplace_back(host_child(host, e.name), DirIdentity{e.dev, e.ino});
         PackedTime t = times.pack(e.mtime);
         uint16_t attrib = static_cast<uint16_t>(attributes_of(e.mode, e.name));
-        l.entries.push_back(FindEntry{std::move(e.name), attrib, t.date, t.time, e.size});
+        l.entries.push_back(FindEntry{std::move(e.name), attrib, t.date, t.time, e.size, static_cast<uint64_t>(e.ino)});
     }
     return l;
 }

@@ -16,6 +16,7 @@
 #include "platform/host/dos_names.h"
 #include "platform/host/read_ahead.h"
 #include "base/dos_path.h"
+#include "base/master_format.h"
 #include "platform/platform.h"
 
 namespace travo::host {
@@ -53,6 +54,51 @@ public:
 private:
     int fd_;
 };
+
+// The run's own working files come and go without a trace in the times of
+// the directory that holds them, which may lie in a searched tree: its
+// times are put back as they were before.
+class DirTimesKept {
+public:
+    explicit DirTimesKept(int dirfd) : fd_(dirfd) { kept_ = fd_ >= 0 && fstat(fd_, &st_) == 0; }
+    explicit DirTimesKept(const std::string& dir)
+        : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), owned_(true) {
+        kept_ = fd_ >= 0 && fstat(fd_, &st_) == 0;
+    }
+    ~DirTimesKept() {
+        if (kept_) {
+            const timespec times[2] = {st_.st_atim, st_.st_mtim};
+            futimens(fd_, times);  // not ours to change: left as it is when refused
+        }
+        if (owned_ && fd_ >= 0) ::close(fd_);
+    }
+    DirTimesKept(const DirTimesKept&) = delete;
+    DirTimesKept& operator=(const DirTimesKept&) = delete;
+
+private:
+    int fd_;
+    bool owned_ = false;
+    bool kept_ = false;
+    struct stat st_ {};
+};
+
+std::string parent_of(const std::string& host) {
+    size_t cut = host.rfind('/');
+    return cut == 0 ? "/" : host.substr(0, cut);
+}
+
+bool before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// Whether another open file description holds the file locked.
+bool locked_by_another(int fd) {
+    if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
+        flock(fd, LOCK_UN);
+        return false;
+    }
+    return errno == EWOULDBLOCK;
+}
 
 std::string join_key(int drive, const std::vector<std::string>& parts, size_t n) {
     std::string key(1, static_cast<char>('A' + drive));
@@ -452,27 +498,124 @@ bool HostFs::as_listed(int fd, const std::string& dir) const {
 bool HostFs::same_file(const std::string& a, const std::string& b) {
     Resolved ra = resolve(a), rb = resolve(b);
     if (ra.status != Lookup::Found || rb.status != Lookup::Found) return false;
+    // The run's own file is the one its name leads to, through a link too.
     struct stat sa, sb;
-    if (lstat(ra.host.c_str(), &sa) != 0 || lstat(rb.host.c_str(), &sb) != 0) return false;
+    if (lstat(ra.host.c_str(), &sa) != 0 || stat(rb.host.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-int HostFs::unlink_checked(int dirfd, const std::string& name, bool directory, bool in_use_refused) {
+bool HostFs::same_bytes(const std::string& a, const std::string& b) {
+    Resolved ra = resolve(a), rb = resolve(b);
+    if (ra.status != Lookup::Found || rb.status != Lookup::Found) return false;
+    int fa = ::open(ra.host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fb = fa >= 0 ? ::open(rb.host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    struct stat sa, sb;
+    bool same = fa >= 0 && fb >= 0 && fstat(fa, &sa) == 0 && fstat(fb, &sb) == 0 && S_ISREG(sa.st_mode) &&
+                S_ISREG(sb.st_mode) && sa.st_size == sb.st_size;
+    if (same) {
+        FdChannel ca(fa), cb(fb);
+        fa = fb = -1;
+        char x[16 * 1024], y[16 * 1024];
+        for (;;) {
+            long n = ca.read(x, sizeof x);
+            if (n <= 0) {
+                same = n == 0 && cb.read(y, 1) == 0;
+                break;
+            }
+            long got = 0;
+            while (got < n) {
+                long m = cb.read(y + got, static_cast<size_t>(n - got));
+                if (m <= 0) break;
+                got += m;
+            }
+            if (got != n || std::memcmp(x, y, static_cast<size_t>(n)) != 0) {
+                same = false;
+                break;
+            }
+        }
+    }
+    if (fa >= 0) ::close(fa);
+    if (fb >= 0) ::close(fb);
+    return same;
+}
+
+uint64_t HostFs::file_id(const std::string& path) {
+    Resolved r = resolve(path);
+    struct stat st;
+    if (r.status != Lookup::Found || stat(r.host.c_str(), &st) != 0) return 0;
+    return static_cast<uint64_t>(st.st_ino);
+}
+
+bool HostFs::keep_entries_older_than(const std::string& path) {
+    Resolved r = resolve(path);
+    struct stat st;
+    if (r.status != Lookup::Found || stat(r.host.c_str(), &st) != 0) {
+        keep_all_ = true;
+        return false;
+    }
+    keep_before_ = st.st_mtim;
+    return true;
+}
+
+int HostFs::unlink_checked(int dirfd, const std::string& name, bool directory) {
     struct stat st;
     if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
     if (directory) return S_ISDIR(st.st_mode) ? unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) : -1;
     if (S_ISDIR(st.st_mode)) return -1;
     // The read-only attribute protects a file from deletion.
     if (attributes_of(st.st_mode, name) & ATTR_READONLY) return -1;
-    if (in_use_refused && S_ISREG(st.st_mode)) {
-        int f = openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (f >= 0) {
-            bool locked = flock(f, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-            ::close(f);
-            if (locked) return -1;
-        }
-    }
     return unlinkat(dirfd, name.c_str(), 0);
+}
+
+Removal HostFs::unlink_listed(int dirfd, const std::string& dir_host, const std::string& name, bool directory,
+                              const ListedFile* seen) {
+    struct stat dir, st;
+    if (fstat(dirfd, &dir) != 0 || fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Removal::Failed;
+    if (directory != S_ISDIR(st.st_mode)) return Removal::Failed;
+    // The read-only attribute protects a file from deletion.
+    if (!directory && (attributes_of(st.st_mode, name) & ATTR_READONLY)) return Removal::Failed;
+    if (directory) {
+        // A directory is removed only as the one its listing, or its
+        // parent's, saw.
+        const std::string host = host_child(dir_host, name);
+        const DirIdentity now{st.st_dev, st.st_ino};
+        auto listed = listed_.find(host);
+        if (listed != listed_.end() && listed->second != now) return Removal::Changed;
+        auto below = seen_below_.find(host);
+        if (below != seen_below_.end() && below->second != now) return Removal::Changed;
+    }
+    if (!directory && S_ISREG(st.st_mode)) {
+        int f = openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (f < 0) return Removal::Failed;
+        struct stat of;
+        const bool same = fstat(f, &of) == 0 && of.st_dev == st.st_dev && of.st_ino == st.st_ino;
+        const bool in_use = same && locked_by_another(f);
+        ::close(f);
+        if (!same) return Removal::Changed;
+        if (in_use) return Removal::InUse;
+    }
+    if (!directory && seen) {
+        // The listing's file, or another put in its place since.
+        if (st.st_dev != dir.st_dev || (seen->id && static_cast<uint64_t>(st.st_ino) != seen->id))
+            return Removal::Changed;
+        const int64_t size = (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) ? st.st_size : 0;
+        const PackedTime t = times_.pack(st.st_mtime);
+        if (size != seen->size || date_number(t.date) != seen->date || time_number(t.time) != seen->time)
+            return Removal::Changed;
+    }
+    if (keep_all_ || (keep_before_ && before(st.st_ctim, *keep_before_))) return Removal::Predates;
+    // The last look, right before the unlink: the window is this pair.
+    struct stat last;
+    if (fstatat(dirfd, name.c_str(), &last, AT_SYMLINK_NOFOLLOW) != 0) return Removal::Failed;
+    if (last.st_dev != st.st_dev || last.st_ino != st.st_ino || last.st_size != st.st_size ||
+        last.st_mtim.tv_sec != st.st_mtim.tv_sec || last.st_mtim.tv_nsec != st.st_mtim.tv_nsec)
+        return Removal::Changed;
+    return unlinkat(dirfd, name.c_str(), directory ? AT_REMOVEDIR : 0) == 0 ? Removal::Removed : Removal::Failed;
+}
+
+int HostFs::unlink_reserved(int dirfd, const std::string& name) {
+    DirTimesKept times(dirfd);
+    return unlink_checked(dirfd, name, false);
 }
 
 int HostFs::delete_file(const std::string& path) {
@@ -485,7 +628,10 @@ int HostFs::delete_file(const std::string& path) {
     auto mine = reserved_.find(r.host);
     // A reserved name is deleted only while it is the file reserved, and
     // never again once given up: another run may have taken it since.
-    if (mine == reserved_.end() || still_reserved(mine->second, fd, name)) rc = unlink_checked(fd, name, false);
+    if (mine == reserved_.end())
+        rc = unlink_checked(fd, name, false);
+    else if (still_reserved(mine->second, fd, name))
+        rc = unlink_reserved(fd, name);
     ::close(fd);
     if (mine != reserved_.end()) {
         mine->second.live = false;
@@ -558,36 +704,41 @@ int HostFs::open_beneath(const std::string& root, const std::string& relative, s
     return fd;
 }
 
-int HostFs::delete_file_beneath(const std::string& root, const std::string& relative) {
+Removal HostFs::delete_file_beneath(const std::string& root, const std::string& relative, const ListedFile* seen) {
     std::string last, dir_host;
     int fd = open_beneath(root, relative, last, dir_host);
-    if (fd < 0) return -1;
-    int rc = unlink_checked(fd, last, false, true);
+    if (fd < 0) return Removal::Failed;
+    Removal rc = unlink_listed(fd, dir_host, last, false, seen);
     ::close(fd);
-    if (rc == 0) forget(dir_host, last, false);
-    return rc == 0 ? 0 : -1;
+    if (rc == Removal::Removed) forget(dir_host, last, false);
+    return rc;
 }
 
-int HostFs::remove_dir_beneath(const std::string& root, const std::string& relative) {
+Removal HostFs::remove_dir_beneath(const std::string& root, const std::string& relative) {
     std::string last, dir_host;
     int fd = open_beneath(root, relative, last, dir_host);
-    if (fd < 0) return -1;
-    int rc = unlink_checked(fd, last, true);
+    if (fd < 0) return Removal::Failed;
+    Removal rc = unlink_listed(fd, dir_host, last, true, nullptr);
     ::close(fd);
-    if (rc == 0) forget(dir_host, last, true);
-    return rc == 0 ? 0 : -1;
+    if (rc == Removal::Removed) forget(dir_host, last, true);
+    return rc;
 }
 
 int HostFs::create_exclusive(const std::string& path) {
     Resolved r = resolve(path);
     if (r.status == Lookup::Found) return 1;
     if (r.host.empty()) return -1;
-    int fd = ::open(r.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd;
+    {
+        DirTimesKept times(parent_of(r.host));
+        fd = ::open(r.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    }
     if (fd < 0) return errno == EEXIST ? 1 : -1;
     struct stat st;
     // Locked while it is ours: another run's removal of extras leaves it.
     if (fstat(fd, &st) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
+        DirTimesKept times(parent_of(r.host));
         ::unlink(r.host.c_str());
         return -1;
     }
@@ -617,6 +768,10 @@ std::unique_ptr<ByteChannel> HostFs::open(const std::string& path, OpenMode mode
     if (ok && mode == OpenMode::Write && mine == reserved_.end()) ok = (st.st_mode & S_IWUSR) != 0;
     if (ok && mine != reserved_.end())
         ok = mine->second.live && st.st_dev == mine->second.dev && st.st_ino == mine->second.ino;
+    // Held locked while it is written, as the working files are, so that
+    // another run's removal of extras keeps it; a file another run writes
+    // is not written over.
+    if (ok && mode == OpenMode::Write && mine == reserved_.end()) ok = flock(fd, LOCK_EX | LOCK_NB) == 0;
     if (ok && mode == OpenMode::Write) ok = ftruncate(fd, 0) == 0;
     if (ok) ok = fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
     if (!ok) {
@@ -656,7 +811,10 @@ bool HostFs::copy(const std::string& from, const std::string& to) {
 std::vector<std::string> HostFs::remove_leftover_reservations() {
     std::vector<std::string> removed;
     for (auto& [host, id] : reserved_) {
-        if (still_reserved(id, AT_FDCWD, host) && ::unlink(host.c_str()) == 0) removed.push_back(id.dos);
+        if (still_reserved(id, AT_FDCWD, host)) {
+            DirTimesKept times(parent_of(host));
+            if (::unlink(host.c_str()) == 0) removed.push_back(id.dos);
+        }
         if (id.fd >= 0) ::close(id.fd);
     }
     reserved_.clear();

@@ -75,7 +75,12 @@ public:
     // cannot be read.
     bool list(const std::string& dir, std::vector<HostEntry>& out);
 
+    // Whether the entry at a is the file b leads to (a link at b followed).
     bool same_file(const std::string& a, const std::string& b);
+    // Whether the regular file at a holds the bytes of the one b leads to.
+    bool same_bytes(const std::string& a, const std::string& b);
+    // The inode of the file a path leads to; 0 when there is none.
+    uint64_t file_id(const std::string& path);
     // Read-only files are not deleted, as DOS and OS/2 refuse them.
     int delete_file(const std::string& path);
     int remove_dir(const std::string& path);
@@ -83,8 +88,15 @@ public:
     // components separated by backslashes, each one a name the form holds,
     // and every directory on the way is opened below the last without
     // following a link. Nothing outside root's host directory can be reached.
-    int delete_file_beneath(const std::string& root, const std::string& relative);
-    int remove_dir_beneath(const std::string& root, const std::string& relative);
+    // A file goes only while its device, inode, size and time are still
+    // those `seen` gives (the listing's), checked right before the unlink;
+    // a file another run holds locked is kept.
+    Removal delete_file_beneath(const std::string& root, const std::string& relative,
+                                const ListedFile* seen = nullptr);
+    Removal remove_dir_beneath(const std::string& root, const std::string& relative);
+    // The removals below a root keep what has not changed (by its inode
+    // change time) since before the file `path` leads to was last written.
+    bool keep_entries_older_than(const std::string& path);
     // 0 = created new and empty, and reserved by this process; 1 = the name
     // is taken; -1 = it cannot be made.
     int create_exclusive(const std::string& path);
@@ -130,9 +142,12 @@ private:
     std::optional<std::string> listed_below(const std::string& dir, const std::string& name) const;
     int open_parent_nofollow(const Resolved& r);
     int open_beneath(const std::string& root, const std::string& relative, std::string& last, std::string& dir_host);
-    // in_use_refused: a file another run holds locked (its working file) is
-    // not deleted.
-    int unlink_checked(int dirfd, const std::string& name, bool directory, bool in_use_refused = false);
+    int unlink_checked(int dirfd, const std::string& name, bool directory);
+    // The checks of a removal below a root, then the unlink.
+    Removal unlink_listed(int dirfd, const std::string& dir_host, const std::string& name, bool directory,
+                          const ListedFile* seen);
+    // Deletes a reserved file, leaving its directory's times as they were.
+    int unlink_reserved(int dirfd, const std::string& name);
     // A name gone from a directory: only its own traces leave the caches.
     void forget(const std::string& dir_host, const std::string& name, bool was_directory);
     // Whether the open directory is the one the listing of host path `dir` saw.
@@ -167,6 +182,9 @@ private:
     std::vector<std::string> last_subdirs_;  // until then, those of the last listing
     long hidden_ = 0;
     DosTimeCache times_;
+    // Set by keep_entries_older_than: entries changed before it are kept.
+    std::optional<timespec> keep_before_;
+    bool keep_all_ = false;
 };
 
 // Writes every byte, through interruptions; false when a write fails.

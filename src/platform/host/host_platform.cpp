@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 
@@ -136,15 +137,47 @@ int HostPlatform::remove_dir(const std::string& path) {
     return fs_.remove_dir(path);
 }
 
-int HostPlatform::delete_file_beneath(const std::string& root, const std::string& relative) {
+bool HostPlatform::same_bytes(const std::string& a, const std::string& b) {
     poll();
-    return fs_.delete_file_beneath(root, relative);
+    return fs_.same_bytes(a, b);
 }
 
-int HostPlatform::remove_dir_beneath(const std::string& root, const std::string& relative) {
+uint64_t HostPlatform::file_id(const std::string& path) {
+    poll();
+    return fs_.file_id(path);
+}
+
+Removal HostPlatform::delete_file_beneath(const std::string& root, const std::string& relative,
+                                          const ListedFile& seen) {
+    poll();
+    return fs_.delete_file_beneath(root, relative, &seen);
+}
+
+Removal HostPlatform::remove_dir_beneath(const std::string& root, const std::string& relative) {
     poll();
     return fs_.remove_dir_beneath(root, relative);
 }
+
+bool HostPlatform::keep_entries_older_than(const std::string& path) {
+    poll();
+    return fs_.keep_entries_older_than(path);
+}
+
+std::optional<long> HostPlatform::removal_limit() {
+    const char* text = std::getenv("TRAVO_MAX_REMOVE");
+    if (!text || !*text) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    long n = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || n < 0 || !std::isdigit(static_cast<unsigned char>(*text))) {
+        // A guard the user asked for but mistyped guards the most.
+        tell_stderr(std::string("TRAVO_MAX_REMOVE=") + text + " is not a count: option R removes nothing");
+        return 0;
+    }
+    return n;
+}
+
+void HostPlatform::tell_user(std::string_view line) { tell_stderr(std::string(line)); }
 
 void HostPlatform::tell_stderr(const std::string& line) {
     write_all(2, program_name_ + ": " + line + "\n");

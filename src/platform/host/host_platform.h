@@ -35,8 +35,15 @@ public:
     bool file_exists(const std::string& path) override;
     int delete_file(const std::string& path) override;
     int remove_dir(const std::string& path) override;
-    int delete_file_beneath(const std::string& root, const std::string& relative) override;
-    int remove_dir_beneath(const std::string& root, const std::string& relative) override;
+    bool same_bytes(const std::string& a, const std::string& b) override;
+    uint64_t file_id(const std::string& path) override;
+    Removal delete_file_beneath(const std::string& root, const std::string& relative,
+                                const ListedFile& seen) override;
+    Removal remove_dir_beneath(const std::string& root, const std::string& relative) override;
+    bool keep_entries_older_than(const std::string& path) override;
+    // TRAVO_MAX_REMOVE: a count; anything else removes nothing.
+    std::optional<long> removal_limit() override;
+    void tell_user(std::string_view line) override;
     void note_skipped_name() override { ++skipped_; }
     void run_command(const std::string& command) override;
     std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) override;

@@ -108,17 +108,17 @@ TEST(NameDiscipline, RemovalBelowARootCannotReachOutsideWhateverItIsHanded) {
                              "sub\\",                    "C:\\sentinel\\secret.txt",          "..\\sentinel\\dir",
                              "sub\\.\\keep.txt",         "sub\\nope\\..\\keep.txt"};
     for (const char* rel : hostile) {
-        EXPECT_EQ(fs.delete_file_beneath("C:\\tree", rel), -1) << rel;
-        EXPECT_EQ(fs.remove_dir_beneath("C:\\tree", rel), -1) << rel;
+        EXPECT_EQ(fs.delete_file_beneath("C:\\tree", rel), Removal::Failed) << rel;
+        EXPECT_EQ(fs.remove_dir_beneath("C:\\tree", rel), Removal::Failed) << rel;
     }
     EXPECT_EQ(inventory(top / "sentinel"), before);
     EXPECT_TRUE(top.exists("tree/sub/keep.txt") && top.exists("tree/link"));
     // What lies below the root goes as asked: the root found without regard
     // to case, the names below it as the OS/2 form lists them, spelt exactly.
-    EXPECT_EQ(fs.delete_file_beneath("C:\\TREE\\", "SUB\\GONE.TXT"), -1);
-    EXPECT_EQ(fs.delete_file_beneath("C:\\TREE\\", "sub\\gone.txt"), 0);
-    EXPECT_EQ(fs.remove_dir_beneath("C:\\TREE\\", "Empty"), 0);
-    EXPECT_EQ(fs.delete_file_beneath("C:\\TREE\\", "link"), 0);  // the link itself
+    EXPECT_EQ(fs.delete_file_beneath("C:\\TREE\\", "SUB\\GONE.TXT"), Removal::Failed);
+    EXPECT_EQ(fs.delete_file_beneath("C:\\TREE\\", "sub\\gone.txt"), Removal::Removed);
+    EXPECT_EQ(fs.remove_dir_beneath("C:\\TREE\\", "Empty"), Removal::Removed);
+    EXPECT_EQ(fs.delete_file_beneath("C:\\TREE\\", "link"), Removal::Removed);  // the link itself
     EXPECT_FALSE(top.exists("tree/sub/gone.txt") || top.exists("tree/Empty") || top.exists("tree/link"));
     EXPECT_EQ(inventory(top / "sentinel"), before);
 }
@@ -133,7 +133,7 @@ TEST(NameDiscipline, ADirectorySwappedForALinkMidwayIsNotCrossed) {
     names(fs, "C:\\tree\\sub");
     fs::remove_all(top / "tree/sub");
     fs::create_directory_symlink(top / "sentinel", top / "tree/sub");
-    EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "sub\\x.txt"), -1);
+    EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "sub\\x.txt"), Removal::Failed);
     EXPECT_EQ(top.read("sentinel/x.txt"), "s");
 }
 
@@ -148,7 +148,7 @@ TEST(NameDiscipline, ADirectoryMovedOutAndLinkedBackIsNotFollowed) {
     names(fs, "C:\\tree\\sub");
     fs::rename(top / "tree/sub", top / "outside/sub");
     fs::create_directory_symlink(top / "outside/sub", top / "tree/sub");
-    EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "sub\\x.txt"), -1);
+    EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "sub\\x.txt"), Removal::Failed);
     EXPECT_EQ(top.read("outside/sub/x.txt"), "x");
 }
 
@@ -165,7 +165,7 @@ TEST(NameDiscipline, RemovalStaysOnTheSearchPathsFileSystem) {
     HostFs fs = fs_over(top);
     names(fs, "C:\\tree");
     names(fs, "C:\\tree\\mnt");
-    EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "mnt\\data"), -1);
+    EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "mnt\\data"), Removal::Failed);
     EXPECT_EQ(outside.read("data"), "on another file system");
 }
 
@@ -183,7 +183,7 @@ TEST(NameDiscipline, ASubdirectorySwappedForALinkBeforeItIsListedIsNotListed) {
     // Asked again, it is still not the directory seen: neither listed nor
     // a way for a removal out of the tree.
     EXPECT_FALSE(fs.list("C:\\tree\\sub", entries));
-    EXPECT_EQ(fs.delete_file_beneath("C:\\tree\\sub", "secret"), -1);
+    EXPECT_EQ(fs.delete_file_beneath("C:\\tree\\sub", "secret"), Removal::Failed);
     EXPECT_EQ(outside.read("secret"), "s");
 }
 
@@ -207,9 +207,9 @@ TEST(NameDiscipline, ARootSwappedSinceItWasListedIsNotEntered) {
     names(fs, "C:\\tree");
     fs::rename(top / "tree", top / "tree.real");
     fs::create_directory_symlink(top / "victim", top / "tree");
-    EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "x.txt"), -1);
+    EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "x.txt"), Removal::Failed);
     EXPECT_EQ(top.read("victim/x.txt"), "v");
-    EXPECT_EQ(fs.delete_file_beneath("C:\\nope", "x.txt"), -1);  // never listed
+    EXPECT_EQ(fs.delete_file_beneath("C:\\nope", "x.txt"), Removal::Failed);  // never listed
 }
 
 TEST(NameDiscipline, AnExtraThatVanishedNeverTakesItsTwinAlong) {
@@ -219,7 +219,7 @@ TEST(NameDiscipline, AnExtraThatVanishedNeverTakesItsTwinAlong) {
     HostFs fs = fs_over(c);
     names(fs, "C:\\t");
     fs::remove(c / "t/FOO");
-    EXPECT_EQ(fs.delete_file_beneath("C:\\t", "FOO"), -1);
+    EXPECT_EQ(fs.delete_file_beneath("C:\\t", "FOO"), Removal::Failed);
     EXPECT_EQ(c.read("t/Foo"), "recorded");
 }
 
@@ -234,9 +234,9 @@ TEST(NameDiscipline, AFileAnotherRunHoldsLockedIsNotDeleted) {
     ASSERT_EQ(theirs.create_exclusive("C:\\t\\AA.AAB"), 0);  // held locked by its owner
     names(fs, "C:\\");
     names(fs, "C:\\t");
-    EXPECT_EQ(fs.delete_file_beneath("C:\\t", "AA.AAB"), -1);
+    EXPECT_EQ(fs.delete_file_beneath("C:\\t", "AA.AAB"), Removal::InUse);
     EXPECT_TRUE(c.exists("t/AA.AAB"));
-    EXPECT_EQ(fs.delete_file_beneath("C:\\t", "AA.AAA"), 0);
+    EXPECT_EQ(fs.delete_file_beneath("C:\\t", "AA.AAA"), Removal::Removed);
 }
 
 TEST(NameDiscipline, AReadOnlyFileIsNotWrittenOver) {
@@ -255,9 +255,9 @@ TEST(NameDiscipline, ReadOnlyFilesAreNotDeleted) {
     HostFs fs = fs_over(c);
     names(fs, "C:\\");
     names(fs, "C:\\t");
-    EXPECT_EQ(fs.delete_file_beneath("C:\\t", "ro.txt"), -1);
+    EXPECT_EQ(fs.delete_file_beneath("C:\\t", "ro.txt"), Removal::Failed);
     EXPECT_EQ(fs.delete_file("C:\\t\\ro.txt"), -1);
-    EXPECT_EQ(fs.remove_dir_beneath("C:\\", "t"), -1);
+    EXPECT_EQ(fs.remove_dir_beneath("C:\\", "t"), Removal::Failed);
     EXPECT_EQ(c.read("t/ro.txt"), "r");
 }
 
