@@ -156,13 +156,24 @@ void TextStream::flush() {
 }
 
 bool TextStream::sync() {
-    if (!closed_) flush();
+    if (closed_) return !failed_;
+    flush();
+    if (reserved_) {
+        channel_->release();
+        reserved_ = false;
+    }
     return !failed_;
+}
+
+bool TextStream::reserve(size_t n) {
+    if (!sync()) return false;
+    reserved_ = true;
+    return channel_->reserve(n);
 }
 
 bool TextStream::close() {
     if (closed_) return !failed_;
-    flush();
+    sync();
     if (!channel_->close()) failed_ = true;
     closed_ = true;
     return !failed_;

@@ -22,6 +22,15 @@ public:
     // What the file system holds now; -1 when it cannot be told.
     virtual int64_t length() = 0;
     virtual bool close() = 0;
+    // Makes sure the next n bytes written will find room (the file's size
+    // limit, the disk), before something that must be recorded happens;
+    // false when they would not.
+    virtual bool reserve(size_t n) {
+        (void)n;
+        return true;
+    }
+    // Gives back what a reservation held beyond what was written since.
+    virtual void release() {}
 };
 
 class TextStream {
@@ -50,6 +59,9 @@ public:
     // Hands what the buffer holds to the file now; false when that or an
     // earlier write failed.
     bool sync();
+    // Syncs, then makes sure the next n bytes will find room in the file;
+    // the room not written is given back at the next sync or close.
+    bool reserve(size_t n);
     // Flushes and closes; false when a write, the flush or the close failed.
     // Later calls return the same answer.
     bool close();
@@ -73,6 +85,7 @@ private:
     bool eof_ = false;
     bool failed_ = false;
     bool closed_ = false;
+    bool reserved_ = false;
 };
 
 }  // namespace travo

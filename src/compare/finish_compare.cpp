@@ -155,6 +155,7 @@ void remove_extras(RunState& rs, RemovalPass pass, Count* would) {
             if (would) ++*would;
             if (pass == RemovalPass::DryRun) write_removal(rs, "Would remove directory", path);
             if (!act) continue;
+            make_room_for_removal(rs, path);
             write_outcome(rs, relative.empty() ? Removal::Failed : p.remove_dir_beneath(rs.search_path, relative),
                           true, path);
             continue;
@@ -169,6 +170,7 @@ void remove_extras(RunState& rs, RemovalPass pass, Count* would) {
         if (would) ++*would;
         if (pass == RemovalPass::DryRun) write_removal(rs, "Would remove file", path);
         if (!act) continue;
+        make_room_for_removal(rs, path);
         const ListedFile seen{n->id, n->size, n->date, n->time};
         write_outcome(rs, relative.empty() ? Removal::Failed : p.delete_file_beneath(rs.search_path, relative, seen),
                       false, path);

@@ -130,6 +130,13 @@ void write_removal(RunState& rs, const char* what, const std::string& path) {
     if (!rs.output_fp->sync()) fatal_cleanup(rs, "ERROR - Unable to write output file.");
 }
 
+void make_room_for_removal(RunState& rs, const std::string& path) {
+    // The longest outcome line, "Unable to remove directory" or a kept line
+    // with its reason, and CR LF.
+    const size_t room = path.size() + 80;
+    if (!rs.output_fp->reserve(room)) fatal_cleanup(rs, "ERROR - Unable to write output file.");
+}
+
 void write_summary(RunState& rs) {
     write_report(rs, format_text("\nTRAVO compare summary :\n"
                             "                       Items : %3ld      Matches : %3ld\n"

@@ -20,6 +20,9 @@ void write_mismatch(RunState& rs, const std::string& name, const MasterEntry& m,
 void write_missing(RunState& rs, const std::string& name, const MasterEntry& m);
 void write_extra(RunState& rs, const FileNode& node);
 void write_removal(RunState& rs, const char* what, const std::string& path);
+// Before a removal: the report has room for its line, whatever the outcome,
+// or the run ends before anything goes.
+void make_room_for_removal(RunState& rs, const std::string& path);
 void write_summary(RunState& rs);
 void write_report(RunState& rs, const std::string& text);
 // Ends the run when a write to the output file has failed.

@@ -11,6 +11,10 @@
 #include <set>
 #include <thread>
 
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "e2e/executables.h"
 #include "support/run_as.h"
 #include "support/temp_dir.h"
@@ -45,9 +49,12 @@ public:
     std::string drives;
     RunLimits limits;
     std::string report;
+    std::map<std::string, std::string> env;  // beside the drive table
 
     ExeResult run(const std::vector<std::string>& args) {
-        return run_exe_limited(exe.path, args, {{"TRAVO_DRIVES", drives}}, c.path(), scratch.path(), limits);
+        std::map<std::string, std::string> all = env;
+        all["TRAVO_DRIVES"] = drives;
+        return run_exe_limited(exe.path, args, all, c.path(), scratch.path(), limits);
     }
     // T/KEEP.TXT, T/SUB/A.TXT, T/SUB/B.TXT; SENTINEL/ beside the tree.
     void standard_tree() {
@@ -472,6 +479,118 @@ void links_out_of_the_tree_are_never_followed(Scene& s) {
     EXPECT_EQ(res.status, 2);
 }
 
+// A coarse clock tick passes: the times the kernel gives on either side differ.
+void next_tick() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+
+// The master file kept in the tree, named through a link outside it: the
+// file in the tree is the run's own, never an extra.
+void master_in_tree_through_a_link(Scene& s) {
+    s.standard_tree();
+    ASSERT_EQ(s.run({"/MX", "C:\\T", "C:\\T\\T.MST"}).status, 3);
+    ASSERT_EQ(symlink((s.c / "T/T.MST").c_str(), (s.d / "LINK.MST").c_str()), 0);
+    Inventory before = s.snap();
+    ExeResult res = s.compare_r("T", "LINK.MST");
+    s.expect_only_removed(before);
+    EXPECT_EQ(res.status, 0) << s.report;
+}
+
+// A name hidden by a rule at create and seen since (its case twin gone) was
+// there, unchanged, when the master file was written: kept. What came into
+// it after the create goes.
+void hidden_at_create_then_seen(Scene& s) {
+    s.standard_tree();
+    s.c.write("T/src/MAIN.C", "main");
+    s.c.write("T/SRC", "a file of the other case");
+    next_tick();
+    ASSERT_EQ(s.create().status, 3);
+    next_tick();
+    std::filesystem::remove(s.c / "T/SRC");
+    s.c.write("T/src/NEW.C", "added since");
+    Inventory before = s.snap();
+    ExeResult res = s.compare_r();
+    s.expect_only_removed(before, {"T/src/NEW.C"});
+    EXPECT_EQ(res.status, 2);
+    if (s.exe.dos) {
+        EXPECT_NE(s.report.find("Kept file C:\\T\\SRC\\MAIN.C (there before the master file was written)"),
+                  std::string::npos)
+            << s.report;
+    }
+}
+
+// The fast drive mapped inside the tree: its working files are the run's own.
+void fast_drive_inside_the_tree(Scene& s) {
+    s.standard_tree();
+    s.c.mkdir("T/RAM");
+    s.drives = "C=" + s.c.path() + ";D=" + s.d.path() + ";R=" + (s.c / "T/RAM") + "|RAMKO";
+    ASSERT_EQ(s.create().status, 3);
+    Inventory before = s.snap();
+    ExeResult res = s.compare_r();
+    s.expect_only_removed(before);
+    EXPECT_EQ(res.status, 0) << s.report;
+    EXPECT_EQ(res.err, "");
+}
+
+// The report's file fills during the removals: every entry removed is in
+// the report, and the removals stop at the first line it cannot take.
+void report_fills_during_removal(Scene& s) {
+    s.standard_tree();
+    ASSERT_EQ(s.create().status, 3);
+    for (int i = 0; i < 300; ++i) s.c.write("T/SUB/E" + std::to_string(i) + ".TXT", "x");
+    ASSERT_EQ(s.run({"/SDTAWB", "C:\\T", "D:\\T.MST", "D:\\PLAIN.TXT"}).status, 2);
+    s.limits.file_size = static_cast<long>(s.d.read("PLAIN.TXT").size()) + 1500;
+    Inventory before = s.snap();
+    ExeResult res = s.compare_r();
+    EXPECT_EQ(res.status, 1) << s.message(res);
+    InventoryDiff diff = diff_inventories(before, s.snap());
+    EXPECT_FALSE(diff.removed.empty());
+    EXPECT_LT(diff.removed.size(), 300u);
+    for (const std::string& gone : diff.removed) {
+        std::string dos = "C:\\" + gone;
+        std::replace(dos.begin(), dos.end(), '/', '\\');
+        EXPECT_NE(s.report.find("Removed file " + dos + "\r\n"), std::string::npos) << gone;
+    }
+    EXPECT_TRUE(diff.added.empty() && diff.changed.empty()) << diff.text();
+    EXPECT_TRUE(s.ram_disk_empty());
+}
+
+// A file another run holds open and locked (its report) is kept.
+void another_runs_report_in_the_tree(Scene& s) {
+    s.standard_tree();
+    ASSERT_EQ(s.create().status, 3);
+    s.c.write("T/THEIRS.TXT", "being written");
+    int fd = open((s.c / "T/THEIRS.TXT").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    Inventory before = s.snap();
+    ExeResult res = s.compare_r();
+    close(fd);
+    s.expect_only_removed(before);
+    EXPECT_NE(s.report.find("Kept file C:\\T\\THEIRS.TXT (in use by another run)\r\n"), std::string::npos)
+        << s.report;
+    EXPECT_EQ(res.status, 2);
+}
+
+// TRAVO_MAX_REMOVE: over the limit nothing goes; 0 lists what would go.
+void removal_limit(Scene& s, const std::string& limit, bool removes, const std::string& says) {
+    s.standard_tree();
+    ASSERT_EQ(s.create().status, 3);
+    s.c.write("T/NEW1.TXT", "1");
+    s.c.write("T/NEW2.TXT", "2");
+    s.c.write("T/NEWDIR/NEW3.TXT", "3");
+    s.env["TRAVO_MAX_REMOVE"] = limit;
+    Inventory before = s.snap();
+    ExeResult res = s.compare_r();
+    if (removes)
+        s.expect_only_removed(before, {"T/NEW1.TXT", "T/NEW2.TXT", "T/NEWDIR", "T/NEWDIR/NEW3.TXT"});
+    else
+        s.expect_only_removed(before);
+    EXPECT_EQ(res.status, 2);
+    EXPECT_NE(s.report.find(says), std::string::npos) << s.report;
+    if (!removes) {
+        EXPECT_NE(res.err, "");
+    }
+}
+
 const std::vector<Row>& rows() {
     static const std::vector<Row> r = {
         {"BackslashNameClimbingToASibling", false, true, backslash_climbs_to_sibling},
@@ -496,6 +615,19 @@ const std::vector<Row>& rows() {
         {"UnreadableDirectoryAtCompare", true, true, unreadable_directory_at_compare},
         {"PseudoFileSystemsListEmpty", true, true, pseudo_file_systems_list_empty},
         {"LinksOutOfTheTreeAreNeverFollowed", true, true, links_out_of_the_tree_are_never_followed},
+        {"MasterInTheTreeThroughALink", true, true, master_in_tree_through_a_link},
+        {"HiddenAtCreateThenSeen", true, true, hidden_at_create_then_seen},
+        {"FastDriveInsideTheTree", true, true, fast_drive_inside_the_tree},
+        {"ReportFillsDuringRemoval", true, true, report_fills_during_removal},
+        {"AnotherRunsReportInTheTree", true, true, another_runs_report_in_the_tree},
+        {"MaxRemoveBelowTheExtras", true, true,
+         [](Scene& s) { removal_limit(s, "3", false, "\r\nExtras not removed: more than 3 extras.\r\n"); }},
+        {"MaxRemoveAboveTheExtras", true, true,
+         [](Scene& s) { removal_limit(s, "4", true, "Removed directory C:\\T\\NEWDIR\r\n"); }},
+        {"MaxRemoveZeroIsADryRun", true, true,
+         [](Scene& s) { removal_limit(s, "0", false, "Would remove file C:\\T\\NEWDIR\\NEW3.TXT\r\n"); }},
+        {"MaxRemoveNotACount", true, true,
+         [](Scene& s) { removal_limit(s, "many", false, "Would remove file C:\\T\\NEW1.TXT\r\n"); }},
     };
     return r;
 }

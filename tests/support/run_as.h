@@ -30,6 +30,7 @@ struct RunAs {
 struct RunLimits {
     std::optional<RunAs> user;  // none: as the test itself
     int timeout_seconds = 120;
+    long file_size = 0;  // > 0: writes beyond it fail
 };
 
 inline ExeResult run_exe_limited(const std::string& exe, const std::vector<std::string>& args,
@@ -38,7 +39,7 @@ inline ExeResult run_exe_limited(const std::string& exe, const std::vector<std::
     ExeRunner runner;
     if (limits.user) runner.user = std::make_pair(limits.user->uid, limits.user->gid);
     runner.timeout_seconds = limits.timeout_seconds;
-    return run_exe(exe, args, env, cwd, scratch, ExeLimits{0, 0, false}, runner);
+    return run_exe(exe, args, env, cwd, scratch, ExeLimits{limits.file_size, 0, false}, runner);
 }
 
 // The user a root test run can drop to (nobody), when the system lets it

@@ -1,0 +1,162 @@
+// A removal below a root deletes the entry the listing saw, and only while
+// it still is that entry; the run's own files and another run's are kept.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "base/master_format.h"
+#include "platform/host/host_fs.h"
+#include "support/temp_dir.h"
+
+namespace travo::host {
+namespace {
+
+using test::TempDir;
+
+HostFs fs_over(const TempDir& c) {
+    DriveTable t;
+    t[2] = Drive{c.path(), std::nullopt};
+    return HostFs(std::move(t), c.path(), os2_name_rule());
+}
+
+// What the listing of dir gave for name, as the tree keeps it.
+ListedFile listed(HostFs& fs, const std::string& dir, const std::string& name) {
+    std::vector<HostEntry> entries;
+    EXPECT_TRUE(fs.list(dir, entries));
+    for (const HostEntry& e : entries)
+        if (e.name == name) return ListedFile{e.id, e.size, date_number(e.date), time_number(e.time)};
+    ADD_FAILURE() << name << " not listed in " << dir;
+    return {};
+}
+
+struct Change {
+    const char* what;
+    void (*apply)(const TempDir& c);
+};
+
+TEST(RemovalIdentity, AFileChangedSinceItWasListedIsNotDeleted) {
+    const Change changes[] = {
+        {"a recorded file renamed onto the extra's name",
+         [](const TempDir& c) { ASSERT_EQ(rename((c / "t/recorded.txt").c_str(), (c / "t/extra.txt").c_str()), 0); }},
+        {"the extra written again, longer",
+         [](const TempDir& c) { c.write("t/extra.txt", "written again since"); }},
+        {"the extra's time set back",
+         [](const TempDir& c) {
+             const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+             ASSERT_EQ(utimensat(AT_FDCWD, (c / "t/extra.txt").c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+         }},
+    };
+    for (const Change& change : changes) {
+        TempDir c;
+        c.write("t/recorded.txt", "recorded content");
+        c.write("t/extra.txt", "extra");
+        HostFs fs = fs_over(c);
+        std::vector<HostEntry> root;
+        fs.list("C:\\", root);
+        ListedFile seen = listed(fs, "C:\\t", "extra.txt");
+        change.apply(c);
+        std::string before = c.read("t/extra.txt");
+        EXPECT_EQ(fs.delete_file_beneath("C:\\t", "extra.txt", &seen), Removal::Changed) << change.what;
+        EXPECT_EQ(c.read("t/extra.txt"), before) << change.what;
+    }
+}
+
+TEST(RemovalIdentity, TheFileAsListedIsDeleted) {
+    TempDir c;
+    c.write("t/extra.txt", "extra");
+    HostFs fs = fs_over(c);
+    std::vector<HostEntry> root;
+    fs.list("C:\\", root);
+    ListedFile seen = listed(fs, "C:\\t", "extra.txt");
+    EXPECT_EQ(fs.delete_file_beneath("C:\\t", "extra.txt", &seen), Removal::Removed);
+    EXPECT_FALSE(c.exists("t/extra.txt"));
+}
+
+TEST(RemovalIdentity, WhatPredatesTheMasterFileIsKeptAndWhatCameAfterGoes) {
+    TempDir c;
+    c.write("t/old.txt", "there before");
+    c.mkdir("t/olddir");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // past a coarse clock tick
+    c.write("M.MST", "master");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    c.write("t/new.txt", "added since");
+    HostFs fs = fs_over(c);
+    std::vector<HostEntry> root;
+    fs.list("C:\\", root);
+    ListedFile old_file = listed(fs, "C:\\t", "old.txt");
+    ListedFile new_file = listed(fs, "C:\\t", "new.txt");
+    ASSERT_TRUE(fs.keep_entries_older_than("C:\\M.MST"));
+    EXPECT_EQ(fs.delete_file_beneath("C:\\t", "old.txt", &old_file), Removal::Predates);
+    EXPECT_EQ(fs.remove_dir_beneath("C:\\t", "olddir"), Removal::Predates);
+    EXPECT_EQ(fs.delete_file_beneath("C:\\t", "new.txt", &new_file), Removal::Removed);
+    EXPECT_TRUE(c.exists("t/old.txt"));
+    EXPECT_TRUE(c.exists("t/olddir"));
+    // A master file whose time cannot be read keeps everything.
+    HostFs blind = fs_over(c);
+    blind.list("C:\\", root);
+    ListedFile again = listed(blind, "C:\\t", "old.txt");
+    EXPECT_FALSE(blind.keep_entries_older_than("C:\\NONE.MST"));
+    EXPECT_EQ(blind.delete_file_beneath("C:\\t", "old.txt", &again), Removal::Predates);
+}
+
+TEST(RemovalIdentity, AFileWrittenIsHeldLockedAndAnotherRunsLockedFileIsKept) {
+    TempDir c;
+    HostFs fs = fs_over(c);
+    auto out = fs.open("C:\\OUT.TXT", OpenMode::Write);
+    ASSERT_NE(out, nullptr);
+    int probe = open((c / "OUT.TXT").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    EXPECT_NE(flock(probe, LOCK_SH | LOCK_NB), 0) << "the report is not held locked";
+    // A second writer of the same file is refused while the first holds it.
+    EXPECT_EQ(fs_over(c).open("C:\\OUT.TXT", OpenMode::Write), nullptr);
+    close(probe);
+    HostFs other = fs_over(c);
+    ListedFile seen = listed(other, "C:\\", "OUT.TXT");
+    EXPECT_EQ(other.delete_file_beneath("C:\\", "OUT.TXT", &seen), Removal::InUse);
+    EXPECT_TRUE(c.exists("OUT.TXT"));
+}
+
+TEST(RemovalIdentity, WorkingFilesLeaveTheirDirectorysTimesAsTheyWere) {
+    TempDir r;
+    r.mkdir("ram");
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (r / "ram").c_str(), old, 0), 0);
+    DriveTable t;
+    t[17] = Drive{r / "ram", std::string("RAMKO")};
+    HostFs fs(std::move(t), r.path(), dos_name_rule());
+    auto mtime = [&] {
+        struct stat st;
+        stat((r / "ram").c_str(), &st);
+        return st.st_mtime;
+    };
+    ASSERT_EQ(fs.create_exclusive("R:\\AA.AAA"), 0);
+    EXPECT_EQ(mtime(), 1000000000);
+    ASSERT_EQ(fs.delete_file("R:\\AA.AAA"), 0);
+    EXPECT_EQ(mtime(), 1000000000);
+    ASSERT_EQ(fs.create_exclusive("R:\\AA.AAB"), 0);
+    EXPECT_EQ(fs.remove_leftover_reservations().size(), 1u);
+    EXPECT_EQ(mtime(), 1000000000);
+}
+
+TEST(RemovalIdentity, TheRunsOwnFileIsTheOneALinkLeadsTo) {
+    TempDir c;
+    c.write("t/M.MST", "master");
+    ASSERT_EQ(symlink((c / "t/M.MST").c_str(), (c / "LINK.MST").c_str()), 0);
+    c.write("t/COPY.MST", "master");
+    HostFs fs = fs_over(c);
+    EXPECT_TRUE(fs.same_file("C:\\t\\M.MST", "C:\\LINK.MST"));
+    EXPECT_FALSE(fs.same_file("C:\\LINK.MST", "C:\\t\\M.MST"));  // the link itself is not the file
+    EXPECT_EQ(fs.file_id("C:\\LINK.MST"), fs.file_id("C:\\t\\M.MST"));
+    EXPECT_TRUE(fs.same_bytes("C:\\t\\COPY.MST", "C:\\LINK.MST"));
+    c.write("t/COPY.MST", "mastex");
+    EXPECT_FALSE(fs.same_bytes("C:\\t\\COPY.MST", "C:\\LINK.MST"));
+    EXPECT_FALSE(fs.same_bytes("C:\\LINK.MST", "C:\\t\\M.MST"));  // a link is no copy
+}
+
+}  // namespace
+}  // namespace travo::host
