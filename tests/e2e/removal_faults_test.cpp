@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "e2e/executables.h"
 #include "support/run_as.h"
@@ -472,6 +473,55 @@ void links_out_of_the_tree_are_never_followed(Scene& s) {
     EXPECT_EQ(res.status, 2);
 }
 
+// The three drives as they stand: C the tree and its sentinel, D the master
+// file, R the fast drive.
+struct Drives {
+    Inventory c, d, r;
+};
+Drives snap_drives(const Scene& s) { return {s.snap(), take_inventory(s.d.path()), take_inventory(s.r.path())}; }
+void expect_drives_unchanged(const Scene& s, const Drives& before, const std::string& what) {
+    const Drives now = snap_drives(s);
+    for (auto [letter, was, is] :
+         {std::tuple{'C', &before.c, &now.c}, {'D', &before.d, &now.d}, {'R', &before.r, &now.r}}) {
+        InventoryDiff diff = diff_inventories(*was, *is);
+        EXPECT_TRUE(diff.empty()) << what << ": drive " << letter << ":\n" << diff.text();
+    }
+}
+
+// The output file named as the master file, by any spelling or a hard link
+// (or, on the fast drive, as the copy being read): opening it would empty
+// the master file, and R would go on.
+void output_file_is_the_master_file(Scene& s) {
+    s.standard_tree();
+    ASSERT_EQ(s.create().status, 3);
+    s.d.mkdir("SUB");
+    ASSERT_EQ(link((s.d / "T.MST").c_str(), (s.d / "LINK.MST").c_str()), 0);
+    s.r.write("FAST.MST", s.d.read("T.MST"));
+    s.c.write("T/NEW.TXT", "new");
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"D:\\T.MST", "D:\\T.MST"},         {"D:\\T.MST", "D:\\t.mst"},
+        {"D:\\T.MST", "D:\\SUB\\..\\T.MST"}, {"D:\\T.MST", "D:\\LINK.MST"},
+        {"D:\\LINK.MST", "D:\\T.MST"},       {"R:\\FAST.MST", "R:\\FAST.MST"},
+    };
+    // The DOS build's working copy takes the first free name on the fast drive.
+    if (s.exe.dos) cases.push_back({"D:\\T.MST", "R:\\AA.AAA"});
+    const std::string master = s.d.read("T.MST");
+    for (const auto& [master_arg, output] : cases) {
+        Drives before = snap_drives(s);
+        ExeResult res = s.run({"/SDTAWRB", "C:\\T", master_arg, output});
+        EXPECT_EQ(res.status, 1) << output;
+        EXPECT_EQ(s.message(res), "ERROR - Output file is the master file.   ") << output;
+        expect_drives_unchanged(s, before, output);
+        EXPECT_EQ(s.d.read("T.MST"), master) << output;
+    }
+    // "/N" reports to a file of its own.
+    Drives before = snap_drives(s);
+    ExeResult res = s.run({"/SDTAWRB", "C:\\T", "D:\\T.MST", "/N"});
+    EXPECT_EQ(res.status, 2) << s.message(res);
+    s.expect_only_removed(before.c, {"T/NEW.TXT"});
+    EXPECT_EQ(s.d.read("T.MST"), master);
+}
+
 const std::vector<Row>& rows() {
     static const std::vector<Row> r = {
         {"BackslashNameClimbingToASibling", false, true, backslash_climbs_to_sibling},
@@ -496,6 +546,7 @@ const std::vector<Row>& rows() {
         {"UnreadableDirectoryAtCompare", true, true, unreadable_directory_at_compare},
         {"PseudoFileSystemsListEmpty", true, true, pseudo_file_systems_list_empty},
         {"LinksOutOfTheTreeAreNeverFollowed", true, true, links_out_of_the_tree_are_never_followed},
+        {"OutputFileIsTheMasterFile", true, true, output_file_is_the_master_file},
     };
     return r;
 }
