@@ -61,8 +61,10 @@ public:
     virtual int select_drive(int drive) = 0;
     virtual int change_dir(const std::string& path) = 0;
     virtual std::string current_dir() = 0;
-    // False when the start directory is only the part of the working
-    // directory above a name the build cannot hold.
+    // False when the start directory is not the working directory: only the
+    // part of it above a name the build cannot hold, or, when no drive holds
+    // the working directory, a drive's root. The user is told why on
+    // standard error.
     virtual bool start_dir_is_working_dir() { return true; }
 
     // Whether two paths name one existing file, however they are spelt.

@@ -40,15 +40,17 @@ class Scene {
 public:
     explicit Scene(const Exe& exe) : exe(exe) {
         drives = "C=" + c.path() + ";D=" + d.path() + ";R=" + r.path() + "|RAMKO";
+        start = c.path();
     }
     Exe exe;
     TempDir c, d, r, scratch;
     std::string drives;
+    std::string start;  // the working directory of a run
     RunLimits limits;
     std::string report;
 
     ExeResult run(const std::vector<std::string>& args) {
-        return run_exe_limited(exe.path, args, {{"TRAVO_DRIVES", drives}}, c.path(), scratch.path(), limits);
+        return run_exe_limited(exe.path, args, {{"TRAVO_DRIVES", drives}}, start, scratch.path(), limits);
     }
     // T/KEEP.TXT, T/SUB/A.TXT, T/SUB/B.TXT; SENTINEL/ beside the tree.
     void standard_tree() {
@@ -488,6 +490,43 @@ void expect_drives_unchanged(const Scene& s, const Drives& before, const std::st
     }
 }
 
+// Started where no drive holds the working directory, a relative or default
+// master or output file has no start directory: it would land in the root
+// of drive C, the tree's drive, where CHANGES.TXT is the user's own.
+void working_directory_on_no_drive(Scene& s) {
+    s.standard_tree();
+    ASSERT_EQ(s.create().status, 3);
+    s.c.write("CHANGES.TXT", "the user's own notes");
+    s.c.write("T/NEW.TXT", "new");
+    s.start = s.scratch.path();
+    Drives before = snap_drives(s);
+    const std::vector<std::vector<std::string>> refused = {
+        {"/SDTAWRB", "C:\\T", "D:\\T.MST", "CHANGES.TXT"},
+        {"/SDTAWRB", "C:\\T", "D:\\T.MST"},
+        {"/SDTAWRB", "C:\\T", "T.MST", "D:\\OUT.TXT"},
+        {"/SDTAWRB"},
+        {"/MX", "C:\\T", "T.MST"},
+        {"/MX"},
+    };
+    for (const auto& args : refused) {
+        std::string what = args.size() > 3 ? args[3] : args.size() > 2 ? args[2] : args[0];
+        ExeResult res = s.run(args);
+        EXPECT_EQ(res.status, 1) << what;
+        EXPECT_EQ(s.message(res), "ERROR - Invalid start directory.          ") << what;
+        EXPECT_NE(res.err.find("the working directory " + s.scratch.path() + " is on no drive of the drive table (C=" +
+                               s.c.path() + ";D=" + s.d.path() + ";R=" + s.r.path() + ")"),
+                  std::string::npos)
+            << what << "\n" << res.err;
+        expect_drives_unchanged(s, before, what);
+    }
+    // Every name with its drive: the run needs no start directory.
+    ExeResult res = s.run({"/SDTAWRB", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"});
+    EXPECT_EQ(res.status, 2) << s.message(res) << res.err;
+    EXPECT_EQ(res.err.find("on no drive"), std::string::npos) << res.err;
+    s.expect_only_removed(before.c, {"T/NEW.TXT"});
+    EXPECT_EQ(s.c.read("CHANGES.TXT"), "the user's own notes");
+}
+
 // The output file named as the master file, by any spelling or a hard link
 // (or, on the fast drive, as the copy being read): opening it would empty
 // the master file, and R would go on.
@@ -546,6 +585,7 @@ const std::vector<Row>& rows() {
         {"UnreadableDirectoryAtCompare", true, true, unreadable_directory_at_compare},
         {"PseudoFileSystemsListEmpty", true, true, pseudo_file_systems_list_empty},
         {"LinksOutOfTheTreeAreNeverFollowed", true, true, links_out_of_the_tree_are_never_followed},
+        {"WorkingDirectoryOnNoDrive", true, true, working_directory_on_no_drive},
         {"OutputFileIsTheMasterFile", true, true, output_file_is_the_master_file},
     };
     return r;

@@ -150,6 +150,19 @@ void HostPlatform::tell_stderr(const std::string& line) {
     write_all(2, program_name_ + ": " + line + "\n");
 }
 
+void HostPlatform::tell_at_exit(const std::string& line) { exit_lines_.push_back(line); }
+
+bool HostPlatform::start_dir_is_working_dir() {
+    if (fs_.start_dir_cut() > 0) return false;  // told at the start
+    if (fs_.holds_working_dir()) return true;
+    if (!told_no_start_dir_)
+        tell_at_exit("the working directory " + fs_.working_dir() + " is on no drive of the drive table (" +
+                     drive_table_text(fs_.drives()) + "): name the master and output files with their drive, " +
+                     "such as D:\\M.MST");
+    told_no_start_dir_ = true;
+    return false;
+}
+
 void HostPlatform::run_command(const std::string& command) {
     poll();
     terminal().update(screen_, true);
@@ -257,6 +270,7 @@ void HostPlatform::exit_process(int status) {
             ::close(fd);
         }
     }
+    for (const std::string& line : exit_lines_) tell_stderr(line);
     // A working file reserved by this run never outlives it; that the net
     // was needed is a fault worth telling.
     for (const std::string& dos : fs_.remove_leftover_reservations())

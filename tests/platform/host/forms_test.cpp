@@ -116,5 +116,21 @@ TEST(Forms, CopyReplacesTheTargetInBothForms) {
     EXPECT_EQ(c.read("AA.AAA"), "second");
 }
 
+// A working directory on no drive gives no start directory to name files
+// in; one on a drive, at any depth, does.
+TEST(Forms, AStartDirectoryOnlyWhereADriveHoldsTheWorkingDirectory) {
+    TempDir c, elsewhere;
+    c.mkdir("Work");
+    host::DriveTable t;
+    t[2] = host::Drive{c.path(), std::nullopt};
+    for (const std::string& cwd : {c.path(), c / "Work", elsewhere.path(), elsewhere / "Work"}) {
+        bool on_drive = cwd.rfind(c.path(), 0) == 0;
+        DosPlatform dos(host::HostFs(t, cwd));
+        Os2Platform os2(host::HostFs(t, cwd));
+        EXPECT_EQ(dos.start_dir_is_working_dir(), on_drive) << cwd;
+        EXPECT_EQ(os2.start_dir_is_working_dir(), on_drive) << cwd;
+    }
+}
+
 }  // namespace
 }  // namespace travo
