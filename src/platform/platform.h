@@ -66,6 +66,10 @@ public:
     // the working directory, a drive's root. The user is told why on
     // standard error.
     virtual bool start_dir_is_working_dir() { return true; }
+    // Whether a text that stands where the option argument does names an
+    // existing file or directory of the host, spelt as the host spells paths;
+    // the user is then told on standard error how a path is written.
+    virtual bool names_host_path(const std::string& text) = 0;
 
     // Whether two paths name one existing file, however they are spelt.
     virtual bool same_file(const std::string& a, const std::string& b) = 0;

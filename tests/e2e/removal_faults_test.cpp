@@ -490,6 +490,42 @@ void expect_drives_unchanged(const Scene& s, const Drives& before, const std::st
     }
 }
 
+// A Linux path where the option argument stands: its letters hold R (and
+// /proc/self/cwd/T/SUB also B, so the run would not wait). With C:\CDRIVE.MST
+// there, each would compare the whole of C and remove the new files.
+void linux_path_as_option_argument(Scene& s) {
+    s.standard_tree();
+    ASSERT_EQ(s.run({"/MX", "C:\\", "C:\\CDRIVE.MST"}).status, 3);
+    ASSERT_EQ(s.create().status, 3);
+    s.c.write("T/NEW.TXT", "new");
+    s.c.write("SENTINEL/NEW.TXT", "new beside");
+    Drives before = snap_drives(s);
+    struct Case {
+        std::string option;
+        const char* dos_path;
+    } cases[] = {
+        {"/proc/self/cwd/T/SUB", "C:\\T\\SUB"},
+        {"/proc/self/cwd/T/SUB/", "C:\\T\\SUB"},
+        {"/proc/self/cwd/T/KEEP.TXT", "C:\\T\\KEEP.TXT"},
+        {s.c / "T", "C:\\T"},
+    };
+    for (const Case& c : cases) {
+        ExeResult res = s.run({c.option});
+        EXPECT_EQ(res.status, 1) << c.option;
+        EXPECT_EQ(s.message(res), "ERROR - Option argument is a Linux path.  ") << c.option;
+        EXPECT_NE(res.err.find(c.option + " is a Linux path, not an option argument: a path is written C:\\..., "),
+                  std::string::npos)
+            << res.err;
+        EXPECT_NE(res.err.find(std::string("drive table (C=") + s.c.path() + ";D="), std::string::npos) << res.err;
+        EXPECT_NE(res.err.find(std::string("this one is ") + c.dos_path + "\n"), std::string::npos) << res.err;
+        expect_drives_unchanged(s, before, c.option);
+    }
+    // Option letters between slashes name no host path: still options.
+    ExeResult res = s.run({"/S/D/T/A/W/R/B", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"});
+    EXPECT_EQ(res.status, 2) << s.message(res) << res.err;
+    s.expect_only_removed(before.c, {"T/NEW.TXT"});
+}
+
 // Started where no drive holds the working directory, a relative or default
 // master or output file has no start directory: it would land in the root
 // of drive C, the tree's drive, where CHANGES.TXT is the user's own.
@@ -585,6 +621,7 @@ const std::vector<Row>& rows() {
         {"UnreadableDirectoryAtCompare", true, true, unreadable_directory_at_compare},
         {"PseudoFileSystemsListEmpty", true, true, pseudo_file_systems_list_empty},
         {"LinksOutOfTheTreeAreNeverFollowed", true, true, links_out_of_the_tree_are_never_followed},
+        {"LinuxPathAsOptionArgument", true, true, linux_path_as_option_argument},
         {"WorkingDirectoryOnNoDrive", true, true, working_directory_on_no_drive},
         {"OutputFileIsTheMasterFile", true, true, output_file_is_the_master_file},
     };

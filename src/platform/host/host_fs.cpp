@@ -143,6 +143,15 @@ HostFs::HostFs(DriveTable table, const std::string& cwd, NameRule rule)
     set_name_rule(rule);
 }
 
+std::optional<std::string> HostFs::dos_path_of(const std::string& host_path) const {
+    int d = drive_holding(table_, host_path);
+    if (d < 0) return std::nullopt;
+    std::string dos = std::string(1, static_cast<char>('A' + d)) + ":\\";
+    std::vector<std::string> parts = parts_below(table_[d]->root, host_path);
+    for (size_t i = 0; i < parts.size(); ++i) dos += (i ? "\\" : "") + parts[i];
+    return dos;
+}
+
 HostFs::HostFs(HostFs&&) noexcept = default;
 HostFs& HostFs::operator=(HostFs&&) noexcept = default;
 

@@ -54,6 +54,8 @@ public:
     bool holds_working_dir() const { return start_drive_ >= 0; }
     // The working directory the file system was started in, host spelling.
     const std::string& working_dir() const { return cwd_text_; }
+    // "L:\DIR\NAME" for a canonical host path below a drive's directory.
+    std::optional<std::string> dos_path_of(const std::string& host_path) const;
     // Names the listings left out because the form cannot hold them.
     long hidden_names() const { return hidden_; }
     // Worker threads that read directories ahead of the walk; the listings

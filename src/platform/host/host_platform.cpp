@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <string>
 #include <cstdio>
 #include <cstdlib>
@@ -161,6 +163,19 @@ bool HostPlatform::start_dir_is_working_dir() {
                      "such as D:\\M.MST");
     told_no_start_dir_ = true;
     return false;
+}
+
+bool HostPlatform::names_host_path(const std::string& text) {
+    poll();
+    struct stat st;
+    // A component that cannot be searched still says the path is there.
+    if (lstat(text.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG)) return false;
+    char canonical[PATH_MAX];
+    std::optional<std::string> dos = fs_.dos_path_of(realpath(text.c_str(), canonical) ? canonical : text);
+    tell_at_exit(text + " is a Linux path, not an option argument: a path is written C:\\..., each drive " +
+                 "letter a directory of the drive table (" + drive_table_text(fs_.drives()) + "); " +
+                 (dos ? "this one is " + *dos : "no drive holds this one"));
+    return true;
 }
 
 void HostPlatform::run_command(const std::string& command) {

@@ -31,6 +31,7 @@ public:
 
     int change_dir(const std::string& path) override;
     bool start_dir_is_working_dir() override;
+    bool names_host_path(const std::string& text) override;
     bool same_file(const std::string& a, const std::string& b) override;
     bool file_exists(const std::string& path) override;
     int delete_file(const std::string& path) override;

@@ -132,5 +132,18 @@ TEST(Forms, AStartDirectoryOnlyWhereADriveHoldsTheWorkingDirectory) {
     }
 }
 
+// A host path names something that exists, a link to nothing included;
+// texts of option letters name nothing.
+TEST(Forms, HostPathsAreThoseThatExist) {
+    TempDir c;
+    c.write("T/KEEP.TXT", "keep");
+    symlink((c / "nowhere").c_str(), (c / "LINK").c_str());
+    Os2Platform os2(fs_over(c));
+    for (const std::string& path : {c / "T", c / "T/", c / "T/KEEP.TXT", c / "LINK", c / "T/../T"})
+        EXPECT_TRUE(os2.names_host_path(path)) << path;
+    for (const std::string& text : {c / "MISSING", c / "T/KEEP.TXT/X", std::string("/S/D/T/A/W/R/B")})
+        EXPECT_FALSE(os2.names_host_path(text)) << text;
+}
+
 }  // namespace
 }  // namespace travo
