@@ -80,9 +80,15 @@ public:
     virtual int select_drive(int drive) = 0;
     virtual int change_dir(const std::string& path) = 0;
     virtual std::string current_dir() = 0;
-    // False when the start directory is only the part of the working
-    // directory above a name the build cannot hold.
+    // False when the start directory is not the working directory: only the
+    // part of it above a name the build cannot hold, or, when no drive holds
+    // the working directory, a drive's root. The user is told why on
+    // standard error.
     virtual bool start_dir_is_working_dir() { return true; }
+    // Whether a text that stands where the option argument does names an
+    // existing file or directory of the host, spelt as the host spells paths;
+    // the user is then told on standard error how a path is written.
+    virtual bool names_host_path(const std::string& text) = 0;
 
     // Whether the entry at path a is the existing file path b leads to,
     // however they are spelt: a link at b is followed, one at a is not.

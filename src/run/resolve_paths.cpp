@@ -80,6 +80,12 @@ void name_output_file(RunState& rs) {
     }
     check_length(rs, rs.output_path);
     show_msg(rs, SLOT_OUTPUT, rs.output_path);
+    // Opening the report empties it: by any name or link it must not be the
+    // master file or the working copy being read. A "/N" name is a file
+    // reserved new, so that case never reaches here.
+    Platform& p = *rs.platform;
+    if (p.same_file(rs.output_path, rs.master_path) || p.same_file(rs.output_path, rs.work_master_path))
+        fatal_cleanup(rs, "ERROR - Output file is the master file.");
 }
 
 }  // namespace travo

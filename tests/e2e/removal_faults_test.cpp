@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include <sys/file.h>
 #include <fcntl.h>
@@ -43,10 +44,12 @@ class Scene {
 public:
     explicit Scene(const Exe& exe) : exe(exe) {
         drives = "C=" + c.path() + ";D=" + d.path() + ";R=" + r.path() + "|RAMKO";
+        start = c.path();
     }
     Exe exe;
     TempDir c, d, r, scratch;
     std::string drives;
+    std::string start;  // the working directory of a run
     RunLimits limits;
     std::string report;
     std::map<std::string, std::string> env;  // beside the drive table
@@ -54,7 +57,7 @@ public:
     ExeResult run(const std::vector<std::string>& args) {
         std::map<std::string, std::string> all = env;
         all["TRAVO_DRIVES"] = drives;
-        return run_exe_limited(exe.path, args, all, c.path(), scratch.path(), limits);
+        return run_exe_limited(exe.path, args, all, start, scratch.path(), limits);
     }
     // T/KEEP.TXT, T/SUB/A.TXT, T/SUB/B.TXT; SENTINEL/ beside the tree.
     void standard_tree() {
@@ -591,6 +594,128 @@ void removal_limit(Scene& s, const std::string& limit, bool removes, const std::
     }
 }
 
+// The three drives as they stand: C the tree and its sentinel, D the master
+// file, R the fast drive.
+struct Drives {
+    Inventory c, d, r;
+};
+Drives snap_drives(const Scene& s) { return {s.snap(), take_inventory(s.d.path()), take_inventory(s.r.path())}; }
+void expect_drives_unchanged(const Scene& s, const Drives& before, const std::string& what) {
+    const Drives now = snap_drives(s);
+    for (auto [letter, was, is] :
+         {std::tuple{'C', &before.c, &now.c}, {'D', &before.d, &now.d}, {'R', &before.r, &now.r}}) {
+        InventoryDiff diff = diff_inventories(*was, *is);
+        EXPECT_TRUE(diff.empty()) << what << ": drive " << letter << ":\n" << diff.text();
+    }
+}
+
+// A Linux path where the option argument stands: its letters hold R (and
+// /proc/self/cwd/T/SUB also B, so the run would not wait). With C:\CDRIVE.MST
+// there, each would compare the whole of C and remove the new files.
+void linux_path_as_option_argument(Scene& s) {
+    s.standard_tree();
+    ASSERT_EQ(s.run({"/MX", "C:\\", "C:\\CDRIVE.MST"}).status, 3);
+    ASSERT_EQ(s.create().status, 3);
+    s.c.write("T/NEW.TXT", "new");
+    s.c.write("SENTINEL/NEW.TXT", "new beside");
+    Drives before = snap_drives(s);
+    struct Case {
+        std::string option;
+        const char* dos_path;
+    } cases[] = {
+        {"/proc/self/cwd/T/SUB", "C:\\T\\SUB"},
+        {"/proc/self/cwd/T/SUB/", "C:\\T\\SUB"},
+        {"/proc/self/cwd/T/KEEP.TXT", "C:\\T\\KEEP.TXT"},
+        {s.c / "T", "C:\\T"},
+    };
+    for (const Case& c : cases) {
+        ExeResult res = s.run({c.option});
+        EXPECT_EQ(res.status, 1) << c.option;
+        EXPECT_EQ(s.message(res), "ERROR - Option argument is a Linux path.  ") << c.option;
+        EXPECT_NE(res.err.find(c.option + " is a Linux path, not an option argument: a path is written C:\\..., "),
+                  std::string::npos)
+            << res.err;
+        EXPECT_NE(res.err.find(std::string("drive table (C=") + s.c.path() + ";D="), std::string::npos) << res.err;
+        EXPECT_NE(res.err.find(std::string("this one is ") + c.dos_path + "\n"), std::string::npos) << res.err;
+        expect_drives_unchanged(s, before, c.option);
+    }
+    // Option letters between slashes name no host path: still options.
+    ExeResult res = s.run({"/S/D/T/A/W/R/B", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"});
+    EXPECT_EQ(res.status, 2) << s.message(res) << res.err;
+    s.expect_only_removed(before.c, {"T/NEW.TXT"});
+}
+
+// Started where no drive holds the working directory, a relative or default
+// master or output file has no start directory: it would land in the root
+// of drive C, the tree's drive, where CHANGES.TXT is the user's own.
+void working_directory_on_no_drive(Scene& s) {
+    s.standard_tree();
+    ASSERT_EQ(s.create().status, 3);
+    s.c.write("CHANGES.TXT", "the user's own notes");
+    s.c.write("T/NEW.TXT", "new");
+    s.start = s.scratch.path();
+    Drives before = snap_drives(s);
+    const std::vector<std::vector<std::string>> refused = {
+        {"/SDTAWRB", "C:\\T", "D:\\T.MST", "CHANGES.TXT"},
+        {"/SDTAWRB", "C:\\T", "D:\\T.MST"},
+        {"/SDTAWRB", "C:\\T", "T.MST", "D:\\OUT.TXT"},
+        {"/SDTAWRB"},
+        {"/MX", "C:\\T", "T.MST"},
+        {"/MX"},
+    };
+    for (const auto& args : refused) {
+        std::string what = args.size() > 3 ? args[3] : args.size() > 2 ? args[2] : args[0];
+        ExeResult res = s.run(args);
+        EXPECT_EQ(res.status, 1) << what;
+        EXPECT_EQ(s.message(res), "ERROR - Invalid start directory.          ") << what;
+        EXPECT_NE(res.err.find("the working directory " + s.scratch.path() + " is on no drive of the drive table (C=" +
+                               s.c.path() + ";D=" + s.d.path() + ";R=" + s.r.path() + ")"),
+                  std::string::npos)
+            << what << "\n" << res.err;
+        expect_drives_unchanged(s, before, what);
+    }
+    // Every name with its drive: the run needs no start directory.
+    ExeResult res = s.run({"/SDTAWRB", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"});
+    EXPECT_EQ(res.status, 2) << s.message(res) << res.err;
+    EXPECT_EQ(res.err.find("on no drive"), std::string::npos) << res.err;
+    s.expect_only_removed(before.c, {"T/NEW.TXT"});
+    EXPECT_EQ(s.c.read("CHANGES.TXT"), "the user's own notes");
+}
+
+// The output file named as the master file, by any spelling or a hard link
+// (or, on the fast drive, as the copy being read): opening it would empty
+// the master file, and R would go on.
+void output_file_is_the_master_file(Scene& s) {
+    s.standard_tree();
+    ASSERT_EQ(s.create().status, 3);
+    s.d.mkdir("SUB");
+    ASSERT_EQ(link((s.d / "T.MST").c_str(), (s.d / "LINK.MST").c_str()), 0);
+    s.r.write("FAST.MST", s.d.read("T.MST"));
+    s.c.write("T/NEW.TXT", "new");
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"D:\\T.MST", "D:\\T.MST"},         {"D:\\T.MST", "D:\\t.mst"},
+        {"D:\\T.MST", "D:\\SUB\\..\\T.MST"}, {"D:\\T.MST", "D:\\LINK.MST"},
+        {"D:\\LINK.MST", "D:\\T.MST"},       {"R:\\FAST.MST", "R:\\FAST.MST"},
+    };
+    // The DOS build's working copy takes the first free name on the fast drive.
+    if (s.exe.dos) cases.push_back({"D:\\T.MST", "R:\\AA.AAA"});
+    const std::string master = s.d.read("T.MST");
+    for (const auto& [master_arg, output] : cases) {
+        Drives before = snap_drives(s);
+        ExeResult res = s.run({"/SDTAWRB", "C:\\T", master_arg, output});
+        EXPECT_EQ(res.status, 1) << output;
+        EXPECT_EQ(s.message(res), "ERROR - Output file is the master file.   ") << output;
+        expect_drives_unchanged(s, before, output);
+        EXPECT_EQ(s.d.read("T.MST"), master) << output;
+    }
+    // "/N" reports to a file of its own.
+    Drives before = snap_drives(s);
+    ExeResult res = s.run({"/SDTAWRB", "C:\\T", "D:\\T.MST", "/N"});
+    EXPECT_EQ(res.status, 2) << s.message(res);
+    s.expect_only_removed(before.c, {"T/NEW.TXT"});
+    EXPECT_EQ(s.d.read("T.MST"), master);
+}
+
 const std::vector<Row>& rows() {
     static const std::vector<Row> r = {
         {"BackslashNameClimbingToASibling", false, true, backslash_climbs_to_sibling},
@@ -628,6 +753,9 @@ const std::vector<Row>& rows() {
          [](Scene& s) { removal_limit(s, "0", false, "Would remove file C:\\T\\NEWDIR\\NEW3.TXT\r\n"); }},
         {"MaxRemoveNotACount", true, true,
          [](Scene& s) { removal_limit(s, "many", false, "Would remove file C:\\T\\NEW1.TXT\r\n"); }},
+        {"LinuxPathAsOptionArgument", true, true, linux_path_as_option_argument},
+        {"WorkingDirectoryOnNoDrive", true, true, working_directory_on_no_drive},
+        {"OutputFileIsTheMasterFile", true, true, output_file_is_the_master_file},
     };
     return r;
 }

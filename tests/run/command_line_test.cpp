@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/dos/dos_traits.h"
 #include "platform/os2/os2_traits.h"
 #include "run/entry.h"
@@ -22,8 +24,12 @@ struct Started {
     RunState rs;
     int status = -1;
 
-    explicit Started(std::vector<std::string> args, const FormTraits& t = dos_traits()) : p(t) {
+    // host_paths: the paths that exist of the host's own.
+    explicit Started(std::vector<std::string> args, const FormTraits& t = dos_traits(),
+                     std::set<std::string> host_paths = {})
+        : p(t) {
         p.add_drive('D');
+        p.host_paths = std::move(host_paths);
         status = run_travo(p, rs, std::move(args));
     }
     std::string mode_line() { return slot_text(p, 13, 6, 37); }
@@ -77,6 +83,45 @@ TEST(OptionLetters, WithoutValidLettersEndTheRunWithStatusOne) {
         EXPECT_EQ(slot_text(s.p, 6, 11, 42), "ERROR - No valid options specified.       ") << option;
         EXPECT_EQ(s.p.color_at(20, 15), 12) << option;
         EXPECT_EQ(s.p.tones, 1);
+    }
+}
+
+// A host path where the option argument stands is refused before its letters
+// are read; option arguments as they are written, slashes and all, are not.
+TEST(OptionArgument, AnExistingHostPathIsRefusedBeforeItsLettersAreRead) {
+    const std::set<std::string> host = {"/srv/data", "/srv/data/", "/tmp", "/home/me/notes.txt"};
+    struct Case {
+        const char* option;
+        bool refused;
+        bool asked;  // the platform was asked whether the host holds it
+    } cases[] = {
+        {"/srv/data", true, true},           // S R V D A T: a compare with R
+        {"/srv/data/", true, true},
+        {"/home/me/notes.txt", true, true},  // M: a create
+        {"/srv/nowhere", false, true},       // names nothing: letters, as ever
+        {"/S/D/T", false, true},
+        {"/tmp", false, false},              // no second slash: letters, though the host holds it
+        {"/SDTA", false, false},
+        {"/MX", false, false},
+    };
+    for (const Case& c : cases) {
+        for (const FormTraits* form : {&dos_traits(), &os2_traits()}) {
+            Started s({c.option, "C:\\", "M.MST"}, *form, host);
+            std::string name = std::string(c.option) + (form == &dos_traits() ? " DOS" : " OS/2");
+            // Asked as typed: the DOS build's upper case would name another path.
+            EXPECT_EQ(s.p.host_paths_asked, c.asked ? std::vector<std::string>{c.option} : std::vector<std::string>{})
+                << name;
+            if (!c.refused) {
+                EXPECT_TRUE(s.taken()) << name << ": " << s.message();
+                EXPECT_NE(s.message(), "ERROR - Option argument is a Linux path.  ") << name;
+                continue;
+            }
+            EXPECT_EQ(s.status, 1) << name;
+            EXPECT_EQ(s.message(), "ERROR - Option argument is a Linux path.  ") << name;
+            EXPECT_EQ(s.rs.options, 0u) << name;
+            EXPECT_TRUE(s.p.deleted.empty() && s.p.removed.empty() && s.p.commands.empty()) << name;
+            EXPECT_EQ(s.p.find("C:\\M.MST"), nullptr) << name;
+        }
     }
 }
 

@@ -132,5 +132,42 @@ TEST(NameOutputFile, CompletesFromTheStartDirectoryAndShowsItWhole) {
     }
 }
 
+// Opening the report would empty the master file or the copy being read,
+// whatever name the output file is given.
+TEST(NameOutputFile, RefusesTheMasterFileByAnyName) {
+    struct Case {
+        const char* master;
+        const char* work;  // the working copy; the master itself when it lies on the fast drive
+        const char* output;
+    } cases[] = {
+        {"D:\\M.MST", "E:\\AA.AAA", "D:\\M.MST"},
+        {"D:\\M.MST", "E:\\AA.AAA", "d:\\m.mst"},
+        {"D:\\M.MST", "E:\\AA.AAA", "D:\\SRC\\..\\M.MST"},
+        {"D:\\M.MST", "E:\\AA.AAA", "D:M.MST"},
+        {"M.MST", "E:\\AA.AAA", "M.MST"},  // both completed from the start directory
+        {"D:\\M.MST", "E:\\AA.AAA", "E:\\AA.AAA"},
+        {"E:\\M.MST", "E:\\M.MST", "E:\\M.MST"},
+    };
+    for (const Case& c : cases) {
+        Paths t("\\WORK", "C:\\", c.master);
+        ASSERT_EQ(t.status, -1) << c.output << " " << t.alert();
+        t.p.add_file(t.rs.master_path, "the master file");
+        t.rs.work_master_path = c.work;
+        if (!t.p.find(c.work)) t.p.add_file(c.work, "its copy");
+        t.rs.output_path = c.output;
+        try {
+            name_output_file(t.rs);
+        } catch (const RunEnded& e) {
+            t.status = e.status;
+        }
+        EXPECT_EQ(t.status, 1) << c.output;
+        EXPECT_EQ(t.alert(), "ERROR - Output file is the master file.   ") << c.output;
+        EXPECT_EQ(t.p.content(t.rs.master_path), "the master file") << c.output;
+        // Only the run's own working copy goes, never the master file.
+        bool own_copy = std::string(c.work) != t.rs.master_path;
+        EXPECT_EQ(t.p.deleted, own_copy ? std::vector<std::string>{c.work} : std::vector<std::string>{}) << c.output;
+    }
+}
+
 }  // namespace
 }  // namespace travo::test

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ public:
     std::deque<std::function<void()>> keys;  // each key press may do something
     std::tm clock{};
     int install_result = 0;
+    std::set<std::string> host_paths;  // what exists of the host's own paths
     long fail_writes_after = -1;  // bytes a written file takes before writes fail
 
     // What happened.
@@ -63,6 +65,7 @@ public:
     std::vector<std::string> told;      // what tell_user was told
     std::optional<long> max_remove;     // the user's limit on option R
     std::string kept_older_than;        // the file removals keep older entries by
+    std::vector<std::string> host_paths_asked;  // every text names_host_path was asked about
     int tones = 0;
     long skipped_names = 0;
     // Removals the platform refused because they would leave the root.
@@ -91,6 +94,11 @@ public:
     bool file_exists(const std::string& path) override {
         tick();
         return find(path) != nullptr;
+    }
+    bool names_host_path(const std::string& text) override {
+        tick();
+        host_paths_asked.push_back(text);
+        return host_paths.count(text) != 0;
     }
     int delete_file(const std::string& path) override;
     int remove_dir(const std::string& path) override;

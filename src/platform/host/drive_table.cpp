@@ -64,4 +64,33 @@ std::optional<DriveTable> parse_drive_table(const char* text, const DirProbe& pr
     return table;
 }
 
+int drive_holding(const DriveTable& table, const std::string& path) {
+    int best = -1;
+    size_t best_len = 0;
+    for (int d = 0; d < 26; ++d) {
+        if (!table[d]) continue;
+        const std::string& root = table[d]->root;
+        bool inside = root == "/" || path == root ||
+                      (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                       path[root.size()] == '/');
+        if (inside && (best < 0 || root.size() > best_len)) {
+            best = d;
+            best_len = root.size();
+        }
+    }
+    return best;
+}
+
+std::string drive_table_text(const DriveTable& table) {
+    std::string text;
+    for (int d = 0; d < 26; ++d) {
+        if (!table[d]) continue;
+        if (!text.empty()) text += ';';
+        text += static_cast<char>('A' + d);
+        text += '=';
+        text += table[d]->root;
+    }
+    return text;
+}
+
 }  // namespace travo::host

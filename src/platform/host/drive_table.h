@@ -31,6 +31,12 @@ struct DirProbe {
 // the caller puts the program's name in front.
 std::optional<DriveTable> parse_drive_table(const char* text, const DirProbe& probe, std::string& error);
 
+// The drive whose directory holds the canonical host path (the longest such
+// root), -1 when none does.
+int drive_holding(const DriveTable& table, const std::string& path);
+// The table as the user sees it: "C=/dir;D=/other", labels left out.
+std::string drive_table_text(const DriveTable& table);
+
 // The label the host gives a drive without one: "RAMKO" on a RAM file system.
 inline constexpr const char* kRamDiskLabel = "RAMKO";
 

@@ -176,32 +176,30 @@ std::string host_cwd() {
     return buf;
 }
 
-HostFs::HostFs(DriveTable table, const std::string& cwd, NameRule rule) : table_(std::move(table)), rule_(rule) {
-    // The start drive holds the working directory (the longest such root).
-    int best = -1;
-    size_t best_len = 0;
-    for (int d = 0; d < 26; ++d) {
-        if (!table_[d]) continue;
-        const std::string& root = table_[d]->root;
-        bool inside = root == "/" || cwd == root ||
-                      (cwd.size() > root.size() && cwd.compare(0, root.size(), root) == 0 && cwd[root.size()] == '/');
-        if (inside && (best < 0 || root.size() > best_len)) {
-            best = d;
-            best_len = root.size();
-        }
+namespace {
+// The host components of path below the root of the drive that holds it,
+// split at "/" only: a name may hold anything else.
+std::vector<std::string> parts_below(const std::string& root, const std::string& path) {
+    std::string_view rest = root == "/" ? std::string_view(path).substr(1) : std::string_view(path).substr(root.size());
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i < rest.size()) {
+        size_t j = rest.find('/', i);
+        if (j == std::string_view::npos) j = rest.size();
+        if (j > i) parts.emplace_back(rest.substr(i, j - i));
+        i = j + 1;
     }
+    return parts;
+}
+}  // namespace
+
+HostFs::HostFs(DriveTable table, const std::string& cwd, NameRule rule)
+    : table_(std::move(table)), rule_(rule), cwd_text_(cwd) {
+    // The start drive holds the working directory (the longest such root).
+    int best = drive_holding(table_, cwd);
     if (best >= 0) {
         current_ = start_drive_ = best;
-        std::string_view rest = table_[best]->root == "/" ? std::string_view(cwd).substr(1)
-                                                          : std::string_view(cwd).substr(best_len);
-        // Host components are split at "/" only: a name may hold anything else.
-        size_t i = 0;
-        while (i < rest.size()) {
-            size_t j = rest.find('/', i);
-            if (j == std::string_view::npos) j = rest.size();
-            if (j > i) cwd_host_.emplace_back(rest.substr(i, j - i));
-            i = j + 1;
-        }
+        cwd_host_ = parts_below(table_[best]->root, cwd);
     } else {
         for (int d = 0; d < 26; ++d)
             if (table_[d]) {
@@ -210,6 +208,15 @@ HostFs::HostFs(DriveTable table, const std::string& cwd, NameRule rule) : table_
             }
     }
     set_name_rule(rule);
+}
+
+std::optional<std::string> HostFs::dos_path_of(const std::string& host_path) const {
+    int d = drive_holding(table_, host_path);
+    if (d < 0) return std::nullopt;
+    std::string dos = std::string(1, static_cast<char>('A' + d)) + ":\\";
+    std::vector<std::string> parts = parts_below(table_[d]->root, host_path);
+    for (size_t i = 0; i < parts.size(); ++i) dos += (i ? "\\" : "") + parts[i];
+    return dos;
 }
 
 HostFs::HostFs(HostFs&&) noexcept = default;

@@ -49,6 +49,13 @@ public:
     // Working-directory components the rule could not name: the start
     // directory stands above the working directory by this many.
     size_t start_dir_cut() const { return cwd_cut_; }
+    // False when no drive holds the working directory: there is no start
+    // directory, only the first drive to stand on.
+    bool holds_working_dir() const { return start_drive_ >= 0; }
+    // The working directory the file system was started in, host spelling.
+    const std::string& working_dir() const { return cwd_text_; }
+    // "L:\DIR\NAME" for a canonical host path below a drive's directory.
+    std::optional<std::string> dos_path_of(const std::string& host_path) const;
     // Names the listings left out because the form cannot hold them.
     long hidden_names() const { return hidden_; }
     // Worker threads that read directories ahead of the walk; the listings
@@ -161,6 +168,7 @@ private:
     NameRule rule_;
     int current_ = 2;
     int start_drive_ = -1;
+    std::string cwd_text_;
     std::vector<std::string> cwd_host_;  // working directory below the start drive's root
     size_t cwd_cut_ = 0;
     std::array<std::vector<std::string>, 26> cwd_;

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <string>
 #include <cstdio>
 #include <cctype>
@@ -183,6 +185,32 @@ void HostPlatform::tell_stderr(const std::string& line) {
     write_all(2, program_name_ + ": " + line + "\n");
 }
 
+void HostPlatform::tell_at_exit(const std::string& line) { exit_lines_.push_back(line); }
+
+bool HostPlatform::start_dir_is_working_dir() {
+    if (fs_.start_dir_cut() > 0) return false;  // told at the start
+    if (fs_.holds_working_dir()) return true;
+    if (!told_no_start_dir_)
+        tell_at_exit("the working directory " + fs_.working_dir() + " is on no drive of the drive table (" +
+                     drive_table_text(fs_.drives()) + "): name the master and output files with their drive, " +
+                     "such as D:\\M.MST");
+    told_no_start_dir_ = true;
+    return false;
+}
+
+bool HostPlatform::names_host_path(const std::string& text) {
+    poll();
+    struct stat st;
+    // A component that cannot be searched still says the path is there.
+    if (lstat(text.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG)) return false;
+    char canonical[PATH_MAX];
+    std::optional<std::string> dos = fs_.dos_path_of(realpath(text.c_str(), canonical) ? canonical : text);
+    tell_at_exit(text + " is a Linux path, not an option argument: a path is written C:\\..., each drive " +
+                 "letter a directory of the drive table (" + drive_table_text(fs_.drives()) + "); " +
+                 (dos ? "this one is " + *dos : "no drive holds this one"));
+    return true;
+}
+
 void HostPlatform::run_command(const std::string& command) {
     poll();
     terminal().update(screen_, true);
@@ -290,6 +318,7 @@ void HostPlatform::exit_process(int status) {
             ::close(fd);
         }
     }
+    for (const std::string& line : exit_lines_) tell_stderr(line);
     // A working file reserved by this run never outlives it; that the net
     // was needed is a fault worth telling.
     for (const std::string& dos : fs_.remove_leftover_reservations())

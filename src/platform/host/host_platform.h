@@ -30,7 +30,8 @@ public:
     const FormTraits& traits() const override { return traits_; }
 
     int change_dir(const std::string& path) override;
-    bool start_dir_is_working_dir() override { return fs_.start_dir_cut() == 0; }
+    bool start_dir_is_working_dir() override;
+    bool names_host_path(const std::string& text) override;
     bool same_file(const std::string& a, const std::string& b) override;
     bool file_exists(const std::string& path) override;
     int delete_file(const std::string& path) override;
@@ -88,6 +89,9 @@ protected:
 
 private:
     void tell_stderr(const std::string& line);
+    // A line for standard error once the screen is put back, so that it
+    // stands below the status box and not inside it.
+    void tell_at_exit(const std::string& line);
 
     const FormTraits& traits_;
     // Opened at the first use of the console, so that a run that only writes
@@ -95,6 +99,8 @@ private:
     Terminal& terminal();
     std::optional<Terminal> terminal_;
     long skipped_ = 0;
+    std::vector<std::string> exit_lines_;
+    bool told_no_start_dir_ = false;
     std::string program_name_ = program_invocation_short_name;
 };
 

@@ -116,5 +116,34 @@ TEST(Forms, CopyReplacesTheTargetInBothForms) {
     EXPECT_EQ(c.read("AA.AAA"), "second");
 }
 
+// A working directory on no drive gives no start directory to name files
+// in; one on a drive, at any depth, does.
+TEST(Forms, AStartDirectoryOnlyWhereADriveHoldsTheWorkingDirectory) {
+    TempDir c, elsewhere;
+    c.mkdir("Work");
+    host::DriveTable t;
+    t[2] = host::Drive{c.path(), std::nullopt};
+    for (const std::string& cwd : {c.path(), c / "Work", elsewhere.path(), elsewhere / "Work"}) {
+        bool on_drive = cwd.rfind(c.path(), 0) == 0;
+        DosPlatform dos(host::HostFs(t, cwd));
+        Os2Platform os2(host::HostFs(t, cwd));
+        EXPECT_EQ(dos.start_dir_is_working_dir(), on_drive) << cwd;
+        EXPECT_EQ(os2.start_dir_is_working_dir(), on_drive) << cwd;
+    }
+}
+
+// A host path names something that exists, a link to nothing included;
+// texts of option letters name nothing.
+TEST(Forms, HostPathsAreThoseThatExist) {
+    TempDir c;
+    c.write("T/KEEP.TXT", "keep");
+    symlink((c / "nowhere").c_str(), (c / "LINK").c_str());
+    Os2Platform os2(fs_over(c));
+    for (const std::string& path : {c / "T", c / "T/", c / "T/KEEP.TXT", c / "LINK", c / "T/../T"})
+        EXPECT_TRUE(os2.names_host_path(path)) << path;
+    for (const std::string& text : {c / "MISSING", c / "T/KEEP.TXT/X", std::string("/S/D/T/A/W/R/B")})
+        EXPECT_FALSE(os2.names_host_path(text)) << text;
+}
+
 }  // namespace
 }  // namespace travo
