@@ -163,6 +163,11 @@ void compare_dir(RunState& rs) {
             }
             shade_to_blanks(name);
             if (!is_dir || counts) write_missing(rs, name, m);
+            // Present, but hidden by a name equal to it but for case that
+            // came since: the report can only call it missing; the user is
+            // told why.
+            if (counts && rs.platform->hidden_by_case_twin(rs.cur_dir + name))
+                rs.platform->tell_user(rs.cur_dir + name + ": reported missing, hidden by a name equal but for case");
             if (nested) {
                 LevelScope level(rs);
                 enter_recorded_dir(rs, name);

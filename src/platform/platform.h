@@ -118,6 +118,12 @@ public:
     virtual bool keep_entries_older_than(const std::string& path) = 0;
     // The most extras option R may remove, when the user set one.
     virtual std::optional<long> removal_limit() { return std::nullopt; }
+    // Whether a name the form does not list at this path is left out only
+    // because another spelling of it, equal but for case, stands beside it.
+    virtual bool hidden_by_case_twin(const std::string& path) {
+        (void)path;
+        return false;
+    }
     // A line for the user where the report is not seen (standard error).
     virtual void tell_user(std::string_view line) = 0;
     // A listed name the master file cannot carry was left out; the user is

@@ -75,6 +75,61 @@ TEST(RemoveExtras, NothingGoesWhenTheMasterFileEndedEarly) {
               std::string::npos);
 }
 
+TEST(RemoveExtras, TheUsersLimitStopsAllRemovalsOrListsThemForADryRun) {
+    struct Case {
+        long limit;
+        bool removes;
+        const char* says;
+    };
+    // Six extras: NEW.TXT, NEWDIR with INNER, DEEP.TXT and X.TXT, EXTRA.TXT.
+    for (const Case& c : {Case{5, false, "\n\nExtras not removed: more than 5 extras.\n\nTRAVO compare summary"},
+                          Case{6, true, "\n\nRemoved file C:\\T\\NEW.TXT\n"},
+                          Case{0, false, "\n\nWould remove file C:\\T\\NEW.TXT\n"
+                                         "Would remove file C:\\T\\NEWDIR\\INNER\\DEEP.TXT\n"
+                                         "Would remove directory C:\\T\\NEWDIR\\INNER\n"
+                                         "Would remove file C:\\T\\NEWDIR\\X.TXT\n"
+                                         "Would remove directory C:\\T\\NEWDIR\n"
+                                         "Would remove file C:\\T\\OLDDIR\\EXTRA.TXT\n\nTRAVO compare"}}) {
+        Tree t;
+        t.p.max_remove = c.limit;
+        t.master(t.listing());
+        EXPECT_EQ(t.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 2);
+        EXPECT_NE(t.body().find(c.says), std::string::npos) << c.limit << "\n" << t.body();
+        EXPECT_EQ(t.p.removed.empty(), !c.removes) << c.limit;
+        EXPECT_EQ(t.p.find("C:\\T\\NEW.TXT") != nullptr, !c.removes) << c.limit;
+        EXPECT_EQ(t.p.told.size(), c.removes ? 0u : 1u) << c.limit;
+    }
+}
+
+TEST(RemoveExtras, WhatPredatesTheMasterFileIsKeptAndSaysSo) {
+    Tree t;
+    t.p.find("C:\\T\\NEW.TXT")->predates = true;
+    t.master(t.listing());
+    t.p.max_remove = 100;
+    EXPECT_EQ(t.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 2);
+    std::string r = t.body();
+    EXPECT_NE(r.find("Kept file C:\\T\\NEW.TXT (there before the master file was written)\n"), std::string::npos)
+        << r;
+    EXPECT_EQ(t.p.kept_older_than, "D:\\M.MST");
+}
+
+TEST(RemoveExtras, AReportThatCannotTakeARemovalLineStopsTheRemovals) {
+    Tree t;
+    t.master(t.listing());
+    // Room for the report up to the first removal line, not for it.
+    Tree plain;
+    plain.master(plain.listing());
+    plain.run({"/SDTAWB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"});
+    const std::string whole = plain.p.content("C:\\OUT.TXT");
+    ASSERT_NE(whole.find("\r\nTRAVO compare summary"), std::string::npos);
+    t.p.fail_writes_after = static_cast<long>(whole.find("\r\nTRAVO compare summary")) + 2;
+    EXPECT_EQ(t.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 1);
+    EXPECT_NE(t.p.content("C:\\OUT.TXT").find("Extra File"), std::string::npos);  // the report got that far
+    EXPECT_TRUE(t.p.deleted.empty() || t.p.deleted == std::vector<std::string>{"E:\\AA.AAA"});
+    EXPECT_TRUE(t.p.removed.empty());
+    EXPECT_NE(t.p.find("C:\\T\\NEW.TXT"), nullptr);
+}
+
 TEST(RemoveExtras, WithNoExtrasTheSummaryFollowsTheChangeLine) {
     CompareRun c;
     c.p.add_file("C:\\T\\A.TXT", "a");

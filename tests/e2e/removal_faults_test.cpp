@@ -520,6 +520,29 @@ void hidden_at_create_then_seen(Scene& s) {
     }
 }
 
+// A recorded file that gains a twin of another case: the DOS build sees
+// neither, calls the recorded one missing and says why; nothing recorded goes.
+void twin_coming_since(Scene& s) {
+    s.standard_tree();
+    s.c.write("T/SUB/main.c", "recorded");
+    ASSERT_EQ(s.create().status, 3);
+    next_tick();
+    s.c.write("T/SUB/MAIN.C", "new twin");
+    Inventory before = s.snap();
+    ExeResult res = s.compare_r();
+    EXPECT_EQ(res.status, 2);
+    if (s.exe.dos) {
+        s.expect_only_removed(before);
+        EXPECT_NE(s.report.find("Missing File :         C:\\T\\SUB\\MAIN.C\r\n"), std::string::npos) << s.report;
+        EXPECT_NE(res.err.find("C:\\T\\SUB\\MAIN.C: reported missing, hidden by a name equal but for case\n"),
+                  std::string::npos)
+            << res.err;
+    } else {
+        s.expect_only_removed(before, {"T/SUB/MAIN.C"});
+        EXPECT_EQ(res.err.find("reported missing"), std::string::npos) << res.err;
+    }
+}
+
 // The fast drive mapped inside the tree: its working files are the run's own.
 void fast_drive_inside_the_tree(Scene& s) {
     s.standard_tree();
@@ -743,6 +766,7 @@ const std::vector<Row>& rows() {
         {"MasterInTheTreeThroughALink", true, true, master_in_tree_through_a_link},
         {"HiddenAtCreateThenSeen", true, true, hidden_at_create_then_seen},
         {"FastDriveInsideTheTree", true, true, fast_drive_inside_the_tree},
+        {"TwinComingSinceIsTold", true, true, twin_coming_since},
         {"ReportFillsDuringRemoval", true, true, report_fills_during_removal},
         {"AnotherRunsReportInTheTree", true, true, another_runs_report_in_the_tree},
         {"MaxRemoveBelowTheExtras", true, true,

@@ -50,6 +50,9 @@ public:
     }
     int64_t length() override { return static_cast<int64_t>(target_ ? target_->size() : data_.size()); }
     bool close() override { return true; }
+    bool reserve(size_t n) override {
+        return fail_after_ < 0 || static_cast<long>(target_->size() + n) <= fail_after_;
+    }
 
 private:
     std::string* target_;

@@ -271,33 +271,50 @@ std::optional<std::string> HostFs::find_name(int dirfd, const std::string& dir, 
     if (!rule_.twins_hidden && fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
     if (exact_only) return std::nullopt;
     std::string folded = upper_ascii(name);
-    auto it = fold_index_.find(dir);
     // A name missing from a kept index may have come since: scan once more.
-    if (it != fold_index_.end() && !it->second.count(folded)) {
-        fold_index_.erase(it);
-        it = fold_index_.end();
-    }
-    if (it == fold_index_.end()) {
-        if (fold_index_.size() >= kFoldIndexLimit) fold_index_.clear();
-        FoldIndex index;
-        int scan = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (DIR* d = scan >= 0 ? fdopendir(scan) : nullptr) {
-            while (dirent* e = readdir(d)) {
-                std::string n = e->d_name;
-                if (!holds_component(rule_, n)) continue;  // never offered, never a twin
-                add_to_fold_index(index, n);
-            }
-            closedir(d);
-        } else if (scan >= 0) {
-            ::close(scan);
-        }
-        it = fold_index_.emplace(dir, std::move(index)).first;
-    }
-    auto hit = it->second.find(folded);
-    if (hit == it->second.end() || hit->second.empty()) return std::nullopt;
+    if (auto it = fold_index_.find(dir); it != fold_index_.end() && !it->second.count(folded)) fold_index_.erase(it);
+    const FoldIndex& index = fold_index_of(dirfd, dir);
+    auto hit = index.find(folded);
+    if (hit == index.end() || hit->second.empty()) return std::nullopt;
     // The index may be stale; the name must still be there.
     if (fstatat(dirfd, hit->second.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
     return hit->second;
+}
+
+const FoldIndex& HostFs::fold_index_of(int dirfd, const std::string& dir) {
+    auto it = fold_index_.find(dir);
+    if (it != fold_index_.end()) return it->second;
+    if (fold_index_.size() >= kFoldIndexLimit) fold_index_.clear();
+    FoldIndex index;
+    int scan = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (DIR* d = scan >= 0 ? fdopendir(scan) : nullptr) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (!holds_component(rule_, n)) continue;  // never offered, never a twin
+            add_to_fold_index(index, n);
+        }
+        closedir(d);
+    } else if (scan >= 0) {
+        ::close(scan);
+    }
+    return fold_index_.emplace(dir, std::move(index)).first->second;
+}
+
+bool HostFs::hidden_by_case_twin(const std::string& path) {
+    if (!rule_.twins_hidden) return false;
+    std::vector<std::string> parts;
+    int drive = absolute_parts(path, parts);
+    if (drive < 0 || parts.empty()) return false;
+    const HostDir* dir = host_dir(drive, parts, parts.size() - 1);
+    if (!dir) return false;
+    const std::string host = dir->host;
+    int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const FoldIndex& index = fold_index_of(fd, host);
+    auto hit = index.find(upper_ascii(parts.back()));
+    const bool twins = hit != index.end() && hit->second.empty();
+    ::close(fd);
+    return twins;
 }
 
 std::optional<std::string> HostFs::find_name(const std::string& dir, const std::string& name) {

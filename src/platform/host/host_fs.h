@@ -58,6 +58,9 @@ public:
     std::optional<std::string> dos_path_of(const std::string& host_path) const;
     // Names the listings left out because the form cannot hold them.
     long hidden_names() const { return hidden_; }
+    // Whether the name at a DOS path is hidden because its directory holds
+    // another spelling of it, equal but for case.
+    bool hidden_by_case_twin(const std::string& path);
     // Worker threads that read directories ahead of the walk; the listings
     // the walk gets stay exactly those it would read itself.
     // path_limit: the longest DOS path the walk names, 0 for no limit.
@@ -144,6 +147,9 @@ private:
     std::optional<std::string> find_name(int dirfd, const std::string& dir, const std::string& name,
                                          bool exact_only = false);
     std::optional<std::string> find_name(const std::string& dir, const std::string& name);
+    // The case-folded names of the open directory dirfd (host path dir),
+    // kept from its last listing or scanned now.
+    const FoldIndex& fold_index_of(int dirfd, const std::string& dir);
     // The host spelling of name in dir when dir's listing showed it as a
     // subdirectory not listed since.
     std::optional<std::string> listed_below(const std::string& dir, const std::string& name) const;

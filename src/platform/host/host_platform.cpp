@@ -181,6 +181,11 @@ std::optional<long> HostPlatform::removal_limit() {
 
 void HostPlatform::tell_user(std::string_view line) { tell_stderr(std::string(line)); }
 
+bool HostPlatform::hidden_by_case_twin(const std::string& path) {
+    poll();
+    return fs_.hidden_by_case_twin(path);
+}
+
 void HostPlatform::tell_stderr(const std::string& line) {
     write_all(2, program_name_ + ": " + line + "\n");
 }

@@ -45,6 +45,7 @@ public:
     // TRAVO_MAX_REMOVE: a count; anything else removes nothing.
     std::optional<long> removal_limit() override;
     void tell_user(std::string_view line) override;
+    bool hidden_by_case_twin(const std::string& path) override;
     void note_skipped_name() override { ++skipped_; }
     void run_command(const std::string& command) override;
     std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) override;
