@@ -56,6 +56,9 @@ struct RunState {
     std::string master_path;
     std::string output_path;
     std::string work_master_path;
+    // The reserved file beside the master file that a create writes; it takes
+    // the master file's place only when whole. Empty once it has.
+    std::string new_master_path;
     std::string search_path;
     std::string cur_dir;
     std::string start_dir;

@@ -13,7 +13,7 @@ bool descends(const RunState& rs, unsigned attrib, std::string_view name) {
 }
 
 bool is_own_file(RunState& rs, const std::string& dir, const std::string& name) {
-    for (const std::string* own : {&rs.master_path, &rs.output_path}) {
+    for (const std::string* own : {&rs.master_path, &rs.new_master_path, &rs.output_path}) {
         if (own->empty()) continue;
         size_t cut = own->find_last_of("\\/:");
         std::string_view base = cut == std::string::npos ? std::string_view(*own) : std::string_view(*own).substr(cut + 1);

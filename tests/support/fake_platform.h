@@ -52,6 +52,7 @@ public:
     std::tm clock{};
     int install_result = 0;
     long fail_writes_after = -1;  // bytes a written file takes before writes fail
+    bool replace_fails = false;   // a replacement is never put in place
 
     // What happened.
     std::vector<std::string> deleted;
@@ -94,6 +95,8 @@ public:
     int remove_dir_beneath(const std::string& root, const std::string& relative) override;
     void note_skipped_name() override { ++skipped_names; }
     std::optional<std::string> unique_name() override;
+    std::optional<std::string> reserve_replacement(const std::string& path) override;
+    int replace_file(const std::string& fresh, const std::string& path) override;
     void copy_file(const std::string& from, const std::string& to) override;
     void run_command(const std::string& command) override;
     std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) override;
