@@ -67,12 +67,6 @@ TEST(Faults, ABreakAtTheKeyWaitCleansUp) {
     EXPECT_TRUE(s.p.commands.size() == 1);  // the copy only: nothing was shown
 }
 
-std::vector<std::string> names_in(FakePlatform& p, const std::string& dir) {
-    std::vector<std::string> names;
-    for (auto& c : p.find(dir)->children) names.push_back(c->name);
-    return names;
-}
-
 TEST(Faults, ABreakWhileAMasterFileIsWrittenLeavesTheOldOneOrNone) {
     // Over the master file of the scene, and where none was.
     for (const std::string target : {"D:\\M.MST", "D:\\NEW.MST"}) {
@@ -80,7 +74,7 @@ TEST(Faults, ABreakWhileAMasterFileIsWrittenLeavesTheOldOneOrNone) {
         const std::string old = count.p.content(target);
         ASSERT_EQ(count.run({"/MX", "C:\\T", target}), 3);
         const std::string whole = count.p.content(target);
-        const std::vector<std::string> names_after = names_in(count.p, "D:\\");
+        const std::vector<std::string> names_after = count.p.names("D:\\");
         ASSERT_GT(count.p.calls_at_install, 0);
         long kept = 0;
         // From the first call after the handler is in place to the last, a
@@ -88,14 +82,14 @@ TEST(Faults, ABreakWhileAMasterFileIsWrittenLeavesTheOldOneOrNone) {
         // or the whole new one, with nothing else left beside it.
         for (long k = count.p.calls_at_install + 1; k <= count.p.calls; ++k) {
             Scene s;
-            const std::vector<std::string> names_before = names_in(s.p, "D:\\");
+            const std::vector<std::string> names_before = s.p.names("D:\\");
             s.p.break_at_call = k;
             EXPECT_EQ(s.run({"/MX", "C:\\T", target}), 1) << k;
             EXPECT_TRUE(interrupt_shown(s.p)) << k;
             EXPECT_EQ(s.p.tones, 1) << k;
             const std::string now = s.p.content(target);
             EXPECT_TRUE(now == old || now == whole) << target << " " << k;
-            EXPECT_EQ(names_in(s.p, "D:\\"), now == old ? names_before : names_after) << target << " " << k;
+            EXPECT_EQ(s.p.names("D:\\"), now == old ? names_before : names_after) << target << " " << k;
             kept += now == old;
         }
         EXPECT_GT(kept, 10) << target;
@@ -128,7 +122,7 @@ TEST(Faults, AnUnreadableDirectoryFailsACreateAndListsNothingInACompare) {
     EXPECT_EQ(create.p.text_at(20, 15, 42), "ERROR - Unable to read directory.         ");
     // Never a master file cut short: the old one stays, and nothing beside it.
     EXPECT_EQ(create.p.content("D:\\M.MST"), old);
-    EXPECT_EQ(names_in(create.p, "D:\\"), std::vector<std::string>{"M.MST"});
+    EXPECT_EQ(create.p.names("D:\\"), std::vector<std::string>{"M.MST"});
 
     Scene compare;
     compare.p.find("C:\\T\\SUB")->unreadable = true;

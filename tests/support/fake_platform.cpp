@@ -152,6 +152,13 @@ std::string FakePlatform::content(const std::string& path) {
     return n ? n->content : std::string("<missing>");
 }
 
+std::vector<std::string> FakePlatform::names(const std::string& dir) {
+    std::vector<std::string> out;
+    if (FakeNode* d = find(dir))
+        for (auto& c : d->children) out.push_back(c->name);
+    return out;
+}
+
 void FakePlatform::set_start(char drive, const std::string& dir) {
     current_ = drive - 'A';
     DosPath p = split_dos_path(dir);

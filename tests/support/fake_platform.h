@@ -45,6 +45,8 @@ public:
     FakeNode& add_file(const std::string& path, const std::string& content = "");
     FakeNode* find(const std::string& path);
     std::string content(const std::string& path);
+    // The names in a directory, in listing order.
+    std::vector<std::string> names(const std::string& dir);
     void set_start(char drive, const std::string& dir);
 
     // Scripted behaviour.
