@@ -672,8 +672,7 @@ int HostFs::replace(const std::string& fresh, const std::string& path) {
     if (ok && state == 1) {
         // To its users the new file is the old one rewritten. Only root may
         // give a file away; anyone else keeps it as made.
-        if (fchown(id.fd, old.st_uid, old.st_gid) != 0) {
-        }
+        [[maybe_unused]] const int given = fchown(id.fd, old.st_uid, old.st_gid);
         ok = fchmod(id.fd, old.st_mode & 0777) == 0;
     }
     // Whole on the disk before it has the name: after a crash the name holds
@@ -683,8 +682,7 @@ int HostFs::replace(const std::string& fresh, const std::string& path) {
     if (ok) {
         // The rename made to last too. The file is whole under either name,
         // so a directory that cannot be synced fails nothing.
-        if (fsync(dirfd) != 0) {
-        }
+        [[maybe_unused]] const int synced = fsync(dirfd);
         ::close(id.fd);
         reserved_.erase(mine);
         fold_index_.erase(dir);
