@@ -57,6 +57,9 @@ struct RunState {
     std::string master_path;
     std::string output_path;
     std::string work_master_path;
+    // The reserved file beside the master file that a create writes; it takes
+    // the master file's place only when whole. Empty once it has.
+    std::string new_master_path;
     std::string search_path;
     std::string cur_dir;
     std::string start_dir;
@@ -81,7 +84,7 @@ struct RunState {
     // The identities of the master file and the report (0: none), taken once
     // at the first listing that asks: the run's own files are the files
     // their names lead to, whatever the tree calls them.
-    uint64_t own_ids[2] = {0, 0};
+    uint64_t own_ids[3] = {0, 0, 0};
     bool own_ids_taken = false;
     // The length of the master file read, for telling a copy of it.
     int64_t master_size = -1;

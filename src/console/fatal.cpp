@@ -6,7 +6,18 @@
 
 namespace travo {
 
+namespace {
+// A master file cut short is worth nothing, and the old one is still in
+// its place: the new one goes, before anything that may fail.
+void discard_new_master(RunState& rs) {
+    if (rs.new_master_path.empty()) return;
+    rs.master_fp.reset();
+    rs.platform->delete_file(rs.new_master_path);
+}
+}  // namespace
+
 void fatal(RunState& rs, std::string_view message) {
+    discard_new_master(rs);
     show_message(rs, SLOT_ALERT, message);
     rs.platform->report_failure(message);
     rs.platform->tone();

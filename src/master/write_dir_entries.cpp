@@ -18,8 +18,7 @@ void write_dir_entries(RunState& rs) {
     show_path(rs, SLOT_DIR, rs.cur_dir);
     auto search = rs.platform->find_first(rs.cur_dir + "*.*", kListingMask);
     // An unread directory recorded as empty would make its content extra to
-    // the next compare; the file stays without its root end marker, as an
-    // interrupted create leaves it, so nothing is ever removed on its word.
+    // the next compare: the create fails, and the old master file stays.
     if (search->failed()) fatal(rs, "ERROR - Unable to read directory.");
     std::string line;
     for (FindEntry e; search->next(e);) {
@@ -42,9 +41,12 @@ void write_dir_entries(RunState& rs) {
     rs.master_fp->write(end_marker_line(rs.cur_dir));
     check_written(rs);
     if (equal_fold(rs.cur_dir, rs.search_path)) {
-        // Only a file whole on disk is ready.
+        // Only a file whole on disk, in the master file's place, is ready.
         if (!rs.master_fp->close()) fatal(rs, "ERROR - Unable to create master file.");
         rs.master_fp.reset();
+        if (rs.platform->replace_file(rs.new_master_path, rs.master_path) != 0)
+            fatal(rs, "ERROR - Unable to create master file.");
+        rs.new_master_path.clear();
         show_message(rs, SLOT_STATUS, "Master file ready.");
     }
 }

@@ -132,6 +132,18 @@ public:
     // A free name in the current directory of the current drive, made by
     // the form's rule and reserved there; nullopt when none is free.
     virtual std::optional<std::string> unique_name() = 0;
+    // A file is rewritten by writing a new one beside it and putting that in
+    // its place only once it is whole, so that a run that dies on the way
+    // leaves the old file as it was.
+    // The new one: an empty file in the directory of `path`, under a free
+    // name by the form's rule, reserved there like the working files; its
+    // path. nullopt when `path` may not be written (a link, a read-only file,
+    // no regular file) or no name can be made.
+    virtual std::optional<std::string> reserve_replacement(const std::string& path) = 0;
+    // Puts the reserved file `fresh`, written and closed, in the place of
+    // `path` in one step, with the permission bits of the file it replaces.
+    // 0 = done; otherwise `path` is as it was and `fresh` is still there.
+    virtual int replace_file(const std::string& fresh, const std::string& path) = 0;
     virtual void copy_file(const std::string& from, const std::string& to) = 0;
     virtual void run_command(const std::string& command) = 0;
     // nullptr when the file cannot be opened.

@@ -29,7 +29,12 @@ void create_master(RunState& rs) {
         show_message(rs, SLOT_STATUS, "Master file already exists.");
         rs.exit_status = 4;
     } else {
-        rs.master_fp = p.open_text(rs.master_path, OpenMode::Write);
+        // Written beside the old master file, which stays as it is until the
+        // new one is whole (write_dir_entries puts it in place).
+        if (auto fresh = p.reserve_replacement(rs.master_path)) {
+            rs.new_master_path = *fresh;
+            rs.master_fp = p.open_text(rs.new_master_path, OpenMode::Write);
+        }
         if (!rs.master_fp) fatal(rs, "ERROR - Unable to create master file.");
         show_message(rs, SLOT_STATUS, "Creating/updating master file...");
         rs.master_fp->write(header_line(rs.options));

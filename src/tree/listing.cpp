@@ -13,12 +13,12 @@ bool descends(const RunState& rs, unsigned attrib, std::string_view name) {
 }
 
 bool is_own_file(RunState& rs, const std::string& dir, const std::string& name, uint64_t id) {
-    const std::string* owns[2] = {&rs.master_path, &rs.output_path};
+    const std::string* owns[3] = {&rs.master_path, &rs.new_master_path, &rs.output_path};
     if (id != 0 && !rs.own_ids_taken) {
         rs.own_ids_taken = true;
-        for (int i = 0; i < 2; ++i) rs.own_ids[i] = owns[i]->empty() ? 0 : rs.platform->file_id(*owns[i]);
+        for (int i = 0; i < 3; ++i) rs.own_ids[i] = owns[i]->empty() ? 0 : rs.platform->file_id(*owns[i]);
     }
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         const std::string& own = *owns[i];
         if (own.empty()) continue;
         size_t cut = own.find_last_of("\\/:");

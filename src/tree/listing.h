@@ -25,10 +25,11 @@ bool is_dot_name(const std::string& name);
 bool descends(const RunState& rs, unsigned attrib, std::string_view name);
 
 // Whether the file `name` (with its blanks) in directory `dir` is one of the
-// run's own files: the master file being written or read, or the report. A
-// run never records or reports its own files; they are told by identity, not
-// spelling, and only a name equal to theirs, or an entry listed with the
-// identity of one (`id`, 0 when not known), is asked about.
+// run's own files: the master file read or replaced, the new one being
+// written, or the report. A run never records or reports its own files;
+// they are told by identity, not spelling, and only a name equal to theirs,
+// or an entry listed with the identity of one (`id`, 0 when not known), is
+// asked about.
 bool is_own_file(RunState& rs, const std::string& dir, const std::string& name, uint64_t id = 0);
 
 // Whether the entry is recorded and descended. Names the master file cannot carry,

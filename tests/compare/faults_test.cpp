@@ -67,27 +67,33 @@ TEST(Faults, ABreakAtTheKeyWaitCleansUp) {
     EXPECT_TRUE(s.p.commands.size() == 1);  // the copy only: nothing was shown
 }
 
-TEST(Faults, ABreakWhileTheMasterFileIsWrittenLeavesItIncompleteWithStatusOne) {
-    Scene count;
-    ASSERT_EQ(count.run({"/MX", "C:\\T", "D:\\NEW.MST"}), 3);
-    const std::string whole = count.p.content("D:\\NEW.MST");
-    ASSERT_GT(count.p.calls_at_install, 0);
-    long incomplete = 0;
-    // From the first call after the handler is in place to the last, a break
-    // always ends the run as a break, and the file is never more than what
-    // the writer had written: an incomplete one lacks its root end marker.
-    for (long k = count.p.calls_at_install + 1; k <= count.p.calls; ++k) {
-        Scene s;
-        s.p.break_at_call = k;
-        EXPECT_EQ(s.run({"/MX", "C:\\T", "D:\\NEW.MST"}), 1) << k;
-        EXPECT_TRUE(interrupt_shown(s.p)) << k;
-        EXPECT_EQ(s.p.tones, 1) << k;
-        if (FakeNode* m = s.p.find("D:\\NEW.MST")) {
-            EXPECT_EQ(whole.compare(0, m->content.size(), m->content), 0) << k;
-            incomplete += m->content != whole;
+TEST(Faults, ABreakWhileAMasterFileIsWrittenLeavesTheOldOneOrNone) {
+    // Over the master file of the scene, and where none was.
+    for (const std::string target : {"D:\\M.MST", "D:\\NEW.MST"}) {
+        Scene count;
+        const std::string old = count.p.content(target);
+        ASSERT_EQ(count.run({"/MX", "C:\\T", target}), 3);
+        const std::string whole = count.p.content(target);
+        const std::vector<std::string> names_after = count.p.names("D:\\");
+        ASSERT_GT(count.p.calls_at_install, 0);
+        long kept = 0;
+        // From the first call after the handler is in place to the last, a
+        // break always ends the run as a break, and the file is the old one
+        // or the whole new one, with nothing else left beside it.
+        for (long k = count.p.calls_at_install + 1; k <= count.p.calls; ++k) {
+            Scene s;
+            const std::vector<std::string> names_before = s.p.names("D:\\");
+            s.p.break_at_call = k;
+            EXPECT_EQ(s.run({"/MX", "C:\\T", target}), 1) << k;
+            EXPECT_TRUE(interrupt_shown(s.p)) << k;
+            EXPECT_EQ(s.p.tones, 1) << k;
+            const std::string now = s.p.content(target);
+            EXPECT_TRUE(now == old || now == whole) << target << " " << k;
+            EXPECT_EQ(s.p.names("D:\\"), now == old ? names_before : names_after) << target << " " << k;
+            kept += now == old;
         }
+        EXPECT_GT(kept, 10) << target;
     }
-    EXPECT_GT(incomplete, 10);
 }
 
 TEST(Faults, AMasterFileCutAnywhereNeverCrashesAndRemovesNothing) {
@@ -111,16 +117,12 @@ TEST(Faults, AMasterFileCutAnywhereNeverCrashesAndRemovesNothing) {
 TEST(Faults, AnUnreadableDirectoryFailsACreateAndListsNothingInACompare) {
     Scene create;
     create.p.find("C:\\T\\SUB")->unreadable = true;
-    EXPECT_EQ(create.run({"/MX", "C:\\T", "D:\\NEW.MST"}), 1);
+    const std::string old = create.p.content("D:\\M.MST");
+    EXPECT_EQ(create.run({"/MX", "C:\\T", "D:\\M.MST"}), 1);
     EXPECT_EQ(create.p.text_at(20, 15, 42), "ERROR - Unable to read directory.         ");
-    // Left as an interrupted create leaves it: no end marker after SUB.
-    std::string m = lf(create.p.content("D:\\NEW.MST"));
-    EXPECT_EQ(m.substr(m.size() - dir_entry("SUB").size()), dir_entry("SUB")) << m;
-    Scene later;
-    later.master(lf(create.p.content("D:\\NEW.MST")), "D:\\CUT.MST");
-    EXPECT_EQ(later.run({"/SDTAWRB", "C:\\T", "D:\\CUT.MST", "C:\\OUT.TXT"}), 2);
-    EXPECT_TRUE(later.p.deleted.empty() || later.p.deleted == std::vector<std::string>{"E:\\AA.AAA"});
-    EXPECT_TRUE(later.p.find("C:\\T\\SUB\\EXTRA.TXT"));
+    // Never a master file cut short: the old one stays, and nothing beside it.
+    EXPECT_EQ(create.p.content("D:\\M.MST"), old);
+    EXPECT_EQ(create.p.names("D:\\"), std::vector<std::string>{"M.MST"});
 
     Scene compare;
     compare.p.find("C:\\T\\SUB")->unreadable = true;

@@ -409,23 +409,21 @@ void unreadable_directory_at_create(Scene& s) {
     s.c.write("T/LOCKED/IN.TXT", "locked");
     s.c.write("T/ZZZ.TXT", "z");
     if (!as_unprivileged(s)) GTEST_SKIP() << "no user to drop to";
+    ASSERT_EQ(s.create().status, 3);
+    s.c.write("T/NEW.TXT", "new");
+    if (s.limits.user) chown_tree(s.c.path(), *s.limits.user);
     chmod((s.c / "T/LOCKED").c_str(), 0);
     if (geteuid() != 0 && access((s.c / "T/LOCKED").c_str(), R_OK) == 0) GTEST_SKIP() << "this user reads every directory";
+    const Inventory masters = take_inventory(s.d.path());
+    Inventory before = s.snap();
     ExeResult res = s.create();
     EXPECT_EQ(res.status, 1);
     EXPECT_EQ(s.message(res), kUnreadableDir);
-    std::string master = s.d.read("T.MST");
-    const std::string root_end = "// End of C:\\T\\ Marker\r\n";
-    EXPECT_FALSE(master.size() >= root_end.size() && master.substr(master.size() - root_end.size()) == root_end)
-        << master;
-    // A user who can read it compares: the content is not extra.
-    chmod((s.c / "T/LOCKED").c_str(), 0755);
-    s.c.write("T/NEW.TXT", "new");
-    if (s.limits.user) chown_tree(s.c.path(), *s.limits.user);
-    Inventory before = s.snap();
-    s.compare_r();
+    // The master file is never one that recorded the directory as empty:
+    // the old one stays as it was, and nothing is left beside it.
+    InventoryDiff diff = diff_inventories(masters, take_inventory(s.d.path()));
+    EXPECT_TRUE(diff.empty()) << diff.text();
     s.expect_only_removed(before);
-    EXPECT_NE(s.report.find("Extras not removed: master file ended prematurely."), std::string::npos) << s.report;
 }
 
 void unreadable_directory_at_compare(Scene& s) {

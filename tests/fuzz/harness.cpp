@@ -136,9 +136,11 @@ std::string check_command_line(const uint8_t* data, size_t size) {
     int status = run(p, rs, args);
     // A create may write its master file into the tree, and a compare may
     // remove extras of a whole master file: count only what was removed.
+    // A failed create deletes the new master file it was writing.
     bool removed = !p.removed.empty();
     for (const std::string& path : p.deleted)
-        removed |= !test::equal_tail(path, rs.temp_master_name) && !test::equal_tail(path, rs.temp_output_name);
+        removed |= !test::equal_tail(path, rs.temp_master_name) && !test::equal_tail(path, rs.temp_output_name) &&
+                   path != rs.new_master_path;
     if (removed) {
         if (status == 1) return "a failed run removed entries";
         if (!rs.master_whole) return "entries removed on a master file that ended early";

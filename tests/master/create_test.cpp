@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/dos/dos_traits.h"
 #include "platform/os2/os2_traits.h"
 #include "support/fake_platform.h"
@@ -140,21 +142,40 @@ TEST(CreateMaster, NoUpdateLeavesAnExistingFileAlone) {
     again.p.add_file("D:\\M.MST", "old content");
     EXPECT_EQ(again.run({"/M", "C:\\", "D:\\M.MST"}), 3);
     EXPECT_EQ(again.p.content("D:\\M.MST").rfind("!NOTREE!\r\n", 0), 0u);
+    EXPECT_EQ(again.p.names("D:\\"), std::vector<std::string>{"M.MST"});
 }
 
-TEST(CreateMaster, AFailedWriteIsNeverReportedAsReady) {
-    for (long limit : {0L, 100L, 70000L}) {
+TEST(CreateMaster, AFailedCreateKeepsTheOldMasterFileAndLeavesNothingBesideIt) {
+    struct Row {
+        const char* name;
+        std::function<void(Create&)> fault;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"no write at all", [](Create& c) { c.p.fail_writes_after = 0; }, "ERROR - Unable to create master file.     "},
+        {"a write fails early", [](Create& c) { c.p.fail_writes_after = 100; }, "ERROR - Unable to create master file.     "},
+        {"a write fails late", [](Create& c) { c.p.fail_writes_after = 70000; }, "ERROR - Unable to create master file.     "},
+        {"the new file cannot be put in place", [](Create& c) { c.p.replace_fails = true; },
+         "ERROR - Unable to create master file.     "},
+        {"an unreadable directory", [](Create& c) { c.p.add_dir("C:\\SUB").unreadable = true; },
+         "ERROR - Unable to read directory.         "},
+        {"a read-only master file", [](Create& c) { c.p.find("D:\\M.MST")->attrib |= ATTR_READONLY; },
+         "ERROR - Unable to create master file.     "},
+    };
+    for (const Row& row : rows) {
         Create c;
         for (int i = 0; i < 3000; ++i) c.p.add_file("C:\\F" + std::to_string(i) + ".TXT");
-        c.p.fail_writes_after = limit;
-        EXPECT_EQ(c.run({"/M", "C:\\", "D:\\M.MST"}), 1) << limit;
-        EXPECT_EQ(c.status_line(), "ERROR - Unable to create master file.     ");
+        c.p.add_file("D:\\M.MST", "old content");
+        row.fault(c);
+        EXPECT_EQ(c.run({"/MX", "C:\\", "D:\\M.MST"}), 1) << row.name;
+        EXPECT_EQ(c.status_line(), row.message) << row.name;
+        EXPECT_EQ(c.p.content("D:\\M.MST"), "old content") << row.name;
+        EXPECT_EQ(c.p.names("D:\\"), std::vector<std::string>{"M.MST"}) << row.name;
     }
     Create c;
     EXPECT_EQ(c.run({"/M", "C:\\", "Q:\\M.MST"}), 1);
     EXPECT_EQ(c.status_line(), "ERROR - Unable to create master file.     ");
 }
-
 
 TEST(CreateMaster, ListItemsTheListLineCannotGiveBackAreRefused) {
     // Written, each would read back as another list: none, two items, or
@@ -192,6 +213,7 @@ TEST(CreateMaster, TheMasterFileBeingWrittenIsNotRecorded) {
     EXPECT_EQ(m.find("T.MST   "), m.rfind("T.MST   "));  // only the one in SUB
     EXPECT_NE(m.find("T.MST   "), std::string::npos);
     EXPECT_NE(m.find("A.TXT"), std::string::npos);
+    EXPECT_EQ(m.find("AA.AAA"), std::string::npos);  // nor the new one beside it
 }
 
 

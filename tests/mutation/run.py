@@ -86,6 +86,13 @@ MUTANTS = [
      "        if (!same) return false;\n", ""),
     ("case twins offered by the DOS form", "src/platform/host/host_fs.cpp",
      "    if (rule_.twins_hidden) {\n        // Names equal", "    if (false) {\n        // Names equal"),
+    ("a failed create's new master file left beside the old", "src/console/fatal.cpp",
+     "    if (rs.new_master_path.empty()) return;\n", "    return;\n"),
+    ("a master file written in place", "src/run/create_master.cpp",
+     "            rs.master_fp = p.open_text(rs.new_master_path, OpenMode::Write);",
+     "            rs.master_fp = p.open_text(rs.master_path, OpenMode::Write);"),
+    ("a replacement put over a link or a read-only file", "src/platform/host/host_fs.cpp",
+     "    if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)) return -1;\n", ""),
 ]
 
 

@@ -157,6 +157,13 @@ std::string FakePlatform::content(const std::string& path) {
     return n ? n->content : std::string("<missing>");
 }
 
+std::vector<std::string> FakePlatform::names(const std::string& dir) {
+    std::vector<std::string> out;
+    if (FakeNode* d = find(dir))
+        for (auto& c : d->children) out.push_back(c->name);
+    return out;
+}
+
 void FakePlatform::set_start(char drive, const std::string& dir) {
     current_ = drive - 'A';
     DosPath p = split_dos_path(dir);
@@ -319,6 +326,45 @@ std::optional<std::string> FakePlatform::unique_name() {
     }
     add_file(current_dir() + (current_dir().back() == '\\' ? "" : "\\") + name);
     return name;
+}
+
+namespace {
+// As the host refuses to write over them.
+bool write_refused(const FakeNode* n) { return n && (n->dir || (n->attrib & ATTR_READONLY)); }
+}  // namespace
+
+std::optional<std::string> FakePlatform::reserve_replacement(const std::string& path) {
+    tick();
+    std::string name;
+    FakeNode* parent = lookup(path, true, &name, nullptr);
+    if (!parent || !parent->dir || write_refused(find(path))) return std::nullopt;
+    const std::string dir = path.substr(0, path.find_last_of("\\:") + 1);
+    std::string fresh = dir + "AA.AAA";
+    while (find(fresh)) {
+        if (fresh.back() == 'Z') return std::nullopt;
+        ++fresh.back();
+    }
+    add_file(fresh);
+    return fresh;
+}
+
+int FakePlatform::replace_file(const std::string& fresh, const std::string& path) {
+    tick();
+    FakeNode* n = find(fresh);
+    std::string name;
+    FakeNode* parent = lookup(path, true, &name, nullptr);
+    FakeNode* old = find(path);
+    if (replace_fails || !n || n->dir || n->parent != parent || write_refused(old)) return -1;
+    if (!old) {
+        n->name = name;
+        return 0;
+    }
+    // The old file's name and attributes; its place in the listing is the new file's.
+    n->name = old->name;
+    n->attrib = old->attrib;
+    auto& kids = parent->children;
+    kids.erase(std::find_if(kids.begin(), kids.end(), [&](auto& c) { return c.get() == old; }));
+    return 0;
 }
 
 void FakePlatform::copy_file(const std::string& from, const std::string& to) {

@@ -47,6 +47,8 @@ public:
     FakeNode& add_file(const std::string& path, const std::string& content = "");
     FakeNode* find(const std::string& path);
     std::string content(const std::string& path);
+    // The names in a directory, in listing order.
+    std::vector<std::string> names(const std::string& dir);
     void set_start(char drive, const std::string& dir);
 
     // Scripted behaviour.
@@ -55,6 +57,7 @@ public:
     int install_result = 0;
     std::set<std::string> host_paths;  // what exists of the host's own paths
     long fail_writes_after = -1;  // bytes a written file takes before writes fail
+    bool replace_fails = false;   // a replacement is never put in place
 
     // What happened.
     std::vector<std::string> deleted;
@@ -116,6 +119,8 @@ public:
     void tell_user(std::string_view line) override { told.emplace_back(line); }
     void note_skipped_name() override { ++skipped_names; }
     std::optional<std::string> unique_name() override;
+    std::optional<std::string> reserve_replacement(const std::string& path) override;
+    int replace_file(const std::string& fresh, const std::string& path) override;
     void copy_file(const std::string& from, const std::string& to) override;
     void run_command(const std::string& command) override;
     std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) override;

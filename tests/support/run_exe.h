@@ -81,10 +81,11 @@ inline void default_signals() {
     sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-inline ExeResult run_exe(const std::string& exe, const std::vector<std::string>& args,
-                         const std::map<std::string, std::string>& env, const std::string& cwd,
-                         const std::string& scratch, const ExeLimits& limits, const ExeRunner& runner = {}) {
-    ExeResult r;
+// Starts the executable as run_exe runs it and gives its process id (also
+// its process group's); exe_result collects what it left once it has ended.
+inline pid_t start_exe(const std::string& exe, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env, const std::string& cwd,
+                       const std::string& scratch, const ExeLimits& limits, const ExeRunner& runner = {}) {
     std::string out = scratch + "/.stdout", err = scratch + "/.stderr", screen = scratch + "/.screen";
     unlink(screen.c_str());
     // Everything the child needs is made before the fork: a test may run
@@ -138,6 +139,28 @@ inline ExeResult run_exe(const std::string& exe, const std::vector<std::string>&
         execve(exe.c_str(), argv.data(), envp.data());
         _exit(127);
     }
+    return pid;
+}
+
+// What a run started by start_exe left, `status` as waitpid gave it.
+inline ExeResult exe_result(int status, const std::string& scratch) {
+    ExeResult r;
+    std::string out = scratch + "/.stdout", err = scratch + "/.stderr", screen = scratch + "/.screen";
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    r.out = slurp(out);
+    r.err = slurp(err);
+    r.screen = slurp(screen);
+    unlink(out.c_str());
+    unlink(err.c_str());
+    unlink(screen.c_str());
+    return r;
+}
+
+inline ExeResult run_exe(const std::string& exe, const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env, const std::string& cwd,
+                         const std::string& scratch, const ExeLimits& limits, const ExeRunner& runner = {}) {
+    pid_t pid = start_exe(exe, args, env, cwd, scratch, limits, runner);
     int status = 0;
     bool killed = false;
     if (runner.timeout_seconds > 0) {
@@ -159,18 +182,11 @@ inline ExeResult run_exe(const std::string& exe, const std::vector<std::string>&
     } else {
         waitpid(pid, &status, 0);
     }
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    r.out = slurp(out);
-    r.err = slurp(err);
+    ExeResult r = exe_result(status, scratch);
     if (killed) r.err += "\n[killed after " + std::to_string(runner.timeout_seconds) + " s]\n";
     // The run's own clean-up owns its working files: the exit-time net
     // having to remove one is a fault in every run.
     EXPECT_EQ(r.err.find("was left behind; removed at exit"), std::string::npos) << r.err;
-    r.screen = slurp(screen);
-    unlink(out.c_str());
-    unlink(err.c_str());
-    unlink(screen.c_str());
     return r;
 }
 

@@ -45,12 +45,11 @@ std::string DosPlatform::current_dir() {
     return host::upper_ascii(fs_.current_dir());
 }
 
-std::optional<std::string> DosPlatform::unique_name() {
-    poll();
+std::optional<std::string> DosPlatform::unique_name_in(const std::string& dir) {
     // The first free of AA.AAA, AA.AAB, ... ZZ.ZZZ.
     std::string name = "AA.AAA";
     for (;;) {
-        int rc = reserve(name);
+        int rc = reserve(dir + name);
         if (rc == 0) return name;
         if (rc < 0) return std::nullopt;
         int i = 5;

@@ -827,6 +827,75 @@ std::unique_ptr<ByteChannel> HostFs::open(const std::string& path, OpenMode mode
     return std::make_unique<FdChannel>(fd);
 }
 
+namespace {
+// What a file written at `name` in the open directory would write over:
+// 0 = nothing, 1 = a file open would write (its status in st), -1 = one it
+// refuses: a link, which is never followed, anything but a regular file,
+// a read-only file, one this user may not write.
+int write_target(int dirfd, const std::string& name, struct stat& st) {
+    if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : -1;
+    if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)) return -1;
+    return faccessat(dirfd, name.c_str(), W_OK, AT_EACCESS) == 0 ? 1 : -1;
+}
+}  // namespace
+
+bool HostFs::replaceable(const std::string& path) {
+    Resolved r = resolve(path);
+    if (r.host.empty() || r.parts.empty()) return false;
+    if (r.status != Lookup::Found) return true;
+    int fd = open_parent_nofollow(r);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = write_target(fd, r.parts.back(), st) >= 0;
+    ::close(fd);
+    return ok;
+}
+
+int HostFs::replace(const std::string& fresh, const std::string& path) {
+    Resolved rf = resolve(fresh), rt = resolve(path);
+    auto mine = reserved_.find(rf.host);
+    if (rf.status != Lookup::Found || rt.parts.empty() || mine == reserved_.end()) return -1;
+    const std::string dir = rf.host.substr(0, rf.host.rfind('/'));
+    if (rt.host.substr(0, rt.host.rfind('/')) != dir) return -1;
+    // Both names in the one directory, opened without following a link: the
+    // rename is one step inside it.
+    int dirfd = open_parent_nofollow(rf);
+    if (dirfd < 0) return -1;
+    Identity& id = mine->second;
+    const std::string& name = rf.parts.back();
+    const std::string& target = rt.parts.back();
+    struct stat old;
+    // The file in place is looked at again: it may have changed since the
+    // run began.
+    const int state = still_reserved(id, dirfd, name) ? write_target(dirfd, target, old) : -1;
+    bool ok = state >= 0 && id.fd >= 0;
+    if (ok && state == 1) {
+        // To its users the new file is the old one rewritten. Only root may
+        // give a file away; anyone else keeps it as made.
+        [[maybe_unused]] const int given = fchown(id.fd, old.st_uid, old.st_gid);
+        ok = fchmod(id.fd, old.st_mode & 0777) == 0;
+    }
+    // Whole on the disk before it has the name: after a crash the name holds
+    // the old file or the whole new one, never a part.
+    if (ok) ok = fsync(id.fd) == 0;
+    if (ok) {
+        // The run's own file takes its name without a trace in the times of
+        // its directory, which the walk has recorded if it lies in the tree.
+        DirTimesKept times(dirfd);
+        ok = renameat(dirfd, name.c_str(), dirfd, target.c_str()) == 0;
+    }
+    if (ok) {
+        // The rename made to last too. The file is whole under either name,
+        // so a directory that cannot be synced fails nothing.
+        [[maybe_unused]] const int synced = fsync(dirfd);
+        ::close(id.fd);
+        reserved_.erase(mine);
+        fold_index_.erase(dir);
+    }
+    ::close(dirfd);
+    return ok ? 0 : -1;
+}
+
 bool HostFs::copy(const std::string& from, const std::string& to) {
     auto in = open(from, OpenMode::Read);
     auto out = in ? open(to, OpenMode::Write) : nullptr;

@@ -114,6 +114,16 @@ public:
     // a name this process reserved is written only while it is still the
     // file that was reserved. Only regular files open.
     std::unique_ptr<ByteChannel> open(const std::string& path, OpenMode mode);
+    // Whether a file could be written at `path` as open would write it: none
+    // is there, or a regular file open would not refuse (no link, not
+    // read-only, writable by this user).
+    bool replaceable(const std::string& path);
+    // Renames the reserved file `fresh` over `path` in their one directory,
+    // once `path` is still replaceable and `fresh` is on the disk, keeping
+    // the old file's permission bits (and owner and group where this user
+    // may give them). 0 = done, and `fresh` is no longer reserved; -1 =
+    // nothing changed.
+    int replace(const std::string& fresh, const std::string& path);
     bool copy(const std::string& from, const std::string& to);
     std::optional<std::string> label(int drive) const;
     // Deletes the reserved files still present as they were reserved, and

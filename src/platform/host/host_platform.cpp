@@ -114,6 +114,27 @@ std::unique_ptr<DirSearch> HostPlatform::search_matching(std::vector<FindEntry> 
 
 int HostPlatform::reserve(const std::string& path) { return fs_.create_exclusive(path); }
 
+std::optional<std::string> HostPlatform::unique_name() {
+    poll();
+    return unique_name_in("");
+}
+
+std::optional<std::string> HostPlatform::reserve_replacement(const std::string& path) {
+    poll();
+    if (!fs_.replaceable(path)) return std::nullopt;
+    // Beside the file, so that putting it in place is a rename in one directory.
+    size_t cut = path.find_last_of("\\/:");
+    std::string dir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    auto name = unique_name_in(dir);
+    if (!name) return std::nullopt;
+    return dir + *name;
+}
+
+int HostPlatform::replace_file(const std::string& fresh, const std::string& path) {
+    poll();
+    return fs_.replace(fresh, path);
+}
+
 int HostPlatform::change_dir(const std::string& path) {
     poll();
     return fs_.change_dir(path) ? 0 : -1;

@@ -47,6 +47,9 @@ public:
     void tell_user(std::string_view line) override;
     bool hidden_by_case_twin(const std::string& path) override;
     void note_skipped_name() override { ++skipped_; }
+    std::optional<std::string> unique_name() override;
+    std::optional<std::string> reserve_replacement(const std::string& path) override;
+    int replace_file(const std::string& fresh, const std::string& path) override;
     void run_command(const std::string& command) override;
     std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) override;
     void tone() override;
@@ -84,6 +87,9 @@ protected:
                                                unsigned mask, bool failed);
     // Creates the name exclusively; 0 reserved, 1 taken, -1 cannot be made.
     int reserve(const std::string& path);
+    // The first free name by the form's rule in the directory `dir` (empty,
+    // or a DOS path ending in a backslash), reserved there.
+    virtual std::optional<std::string> unique_name_in(const std::string& dir) = 0;
 
     HostFs fs_;
     VirtualScreen screen_;

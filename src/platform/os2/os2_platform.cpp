@@ -38,14 +38,13 @@ std::string Os2Platform::current_dir() {
     return fs_.current_dir();
 }
 
-std::optional<std::string> Os2Platform::unique_name() {
-    poll();
+std::optional<std::string> Os2Platform::unique_name_in(const std::string& dir) {
     // The last six digits of the process id; while taken, the first becomes a, b, ... z.
     char name[8];
     std::snprintf(name, sizeof name, "%06d", static_cast<int>(getpid() % 1000000));
     for (char first = 0; first <= 'z'; first = first ? static_cast<char>(first + 1) : 'a') {
         if (first) name[0] = first;
-        int rc = reserve(name);
+        int rc = reserve(dir + name);
         if (rc == 0) return std::string(name);
         if (rc < 0) return std::nullopt;
     }

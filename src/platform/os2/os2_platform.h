@@ -17,9 +17,11 @@ public:
     int current_drive() override;
     int select_drive(int drive) override;
     std::string current_dir() override;
-    std::optional<std::string> unique_name() override;
     void copy_file(const std::string& from, const std::string& to) override;
     void set_color(int color) override;
+
+protected:
+    std::optional<std::string> unique_name_in(const std::string& dir) override;
 };
 
 }  // namespace travo

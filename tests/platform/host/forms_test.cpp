@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "platform/dos/dos_platform.h"
 #include "platform/os2/os2_platform.h"
 #include "support/temp_dir.h"
@@ -87,6 +89,25 @@ TEST(Forms, UniqueNamesAreReservedAndNeverShared) {
     std::string second = pid;
     second[0] = 'a';
     EXPECT_EQ(os2.unique_name(), second);
+}
+
+TEST(Forms, AReplacementIsReservedBesideTheFileUnderTheFormsName) {
+    TempDir c;
+    c.write("sub/aa.aaa", "taken");
+    c.write("sub/m.mst", "old");
+    symlink("m.mst", (c / "sub/link.mst").c_str());
+    // Beside the file, not in the current directory.
+    DosPlatform dos(fs_over(c));
+    EXPECT_EQ(dos.reserve_replacement("C:\\SUB\\M.MST"), "C:\\SUB\\AA.AAB");
+    EXPECT_EQ(dos.reserve_replacement("C:\\SUB\\NEW.MST"), "C:\\SUB\\AA.AAC");
+    EXPECT_EQ(dos.reserve_replacement("C:\\SUB\\LINK.MST"), std::nullopt);
+    Os2Platform os2(fs_over(c));
+    char pid[8];
+    std::snprintf(pid, sizeof pid, "%06d", static_cast<int>(getpid() % 1000000));
+    EXPECT_EQ(os2.reserve_replacement("C:\\sub\\m.mst"), "C:\\sub\\" + std::string(pid));
+    EXPECT_EQ(os2.reserve_replacement("C:\\sub\\link.mst"), std::nullopt);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c / "sub"), std::filesystem::directory_iterator()), 6);
+    EXPECT_EQ(c.read("sub/m.mst"), "old");
 }
 
 TEST(Forms, TextFilesReadAndWriteInTextMode) {

@@ -4,15 +4,21 @@
 #include <utime.h>
 
 #include <ctime>
+#include <filesystem>
+#include <functional>
 
 #include "platform/host/host_fs.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
+#include "support/tree_inventory.h"
 
 namespace travo::host {
 namespace {
 
+using test::Inventory;
 using test::TempDir;
+using test::diff_inventories;
+using test::take_inventory;
 
 HostFs fs_over(const TempDir& c, const std::string& cwd, const TempDir* d = nullptr) {
     DriveTable t;
@@ -179,6 +185,127 @@ TEST(HostFs, ACopyWhoseSourceCannotBeOpenedLeavesNoReservedTarget) {
     EXPECT_FALSE(fs.copy("C:\\NONE.MST", "C:\\AA.AAA"));
     EXPECT_FALSE(c.exists("AA.AAA"));
     EXPECT_EQ(c.read("SENTINEL"), "s");
+}
+
+// The new file NEW reserved and written beside the old D\\M.MST.
+void write_new(HostFs& fs, const std::string& path = "C:\\D\\NEW") {
+    ASSERT_EQ(fs.create_exclusive(path), 0);
+    auto out = fs.open(path, OpenMode::Write);
+    ASSERT_TRUE(out);
+    ASSERT_TRUE(out->write("new", 3));
+    ASSERT_TRUE(out->close());
+}
+
+TEST(HostFs, AReplacementTakesTheOldFilesPlaceWithItsModeAndOwner) {
+    TempDir c;
+    c.write("D/M.MST", "old");
+    c.write("SENTINEL", "s");
+    chmod((c / "D/M.MST").c_str(), 0640);
+    ASSERT_EQ(link((c / "D/M.MST").c_str(), (c / "D/HARD").c_str()), 0);
+    // Root may give the file back to its owner; anyone else owns it already.
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown((c / "D/M.MST").c_str(), 12345, 12346), 0);
+    }
+    HostFs fs = fs_over(c, c.path());
+    EXPECT_TRUE(fs.replaceable("C:\\D\\M.MST"));
+    EXPECT_TRUE(fs.replaceable("C:\\D\\NONE.MST"));
+    // The directory, which a walk may have recorded, keeps its times.
+    const timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (c / "D").c_str(), old_times, 0), 0);
+    write_new(fs);
+    EXPECT_EQ(c.read("D/M.MST"), "old");  // until it is replaced
+    const Inventory before = take_inventory(c.path());
+    ASSERT_EQ(fs.replace("C:\\D\\NEW", "C:\\D\\M.MST"), 0);
+    test::InventoryDiff diff = diff_inventories(before, take_inventory(c.path()));
+    EXPECT_EQ(diff.removed, std::vector<std::string>{"D/NEW"});
+    EXPECT_EQ(diff.changed, std::vector<std::string>{"D/M.MST"});
+    EXPECT_TRUE(diff.added.empty());
+    struct stat st;
+    ASSERT_EQ(stat((c / "D/M.MST").c_str(), &st), 0);
+    EXPECT_EQ(c.read("D/M.MST"), "new");
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_uid, root ? 12345u : geteuid());
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_EQ(c.read("D/HARD"), "old");  // a hard link keeps the old file
+    ASSERT_EQ(stat((c / "D").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 1000000000);
+    // Put in place, the file is no longer this run's to delete at exit.
+    EXPECT_TRUE(fs.remove_leftover_reservations().empty());
+    EXPECT_EQ(c.read("D/M.MST"), "new");
+}
+
+TEST(HostFs, AReplacementRefusedChangesNothingButWhatWasPlanted) {
+    struct Row {
+        const char* name;
+        std::function<void(const TempDir& c, const TempDir& outside)> plant;  // after NEW is written
+        std::string fresh = "C:\\D\\NEW";
+        bool fresh_ours = true;  // NEW is still the file reserved, and its deletion is this run's
+    };
+    const Row rows[] = {
+        {"a link in place of the new file",
+         [](const TempDir& c, const TempDir& o) {
+             std::filesystem::remove(c / "D/NEW");
+             std::filesystem::create_symlink(o / "precious", c / "D/NEW");
+         },
+         "C:\\D\\NEW", false},
+        {"a link to the master file in place of the new one",
+         [](const TempDir& c, const TempDir&) {
+             std::filesystem::remove(c / "D/NEW");
+             std::filesystem::create_symlink("M.MST", c / "D/NEW");
+         },
+         "C:\\D\\NEW", false},
+        {"a link planted at the master file",
+         [](const TempDir& c, const TempDir& o) {
+             std::filesystem::remove(c / "D/M.MST");
+             std::filesystem::create_symlink(o / "precious", c / "D/M.MST");
+         }},
+        {"the master file made read-only", [](const TempDir& c, const TempDir&) { chmod((c / "D/M.MST").c_str(), 0444); }},
+        {"a directory in the master file's place",
+         [](const TempDir& c, const TempDir&) {
+             std::filesystem::remove(c / "D/M.MST");
+             std::filesystem::create_directory(c / "D/M.MST");
+         }},
+        {"the new file in another directory", [](const TempDir&, const TempDir&) {}, "C:\\E\\NEW"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir c, outside;
+        c.write("D/M.MST", "old");
+        c.mkdir("E");
+        c.write("SENTINEL", "s");
+        outside.write("precious", "keep");
+        HostFs fs = fs_over(c, c.path());
+        write_new(fs, row.fresh);
+        row.plant(c, outside);
+        const Inventory before = take_inventory(c.path()), beyond = take_inventory(outside.path());
+        EXPECT_EQ(fs.replace(row.fresh, "C:\\D\\M.MST"), -1);
+        EXPECT_TRUE(diff_inventories(before, take_inventory(c.path())).empty());
+        // What a failed create does next: it deletes its new file, and only that.
+        EXPECT_EQ(fs.delete_file(row.fresh), row.fresh_ours ? 0 : -1);
+        EXPECT_TRUE(fs.remove_leftover_reservations().empty());
+        test::InventoryDiff diff = diff_inventories(before, take_inventory(c.path()));
+        const std::string fresh_rel = row.fresh == "C:\\D\\NEW" ? "D/NEW" : "E/NEW";
+        EXPECT_EQ(diff.removed, row.fresh_ours ? std::vector<std::string>{fresh_rel} : std::vector<std::string>{});
+        EXPECT_TRUE(diff.added.empty() && diff.changed.empty()) << diff.text();
+        EXPECT_TRUE(diff_inventories(beyond, take_inventory(outside.path())).empty());
+    }
+}
+
+TEST(HostFs, OnlyAFileOpenWouldWriteIsReplaceable) {
+    TempDir c;
+    c.write("ro", "");
+    chmod((c / "ro").c_str(), 0444);
+    c.mkdir("dir");
+    c.write("file", "");
+    std::filesystem::create_symlink("file", c / "link");
+    std::filesystem::create_symlink("none", c / "dangling");
+    mkfifo((c / "fifo").c_str(), 0644);
+    HostFs fs = fs_over(c, c.path());
+    for (const char* name : {"RO", "DIR", "LINK", "DANGLING", "FIFO"})
+        EXPECT_FALSE(fs.replaceable(std::string("C:\\") + name)) << name;
+    EXPECT_TRUE(fs.replaceable("C:\\FILE"));
+    EXPECT_TRUE(fs.replaceable("C:\\NEW"));
 }
 
 }  // namespace
