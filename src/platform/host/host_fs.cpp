@@ -112,6 +112,16 @@ bool before(const timespec& a, const timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
+// When the entry's inode came into being, where the file system tells it,
+// else when it last changed (never earlier than its birth): an inode older
+// than the master file was there, under some name, when it was written.
+timespec made_or_changed(int dirfd, const std::string& name, const struct stat& st) {
+    struct statx sx;
+    if (statx(dirfd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
+        return timespec{sx.stx_btime.tv_sec, static_cast<long>(sx.stx_btime.tv_nsec)};
+    return st.st_ctim;
+}
+
 // Whether another open file description holds the file locked.
 bool locked_by_another(int fd) {
     if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
@@ -648,7 +658,8 @@ Removal HostFs::unlink_listed(int dirfd, const std::string& dir_host, const std:
         if (size != seen->size || date_number(t.date) != seen->date || time_number(t.time) != seen->time)
             return Removal::Changed;
     }
-    if (keep_all_ || (keep_before_ && before(st.st_ctim, *keep_before_))) return Removal::Predates;
+    if (keep_all_ || (keep_before_ && before(made_or_changed(dirfd, name, st), *keep_before_)))
+        return Removal::Predates;
     // The last look, right before the unlink: the window is this pair.
     struct stat last;
     if (fstatat(dirfd, name.c_str(), &last, AT_SYMLINK_NOFOLLOW) != 0) return Removal::Failed;

@@ -80,20 +80,29 @@ TEST(RemovalIdentity, TheFileAsListedIsDeleted) {
 TEST(RemovalIdentity, WhatPredatesTheMasterFileIsKeptAndWhatCameAfterGoes) {
     TempDir c;
     c.write("t/old.txt", "there before");
+    c.write("t/edited.txt", "there before, written again since");
     c.mkdir("t/olddir");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // past a coarse clock tick
     c.write("M.MST", "master");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     c.write("t/new.txt", "added since");
+    c.write("t/edited.txt", "written again");
     HostFs fs = fs_over(c);
     std::vector<HostEntry> root;
     fs.list("C:\\", root);
     ListedFile old_file = listed(fs, "C:\\t", "old.txt");
     ListedFile new_file = listed(fs, "C:\\t", "new.txt");
+    ListedFile edited = listed(fs, "C:\\t", "edited.txt");
     ASSERT_TRUE(fs.keep_entries_older_than("C:\\M.MST"));
     EXPECT_EQ(fs.delete_file_beneath("C:\\t", "old.txt", &old_file), Removal::Predates);
     EXPECT_EQ(fs.remove_dir_beneath("C:\\t", "olddir"), Removal::Predates);
     EXPECT_EQ(fs.delete_file_beneath("C:\\t", "new.txt", &new_file), Removal::Removed);
+    // Written again in place, the file is still the one that was there: kept
+    // where the file system tells when an inode was made.
+    struct statx sx;
+    const bool births = statx(AT_FDCWD, (c / "t/edited.txt").c_str(), 0, STATX_BTIME, &sx) == 0 &&
+                        (sx.stx_mask & STATX_BTIME);
+    EXPECT_EQ(fs.delete_file_beneath("C:\\t", "edited.txt", &edited), births ? Removal::Predates : Removal::Removed);
     EXPECT_TRUE(c.exists("t/old.txt"));
     EXPECT_TRUE(c.exists("t/olddir"));
     // A master file whose time cannot be read keeps everything.
