@@ -277,6 +277,24 @@ void read_only_files_are_kept(Scene& s) {
     EXPECT_EQ(res.err.find(kNotChecked), std::string::npos) << res.err;
 }
 
+// A read-only directory is not removed either, even by root and empty.
+void read_only_directories_are_kept(Scene& s) {
+    s.standard_tree();
+    ASSERT_EQ(s.create().status, 3);
+    s.c.mkdir("T/RODIR");
+    s.c.mkdir("T/X/RODIR");
+    s.c.write("T/NEW.TXT", "new");
+    chmod((s.c / "T/RODIR").c_str(), 0555);
+    chmod((s.c / "T/X/RODIR").c_str(), 0555);
+    Inventory before = s.snap();
+    ExeResult res = s.compare_r();
+    s.expect_only_removed(before, {"T/NEW.TXT"});
+    EXPECT_EQ(res.status, 2);
+    EXPECT_NE(s.report.find("Unable to remove directory C:\\T\\RODIR\r\n"), std::string::npos) << s.report;
+    EXPECT_NE(s.report.find("Unable to remove directory C:\\T\\X\\RODIR\r\n"), std::string::npos) << s.report;
+    EXPECT_NE(s.report.find("Unable to remove directory C:\\T\\X\r\n"), std::string::npos) << s.report;
+}
+
 // A list item the list line cannot carry is refused before anything is written.
 void list_item_refused(Scene& s, const std::string& item) {
     s.standard_tree();
@@ -541,6 +559,23 @@ void twin_coming_since(Scene& s) {
     }
 }
 
+// A create over a master file that has another name in the tree (a hard
+// link) leaves that name the old content: it is recorded as a file of the
+// tree, so the next compare finds it unchanged and R keeps it.
+void hard_link_to_the_old_master_in_the_tree(Scene& s) {
+    s.standard_tree();
+    ASSERT_EQ(s.create().status, 3);
+    ASSERT_EQ(link((s.d / "T.MST").c_str(), (s.c / "T/OLD.MST").c_str()), 0);
+    const std::string old_master = s.d.read("T.MST");
+    ASSERT_EQ(s.create().status, 3);
+    EXPECT_EQ(s.c.read("T/OLD.MST"), old_master);
+    Inventory before = s.snap();
+    ExeResult res = s.compare_r();
+    s.expect_only_removed(before);
+    EXPECT_EQ(res.status, 0) << s.report;
+    EXPECT_EQ(s.c.read("T/OLD.MST"), old_master);
+}
+
 // The fast drive mapped inside the tree: its working files are the run's own.
 void fast_drive_inside_the_tree(Scene& s) {
     s.standard_tree();
@@ -749,6 +784,7 @@ const std::vector<Row>& rows() {
         {"NewSpellingListedBeforeTheRecordedOne", true, true, new_spelling_listed_before_recorded},
         {"RealSystemTreeComparesUnchanged", true, true, real_system_tree_compares_unchanged},
         {"ReadOnlyFilesAreKept", true, true, read_only_files_are_kept},
+        {"ReadOnlyDirectoriesAreKept", true, true, read_only_directories_are_kept},
         {"EmptyListItem", true, true, [](Scene& s) { list_item_refused(s, ""); }},
         {"ListItemHoldingABlank", true, true, [](Scene& s) { list_item_refused(s, "*.C X"); }},
         {"ListItemThatIsAListToken", true, true, [](Scene& s) { list_item_refused(s, "<=="); }},
@@ -763,6 +799,7 @@ const std::vector<Row>& rows() {
         {"LinksOutOfTheTreeAreNeverFollowed", true, true, links_out_of_the_tree_are_never_followed},
         {"MasterInTheTreeThroughALink", true, true, master_in_tree_through_a_link},
         {"HiddenAtCreateThenSeen", true, true, hidden_at_create_then_seen},
+        {"HardLinkToTheOldMasterInTheTree", true, true, hard_link_to_the_old_master_in_the_tree},
         {"FastDriveInsideTheTree", true, true, fast_drive_inside_the_tree},
         {"TwinComingSinceIsTold", true, true, twin_coming_since},
         {"ReportFillsDuringRemoval", true, true, report_fills_during_removal},
@@ -775,6 +812,8 @@ const std::vector<Row>& rows() {
          [](Scene& s) { removal_limit(s, "0", false, "Would remove file C:\\T\\NEWDIR\\NEW3.TXT\r\n"); }},
         {"MaxRemoveNotACount", true, true,
          [](Scene& s) { removal_limit(s, "many", false, "Would remove file C:\\T\\NEW1.TXT\r\n"); }},
+        {"MaxRemoveSetButEmpty", true, true,
+         [](Scene& s) { removal_limit(s, "", false, "Would remove file C:\\T\\NEW1.TXT\r\n"); }},
         {"LinuxPathAsOptionArgument", true, true, linux_path_as_option_argument},
         {"WorkingDirectoryOnNoDrive", true, true, working_directory_on_no_drive},
         {"OutputFileIsTheMasterFile", true, true, output_file_is_the_master_file},

@@ -627,8 +627,9 @@ Removal HostFs::unlink_listed(int dirfd, const std::string& dir_host, const std:
     struct stat dir, st;
     if (fstat(dirfd, &dir) != 0 || fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Removal::Failed;
     if (directory != S_ISDIR(st.st_mode)) return Removal::Failed;
-    // The read-only attribute protects a file from deletion.
-    if (!directory && (attributes_of(st.st_mode, name) & ATTR_READONLY)) return Removal::Failed;
+    // The read-only attribute protects a file or a directory from deletion,
+    // root's included.
+    if (attributes_of(st.st_mode, name) & ATTR_READONLY) return Removal::Failed;
     if (directory) {
         // A directory is removed only as the one its listing, or its
         // parent's, saw.

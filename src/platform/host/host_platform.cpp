@@ -188,7 +188,9 @@ bool HostPlatform::keep_entries_older_than(const std::string& path) {
 
 std::optional<long> HostPlatform::removal_limit() {
     const char* text = std::getenv("TRAVO_MAX_REMOVE");
-    if (!text || !*text) return std::nullopt;
+    // Set but empty, as from a variable left unset in a script, is a guard
+    // asked for without its count: not the same as no guard.
+    if (!text) return std::nullopt;
     char* end = nullptr;
     errno = 0;
     long n = std::strtol(text, &end, 10);
