@@ -56,10 +56,10 @@ void init_run_state(RunState& rs) {
 size_t read_option_argument(RunState& rs, std::vector<std::string>& args) {
     if (!args.empty() && args[0][0] == '/') {
         // A host path typed here would be read as option letters, R among
-        // them. A slash past the first and a path that exists, asked before
-        // the case changes, tell it apart from "/S/D/T"; "/tmp" alone stays
-        // letters, as the command line has always read it.
-        if (args[0].find('/', 1) != std::string::npos && rs.platform->names_host_path(args[0]))
+        // them ("/var", "/srv/data"), or M ("/tmp", "/home"). One that
+        // exists, asked before the case changes, tells it apart from the
+        // letters as they are written ("/SDTA", "/S/D/T"), which name none.
+        if (rs.platform->names_host_path(args[0]))
             fatal(rs, "ERROR - Option argument is a Linux path.");
         make_upper(args[0]);
         parse_options(rs, args[0]);

@@ -683,6 +683,8 @@ void linux_path_as_option_argument(Scene& s) {
         {"/proc/self/cwd/T/SUB/", "C:\\T\\SUB"},
         {"/proc/self/cwd/T/KEEP.TXT", "C:\\T\\KEEP.TXT"},
         {s.c / "T", "C:\\T"},
+        {"/proc", nullptr},  // one slash, P R O C: a compare with R
+        {"/tmp", nullptr},   // T M P: a create over C:\CDRIVE.MST
     };
     for (const Case& c : cases) {
         ExeResult res = s.run({c.option});
@@ -692,7 +694,9 @@ void linux_path_as_option_argument(Scene& s) {
                   std::string::npos)
             << res.err;
         EXPECT_NE(res.err.find(std::string("drive table (C=") + s.c.path() + ";D="), std::string::npos) << res.err;
-        EXPECT_NE(res.err.find(std::string("this one is ") + c.dos_path + "\n"), std::string::npos) << res.err;
+        if (c.dos_path) {
+            EXPECT_NE(res.err.find(std::string("this one is ") + c.dos_path + "\n"), std::string::npos) << res.err;
+        }
         expect_drives_unchanged(s, before, c.option);
     }
     // Option letters between slashes name no host path: still options.
@@ -772,6 +776,26 @@ void output_file_is_the_master_file(Scene& s) {
     EXPECT_EQ(s.d.read("T.MST"), master);
 }
 
+// The master file's directory reached through a link to a directory: the
+// create writes it there, twice, and leaves nothing beside it.
+void master_through_a_linked_directory(Scene& s) {
+    s.standard_tree();
+    s.d.mkdir("REAL");
+    ASSERT_EQ(symlink((s.d / "REAL").c_str(), (s.d / "LT").c_str()), 0);
+    for (int round = 0; round < 2; ++round) {
+        ExeResult res = s.run({"/MX", "C:\\T", "D:\\LT\\T.MST"});
+        EXPECT_EQ(res.status, 3) << s.message(res) << res.err;
+        EXPECT_EQ(res.err, "");
+    }
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(s.d / "REAL")) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"T.MST"});
+    Inventory before = s.snap();
+    ExeResult res = s.compare_r("T", "LT\\T.MST");
+    s.expect_only_removed(before);
+    EXPECT_EQ(res.status, 0) << s.report;
+}
+
 const std::vector<Row>& rows() {
     static const std::vector<Row> r = {
         {"BackslashNameClimbingToASibling", false, true, backslash_climbs_to_sibling},
@@ -801,6 +825,7 @@ const std::vector<Row>& rows() {
         {"HiddenAtCreateThenSeen", true, true, hidden_at_create_then_seen},
         {"HardLinkToTheOldMasterInTheTree", true, true, hard_link_to_the_old_master_in_the_tree},
         {"FastDriveInsideTheTree", true, true, fast_drive_inside_the_tree},
+        {"MasterThroughALinkedDirectory", true, true, master_through_a_linked_directory},
         {"TwinComingSinceIsTold", true, true, twin_coming_since},
         {"ReportFillsDuringRemoval", true, true, report_fills_during_removal},
         {"AnotherRunsReportInTheTree", true, true, another_runs_report_in_the_tree},

@@ -100,9 +100,9 @@ TEST(OptionArgument, AnExistingHostPathIsRefusedBeforeItsLettersAreRead) {
         {"/home/me/notes.txt", true, true},  // M: a create
         {"/srv/nowhere", false, true},       // names nothing: letters, as ever
         {"/S/D/T", false, true},
-        {"/tmp", false, false},              // no second slash: letters, though the host holds it
-        {"/SDTA", false, false},
-        {"/MX", false, false},
+        {"/tmp", true, true},                // T M P: a create over the drive's master file
+        {"/SDTA", false, true},
+        {"/MX", false, true},
     };
     for (const Case& c : cases) {
         for (const FormTraits* form : {&dos_traits(), &os2_traits()}) {

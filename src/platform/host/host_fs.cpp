@@ -678,11 +678,15 @@ int HostFs::unlink_reserved(int dirfd, const std::string& name) {
 int HostFs::delete_file(const std::string& path) {
     Resolved r = resolve(path);
     if (r.status != Lookup::Found || r.parts.empty()) return -1;
-    int fd = open_parent_nofollow(r);
+    auto mine = reserved_.find(r.host);
+    // A file this run reserved is found in the directory its path leads to
+    // and deleted only as that file; anything else is reached without
+    // following a link on the way.
+    int fd = mine != reserved_.end() ? ::open(parent_of(r.host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                     : open_parent_nofollow(r);
     if (fd < 0) return -1;
     const std::string& name = r.parts.back();
     int rc = -1;
-    auto mine = reserved_.find(r.host);
     // A reserved name is deleted only while it is the file reserved, and
     // never again once given up: another run may have taken it since.
     if (mine == reserved_.end())
@@ -855,7 +859,8 @@ bool HostFs::replaceable(const std::string& path) {
     Resolved r = resolve(path);
     if (r.host.empty() || r.parts.empty()) return false;
     if (r.status != Lookup::Found) return true;
-    int fd = open_parent_nofollow(r);
+    // The directory the user's path leads to; the last name is not followed.
+    int fd = ::open(parent_of(r.host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     bool ok = write_target(fd, r.parts.back(), st) >= 0;
@@ -869,9 +874,10 @@ int HostFs::replace(const std::string& fresh, const std::string& path) {
     if (rf.status != Lookup::Found || rt.parts.empty() || mine == reserved_.end()) return -1;
     const std::string dir = rf.host.substr(0, rf.host.rfind('/'));
     if (rt.host.substr(0, rt.host.rfind('/')) != dir) return -1;
-    // Both names in the one directory, opened without following a link: the
-    // rename is one step inside it.
-    int dirfd = open_parent_nofollow(rf);
+    // Both names in the one directory, so the rename is one step inside it:
+    // the directory as the reservation named it, links on the way followed as
+    // the user's path does, and the reserved file's identity checked in it.
+    int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirfd < 0) return -1;
     Identity& id = mine->second;
     const std::string& name = rf.parts.back();
