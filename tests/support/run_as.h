@@ -65,9 +65,9 @@ struct Unprivileged {
 
 // For a test run as root: nobody, and a copy of the executable that nobody
 // can run. The build may lie where only root can enter (a checkout in a home
-// of mode 700), so each executable is copied once into a directory of mode
-// 0755, itself mode 0755, for the life of the test program. nullopt, the
-// test failed, when there is no such user or the copy cannot be reached.
+// of mode 700), so each executable is copied once, mode 0755, into a
+// directory of mode 0755 that lasts as long as the test program. nullopt,
+// the test failed, when there is no such user or the copy cannot be reached.
 inline std::optional<Unprivileged> unprivileged_user(const std::string& exe) {
     const RunAs who{65534, 65534};
     if (!as_user(who, [] { return true; })) {
