@@ -40,7 +40,7 @@ void fatal_cleanup(RunState& rs, std::string_view message) {
 }
 
 void check_alloc(RunState& rs, const void* pointer) {
-    if (!pointer) fatal_cleanup(rs, "ERROR - Unable to allocate memory.");
+    if (!pointer) fatal_cleanup(rs, kNoMemory);
 }
 
 }  // namespace travo

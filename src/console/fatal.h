@@ -7,6 +7,9 @@
 
 namespace travo {
 
+// The message of every allocation that fails, wherever it is met.
+inline constexpr std::string_view kNoMemory = "ERROR - Unable to allocate memory.";
+
 [[noreturn]] void fatal(RunState& rs, std::string_view message);
 [[noreturn]] void fatal_cleanup(RunState& rs, std::string_view message);
 // Returns when the pointer is not null.

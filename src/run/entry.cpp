@@ -1,6 +1,8 @@
 #include "run/entry.h"
 #include "platform/platform.h"
 
+#include <array>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
@@ -83,8 +85,32 @@ void read_compare_arguments(RunState& rs, const std::vector<std::string>& args, 
 
 namespace {
 // Enough for the way out of a run whose memory ran out: the message, the
-// screen restored, the working files deleted.
-constexpr size_t kReserve = 256 << 10;
+// screen restored, the working files deleted. Held in blocks small enough
+// for the allocator to hand out from its heap, so that once freed they serve
+// the small allocations of the way out at once; taken with malloc, which
+// fails without an exception.
+class Reserve {
+public:
+    bool take() {
+        release();
+        for (void*& block : blocks_)
+            if (!(block = std::malloc(kBlock))) {
+                release();
+                return false;
+            }
+        return true;
+    }
+    void release() {
+        for (void*& block : blocks_) {
+            std::free(block);
+            block = nullptr;
+        }
+    }
+
+private:
+    static constexpr size_t kBlock = 32 << 10;
+    std::array<void*, 8> blocks_{};
+};
 
 [[noreturn]] void run(RunState& rs, Platform& platform, std::vector<std::string> args) {
     init_run_state(rs);
@@ -117,27 +143,37 @@ constexpr size_t kReserve = 256 << 10;
 }
 }  // namespace
 
-void travo_main(RunState& rs, Platform& platform, std::vector<std::string> args) {
+namespace {
+// The run's one boundary: every allocation that throws, a string's or a
+// container's growth anywhere in the run, the argument vector's included,
+// ends here as an allocation that failed.
+template <class Body>
+[[noreturn]] void guarded(RunState& rs, Platform& platform, Body body) {
     g_run_state = &rs;
     rs.platform = &platform;
     rs.form = &platform.traits();
-    static std::unique_ptr<char[]> reserve;
-    reserve.reset(new (std::nothrow) char[kReserve]);
-    // Every allocation that throws, a string's or a container's growth
-    // anywhere in the run, ends here as an allocation that failed.
+    static Reserve reserve;
     try {
-        run(rs, platform, std::move(args));
+        // Without room for the way out a run could not end in order once
+        // memory ran out: it ends before it makes anything.
+        if (reserve.take()) body();
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
-    reserve.reset();
-    fatal_cleanup(rs, "ERROR - Unable to allocate memory.");
+    reserve.release();
+    fatal_cleanup(rs, kNoMemory);
+}
+}  // namespace
+
+void travo_main(RunState& rs, Platform& platform, std::vector<std::string> args) {
+    guarded(rs, platform, [&] { run(rs, platform, std::move(args)); });
 }
 
 void run_program(Platform& platform, int argc, char** argv) {
     static RunState rs;
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-    travo_main(rs, platform, std::move(args));
+    guarded(rs, platform, [&] {
+        run(rs, platform, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0)));
+    });
 }
 
 }  // namespace travo

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "e2e/executables.h"
+#include "platform/host/read_ahead.h"
 #include "support/run_exe.h"
 #include "support/temp_dir.h"
 
@@ -20,9 +21,10 @@ namespace fs = std::filesystem;
 void touch(const std::string& path) { close(open(path.c_str(), O_WRONLY | O_CREAT, 0644)); }
 
 // A tree of nested levels beside one wide directory, and a level of more
-// subdirectories than the read-ahead's window holds.
+// subdirectories than the read-ahead's window holds, whatever it holds.
 void make_tree(const TempDir& c) {
-    for (int i = 0; i < 300; ++i) c.write("T/MANY/D" + std::to_string(i) + "/F", std::to_string(i));
+    const size_t wider = host::ReadAhead::kWindow + host::ReadAhead::kWindow / 4;
+    for (size_t i = 0; i < wider; ++i) c.write("T/MANY/D" + std::to_string(i) + "/F", std::to_string(i));
     c.mkdir("T/WIDE");
     for (int i = 0; i < 100000; ++i) touch(c / ("T/WIDE/F" + std::to_string(i)));
     for (int a = 0; a < 6; ++a)

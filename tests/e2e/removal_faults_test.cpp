@@ -42,11 +42,12 @@ std::string listing_order(const std::string& dir) {
 // file and the report, R is the fast drive (by its label).
 class Scene {
 public:
-    explicit Scene(const Exe& exe) : exe(exe) {
+    explicit Scene(const Exe& exe) : exe(exe), path(exe.path) {
         drives = "C=" + c.path() + ";D=" + d.path() + ";R=" + r.path() + "|RAMKO";
         start = c.path();
     }
     Exe exe;
+    std::string path;  // the executable run: a copy where a user dropped to can run it
     TempDir c, d, r, scratch;
     std::string drives;
     std::string start;  // the working directory of a run
@@ -57,7 +58,7 @@ public:
     ExeResult run(const std::vector<std::string>& args) {
         std::map<std::string, std::string> all = env;
         all["TRAVO_DRIVES"] = drives;
-        return run_exe_limited(exe.path, args, all, start, scratch.path(), limits);
+        return run_exe_limited(path, args, all, start, scratch.path(), limits);
     }
     // T/KEEP.TXT, T/SUB/A.TXT, T/SUB/B.TXT; SENTINEL/ beside the tree.
     void standard_tree() {
@@ -390,7 +391,7 @@ void concurrent_compares_on_one_fast_drive(Scene& s) {
             std::string tree = k % 2 ? "T2" : "T1";
             outs[k] = std::string(k % 2 ? "B" : "A") + std::to_string(round) + std::to_string(k / 2) + ".TXT";
             runs.emplace_back([&, k, tree] {
-                results[k] = run_exe_limited(s.exe.path, {"/SDTAWRB", "C:\\" + tree, "D:\\" + tree + ".MST", "D:\\" + outs[k]},
+                results[k] = run_exe_limited(s.path, {"/SDTAWRB", "C:\\" + tree, "D:\\" + tree + ".MST", "D:\\" + outs[k]},
                                              {{"TRAVO_DRIVES", s.drives}}, s.c.path(), scratch[k]->path());
             });
         }
@@ -411,14 +412,16 @@ void concurrent_compares_on_one_fast_drive(Scene& s) {
     }
 }
 
-// The user the runs of a row drop to; false when the row cannot run.
+// As root, the runs of a row drop to a user, who runs a copy of the build and
+// is given the row's directories; false, the test failed, when that cannot be.
 bool as_unprivileged(Scene& s) {
     if (geteuid() != 0) return true;
-    std::optional<RunAs> who = unprivileged_user(s.exe.path);
-    if (!who) return false;
-    s.limits.user = who;
+    std::optional<Unprivileged> drop = unprivileged_user(s.exe.path);
+    if (!drop) return false;
+    s.limits.user = drop->user;
+    s.path = drop->exe;
     for (const TempDir* t : {&s.c, &s.d, &s.r, &s.scratch})
-        if (!chown_tree(t->path(), *who) || !user_reaches(*who, t->path())) return false;
+        if (!hand_over(t->path(), drop->user)) return false;
     return true;
 }
 
@@ -426,10 +429,12 @@ void unreadable_directory_at_create(Scene& s) {
     s.standard_tree();
     s.c.write("T/LOCKED/IN.TXT", "locked");
     s.c.write("T/ZZZ.TXT", "z");
-    if (!as_unprivileged(s)) GTEST_SKIP() << "no user to drop to";
+    ASSERT_TRUE(as_unprivileged(s));
     ASSERT_EQ(s.create().status, 3);
     s.c.write("T/NEW.TXT", "new");
-    if (s.limits.user) chown_tree(s.c.path(), *s.limits.user);
+    if (s.limits.user) {
+        ASSERT_TRUE(hand_over(s.c.path(), *s.limits.user));
+    }
     chmod((s.c / "T/LOCKED").c_str(), 0);
     if (geteuid() != 0 && access((s.c / "T/LOCKED").c_str(), R_OK) == 0) GTEST_SKIP() << "this user reads every directory";
     const Inventory masters = take_inventory(s.d.path());
@@ -446,7 +451,7 @@ void unreadable_directory_at_create(Scene& s) {
 
 void unreadable_directory_at_compare(Scene& s) {
     s.standard_tree();
-    if (!as_unprivileged(s)) GTEST_SKIP() << "no user to drop to";
+    ASSERT_TRUE(as_unprivileged(s));
     ASSERT_EQ(s.create().status, 3);
     chmod((s.c / "T/SUB").c_str(), 0);
     if (geteuid() != 0 && access((s.c / "T/SUB").c_str(), R_OK) == 0) GTEST_SKIP() << "this user reads every directory";

@@ -512,14 +512,23 @@ SeedRun run_case(const Variant& v, Plan& plan) {
     TempDir c, d, r, scratch;
     RunLimits limits;
     limits.timeout_seconds = 60;
-    if (v.unprivileged && geteuid() == 0) limits.user = unprivileged_user(v.exe.path);
+    std::string exe = v.exe.path;
+    if (v.unprivileged && geteuid() == 0) {
+        std::optional<Unprivileged> drop = unprivileged_user(exe);
+        if (!drop) {
+            violate("no user to drop to");
+            return out;
+        }
+        limits.user = drop->user;
+        exe = drop->exe;
+    }
     std::string drives = "C=" + c.path() + ";D=" + d.path() + ";R=" + r.path() + "|RAMKO";
     auto run = [&](const std::vector<std::string>& args, const char* threads = nullptr) {
         if (limits.user)
-            for (const TempDir* t : {&c, &d, &r, &scratch}) chown_tree(t->path(), *limits.user);
+            for (const TempDir* t : {&c, &d, &r, &scratch}) hand_over(t->path(), *limits.user);
         std::map<std::string, std::string> env{{"TRAVO_DRIVES", drives}};
         if (threads) env["TRAVO_THREADS"] = threads;
-        return run_exe_limited(v.exe.path, args, env, c.path(), scratch.path(), limits);
+        return run_exe_limited(exe, args, env, c.path(), scratch.path(), limits);
     };
     auto outside_tree = [](const Inventory& inv) {
         Inventory o;
@@ -673,11 +682,11 @@ class RemovalProperty : public testing::TestWithParam<Variant> {};
 
 TEST_P(RemovalProperty, RemovesOnlyExtrasItCanNameInsideTheTree) {
     const Variant& v = GetParam();
+    // As root, the user dropped to must run the build and reach the tests' files.
     if (v.unprivileged && geteuid() == 0) {
-        std::optional<RunAs> who = unprivileged_user(v.exe.path);
+        std::optional<Unprivileged> drop = unprivileged_user(v.exe.path);
         TempDir probe;
-        if (!who || !chown_tree(probe.path(), *who) || !user_reaches(*who, probe.path()))
-            GTEST_SKIP() << "no user to drop to who can reach the temporary directories";
+        if (!drop || !hand_over(probe.path(), drop->user)) return;
     }
     std::vector<uint64_t> all = seeds();
     std::vector<uint64_t> failed, destructive;

@@ -61,6 +61,7 @@ struct ExeLimits {
     long file_size = 0;      // > 0: writes beyond it fail (and raise SIGXFSZ)
     long address_space = 0;  // > 0: allocations beyond it fail
     bool stdout_closed = false;  // standard output a pipe whose reader is gone
+    long stack = 0;          // > 0: the stack cannot grow beyond it
 };
 
 // Who runs it, and for how long at most.
@@ -131,6 +132,10 @@ inline pid_t start_exe(const std::string& exe, const std::vector<std::string>& a
         if (limits.file_size > 0) {
             rlimit lim{static_cast<rlim_t>(limits.file_size), static_cast<rlim_t>(limits.file_size)};
             setrlimit(RLIMIT_FSIZE, &lim);
+        }
+        if (limits.stack > 0) {
+            rlimit lim{static_cast<rlim_t>(limits.stack), static_cast<rlim_t>(limits.stack)};
+            setrlimit(RLIMIT_STACK, &lim);
         }
         if (limits.address_space > 0) {
             rlimit lim{static_cast<rlim_t>(limits.address_space), static_cast<rlim_t>(limits.address_space)};

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace travo::host {
 
@@ -60,6 +62,14 @@ bool PseudoFs::holds(int fd, dev_t dev) const {
     }
 }
 
+DIR* open_dir_stream(int fd) {
+    if (DIR* d = fdopendir(fd)) return d;
+    const bool no_memory = errno == ENOMEM;
+    ::close(fd);
+    if (no_memory) throw std::bad_alloc();
+    return nullptr;
+}
+
 RawListing read_dir(const std::string& host, const NameRule& rule, const PseudoFs& pseudo) {
     RawListing r;
     int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -78,11 +88,10 @@ RawListing read_dir(const std::string& host, const NameRule& rule, const PseudoF
         r.pseudo = r.whole = true;
         return r;
     }
-    DIR* d = fdopendir(fd);
-    if (!d) {
-        ::close(fd);
-        return r;
-    }
+    // Closed also when memory runs out in the middle of the listing.
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(open_dir_stream(fd), closedir);
+    if (!dir) return r;
+    DIR* d = dir.get();
     r.whole = true;
     for (;;) {
         errno = 0;
@@ -108,7 +117,6 @@ RawListing read_dir(const std::string& host, const NameRule& rule, const PseudoF
         int64_t size = (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) ? st.st_size : 0;
         r.entries.push_back(RawEntry{std::move(name), st.st_mode, size, st.st_mtime, st.st_dev, st.st_ino});
     }
-    closedir(d);
     return r;
 }
 

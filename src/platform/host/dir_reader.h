@@ -4,6 +4,7 @@
 // give the same listing.
 #pragma once
 
+#include <dirent.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -49,6 +50,11 @@ struct PseudoFs {
 PseudoFs read_pseudo_fs();
 
 RawListing read_dir(const std::string& host, const NameRule& rule, const PseudoFs& pseudo);
+
+// A directory stream over the open directory fd, which it then owns; on
+// failure fd is closed and nullptr given, or std::bad_alloc thrown when it
+// was memory that failed: a directory is not unreadable for that.
+DIR* open_dir_stream(int fd);
 
 // A name in a host directory, as one host path.
 std::string host_child(const std::string& dir, const std::string& name);

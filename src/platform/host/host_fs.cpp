@@ -297,15 +297,11 @@ const FoldIndex& HostFs::fold_index_of(int dirfd, const std::string& dir) {
     if (fold_index_.size() >= kFoldIndexLimit) fold_index_.clear();
     FoldIndex index;
     int scan = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (DIR* d = scan >= 0 ? fdopendir(scan) : nullptr) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (!holds_component(rule_, n)) continue;  // never offered, never a twin
-            add_to_fold_index(index, n);
-        }
-        closedir(d);
-    } else if (scan >= 0) {
-        ::close(scan);
+    std::unique_ptr<DIR, int (*)(DIR*)> d(scan >= 0 ? open_dir_stream(scan) : nullptr, closedir);
+    while (dirent* e = d ? readdir(d.get()) : nullptr) {
+        std::string n = e->d_name;
+        if (!holds_component(rule_, n)) continue;  // never offered, never a twin
+        add_to_fold_index(index, n);
     }
     return fold_index_.emplace(dir, std::move(index)).first->second;
 }
@@ -789,23 +785,32 @@ int HostFs::create_exclusive(const std::string& path) {
     Resolved r = resolve(path);
     if (r.status == Lookup::Found) return 1;
     if (r.host.empty()) return -1;
-    int fd;
+    // All the record of a reservation needs is had before the file is made:
+    // a file made and then, short of memory, not recorded would outlive the run.
+    const std::string parent = parent_of(r.host);
+    std::string dos = path;
+    auto [slot, fresh] = reserved_.try_emplace(r.host, Identity{-1, 0, 0, std::string(), false});
+    int fd, error;
     {
-        DirTimesKept times(parent_of(r.host));
+        DirTimesKept times(parent);
         fd = ::open(r.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        error = errno;
     }
-    if (fd < 0) return errno == EEXIST ? 1 : -1;
     struct stat st;
     // Locked while it is ours: another run's removal of extras leaves it.
-    if (fstat(fd, &st) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        DirTimesKept times(parent_of(r.host));
-        ::unlink(r.host.c_str());
-        return -1;
+    const bool made = fd >= 0;
+    if (!made || fstat(fd, &st) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (made) {
+            ::close(fd);
+            DirTimesKept times(parent);
+            ::unlink(r.host.c_str());
+        }
+        if (fresh) reserved_.erase(slot);
+        return !made && error == EEXIST ? 1 : -1;
     }
-    if (auto old = reserved_.find(r.host); old != reserved_.end() && old->second.fd >= 0) ::close(old->second.fd);
-    reserved_[r.host] = Identity{fd, st.st_dev, st.st_ino, path, true};
-    fold_index_.erase(r.host.substr(0, r.host.rfind('/')));
+    if (slot->second.fd >= 0) ::close(slot->second.fd);
+    slot->second = Identity{fd, st.st_dev, st.st_ino, std::move(dos), true};
+    fold_index_.erase(parent);
     return 0;
 }
 
@@ -924,12 +929,14 @@ bool HostFs::copy(const std::string& from, const std::string& to) {
             delete_file(to);
         return false;
     }
-    char buf[64 * 1024];
+    // On the heap: under an address-space limit a stack that cannot grow
+    // for it would end the process with a signal.
+    std::vector<char> buf(64 * 1024);
     bool ok = true;
     for (;;) {
-        long n = in->read(buf, sizeof buf);
+        long n = in->read(buf.data(), buf.size());
         if (n == 0) break;
-        if (n < 0 || !out->write(buf, static_cast<size_t>(n))) {
+        if (n < 0 || !out->write(buf.data(), static_cast<size_t>(n))) {
             ok = false;
             break;
         }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "console/fatal.h"
 #include "platform/host/break_signal.h"
 #include "platform/host/dos_names.h"
 #include "platform/host/interpreter.h"
@@ -59,6 +60,21 @@ std::string program_name_of(const char* argv0) {
     size_t cut = name.find_last_of('/');
     if (cut != std::string::npos) name.erase(0, cut + 1);
     return name.empty() ? "travo" : name;
+}
+
+bool room_to_start() {
+    // At least as much as the runtime's emergency room, from the heap as it
+    // is; volatile, so that the compiler keeps the allocation.
+    void* volatile room = std::malloc(96 << 10);
+    const bool had = room != nullptr;
+    std::free(room);
+    return had;
+}
+
+int no_memory_to_start(const char* program) {
+    // No allocation on this way: stderr is unbuffered.
+    std::fprintf(stderr, "%s: %.*s\n", program, static_cast<int>(kNoMemory.size()), kNoMemory.data());
+    return 1;
 }
 
 std::optional<HostFs> start_host_fs(std::string& error) {

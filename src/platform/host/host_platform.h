@@ -20,6 +20,13 @@ namespace travo::host {
 std::optional<HostFs> start_host_fs(std::string& error);
 // The program's name for lines on standard error: argv[0] without its directory.
 std::string program_name_of(const char* argv0);
+// Whether the heap still has room for what the C++ runtime sets aside at
+// start-up for throwing a failed allocation: a process that got none would
+// abort at the first allocation that fails.
+bool room_to_start();
+// The message of a failed allocation on standard error, for a process that
+// fails before its run has a screen or anything to clean up; status 1.
+int no_memory_to_start(const char* program);
 
 class HostPlatform : public Platform {
 public:

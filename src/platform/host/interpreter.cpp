@@ -111,9 +111,10 @@ void Interpreter::run(const std::string& command) {
             return;
         }
         // Standard output that takes no more (a closed pipe) ends the view.
-        char buf[64 * 1024];
-        for (long n; (n = in->read(buf, sizeof buf)) > 0;)
-            if (!out(std::string_view(buf, static_cast<size_t>(n)))) break;
+        // On the heap, as the copy's: a stack that cannot grow ends with a signal.
+        std::vector<char> buf(64 * 1024);
+        for (long n; (n = in->read(buf.data(), buf.size())) > 0;)
+            if (!out(std::string_view(buf.data(), static_cast<size_t>(n)))) break;
         return;
     }
     console("Bad command or file name\r\n");

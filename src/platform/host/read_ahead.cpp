@@ -1,10 +1,13 @@
 #include "platform/host/read_ahead.h"
 
-#include <algorithm>
-#include <csignal>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <new>
 
 namespace travo::host {
 
@@ -19,6 +22,11 @@ int read_ahead_threads() {
 }
 
 ReadAhead::ReadAhead(int workers, NameRule rule, PseudoFs pseudo) : rule_(rule), pseudo_(std::move(pseudo)) {
+    // Under an address-space limit the workers allocate from the walk's
+    // heap: a heap of a thread's own reserves 64 MB of address space, and
+    // once the limit stops it from growing, every allocation in it becomes
+    // a mapping of its own.
+    if (rlimit as{}; getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) mallopt(M_ARENA_MAX, 1);
     // A worker needs little stack: under an address-space limit the run
     // keeps its memory for the tree, and a thread that cannot start is none.
     pthread_attr_t attr;
@@ -27,6 +35,8 @@ ReadAhead::ReadAhead(int workers, NameRule rule, PseudoFs pseudo) : rule_(rule),
     // Signals are the walk's: a break must reach the thread that acts on it.
     sigset_t all, before;
     sigfillset(&all);
+    // Room for every thread first: once one runs, nothing here may throw.
+    threads_.reserve(static_cast<size_t>(std::max(workers, 0)));
     pthread_sigmask(SIG_SETMASK, &all, &before);
     for (int i = 0; i < workers; ++i) {
         pthread_t t;
@@ -234,9 +244,26 @@ std::optional<ReadAhead::Taken> ReadAhead::take(const std::string& dir) {
 }
 
 void ReadAhead::work() {
+    std::unique_lock<std::mutex> lock;
+    try {
+        read_jobs(lock);
+    } catch (const std::bad_alloc&) {
+        // Out of memory: nothing more is read ahead. What was read goes, so
+        // the walk has the room, and the walk reads every directory itself,
+        // this worker's own included; the one it waits for is let go.
+        if (!lock.owns_lock()) lock = hold();
+        stopping_ = true;
+        drop_all();
+        lock.unlock();
+        wake_.notify_all();
+        done_.notify_all();
+    }
+}
+
+void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
     DosTimeCache times;
     std::vector<std::string> below;
-    auto lock = hold();
+    lock = hold();
     for (;;) {
         std::optional<Jobs::iterator> job;
         bool no_room = false;

@@ -88,6 +88,8 @@ private:
     using KeySet = std::set<Jobs::iterator, ByKey>;
 
     void work();
+    // A worker's loop, on the lock it holds between reads.
+    void read_jobs(std::unique_lock<std::mutex>& lock);
     // Queues the directories under their keys; makes room by dropping the
     // farthest jobs still waiting. How many were queued.
     size_t queue(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first, size_t longest);

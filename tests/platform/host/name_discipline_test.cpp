@@ -152,6 +152,30 @@ TEST(NameDiscipline, ADirectoryMovedOutAndLinkedBackIsNotFollowed) {
     EXPECT_EQ(top.read("outside/sub/x.txt"), "x");
 }
 
+TEST(NameDiscipline, ADirectoryReplacedByAnotherOfItsNameIsNotEntered) {
+    // No link anywhere: the listed directory is renamed away and a real one
+    // made under its name. What the new one holds no listing saw.
+    for (NameRule rule : {os2_name_rule(), dos_name_rule()}) {
+        TempDir top;
+        top.write("TREE/SUB/X.TXT", "listed");
+        top.mkdir("TREE/SUB/INNER");
+        HostFs fs = fs_over(top, rule);
+        names(fs, "C:\\TREE");
+        names(fs, "C:\\TREE\\SUB");
+        fs::rename(top / "TREE/SUB", top / "TREE/AWAY");
+        top.write("TREE/SUB/X.TXT", "planted");
+        top.mkdir("TREE/SUB/INNER");
+        const auto before = inventory(top / "TREE");
+        EXPECT_EQ(fs.delete_file_beneath("C:\\TREE", "SUB\\X.TXT"), Removal::Failed);
+        EXPECT_EQ(fs.remove_dir_beneath("C:\\TREE", "SUB\\INNER"), Removal::Failed);
+        EXPECT_EQ(inventory(top / "TREE"), before);
+        // The listed one put back is entered: the refusal was for the swap.
+        fs::remove_all(top / "TREE/SUB");
+        fs::rename(top / "TREE/AWAY", top / "TREE/SUB");
+        EXPECT_EQ(fs.delete_file_beneath("C:\\TREE", "SUB\\X.TXT"), Removal::Removed);
+    }
+}
+
 TEST(NameDiscipline, RemovalStaysOnTheSearchPathsFileSystem) {
     TempDir top, outside;
     outside.write("data", "on another file system");
