@@ -286,6 +286,11 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.row->name << (c.exe.dos
 std::vector<Case> cases() {
     std::vector<Case> out;
     for (const Row& row : rows()) {
+#ifdef TRAVO_ASAN
+        // A sanitizer reserves more address space than these limits allow:
+        // such rows are the plain build's, which CI runs too.
+        if (row.needs_plain_memory) continue;
+#endif
         if (row.dos) out.push_back({&row, Exe{TRAVO_DOS_EXE, true}});
         if (row.os2) out.push_back({&row, Exe{TRAVO_OS2_EXE, false}});
     }
@@ -296,9 +301,6 @@ class ProcessFaults : public testing::TestWithParam<Case> {};
 
 TEST_P(ProcessFaults, EndInOrder) {
     const Row& row = *GetParam().row;
-#ifdef TRAVO_ASAN
-    if (row.needs_plain_memory) GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
-#endif
     Scene s(GetParam().exe);
     row.setup(s);
     if (testing::Test::HasFatalFailure()) return;
