@@ -118,6 +118,8 @@ public:
     virtual bool keep_entries_older_than(const std::string& path) = 0;
     // The most extras option R may remove, when the user set one.
     virtual std::optional<long> removal_limit() { return std::nullopt; }
+    // How the user set that limit, for the lines that tell what it did.
+    virtual std::string removal_limit_text(long limit) { return "TRAVO_MAX_REMOVE=" + std::to_string(limit); }
     // A line for the user where the report is not seen (standard error).
     virtual void tell_user(std::string_view line) = 0;
     // A listed name the master file cannot carry was left out; the user is
