@@ -130,6 +130,8 @@ int LinuxPlatform::linux_status(bool create, int status) {
 void LinuxPlatform::exit_process(int status) {
     if (progress_) progress_->clear();
     progress_.reset();
+    if (settings_.create && status == 4)
+        tell_user("master file '" + settings_.master + "' exists: --keep left it as it was");
     status = linux_status(settings_.create, status);
     if (json_ && !json_->finish(status)) {
         const char line[] = "travo: the --json file cannot be written\n";

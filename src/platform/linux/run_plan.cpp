@@ -124,7 +124,8 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
     s.create = c.verb == Verb::Create;
     s.quiet = c.quiet;
     s.screen = c.screen;
-    s.progress = !c.quiet && !c.screen && c.progress.value_or(stderr_is_terminal);
+    // Only a terminal shows a line redrawn in place; a log file would keep every copy.
+    s.progress = !c.quiet && !c.screen && stderr_is_terminal && c.progress.value_or(true);
     s.dir = c.dir;
 
     // The tree.

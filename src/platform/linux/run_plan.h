@@ -52,7 +52,7 @@ struct Planned {
     std::string error;  // the reason, naming the path, when plan is empty
 };
 
-// stderr_is_terminal: the default of the progress line.
+// stderr_is_terminal: where alone the progress line is drawn.
 Planned plan_run(const Command& c, bool stderr_is_terminal);
 
 // DIR's name for the default master file: its last component as typed, or
