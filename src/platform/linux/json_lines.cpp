@@ -116,6 +116,7 @@ void JsonLines::record(const Record& r) {
 }
 
 void JsonLines::flush() {
+    if (before_write_ && !buffer_.empty()) before_write_();
     if (!failed_ && !buffer_.empty() && !host::write_fully(fd_, buffer_.data(), buffer_.size())) failed_ = true;
     buffer_.clear();
 }

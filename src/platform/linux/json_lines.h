@@ -2,6 +2,7 @@
 // order, and a last line with the counts and the exit status.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,9 @@ std::string json_record(const Record& r, std::string_view search_path);
 class JsonLines : public RecordSink {
 public:
     // fd: an open file or standard output, written in blocks.
-    JsonLines(int fd, const RunState& rs) : fd_(fd), rs_(rs) {}
+    // before_write: called before each block goes out.
+    JsonLines(int fd, const RunState& rs, std::function<void()> before_write = {})
+        : fd_(fd), rs_(rs), before_write_(std::move(before_write)) {}
     void record(const Record& r) override;
     // The summary line, and everything handed to the file; false when any
     // write failed.
@@ -36,6 +39,7 @@ private:
 
     int fd_;
     const RunState& rs_;
+    std::function<void()> before_write_;
     std::string buffer_;
     bool failed_ = false;
     long removed_ = 0;

@@ -29,7 +29,7 @@ std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 std::string error_text(std::string_view message, const Settings& s, const std::string& dir) {
     const std::string master = quoted(s.master);
-    const std::string report = s.report_to_stdout ? "standard output" : quoted(s.report);
+    const std::string report = s.report_to_stdout ? "on standard output" : quoted(s.report);
     std::string where = quoted(s.dir);
     if (dir.size() > 3) {
         const std::string below = relative_path(dir, "C:\\");
@@ -98,6 +98,10 @@ std::unique_ptr<TextStream> LinuxPlatform::open_text(const std::string& path, Op
         return std::make_unique<TextStream>(std::make_unique<StdoutChannel>(progress_), mode);
     }
     return Os2Platform::open_text(path, mode);
+}
+
+void LinuxPlatform::clear_progress() {
+    if (progress_) progress_->clear();
 }
 
 void LinuxPlatform::tell_user(std::string_view line) {

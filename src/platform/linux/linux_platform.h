@@ -22,6 +22,9 @@ public:
     void attach(const RunState& rs);
     // The JSON Lines writer, when --json is given.
     void set_json(std::unique_ptr<JsonLines> json) { json_ = std::move(json); }
+    // Takes the progress line away before something else is written to the
+    // terminal it may share.
+    void clear_progress();
 
     std::optional<long> removal_limit() override;
     std::string removal_limit_text(long limit) override;

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     static RunState rs;
     platform.attach(rs);
     if (plan.json) {
-        auto json = std::make_unique<JsonLines>(open_json(*plan.json), rs);
+        auto json = std::make_unique<JsonLines>(open_json(*plan.json), rs, [&platform] { platform.clear_progress(); });
         rs.records = json.get();
         platform.set_json(std::move(json));
     }
