@@ -274,6 +274,8 @@ TEST_P(TravoRefuses, WithOneClearLineAndStatusOneAndNothingWritten) {
     w.write("T/a.txt", "a\n");
     w.write("m/T.mst", "!SUBTREE!\r\n");
     w.write("file", "x");
+    // Links planted where a report or JSON file is asked for.
+    symlink((w / "S/keep.txt").c_str(), (w / "o/link").c_str());
     const Inventory before = take_inventory(w.path());
     ExeResult r = travo(GetParam().args);
     EXPECT_EQ(r.status, 1) << r.err;
@@ -314,6 +316,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"report_is_master", {"compare", "T", "-m", "m/T.mst", "-r", "m/T.mst"}, "is the master file", false},
         BadCase{"json_in_tree", {"compare", "T", "-m", "m/T.mst", "--json", "T/j"}, "inside the directory", false},
         BadCase{"json_is_master", {"compare", "T", "-m", "m/T.mst", "--json", "m/T.mst"}, "is the master file", false},
+        BadCase{"report_is_link", {"compare", "T", "-m", "m/T.mst", "-r", "o/link"}, "report 'o/link' cannot be written",
+                false},
+        BadCase{"json_is_link", {"compare", "T", "-m", "m/T.mst", "--json", "o/link"}, "is not a regular file", false},
         BadCase{"root_has_no_name", {"create", "/"}, "give it with -o MASTER", false}),
     [](const testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
 
