@@ -9,10 +9,12 @@
 #include "base/form_traits.h"
 #include "base/options.h"
 #include "base/text_stream.h"
+#include "base/time_shift.h"
 
 namespace travo {
 
 class Platform;
+class RecordSink;
 
 // How a master entry claimed a node: by its exact spelling, or by a spelling
 // equal but for case; such a directory is contested when an entry of its
@@ -30,6 +32,7 @@ struct FileNode {
     int32_t time = 0;                // HHMMSS as a number
     uint16_t attrib = 0;
     uint16_t matched = 0;            // non-zero once a master entry claimed it; see below
+    bool unread = false;             // on a listing's head: the directory could not be read
     uint64_t id = 0;                 // the host's identity of the entry, as listed
     FileNode* next = nullptr;
     FileNode* children = nullptr;
@@ -88,6 +91,12 @@ struct RunState {
     bool own_ids_taken = false;
     // The length of the master file read, for telling a copy of it.
     int64_t master_size = -1;
+    // Directories the compare could not read: what they held is reported
+    // missing, and the user is told they were not checked.
+    Count unreadable = 0;
+    TimeShift time_shift;
+    // Where each record also goes, when a front end asks; null: the report only.
+    RecordSink* records = nullptr;
 
     const FormTraits* form = nullptr;  // the platform's traits, set with the platform
     const FormTraits& traits() const { return *form; }

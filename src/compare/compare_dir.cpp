@@ -115,6 +115,7 @@ void descend(RunState& rs, const std::string& name, FileNode* node) {
 void compare_dir(RunState& rs) {
     show_path(rs, SLOT_DIR, rs.cur_dir);
     if (!rs.cur_list) fatal_cleanup(rs, "ERROR - File list ended prematurely.");
+    if (rs.cur_list->unread) write_unreadable(rs);
     write_level_line(rs);
     FileNode* head = rs.cur_list;
     Count changes = 0;
@@ -154,6 +155,8 @@ void compare_dir(RunState& rs) {
             // The node keeps its name as listed: an entry of another spelling
             // may still come and must find it as it is.
             shade_to_blanks(name);
+            if (counts && (rs.options & (OPT_DATE | OPT_TIME)) && !(is_dir && (rs.options & OPT_EXCLUDE_DS)))
+                note_time_difference(rs.time_shift, m.date, m.time, node->date, node->time);
             if (!is_dir || counts) write_mismatch(rs, name, m, *node);
             if (nested) descend(rs, name, node);
         } else {

@@ -21,6 +21,23 @@ void close_report(RunState& rs) {
 }  // namespace
 
 namespace {
+// What the report alone does not tell: directories that could not be read,
+// and a master file that every time mismatch says was written under
+// another time zone.
+void tell_unchecked(RunState& rs) {
+    Platform& p = *rs.platform;
+    if (rs.unreadable > 0)
+        p.tell_user(format_text("%ld director%s could not be read: what the master file records there is reported "
+                                "missing, and nothing there was checked",
+                                rs.unreadable, rs.unreadable == 1 ? "y" : "ies"));
+    const int h = common_time_shift(rs.time_shift);
+    if (h == 0) return;
+    const int n = h < 0 ? -h : h;
+    p.tell_user(format_text("every time that differs is %d hour%s %s than the master file's: it was likely written "
+                            "under another time zone (UTC offset %+d hour%s from this one)",
+                            n, n == 1 ? "" : "s", h > 0 ? "later" : "earlier", -h, n == 1 ? "" : "s"));
+}
+
 // How many extras the removal would try, and whether the user's limit lets it.
 bool within_limit(RunState& rs, std::optional<long> limit) {
     if (!limit || *limit == 0) return true;
@@ -29,8 +46,8 @@ bool within_limit(RunState& rs, std::optional<long> limit) {
     remove_extras(rs, RemovalPass::Count, &would);
     if (would <= *limit) return true;
     write_report(rs, format_text("\nExtras not removed: more than %ld extras.\n", *limit));
-    rs.platform->tell_user(format_text("option R removed nothing: %ld extras would go, more than TRAVO_MAX_REMOVE=%ld",
-                                       would, *limit));
+    rs.platform->tell_user(format_text("option R removed nothing: %ld extras would go, more than %s", would,
+                                       rs.platform->removal_limit_text(*limit).c_str()));
     return false;
 }
 }  // namespace
@@ -54,10 +71,12 @@ void finish_compare(RunState& rs) {
             if (!rs.output_fp->sync()) fatal_cleanup(rs, "ERROR - Unable to write output file.");
             remove_extras(rs, pass);
             if (pass == RemovalPass::DryRun)
-                rs.platform->tell_user("TRAVO_MAX_REMOVE=0: nothing removed; the report lists what would go");
+                rs.platform->tell_user(rs.platform->removal_limit_text(0) +
+                                       ": nothing removed; the report lists what would go");
         }
     }
     write_summary(rs);
+    tell_unchecked(rs);
     rs.master_fp.reset();
     if (rs.items == rs.matches) {
         show_message(rs, SLOT_STATUS, "Compare completed, no changes found.");
@@ -91,17 +110,18 @@ const char* const kPredates = " (there before the master file was written)";
 void write_outcome(RunState& rs, Removal r, bool directory, const std::string& path) {
     switch (r) {
     case Removal::Removed:
-        write_removal(rs, directory ? "Removed directory" : "Removed file", path);
+        write_removal(rs, RecordKind::Removed, directory, directory ? "Removed directory" : "Removed file", path);
         break;
     case Removal::InUse:
-        write_removal(rs, "Kept file", path + " (in use by another run)");
+        write_removal(rs, RecordKind::Kept, directory, "Kept file", path, " (in use by another run)");
         break;
     case Removal::Predates:
-        write_removal(rs, directory ? "Kept directory" : "Kept file", path + kPredates);
+        write_removal(rs, RecordKind::Kept, directory, directory ? "Kept directory" : "Kept file", path, kPredates);
         break;
     case Removal::Failed:
     case Removal::Changed:
-        write_removal(rs, directory ? "Unable to remove directory" : "Unable to remove file", path);
+        write_removal(rs, RecordKind::Unable, directory,
+                      directory ? "Unable to remove directory" : "Unable to remove file", path);
         break;
     }
 }
@@ -134,14 +154,16 @@ void remove_extras(RunState& rs, RemovalPass pass, Count* would) {
         if (n->matched & MATCH_CONTESTED) {
             // Two entries claimed this directory by two spellings: what lies
             // below it cannot be told to be extra.
-            if (tell) write_removal(rs, "Kept directory", path + " (claimed by two spellings)");
+            if (tell) write_removal(rs, RecordKind::Kept, true, "Kept directory", path, " (claimed by two spellings)");
             continue;
         }
         if (!n->matched && descends(rs, n->attrib, n->name) && !rs.master_root.empty() &&
             rs.master_root.size() + relative.size() + 1 + 3 > rs.traits().path_limit) {
             // Written from a longer search path, the master file could not
             // record this directory: its content was never compared.
-            if (tell) write_removal(rs, "Kept directory", path + " (too deep for the master file's search path)");
+            if (tell)
+                write_removal(rs, RecordKind::Kept, true, "Kept directory", path,
+                              " (too deep for the master file's search path)");
             continue;
         }
         if (descends(rs, n->attrib, n->name)) {
@@ -153,7 +175,8 @@ void remove_extras(RunState& rs, RemovalPass pass, Count* would) {
             if (tell) show_path(rs, SLOT_DIR, n->dir_path);
             if (n->matched) continue;
             if (would) ++*would;
-            if (pass == RemovalPass::DryRun) write_removal(rs, "Would remove directory", path);
+            if (pass == RemovalPass::DryRun)
+                write_removal(rs, RecordKind::WouldRemove, true, "Would remove directory", path);
             if (!act) continue;
             make_room_for_removal(rs, path);
             write_outcome(rs, relative.empty() ? Removal::Failed : p.remove_dir_beneath(rs.search_path, relative),
@@ -164,11 +187,11 @@ void remove_extras(RunState& rs, RemovalPass pass, Count* would) {
         // The report being written and the master file it comes from are
         // never removed, even where they lie in the tree as extras.
         if (const char* why = run_file_kept(rs, *n, path)) {
-            if (tell) write_removal(rs, "Kept file", path + why);
+            if (tell) write_removal(rs, RecordKind::Kept, false, "Kept file", path, why);
             continue;
         }
         if (would) ++*would;
-        if (pass == RemovalPass::DryRun) write_removal(rs, "Would remove file", path);
+        if (pass == RemovalPass::DryRun) write_removal(rs, RecordKind::WouldRemove, false, "Would remove file", path);
         if (!act) continue;
         make_room_for_removal(rs, path);
         const ListedFile seen{n->id, n->size, n->date, n->time};

@@ -47,6 +47,10 @@ Count report_extras(RunState& rs, Count changes) {
         if (descends(rs, n->attrib, n->name) && n->children) {
             LevelScope level(rs);
             rs.cur_list = n->children;
+            if (n->children->unread) {
+                rs.cur_dir = std::string(n->dir_path) + n->name + "\\";
+                write_unreadable(rs);
+            }
             changes = report_extras(rs, changes);
         }
     }

@@ -4,6 +4,7 @@
 #include <cinttypes>
 
 #include "compare/compare.h"
+#include "compare/records.h"
 #include "console/status_screen.h"
 #include "base/text_format.h"
 #include "console/fatal.h"
@@ -19,6 +20,16 @@ std::string file_detail(const char* who, int64_t size, int32_t date, int32_t tim
 std::string dir_detail(const char* who, int32_t date, int32_t time, uint16_t mode) {
     return format_text("      %s -                 Date : %06" PRId32 "  Time : %06" PRId32 "  Mode : %s\n", who, date, time,
                   mode_string(mode).c_str());
+}
+
+EntryFacts facts_of(const MasterEntry& m) { return EntryFacts{m.size, m.date, m.time, m.mode}; }
+EntryFacts facts_of(const FileNode& n) { return EntryFacts{n.size, n.date, n.time, n.attrib}; }
+
+void tell_sink(RunState& rs, RecordKind kind, bool directory, const std::string& path, const EntryFacts* master,
+               const EntryFacts* actual, std::string_view reason = {}) {
+    if (!rs.records) return;
+    Record r{kind, directory, path, master, actual, reason};
+    rs.records->record(r);
 }
 }  // namespace
 
@@ -97,6 +108,8 @@ void write_change_line(RunState& rs, Count changes) {
 }
 
 void write_mismatch(RunState& rs, const std::string& name, const MasterEntry& m, const FileNode& node) {
+    const EntryFacts master = facts_of(m), actual = facts_of(node);
+    tell_sink(rs, RecordKind::Mismatched, m.mode & ATTR_DIRECTORY, rs.cur_dir + name, &master, &actual);
     if (m.mode & ATTR_DIRECTORY)
         write_report(rs, "Mismatched Directory : " + rs.cur_dir + name + "\n" + dir_detail("Master", m.date, m.time, m.mode) +
                              dir_detail("Actual", node.date, node.time, node.attrib));
@@ -107,6 +120,8 @@ void write_mismatch(RunState& rs, const std::string& name, const MasterEntry& m,
 }
 
 void write_missing(RunState& rs, const std::string& name, const MasterEntry& m) {
+    const EntryFacts master = facts_of(m);
+    tell_sink(rs, RecordKind::Missing, m.mode & ATTR_DIRECTORY, rs.cur_dir + name, &master, nullptr);
     if (m.mode & ATTR_DIRECTORY)
         write_report(rs, "Missing Directory :    " + rs.cur_dir + name + "\n" + dir_detail("Master", m.date, m.time, m.mode));
     else
@@ -116,6 +131,8 @@ void write_missing(RunState& rs, const std::string& name, const MasterEntry& m) 
 
 void write_extra(RunState& rs, const FileNode& node) {
     std::string path = std::string(node.dir_path) + node.name;
+    const EntryFacts actual = facts_of(node);
+    tell_sink(rs, RecordKind::Extra, node.attrib & ATTR_DIRECTORY, path, nullptr, &actual);
     if (node.attrib & ATTR_DIRECTORY)
         write_report(rs, "Extra Directory :      " + path + "\n" + dir_detail("Actual", node.date, node.time, node.attrib));
     else
@@ -123,8 +140,10 @@ void write_extra(RunState& rs, const FileNode& node) {
                              file_detail("Actual", node.size, node.date, node.time, node.attrib));
 }
 
-void write_removal(RunState& rs, const char* what, const std::string& path) {
-    write_report(rs, std::string(what) + " " + path + "\n");
+void write_removal(RunState& rs, RecordKind kind, bool directory, const char* what, const std::string& path,
+                   std::string_view reason) {
+    tell_sink(rs, kind, directory, path, nullptr, nullptr, reason);
+    write_report(rs, std::string(what) + " " + path + std::string(reason) + "\n");
     // Each removal is in the file before the next one starts: a report that
     // cannot take its line stops the removals.
     if (!rs.output_fp->sync()) fatal_cleanup(rs, "ERROR - Unable to write output file.");
@@ -135,6 +154,11 @@ void make_room_for_removal(RunState& rs, const std::string& path) {
     // with its reason, and CR LF.
     const size_t room = path.size() + 80;
     if (!rs.output_fp->reserve(room)) fatal_cleanup(rs, "ERROR - Unable to write output file.");
+}
+
+void write_unreadable(RunState& rs) {
+    ++rs.unreadable;
+    tell_sink(rs, RecordKind::Unreadable, true, rs.cur_dir, nullptr, nullptr);
 }
 
 void write_summary(RunState& rs) {

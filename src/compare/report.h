@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "master/read_master.h"
 #include "base/run_state.h"
+#include "compare/records.h"
 
 namespace travo {
 
@@ -19,7 +20,12 @@ void write_change_line(RunState& rs, Count changes);
 void write_mismatch(RunState& rs, const std::string& name, const MasterEntry& m, const FileNode& node);
 void write_missing(RunState& rs, const std::string& name, const MasterEntry& m);
 void write_extra(RunState& rs, const FileNode& node);
-void write_removal(RunState& rs, const char* what, const std::string& path);
+// A removal's outcome line: what, the path and the reason a kept entry stayed.
+void write_removal(RunState& rs, RecordKind kind, bool directory, const char* what, const std::string& path,
+                   std::string_view reason = {});
+// The directory cur_dir names could not be read: counted and told to the
+// record sink; the report shows its recorded entries as missing.
+void write_unreadable(RunState& rs);
 // Before a removal: the report has room for its line, whatever the outcome,
 // or the run ends before anything goes.
 void make_room_for_removal(RunState& rs, const std::string& path);

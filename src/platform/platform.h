@@ -118,6 +118,8 @@ public:
     virtual bool keep_entries_older_than(const std::string& path) = 0;
     // The most extras option R may remove, when the user set one.
     virtual std::optional<long> removal_limit() { return std::nullopt; }
+    // How the user set that limit, for the lines that tell what it did.
+    virtual std::string removal_limit_text(long limit) { return "TRAVO_MAX_REMOVE=" + std::to_string(limit); }
     // Whether a name the form does not list at this path is left out only
     // because another spelling of it, equal but for case, stands beside it.
     virtual bool hidden_by_case_twin(const std::string& path) {

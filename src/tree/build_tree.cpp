@@ -22,6 +22,8 @@ void build_tree(RunState& rs) {
     show_path(rs, SLOT_DIR, rs.cur_dir);
     auto search = rs.platform->find_first(rs.cur_dir + "*.*", kListingMask);
     FileNode* tail = rs.cur_list;
+    // Told apart from an empty directory: the compare says it was not checked.
+    tail->unread = search->failed();
     const char* dir_path = nullptr;  // one copy shared by the listing's nodes
     for (FindEntry e; search->next(e);) {
         Listed entry = take_entry(rs, e);

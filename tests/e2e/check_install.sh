@@ -64,15 +64,18 @@ elif [ "$mode" != --install ]; then
     exit 2
 fi
 
-expected="bin/travo-dos
+expected="bin/travo
+bin/travo-dos
 bin/travo-os2
+share/bash-completion/completions/travo
 share/doc/travo/README.md
 share/man/man1/travo-dos.1
-share/man/man1/travo-os2.1"
+share/man/man1/travo-os2.1
+share/man/man1/travo.1"
 actual=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual" = "$expected" ] || fail "installed files differ:
 $(diff <(echo "$expected") <(echo "$actual") || true)"
-for exe in travo-dos travo-os2; do
+for exe in travo travo-dos travo-os2; do
     [ -x "$prefix/bin/$exe" ] || fail "$exe is not executable"
 done
 
@@ -83,7 +86,18 @@ if command -v man >/dev/null; then
         grep -q "TRAVO_DRIVES" <<<"$page" || fail "man $name shows no drive table"
         grep -q "EXIT STATUS" <<<"$page" || fail "man $name shows no exit statuses"
     done
+    page=$(MANPATH="$prefix/share/man" MANWIDTH=80 man travo 2>&1) || fail "man travo: $page"
+    grep -q "JSON LINES" <<<"$page" || fail "man travo shows no JSON Lines"
+    grep -q "EXIT STATUS" <<<"$page" || fail "man travo shows no exit statuses"
 fi
+
+# The completion offers the subcommands and a subcommand's options.
+words=$(bash -c '. "$1"; COMP_WORDS=(travo c); COMP_CWORD=1; _travo; echo "${COMPREPLY[*]}"' _ \
+    "$prefix/share/bash-completion/completions/travo") || fail "the bash completion does not load"
+[ "$words" = "create compare" ] || fail "the completion of \"travo c\" gave \"$words\""
+words=$(bash -c '. "$1"; COMP_WORDS=(travo compare --dr); COMP_CWORD=2; _travo; echo "${COMPREPLY[*]}"' _ \
+    "$prefix/share/bash-completion/completions/travo")
+[ "$words" = "--dry-run" ] || fail "the completion of \"travo compare --dr\" gave \"$words\""
 
 # Both executables: --version, --help, and a create and two compares on a
 # tiny tree through the drive table.
@@ -108,4 +122,17 @@ for exe in travo-dos travo-os2; do
     grep -q "Extra File" "$work/d/T.OUT" || fail "$exe report names no extra file"
     rm "$work/c/SRC/B.TXT"
 done
+# travo: a create and two compares on the same tree, from its own directory.
+bin=$prefix/bin/travo
+out=$("$bin" --version) || fail "travo --version failed"
+[ "$out" = "travo $version" ] || fail "travo --version printed \"$out\""
+"$bin" --help | grep -q "usage: travo create" || fail "travo --help printed no usage"
+(cd "$work/c" && "$bin" create -q) || fail "travo create failed"
+[ -f "$work/c/c.mst" ] || fail "travo create wrote no c.mst"
+(cd "$work/c" && "$bin" compare -q) || fail "travo compare of an unchanged tree failed"
+printf 'new\n' >"$work/c/SRC/C.TXT"
+status=0
+(cd "$work/c" && "$bin" compare >"$work/travo.out") || status=$?
+[ $status -eq 2 ] || fail "travo compare with a new file: status $status"
+grep -q "Extra File :           C:.SRC.C.TXT" "$work/travo.out" || fail "travo's report names no extra file"
 echo "installed tree ($mode) checked"

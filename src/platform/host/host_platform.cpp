@@ -102,7 +102,11 @@ Terminal& HostPlatform::terminal() {
     return *terminal_;
 }
 
-void HostPlatform::console_changed() { terminal().update(screen_, false); }
+Terminal* HostPlatform::shown_terminal() { return screen_shown_ ? &terminal() : nullptr; }
+
+void HostPlatform::console_changed() {
+    if (Terminal* t = shown_terminal()) t->update(screen_, false);
+}
 
 std::vector<HostEntry> HostPlatform::listing_for(const std::string& pattern, std::string& name_pattern, bool& failed) {
     size_t cut = pattern.find_last_of("\\/");
@@ -218,7 +222,14 @@ std::optional<long> HostPlatform::removal_limit() {
     return n;
 }
 
-void HostPlatform::tell_user(std::string_view line) { tell_stderr(std::string(line)); }
+void HostPlatform::tell_user(std::string_view line) {
+    if (quiet_) return;
+    // Below the status box once the screen is put back, not inside it.
+    if (terminal_ && terminal_->present())
+        tell_at_exit(std::string(line));
+    else
+        tell_stderr(std::string(line));
+}
 
 bool HostPlatform::hidden_by_case_twin(const std::string& path) {
     poll();
@@ -257,21 +268,22 @@ bool HostPlatform::names_host_path(const std::string& text) {
 
 void HostPlatform::run_command(const std::string& command) {
     poll();
-    terminal().update(screen_, true);
+    Terminal* shown = shown_terminal();
+    if (shown) shown->update(screen_, true);
     bool program_ran = false;
     Interpreter interp{fs_,
                        [this](std::string_view t) { screen_.write(t); },
-                       [this](std::string_view t) {
+                       [shown](std::string_view t) {
                            bool ok = write_all(1, t);
-                           if (!t.empty() && isatty(1)) terminal().mark_unknown(t.back() == '\n');
+                           if (shown && !t.empty() && isatty(1)) shown->mark_unknown(t.back() == '\n');
                            return ok;
                        },
                        [&] { program_ran = true; },
                        std::getenv("PAGER"),
                        [this](std::string_view t) { tell_stderr(std::string(t)); }};
     interp.run(command);
-    if (program_ran)
-        terminal().mark_unknown();
+    if (program_ran && shown)
+        shown->mark_unknown();
     else
         console_changed();
 }
@@ -285,8 +297,10 @@ std::unique_ptr<TextStream> HostPlatform::open_text(const std::string& path, Ope
 
 void HostPlatform::tone() {
     poll();
-    terminal().update(screen_, true);
-    terminal().bell();
+    Terminal* shown = shown_terminal();
+    if (!shown) return;
+    shown->update(screen_, true);
+    shown->bell();
     timespec ts{0, 100 * 1000 * 1000};
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
@@ -298,8 +312,10 @@ void HostPlatform::ignore_break() { ignore_breaks(); }
 
 void HostPlatform::read_key() {
     poll();
-    terminal().update(screen_, true);
-    terminal().read_key(screen_);
+    Terminal* shown = shown_terminal();
+    if (!shown) return;
+    shown->update(screen_, true);
+    shown->read_key(screen_);
     poll();
 }
 
@@ -319,7 +335,7 @@ void HostPlatform::write_stdout(std::string_view text) {
 }
 
 void HostPlatform::report_failure(std::string_view message) {
-    if (terminal().present()) return;
+    if (Terminal* shown = shown_terminal(); shown && shown->present()) return;
     size_t end = message.find_last_not_of(' ');
     tell_stderr(std::string(message.substr(0, end == std::string_view::npos ? 0 : end + 1)));
 }
@@ -368,7 +384,7 @@ void HostPlatform::exit_process(int status) {
     for (const std::string& dos : fs_.remove_leftover_reservations())
         tell_stderr("working file " + dos + " was left behind; removed at exit");
     long unchecked = skipped_ + fs_.hidden_names();
-    if (unchecked > 0)
+    if (unchecked > 0 && !quiet_)
         tell_stderr(unchecked == 1 ? "1 name not checked: this build cannot hold it or the master file cannot carry it"
                                    : std::to_string(unchecked) +
                                          " names not checked: this build cannot hold them or the master file "

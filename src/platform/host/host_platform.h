@@ -81,6 +81,11 @@ public:
     void set_program_name(std::string name) { program_name_ = std::move(name); }
 
 protected:
+    // The screen is mirrored to the terminal and key waits wait; when off,
+    // the terminal is never touched and a key wait returns at once.
+    void set_screen_shown(bool shown) { screen_shown_ = shown; }
+    // No notes on standard error: only the failure a run ends with.
+    void set_quiet(bool quiet) { quiet_ = quiet; }
     void poll();
     void console_changed();
     // A directory search over the host listing of the pattern's directory,
@@ -101,17 +106,22 @@ protected:
     HostFs fs_;
     VirtualScreen screen_;
 
-private:
-    void tell_stderr(const std::string& line);
     // A line for standard error once the screen is put back, so that it
     // stands below the status box and not inside it.
     void tell_at_exit(const std::string& line);
+
+private:
+    void tell_stderr(const std::string& line);
 
     const FormTraits& traits_;
     // Opened at the first use of the console, so that a run that only writes
     // to standard output (--help, --version) leaves the terminal as it was.
     Terminal& terminal();
+    // The terminal when the screen is shown on it, else null.
+    Terminal* shown_terminal();
     std::optional<Terminal> terminal_;
+    bool screen_shown_ = true;
+    bool quiet_ = false;
     long skipped_ = 0;
     std::vector<std::string> exit_lines_;
     bool told_no_start_dir_ = false;

@@ -1,0 +1,36 @@
+// What a compare found and did, entry by entry, for a reader other than the
+// report (a machine-readable log). The report stays the record; a sink only
+// sees the same facts as they are written.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace travo {
+
+enum class RecordKind { Mismatched, Missing, Extra, Removed, Kept, Unable, WouldRemove, Unreadable };
+
+// An entry's recorded or listed facts: DDMMYY, HHMMSS, the attribute word.
+struct EntryFacts {
+    int64_t size = 0;
+    int32_t date = 0;
+    int32_t time = 0;
+    uint16_t mode = 0;
+};
+
+struct Record {
+    RecordKind kind;
+    bool directory = false;
+    std::string_view path;    // the full path, as the report names it
+    const EntryFacts* master = nullptr;
+    const EntryFacts* actual = nullptr;
+    std::string_view reason;  // why an entry was kept, as the report says it
+};
+
+class RecordSink {
+public:
+    virtual ~RecordSink() = default;
+    virtual void record(const Record& r) = 0;
+};
+
+}  // namespace travo

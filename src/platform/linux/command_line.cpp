@@ -1,0 +1,243 @@
+#include "platform/linux/command_line.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace travo::linux_cli {
+
+namespace {
+// Long options only: the values past the letters' range.
+enum : int {
+    kTopOnly = 256, kKeep, kCheck, kNoDirDates, kDots, kJson, kRemoveExtras, kDryRun, kMaxRemove,
+    kProgress, kNoProgress, kThreads, kScreen, kHelp
+};
+
+const option kCommon[] = {
+    {"quiet", no_argument, nullptr, 'q'},       {"progress", no_argument, nullptr, kProgress},
+    {"no-progress", no_argument, nullptr, kNoProgress}, {"threads", required_argument, nullptr, kThreads},
+    {"screen", no_argument, nullptr, kScreen},  {"help", no_argument, nullptr, kHelp},
+};
+const option kCreate[] = {
+    {"output", required_argument, nullptr, 'o'},      {"include", required_argument, nullptr, 'i'},
+    {"exclude", required_argument, nullptr, 'e'},     {"exclude-dir", required_argument, nullptr, 'x'},
+    {"top-only", no_argument, nullptr, kTopOnly},     {"keep", no_argument, nullptr, kKeep},
+};
+const option kCompare[] = {
+    {"master", required_argument, nullptr, 'm'},        {"check", required_argument, nullptr, kCheck},
+    {"no-dir-dates", no_argument, nullptr, kNoDirDates}, {"dots", no_argument, nullptr, kDots},
+    {"report", required_argument, nullptr, 'r'},        {"json", required_argument, nullptr, kJson},
+    {"remove-extras", no_argument, nullptr, kRemoveExtras}, {"dry-run", no_argument, nullptr, kDryRun},
+    {"max-remove", required_argument, nullptr, kMaxRemove},
+};
+
+std::vector<option> options_of(Verb verb) {
+    std::vector<option> all(std::begin(kCommon), std::end(kCommon));
+    if (verb == Verb::Create) all.insert(all.end(), std::begin(kCreate), std::end(kCreate));
+    if (verb == Verb::Compare) all.insert(all.end(), std::begin(kCompare), std::end(kCompare));
+    all.push_back(option{nullptr, 0, nullptr, 0});
+    return all;
+}
+
+// A whole decimal count, 0 to max.
+std::optional<long> count_of(const char* text, long max) {
+    if (!text || *text < '0' || *text > '9') return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    long n = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || n < 0 || n > max) return std::nullopt;
+    return n;
+}
+
+// "size,date,time,mode" in any order, each at most once, at least one.
+bool read_checks(const std::string& text, Command& c) {
+    c.size = c.date = c.time = c.mode = false;
+    size_t start = 0;
+    for (;;) {
+        size_t comma = text.find(',', start);
+        std::string word = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        bool* flag = word == "size" ? &c.size : word == "date" ? &c.date : word == "time" ? &c.time
+                   : word == "mode" ? &c.mode : nullptr;
+        if (!flag || *flag) return false;
+        *flag = true;
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
+}
+
+// The option getopt just refused, as the user typed it.
+std::string refused_option(char** argv, int argc) {
+    if (optopt > 0 && optopt < 256) return std::string("-") + static_cast<char>(optopt);
+    return optind >= 1 && optind - 1 < argc && argv[optind - 1] ? argv[optind - 1] : "?";
+}
+}  // namespace
+
+std::string usage_text() {
+    return "usage: travo create [OPTIONS] [DIR] [-o MASTER]\n"
+           "       travo compare [OPTIONS] [DIR] [-m MASTER]\n"
+           "       travo help | --help | --version\n";
+}
+
+std::string help_text() {
+    return usage_text() +
+           "\n"
+           "Snapshot the directory tree DIR (default: the working directory) into a master\n"
+           "file, and later compare the live tree with it.\n"
+           "MASTER defaults to NAME.mst in the working directory, NAME being DIR's name.\n"
+           "\n"
+           "create:\n"
+           "  -o, --output MASTER       the master file to write\n"
+           "  -i, --include PATTERN     record only files matching PATTERN (repeatable)\n"
+           "  -e, --exclude PATTERN     leave out files matching PATTERN (repeatable)\n"
+           "  -x, --exclude-dir PATTERN leave out directories matching PATTERN (repeatable)\n"
+           "      --top-only            no subdirectories\n"
+           "      --keep                refuse to overwrite an existing master file (status 4)\n"
+           "compare:\n"
+           "  -m, --master MASTER       the master file to compare with\n"
+           "      --check=LIST          what to compare: size,date,time,mode (default all)\n"
+           "      --no-dir-dates        do not compare directories' dates and times\n"
+           "      --dots                report the entries . and ..\n"
+           "  -r, --report FILE         the text report (default: standard output)\n"
+           "      --json FILE           one JSON object per record ('-': standard output)\n"
+           "      --remove-extras       remove files and directories the master file lacks\n"
+           "      --dry-run             with --remove-extras: list what would go, remove nothing\n"
+           "      --max-remove N        with --remove-extras: remove nothing when more than N would go\n"
+           "both:\n"
+           "  -q, --quiet               no report on standard output, no progress, no notes\n"
+           "      --progress, --no-progress\n"
+           "                            a progress line on standard error (default: on a terminal)\n"
+           "      --threads N           threads that read directories ahead (0 or 1: none)\n"
+           "      --screen              the full-screen status box and key waits\n"
+           "\n"
+           "Exit status: 0 master file written or no changes, 1 error, 2 changes found,\n"
+           "4 master file kept by --keep. See travo(1).\n";
+}
+
+Parsed parse_command_line(int argc, char** argv) {
+    Parsed p;
+    auto fail = [&](std::string why) {
+        p.command.reset();
+        p.error = std::move(why);
+        return p;
+    };
+    if (argc < 2) return fail("no subcommand given");
+    Command c;
+    const std::string first = argv[1];
+    if (first == "--help" || first == "-h" || first == "help") {
+        if (argc > 2) return fail("help takes no arguments");
+        c.verb = Verb::Help;
+        p.command = c;
+        return p;
+    }
+    if (first == "--version") {
+        if (argc > 2) return fail("--version takes no arguments");
+        c.verb = Verb::Version;
+        p.command = c;
+        return p;
+    }
+    if (first == "create")
+        c.verb = Verb::Create;
+    else if (first == "compare")
+        c.verb = Verb::Compare;
+    else if (!first.empty() && first[0] == '-')
+        return fail("an option before the subcommand: " + first + " (the subcommand comes first)");
+    else
+        return fail("unknown subcommand '" + first + "'");
+
+    const std::vector<option> longs = options_of(c.verb);
+    const char* shorts = c.verb == Verb::Create ? ":qo:i:e:x:h" : ":qm:r:h";
+    std::vector<std::string> positional;
+    // getopt_long permutes: options may follow DIR, and "--" ends them.
+    int sub_argc = argc - 1;
+    char** sub_argv = argv + 1;
+    optind = 0;  // a fresh scan: getopt keeps state between calls
+    opterr = 0;
+    bool help = false;
+    for (;;) {
+        int index = -1;
+        int opt = getopt_long(sub_argc, sub_argv, shorts, longs.data(), &index);
+        if (opt == -1) break;
+        const char* arg = optarg;
+        switch (opt) {
+        case 'q': c.quiet = true; break;
+        case 'h':
+        case kHelp: help = true; break;
+        case kProgress: c.progress = true; break;
+        case kNoProgress: c.progress = false; break;
+        case kScreen: c.screen = true; break;
+        case kThreads: {
+            auto n = count_of(arg, 64);
+            if (!n) return fail(std::string("--threads takes a count from 0 to 64, not '") + arg + "'");
+            c.threads = static_cast<int>(*n);
+            break;
+        }
+        case 'o':
+        case 'm':
+            if (c.master) return fail(std::string("the master file is given twice: -") + static_cast<char>(opt));
+            c.master = arg;
+            break;
+        case 'i': c.include.push_back(arg); break;
+        case 'e': c.exclude.push_back(arg); break;
+        case 'x': c.exclude_dir.push_back(arg); break;
+        case kTopOnly: c.top_only = true; break;
+        case kKeep: c.keep = true; break;
+        case kCheck:
+            if (!read_checks(arg, c))
+                return fail(std::string("--check takes a list of size, date, time and mode, each at most once, "
+                                        "separated by commas, not '") + arg + "'");
+            break;
+        case kNoDirDates: c.no_dir_dates = true; break;
+        case kDots: c.dots = true; break;
+        case 'r':
+            if (c.report) return fail("the report is given twice");
+            c.report = arg;
+            break;
+        case kJson:
+            if (c.json) return fail("--json is given twice");
+            c.json = arg;
+            break;
+        case kRemoveExtras: c.remove_extras = true; break;
+        case kDryRun: c.dry_run = true; break;
+        case kMaxRemove: {
+            auto n = count_of(arg, LONG_MAX);
+            if (!n) return fail(std::string("--max-remove takes a count, not '") + arg + "'");
+            c.max_remove = *n;
+            break;
+        }
+        case ':':
+            return fail("option " + refused_option(sub_argv, sub_argc) + " needs an argument");
+        default:
+            return fail(first + " has no option " + refused_option(sub_argv, sub_argc));
+        }
+    }
+    for (int i = optind; i < sub_argc; ++i) positional.push_back(sub_argv[i]);
+    if (help) {
+        c.verb = Verb::Help;
+        p.command = c;
+        return p;
+    }
+    if (positional.size() > 1) return fail("one directory at most, not " + std::to_string(positional.size()));
+    if (!positional.empty()) c.dir = positional[0];
+    if (c.dir.empty()) return fail("an empty directory name");
+    if (c.master && c.master->empty()) return fail("an empty master file name");
+    if (c.master && *c.master == "-")
+        return fail("the master file cannot be standard output or input: '-' is not allowed for a master file");
+    if (c.report && c.report->empty()) return fail("an empty report file name");
+    if (c.json && c.json->empty()) return fail("an empty --json file name");
+    if (c.report && c.json && *c.report == "-" && *c.json == "-")
+        return fail("the report and --json cannot both go to standard output");
+    if ((c.dry_run || c.max_remove) && !c.remove_extras)
+        return fail(std::string(c.dry_run ? "--dry-run" : "--max-remove") + " needs --remove-extras");
+    for (const auto* list : {&c.include, &c.exclude, &c.exclude_dir})
+        for (const std::string& pattern : *list)
+            if (pattern.empty() || pattern.find_first_of("/ \t\n\v\f\r") != std::string::npos || pattern == "<==")
+                return fail("pattern '" + pattern +
+                            "' cannot be used: a pattern matches one name, so it holds no '/' and no blank");
+    p.command = c;
+    return p;
+}
+
+}  // namespace travo::linux_cli

@@ -1,0 +1,50 @@
+// The Linux command line of travo: a subcommand, getopt_long options and a
+// directory, read into a plain record. Nothing here touches the disk.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace travo::linux_cli {
+
+enum class Verb { Create, Compare, Help, Version };
+
+struct Command {
+    Verb verb = Verb::Help;
+    std::string dir = ".";
+    std::optional<std::string> master;  // -o (create) or -m (compare)
+    // create
+    std::vector<std::string> include, exclude, exclude_dir;
+    bool top_only = false;
+    bool keep = false;
+    // compare
+    bool size = true, date = true, time = true, mode = true;
+    bool no_dir_dates = false;
+    bool dots = false;
+    std::optional<std::string> report;  // "-": standard output
+    std::optional<std::string> json;    // "-": standard output
+    bool remove_extras = false;
+    bool dry_run = false;
+    std::optional<long> max_remove;
+    // both
+    bool quiet = false;
+    std::optional<bool> progress;  // unset: on when standard error is a terminal
+    std::optional<int> threads;
+    bool screen = false;
+};
+
+struct Parsed {
+    std::optional<Command> command;
+    std::string error;  // a usage error, when command is empty
+};
+
+// argv as main gets it, the program's name first.
+Parsed parse_command_line(int argc, char** argv);
+
+// The synopsis lines, each ending with a line feed.
+std::string usage_text();
+// --help: the synopsis, every option and the exit statuses.
+std::string help_text();
+
+}  // namespace travo::linux_cli

@@ -1,0 +1,133 @@
+#include "platform/linux/json_lines.h"
+
+#include <unistd.h>
+
+#include "base/text_format.h"
+#include "base/utf8_cells.h"
+#include "platform/host/host_fs.h"
+#include "platform/platform.h"
+
+namespace travo::linux_cli {
+
+namespace {
+const char* kind_name(RecordKind k) {
+    switch (k) {
+    case RecordKind::Mismatched: return "mismatched";
+    case RecordKind::Missing: return "missing";
+    case RecordKind::Extra: return "extra";
+    case RecordKind::Removed: return "removed";
+    case RecordKind::Kept: return "kept";
+    case RecordKind::Unable: return "unable";
+    case RecordKind::WouldRemove: return "would_remove";
+    case RecordKind::Unreadable: return "unreadable";
+    }
+    return "unknown";
+}
+
+// The four attributes a compare tells apart: archive, system, hidden,
+// read-only, "-" where clear.
+std::string mode_letters(uint16_t mode) {
+    std::string s = "----";
+    if (mode & ATTR_ARCHIVE) s[0] = 'A';
+    if (mode & ATTR_SYSTEM) s[1] = 'S';
+    if (mode & ATTR_HIDDEN) s[2] = 'H';
+    if (mode & ATTR_READONLY) s[3] = 'R';
+    return s;
+}
+
+std::string facts(const EntryFacts& f, bool directory) {
+    std::string s = "{";
+    if (!directory) s += format_text("\"size\":%lld,", static_cast<long long>(f.size));
+    s += "\"date\":\"" + iso_date(f.date, f.time) + "\",\"mode\":\"" + mode_letters(f.mode) + "\"}";
+    return s;
+}
+}  // namespace
+
+std::string json_text(std::string_view bytes) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0x80) {
+            size_t n = utf8_sequence_length(bytes, i);
+            if (n > 0) {
+                out.append(bytes.substr(i, n));
+                i += n;
+            } else {
+                out += "\\udc";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+                ++i;
+            }
+            continue;
+        }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+        ++i;
+    }
+    return out;
+}
+
+std::string iso_date(int32_t date, int32_t time) {
+    const int yy = date % 100;
+    return format_text("%04d-%02d-%02dT%02d:%02d:%02d", yy >= 80 ? 1900 + yy : 2000 + yy, date / 100 % 100,
+                       date / 10000, time / 10000, time / 100 % 100, time % 100);
+}
+
+std::string relative_path(std::string_view path, std::string_view search_path) {
+    if (path.size() >= search_path.size() && path.substr(0, search_path.size()) == search_path)
+        path.remove_prefix(search_path.size());
+    while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+    if (path.empty()) return ".";
+    std::string out(path);
+    for (char& ch : out)
+        if (ch == '\\') ch = '/';
+    return out;
+}
+
+std::string json_record(const Record& r, std::string_view search_path) {
+    std::string s = std::string("{\"kind\":\"") + kind_name(r.kind) + "\",\"type\":\"" + (r.directory ? "dir" : "file") +
+                    "\",\"path\":\"" + json_text(relative_path(r.path, search_path)) + "\"";
+    if (r.master) s += ",\"master\":" + facts(*r.master, r.directory);
+    if (r.actual) s += ",\"actual\":" + facts(*r.actual, r.directory);
+    if (!r.reason.empty()) {
+        std::string_view why = r.reason;
+        // The report's " (reason)" without its blank and parentheses.
+        if (why.size() >= 3 && why.substr(0, 2) == " (" && why.back() == ')') why = why.substr(2, why.size() - 3);
+        s += ",\"reason\":\"" + json_text(why) + "\"";
+    }
+    return s + "}";
+}
+
+void JsonLines::record(const Record& r) {
+    if (r.kind == RecordKind::Removed) ++removed_;
+    buffer_ += json_record(r, rs_.search_path);
+    buffer_ += '\n';
+    // Each removal is told before the next one starts.
+    if (buffer_.size() >= 1 << 16 || r.kind == RecordKind::Removed) flush();
+}
+
+void JsonLines::flush() {
+    if (before_write_ && !buffer_.empty()) before_write_();
+    if (!failed_ && !buffer_.empty() && !host::write_fully(fd_, buffer_.data(), buffer_.size())) failed_ = true;
+    buffer_.clear();
+}
+
+bool JsonLines::finish(int status) {
+    buffer_ += format_text("{\"summary\":{\"items\":%ld,\"matches\":%ld,\"mismatched\":%ld,\"missing\":%ld,"
+                           "\"extra\":%ld,\"removed\":%ld,\"unreadable\":%ld,\"status\":%d}}\n",
+                           rs_.items, rs_.matches, rs_.miscompares, rs_.missing, rs_.extras, removed_, rs_.unreadable,
+                           status);
+    flush();
+    return !failed_;
+}
+
+}  // namespace travo::linux_cli

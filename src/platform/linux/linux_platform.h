@@ -1,0 +1,51 @@
+// The platform of travo: the OS/2 form over the host, with a Linux face. No
+// screen unless asked for, the report on standard output when no file is
+// named, a removal limit from the command line, errors that name the user's
+// own paths, a progress line, and the exit statuses scripts expect.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "platform/linux/json_lines.h"
+#include "platform/linux/progress.h"
+#include "platform/linux/run_plan.h"
+#include "platform/os2/os2_platform.h"
+
+namespace travo::linux_cli {
+
+class LinuxPlatform : public Os2Platform {
+public:
+    LinuxPlatform(host::HostFs fs, Settings settings);
+
+    // The run's record, for the progress line, the messages and the summary.
+    void attach(const RunState& rs);
+    // The JSON Lines writer, when --json is given.
+    void set_json(std::unique_ptr<JsonLines> json) { json_ = std::move(json); }
+    // Takes the progress line away before something else is written to the
+    // terminal it may share.
+    void clear_progress();
+
+    std::optional<long> removal_limit() override;
+    std::string removal_limit_text(long limit) override;
+    std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) override;
+    void tell_user(std::string_view line) override;
+    void report_failure(std::string_view message) override;
+    void write_console(std::string_view text) override;
+    [[noreturn]] void exit_process(int status) override;
+
+    // What the core's status 3 (written) and the rest become.
+    static int linux_status(bool create, int status);
+
+private:
+    Settings settings_;
+    const RunState* rs_ = nullptr;
+    std::optional<Progress> progress_;
+    std::unique_ptr<JsonLines> json_;
+};
+
+// A failure message of the core as a Linux user reads it, naming the paths
+// as typed; `dir` is the directory the run was in (C:\ form) when it failed.
+std::string error_text(std::string_view message, const Settings& s, const std::string& dir);
+
+}  // namespace travo::linux_cli

@@ -1,0 +1,63 @@
+// How a Linux command line becomes a run of the core: the tree is drive C
+// and its root the search path C:\, the master file's and the report's
+// directories and the working files' place are drives of their own, and the
+// core gets the argument vector the OS/2 build would. Every host path is
+// checked here first, so a mistyped one gets a Linux error naming it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host/drive_table.h"
+#include "platform/linux/command_line.h"
+
+namespace travo::linux_cli {
+
+// The drive letters of a run.
+inline constexpr char kTreeDrive = 'C';
+inline constexpr char kMasterDrive = 'M';
+inline constexpr char kReportDrive = 'O';
+inline constexpr char kFastDrive = 'R';
+// The report's name when it goes to standard output: on a drive that no
+// directory stands for, so no file of the tree can ever be taken for it.
+inline constexpr const char* kStdoutReport = "O:\\(standard output)";
+
+// What the front end's platform needs to know of the run.
+struct Settings {
+    bool create = false;
+    bool quiet = false;
+    bool progress = false;
+    bool screen = false;
+    bool report_to_stdout = false;
+    bool dry_run = false;
+    std::optional<long> removal_limit;
+    // As the user named them, for messages.
+    std::string dir;
+    std::string master;
+    std::string report;
+    std::string fast_dir;
+};
+
+struct Plan {
+    host::DriveTable drives;
+    std::string start_dir;  // the host directory the run starts in: DIR
+    std::vector<std::string> core_args;
+    std::optional<std::string> json;  // a host path, or "-"
+    Settings settings;
+};
+
+struct Planned {
+    std::optional<Plan> plan;
+    std::string error;  // the reason, naming the path, when plan is empty
+};
+
+// stderr_is_terminal: where alone the progress line is drawn.
+Planned plan_run(const Command& c, bool stderr_is_terminal);
+
+// DIR's name for the default master file: its last component as typed, or
+// for ".", ".." and "/"-ended forms the canonical directory's own name;
+// empty for the root.
+std::string tree_name(const std::string& typed, const std::string& canonical);
+
+}  // namespace travo::linux_cli

@@ -1,0 +1,355 @@
+// travo, the Linux command line, end to end on temporary trees: its master
+// files and reports byte for byte those of travo-os2 over the same tree, the
+// command line's defaults, statuses and errors, removal that keeps to its
+// extras, JSON Lines read back by Python, and the time-zone hint.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <random>
+#include <set>
+
+#include "e2e/executables.h"
+#include "support/run_as.h"
+#include "support/run_exe.h"
+#include "support/temp_dir.h"
+#include "support/tree_inventory.h"
+
+namespace travo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+void set_time(const std::string& path, std::time_t when) {
+    timespec ts[2] = {{when, 0}, {when, 0}};
+    utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW);
+}
+
+// The report without its first line, the only one that holds the time.
+std::string without_timestamp(const std::string& report) {
+    size_t eol = report.find('\n');
+    return eol == std::string::npos ? std::string() : report.substr(eol + 1);
+}
+
+// A work place: the tree T, a sentinel S beside it, and the places for
+// master files and reports; every run is checked against them.
+class Travo : public testing::Test {
+protected:
+    Travo() {
+        w.mkdir("T");
+        w.write("S/keep.txt", "sentinel\n");
+        w.mkdir("m");
+        w.mkdir("o");
+    }
+    std::string T() const { return w / "T"; }
+    ExeResult travo(const std::vector<std::string>& args, const std::string& cwd = "",
+                    const std::map<std::string, std::string>& env = {}) {
+        return run_exe(TRAVO_LINUX_EXE, args, env, cwd.empty() ? w.path() : cwd, scratch.path());
+    }
+    ExeResult os2(const std::vector<std::string>& args, const std::string& drives,
+                  const std::map<std::string, std::string>& extra = {}) {
+        std::map<std::string, std::string> env = extra;
+        env["TRAVO_DRIVES"] = drives;
+        return run_exe(TRAVO_OS2_EXE, args, env, T(), scratch.path());
+    }
+    // The drive table that travo makes of its command line, for travo-os2.
+    std::string drives_for(const std::string& master_dir, const std::string& report_dir) const {
+        return "C=" + T() + ";M=" + master_dir + ";O=" + report_dir + ";R=" + (w / "r") + "|RAMKO";
+    }
+    TempDir w, scratch;
+};
+
+// ---- The same master files and reports as travo-os2 ----------------------
+
+// A tree from a seed: names with blanks, UTF-8, dots, one the OS/2 build
+// cannot hold, sizes and times at random.
+void random_tree(const std::string& root, unsigned seed) {
+    std::mt19937 rng(seed);
+    const char* names[] = {"a.txt", "Read Me", "caf\xc3\xa9.c", "\xe6\x97\xa5\xe6\x9c\xac", ".hidden", "x.y.z",
+                           "A-rather-long-name-of-a-file.text", "bad:name", "sub", "lib", "B", "notes 2026.txt"};
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(std::size(names)) - 1), size(0, 3000),
+        when(0, 400000000), depth(0, 2);
+    std::function<void(const std::string&, int)> fill = [&](const std::string& dir, int level) {
+        fs::create_directories(dir);
+        int n = 2 + static_cast<int>(rng() % 5);
+        for (int i = 0; i < n; ++i) {
+            std::string name = std::string(names[pick(rng)]) + (rng() % 3 ? "" : std::to_string(i));
+            std::string path = dir + "/" + name;
+            if (fs::exists(path)) continue;
+            if (level < 2 && depth(rng) == 0) {
+                fill(path, level + 1);
+            } else {
+                std::ofstream(path, std::ios::binary) << std::string(static_cast<size_t>(size(rng)), 'x');
+                if (rng() % 5 == 0) chmod(path.c_str(), 0444);
+            }
+            set_time(path, 315532800 + when(rng));
+        }
+        set_time(dir, 315532800 + when(rng));
+    };
+    fill(root, 0);
+}
+
+// Some of a tree's files changed, removed and added, at random.
+void change_tree(const std::string& root, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<fs::path> files;
+    for (auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) files.push_back(e.path());
+    for (const fs::path& f : files) {
+        switch (rng() % 6) {
+        case 0: fs::remove(f); break;
+        case 1: chmod(f.c_str(), 0644); std::ofstream(f, std::ios::app) << "more"; break;
+        case 2: set_time(f.string(), 315532800 + static_cast<std::time_t>(rng() % 400000000)); break;
+        case 3: std::ofstream(f.string() + ".new") << "new"; break;
+        default: break;
+        }
+    }
+    fs::create_directories(root + "/added dir/deeper");
+    std::ofstream(root + "/added dir/deeper/f") << "f";
+}
+
+class TravoSameAsOs2 : public Travo, public testing::WithParamInterface<unsigned> {};
+
+TEST_P(TravoSameAsOs2, MasterFileAndReportAreByteForByteThoseOfTravoOs2) {
+    const unsigned seed = GetParam();
+    if (seed == 0)
+        fs::copy(std::string(TRAVO_SOURCE_DIR) + "/sample/tree", T(), fs::copy_options::recursive);
+    else
+        random_tree(T(), seed);
+    w.mkdir("m2");
+    w.mkdir("o2");
+    w.mkdir("r");
+    std::vector<std::string> lists;
+    if (seed % 2 == 0) lists = {"-x", "TMP", "-e", "*.tmp"};
+    if (seed == 3) lists = {"-i", "*.c", "-i", "*.TXT", "-x", "lib"};
+    std::vector<std::string> create = {"create", T(), "-o", w / "m/T.mst"};
+    create.insert(create.end(), lists.begin(), lists.end());
+    ExeResult a = travo(create);
+    ASSERT_EQ(a.status, 0) << a.err;
+    std::vector<std::string> os2_create = {"/MX", "C:\\", "M:\\T.mst"};
+    for (size_t i = 0; i < lists.size(); i += 2)
+        os2_create.insert(os2_create.end(), {lists[i] == "-x" ? "/X" : lists[i] == "-e" ? "/E" : "/I", lists[i + 1]});
+    ExeResult b = os2(os2_create, drives_for(w / "m2", w / "o2"));
+    ASSERT_EQ(b.status, 3) << b.err;
+    ASSERT_FALSE(w.read("m/T.mst").empty());
+    EXPECT_EQ(w.read("m/T.mst"), w.read("m2/T.mst"));
+
+    change_tree(T(), seed + 100);
+    a = travo({"compare", T(), "-m", w / "m/T.mst", "-r", w / "o/report.txt"});
+    b = os2({"/SDTAWB", "C:\\", "M:\\T.mst", "O:\\report.txt", "R"}, drives_for(w / "m2", w / "o2"));
+    EXPECT_EQ(a.status, b.status) << a.err << b.err;
+    EXPECT_EQ(a.status, 2);
+    EXPECT_NE(w.read("o/report.txt").find("Search path : C:\\ \r\n"), std::string::npos);
+    EXPECT_EQ(without_timestamp(w.read("o/report.txt")), without_timestamp(w.read("o2/report.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleAndRandomTrees, TravoSameAsOs2, testing::Values(0u, 1u, 2u, 3u, 4u, 5u));
+
+// ---- Defaults, paths, statuses ---------------------------------------------
+
+TEST_F(Travo, DefaultsToTheWorkingDirectoryAndNamesTheMasterFileAfterIt) {
+    w.write("T/a.txt", "a\n");
+    ExeResult r = travo({"create"}, T());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    // The master file in the tree is the run's own file: never recorded.
+    ASSERT_TRUE(w.exists("T/T.mst"));
+    EXPECT_EQ(w.read("T/T.mst").find("T.mst"), std::string::npos);
+    r = travo({"compare"}, T());
+    EXPECT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find("Items :   1      Matches :   1"), std::string::npos) << r.out;
+    // From above, DIR names it: the same master file found again.
+    r = travo({"compare", "T", "-m", "T/T.mst"});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+struct PathCase {
+    const char* name;
+    const char* dir;     // as typed, relative to the work place
+    const char* master;  // nullptr: the default
+    const char* made;    // where the master file is then
+};
+
+class TravoPaths : public Travo, public testing::WithParamInterface<PathCase> {};
+
+TEST_P(TravoPaths, RelativeAndAbsolutePathsWithBlanksAndUtf8) {
+    const PathCase& p = GetParam();
+    w.write("my tree/caf\xc3\xa9 \xe6\x97\xa5/f.txt", "f\n");
+    auto abs = [&](std::string s) { return s.rfind("ABS/", 0) == 0 ? w / s.substr(4) : s; };
+    std::vector<std::string> create = {"create", abs(p.dir)};
+    std::vector<std::string> compare = {"compare", abs(p.dir)};
+    if (p.master) {
+        create.insert(create.end(), {"-o", abs(p.master)});
+        compare.insert(compare.end(), {"-m", abs(p.master)});
+    }
+    ExeResult r = travo(create);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(w.exists(p.made)) << p.made;
+    r = travo(compare);
+    EXPECT_EQ(r.status, 0) << r.err << r.out;
+    w.write("my tree/caf\xc3\xa9 \xe6\x97\xa5/g.txt", "g\n");
+    r = travo(compare);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.out.find("Extra File :           C:\\caf\xc3\xa9 \xe6\x97\xa5\\g.txt"), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, TravoPaths,
+    testing::Values(PathCase{"relative_default", "my tree", nullptr, "my tree.mst"},
+                    PathCase{"trailing_slash", "my tree/", nullptr, "my tree.mst"},
+                    PathCase{"absolute_default", "ABS/my tree", nullptr, "my tree.mst"},
+                    PathCase{"relative_master", "my tree", "m/\xc3\xa9t\xc3\xa9 1.mst", "m/\xc3\xa9t\xc3\xa9 1.mst"},
+                    PathCase{"absolute_master", "ABS/my tree", "ABS/m/x.mst", "m/x.mst"},
+                    PathCase{"dot_dot", "my tree/caf\xc3\xa9 \xe6\x97\xa5/..", nullptr, "my tree.mst"},
+                    PathCase{"master_inside", "my tree", "my tree/in.mst", "my tree/in.mst"}),
+    [](const testing::TestParamInfo<PathCase>& i) { return std::string(i.param.name); });
+
+TEST_F(Travo, KeepRefusesAnExistingMasterFileWithStatusFour) {
+    w.write("T/a.txt", "a\n");
+    w.write("m/T.mst", "precious\n");
+    ExeResult r = travo({"create", "T", "-o", "m/T.mst", "--keep"});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.err.find("--keep"), std::string::npos) << r.err;
+    EXPECT_EQ(w.read("m/T.mst"), "precious\n");
+    r = travo({"create", "T", "-o", "m/new.mst", "--keep"});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// ---- Options -----------------------------------------------------------------
+
+TEST_F(Travo, OptionsReachTheMasterFileAndTheReport) {
+    w.write("T/a.c", "a\n");
+    w.write("T/b.tmp", "b\n");
+    w.write("T/sub/c.c", "c\n");
+    w.write("T/skip/d.c", "d\n");
+    ASSERT_EQ(travo({"create", "T", "-o", "m/top.mst", "--top-only"}).status, 0);
+    EXPECT_EQ(w.read("m/top.mst").substr(0, 9), "!NOTREE!\r");
+    ASSERT_EQ(travo({"create", "T", "-o", "m/l.mst", "--include", "*.c", "-e", "*.tmp", "--exclude-dir=skip"}).status,
+              0);
+    const std::string l = w.read("m/l.mst");
+    EXPECT_EQ(l.find("b.tmp"), std::string::npos);
+    EXPECT_EQ(l.find("d.c"), std::string::npos);
+    EXPECT_NE(l.find("c.c"), std::string::npos);
+
+    ASSERT_EQ(travo({"create", "T", "-o", "m/all.mst"}).status, 0);
+    set_time(w / "T/a.c", 400000000);
+    // Only the size is compared: the new time is no change.
+    ExeResult r = travo({"compare", "T", "-m", "m/all.mst", "--check=size"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Size       - YES   Date       - NO    Time       - NO"), std::string::npos);
+    r = travo({"compare", "T", "-m", "m/all.mst", "--check", "time,date", "--dots", "--no-dir-dates",
+               "--threads", "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("Dot files  - YES   Exclude Ds - YES"), std::string::npos) << r.out;
+    // -q: nothing on standard output; the status tells. -r: the report in a file.
+    r = travo({"compare", "-q", "T", "-m", "m/all.mst"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    r = travo({"compare", "T", "-m", "m/all.mst", "--report", "o/r.txt", "--", });
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(w.read("o/r.txt").find("Mismatched File :      C:\\a.c"), std::string::npos);
+    // No terminal: neither --progress nor --screen writes to one.
+    r = travo({"compare", "T", "-m", "m/all.mst", "-r", "o/r2.txt", "--progress", "--screen"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+}
+
+// ---- Usage errors and bad input: status 1, one line, nothing written -------
+
+struct BadCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* says;  // in the line on standard error
+    bool usage;        // shows the usage line
+};
+
+class TravoRefuses : public Travo, public testing::WithParamInterface<BadCase> {};
+
+TEST_P(TravoRefuses, WithOneClearLineAndStatusOneAndNothingWritten) {
+    w.write("T/a.txt", "a\n");
+    w.write("m/T.mst", "!SUBTREE!\r\n");
+    w.write("file", "x");
+    // Links planted where a report or JSON file is asked for.
+    symlink((w / "S/keep.txt").c_str(), (w / "o/link").c_str());
+    const Inventory before = take_inventory(w.path());
+    ExeResult r = travo(GetParam().args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("travo: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(GetParam().says), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("usage: travo create") != std::string::npos, GetParam().usage) << r.err;
+    if (!GetParam().usage) {
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    const InventoryDiff d = diff_inventories(before, take_inventory(w.path()));
+    EXPECT_TRUE(d.empty()) << d.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TravoRefuses,
+    testing::Values(
+        BadCase{"no_subcommand", {}, "no subcommand", true},
+        BadCase{"unknown_subcommand", {"snapshot"}, "unknown subcommand 'snapshot'", true},
+        BadCase{"option_first", {"-q", "create"}, "before the subcommand", true},
+        BadCase{"unknown_option", {"create", "--json", "x"}, "create has no option --json", true},
+        BadCase{"missing_argument", {"compare", "T", "-m"}, "needs an argument", true},
+        BadCase{"two_dirs", {"create", "T", "m"}, "one directory at most", true},
+        BadCase{"bad_check", {"compare", "T", "--check=size,colour"}, "--check", true},
+        BadCase{"dry_run_alone", {"compare", "T", "--dry-run"}, "--dry-run needs --remove-extras", true},
+        BadCase{"bad_count", {"compare", "T", "--remove-extras", "--max-remove", "-1"}, "--max-remove takes", true},
+        BadCase{"bad_threads", {"create", "T", "--threads", "many"}, "--threads", true},
+        BadCase{"master_dash", {"create", "T", "-o", "-"}, "'-' is not allowed", true},
+        BadCase{"both_stdout", {"compare", "T", "-r", "-", "--json", "-"}, "both go to standard output", true},
+        BadCase{"pattern_slash", {"create", "T", "-x", "a/b"}, "pattern 'a/b'", true},
+        BadCase{"dir_missing", {"create", "nowhere"}, "directory 'nowhere': No such file", false},
+        BadCase{"dir_is_file", {"compare", "file"}, "'file' is not a directory", false},
+        BadCase{"master_missing", {"compare", "T", "-m", "m/none.mst"}, "master file 'm/none.mst'", false},
+        BadCase{"master_is_dir", {"compare", "T", "-m", "m"}, "is a directory", false},
+        BadCase{"master_dir_missing", {"create", "T", "-o", "no/x.mst"}, "directory 'no' does not exist", false},
+        BadCase{"master_not_a_master", {"compare", "T", "-m", "file"}, "is not a master file", false},
+        BadCase{"report_dir_missing", {"compare", "T", "-m", "m/T.mst", "-r", "no/r"}, "report 'no/r'", false},
+        BadCase{"report_is_master", {"compare", "T", "-m", "m/T.mst", "-r", "m/T.mst"}, "is the master file", false},
+        BadCase{"json_in_tree", {"compare", "T", "-m", "m/T.mst", "--json", "T/j"}, "inside the directory", false},
+        BadCase{"json_is_master", {"compare", "T", "-m", "m/T.mst", "--json", "m/T.mst"}, "is the master file", false},
+        BadCase{"report_is_link", {"compare", "T", "-m", "m/T.mst", "-r", "o/link"}, "report 'o/link' cannot be written",
+                false},
+        BadCase{"json_is_link", {"compare", "T", "-m", "m/T.mst", "--json", "o/link"}, "is not a regular file", false},
+        BadCase{"root_has_no_name", {"create", "/"}, "give it with -o MASTER", false}),
+    [](const testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
+
+TEST_F(Travo, AnUnreadableDirectoryIsAnErrorAndWritesNothing) {
+    auto nobody = unprivileged_user(TRAVO_LINUX_EXE);
+    ASSERT_TRUE(nobody || geteuid() != 0);
+    w.write("T/a.txt", "a\n");
+    chmod(w.path().c_str(), 0755);
+    chmod(T().c_str(), 0);
+    ExeRunner as;
+    if (nobody) as.user = std::make_pair(nobody->user.uid, nobody->user.gid);
+    chmod((w / "m").c_str(), 0777);
+    ExeResult r = run_exe(nobody ? nobody->exe : std::string(TRAVO_LINUX_EXE), {"create", T(), "-o", w / "m/x.mst"}, {}, w.path(), scratch.path(),
+                          ExeLimits{}, as);
+    chmod(T().c_str(), 0755);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot be read"), std::string::npos) << r.err;
+    EXPECT_FALSE(w.exists("m/x.mst"));
+}
+
+TEST_F(Travo, HelpAndVersionOnStandardOutput) {
+    for (auto args : std::vector<std::vector<std::string>>{{"--help"}, {"help"}, {"create", "--help"}}) {
+        ExeResult r = travo(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind("usage: travo create", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("--remove-extras"), std::string::npos);
+    }
+    ExeResult r = travo({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string("travo ") + TRAVO_VERSION + "\n");
+}
+
+}  // namespace
+}  // namespace travo::test

@@ -1,0 +1,208 @@
+// travo --remove-extras, --dry-run and --max-remove on a tree with hostile
+// extras (links out of the tree, names that are not UTF-8), a sentinel
+// beside it; JSON Lines read back by Python's json module; the count of
+// directories that could not be read; the time-zone hint of all three builds.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "e2e/executables.h"
+#include "support/run_as.h"
+#include "support/run_exe.h"
+#include "support/temp_dir.h"
+#include "support/tree_inventory.h"
+
+namespace travo::test {
+namespace {
+
+void set_time(const std::string& path, std::time_t when) {
+    timespec ts[2] = {{when, 0}, {when, 0}};
+    utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW);
+}
+
+std::string hex(const std::string& s) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : s) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// The work place: T the tree with its master file inside it, S a sentinel
+// beside it, j for the JSON files.
+class Extras : public testing::Test {
+protected:
+    Extras() {
+        w.write("T/kept.txt", "recorded\n");
+        w.write("T/sub/recorded.c", "recorded\n");
+        w.write("S/sentinel.txt", "sentinel\n");
+        w.mkdir("j");
+        EXPECT_EQ(travo({"create", "T", "-o", "T/T.mst"}).status, 0);
+        // Written long ago: every extra below is newer, so none predates it.
+        set_time(w / "T/T.mst", 946684800);
+        w.write("T/extra.txt", "new\n");
+        w.write("T/new dir/deeper/x", "new\n");
+        w.write(std::string("T/\xff\xfe.bin"), "not utf-8\n");
+        w.write("T/caf\xc3\xa9.tmp", "utf-8\n");
+        symlink((w / "S/sentinel.txt").c_str(), (w / "T/link to sentinel").c_str());
+        symlink((w / "S").c_str(), (w / "T/link to S").c_str());
+    }
+    ExeResult travo(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
+        return run_exe(TRAVO_LINUX_EXE, args, env, w.path(), scratch.path());
+    }
+    // What Python's json module reads from a --json file: "KIND TYPE HEX" a record.
+    std::set<std::string> json_records(const std::string& file, int& status) {
+        ExeResult r = run_exe(TRAVO_PYTHON, {std::string(TRAVO_SOURCE_DIR) + "/tests/e2e/check_json_lines.py", file}, {},
+                              w.path(), scratch.path());
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        std::set<std::string> records;
+        std::istringstream in(r.out);
+        status = -1;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("status ", 0) == 0)
+                status = std::stoi(line.substr(7));
+            else
+                records.insert(line);
+        }
+        return records;
+    }
+    TempDir w, scratch;
+};
+
+TEST_F(Extras, RemoveExtrasTakesOnlyTheExtrasAndNeverFollowsALinkOut) {
+    const Inventory before = take_inventory(w.path());
+    ExeResult r = travo({"compare", "T", "-m", "T/T.mst", "--remove-extras", "--json", "j/out.json", "-r", "j/r.txt"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    const InventoryDiff d = diff_inventories(before, take_inventory(w.path()));
+    // Only entries of the tree that the master file lacks are gone; nothing
+    // changed or appeared anywhere but the report and the JSON file.
+    const std::set<std::string> extras = {"T/extra.txt", "T/new dir", "T/new dir/deeper", "T/new dir/deeper/x",
+                                          "T/\xff\xfe.bin", "T/caf\xc3\xa9.tmp", "T/link to sentinel", "T/link to S"};
+    for (const std::string& p : d.removed) EXPECT_TRUE(extras.count(p)) << printable(p);
+    EXPECT_TRUE(d.changed.empty()) << d.text();
+    for (const std::string& p : d.added) EXPECT_TRUE(p == "j/out.json" || p == "j/r.txt") << printable(p);
+    for (const char* gone : {"T/extra.txt", "T/new dir", "T/\xff\xfe.bin", "T/caf\xc3\xa9.tmp"})
+        EXPECT_FALSE(w.exists(gone)) << printable(gone) << "\n" << w.read("j/r.txt");
+    EXPECT_EQ(w.read("S/sentinel.txt"), "sentinel\n");
+    int status = 0;
+    std::set<std::string> json = json_records(w / "j/out.json", status);
+    EXPECT_EQ(status, 2);
+    EXPECT_TRUE(json.count("removed file " + hex("\xff\xfe.bin"))) << testing::PrintToString(json);
+    EXPECT_TRUE(json.count("extra file " + hex("caf\xc3\xa9.tmp")));
+    EXPECT_TRUE(json.count("removed dir " + hex("new dir/deeper")));
+}
+
+struct HoldCase {
+    const char* name;
+    std::vector<std::string> options;
+    const char* report_says;
+    const char* stderr_says;
+};
+
+class ExtrasHeld : public Extras, public testing::WithParamInterface<HoldCase> {};
+
+TEST_P(ExtrasHeld, DryRunAndMaxRemoveRemoveNothing) {
+    const Inventory before = take_inventory(w.path());
+    std::vector<std::string> args = {"compare", "T", "-m", "T/T.mst", "--remove-extras", "-r", "j/r.txt",
+                                     "--json", "j/out.json"};
+    args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+    ExeResult r = travo(args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    Inventory after = take_inventory(w.path());
+    after.erase("j/r.txt");
+    after.erase("j/out.json");
+    const InventoryDiff d = diff_inventories(before, after);
+    EXPECT_TRUE(d.empty()) << d.text();
+    EXPECT_NE(w.read("j/r.txt").find(GetParam().report_says), std::string::npos) << w.read("j/r.txt");
+    EXPECT_NE(r.err.find(GetParam().stderr_says), std::string::npos) << r.err;
+    int status = 0;
+    for (const std::string& rec : json_records(w / "j/out.json", status)) EXPECT_EQ(rec.find("removed"), std::string::npos);
+    EXPECT_EQ(status, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holds, ExtrasHeld,
+    testing::Values(HoldCase{"dry_run", {"--dry-run"}, "Would remove file C:\\extra.txt", "--dry-run: nothing removed"},
+                    HoldCase{"dry_run_beats_a_cap", {"--max-remove", "100", "--dry-run"},
+                             "Would remove directory C:\\new dir", "--dry-run"},
+                    HoldCase{"over_the_cap", {"--max-remove", "2"}, "Extras not removed: more than 2 extras.",
+                             "more than --max-remove 2"}),
+    [](const testing::TestParamInfo<HoldCase>& i) { return std::string(i.param.name); });
+
+TEST_F(Extras, ADirectoryThatCannotBeReadIsCountedAndToldApartFromAGoneOne) {
+    auto nobody = unprivileged_user(TRAVO_LINUX_EXE);
+    ASSERT_TRUE(nobody || geteuid() != 0);
+    chmod(w.path().c_str(), 0755);
+    chmod((w / "j").c_str(), 0777);
+    chmod((w / "T/sub").c_str(), 0);
+    ExeRunner as;
+    if (nobody) as.user = std::make_pair(nobody->user.uid, nobody->user.gid);
+    ExeResult r = run_exe(nobody ? nobody->exe : std::string(TRAVO_LINUX_EXE), {"compare", "T", "-m", "T/T.mst", "--json", "j/out.json"}, {}, w.path(),
+                          scratch.path(), ExeLimits{}, as);
+    chmod((w / "T/sub").c_str(), 0755);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("1 directory could not be read"), std::string::npos) << r.err;
+    int status = 0;
+    std::set<std::string> json = json_records(w / "j/out.json", status);
+    EXPECT_TRUE(json.count("unreadable dir " + hex("sub"))) << testing::PrintToString(json);
+    // Its recorded content is in the report as missing, as in the other builds.
+    EXPECT_TRUE(json.count("missing file " + hex("sub/recorded.c")));
+}
+
+// ---- The time-zone hint ------------------------------------------------------
+
+struct ZoneCase {
+    const char* exe;
+    bool linux_cli;
+};
+
+class TimeZoneHint : public testing::TestWithParam<ZoneCase> {
+protected:
+    ExeResult run(const std::vector<std::string>& linux_args, const std::vector<std::string>& dos_args,
+                  const char* tz) {
+        const ZoneCase& z = GetParam();
+        std::map<std::string, std::string> env{{"TZ", tz}};
+        if (!z.linux_cli) env["TRAVO_DRIVES"] = "C=" + (w / "T") + ";D=" + w.path() + ";R=" + (w / "r") + "|RAMKO";
+        return run_exe(z.exe, z.linux_cli ? linux_args : dos_args, env, w / "T", scratch.path());
+    }
+    TempDir w, scratch;
+};
+
+TEST_P(TimeZoneHint, EveryTimeOffByTheSameHoursIsToldOnceOnStandardError) {
+    w.write("T/A.TXT", "a\n");
+    w.write("T/SUB/B.TXT", "b\n");
+    w.mkdir("r");
+    ExeResult r = run({"create", ".", "-o", w / "T.MST"}, {"/MX", "C:\\", "D:\\T.MST"}, "UTC0");
+    ASSERT_TRUE(r.status == 0 || r.status == 3) << r.err;
+    // Three hours east of where the master file was written.
+    r = run({"compare", ".", "-m", w / "T.MST", "-r", w / "OUT.TXT"}, {"/SDTAB", "C:\\", "D:\\T.MST", "D:\\OUT.TXT"},
+            "XXX-3");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("3 hours later than the master file's: it was likely written under another time zone"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(w.read("OUT.TXT").find("zone"), std::string::npos);
+    // One more change that is not that shift: no hint.
+    set_time(w / "T/A.TXT", std::time(nullptr) - 1800);
+    r = run({"compare", ".", "-m", w / "T.MST", "-r", w / "OUT.TXT"}, {"/SDTAB", "C:\\", "D:\\T.MST", "D:\\OUT.TXT"},
+            "XXX-3");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.find("time zone"), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllThree, TimeZoneHint,
+                         testing::Values(ZoneCase{TRAVO_LINUX_EXE, true}, ZoneCase{TRAVO_OS2_EXE, false},
+                                         ZoneCase{TRAVO_DOS_EXE, false}),
+                         [](const testing::TestParamInfo<ZoneCase>& i) {
+                             return std::string(i.param.linux_cli ? "Travo" : i.index == 1 ? "Os2" : "Dos");
+                         });
+
+}  // namespace
+}  // namespace travo::test

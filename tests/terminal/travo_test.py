@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""travo in a real terminal (tmux): the progress line on standard error, only
+where standard error is the terminal, cut to the window and cleared at the
+end; --screen shows the status box of the faithful builds.
+
+Usage: travo_test.py TRAVO SCENARIO
+       travo_test.py --list      the scenario names, one a line
+"""
+import importlib.util
+import os
+import shutil
+import sys
+import tempfile
+
+spec = importlib.util.spec_from_file_location("terminal_test", os.path.join(os.path.dirname(__file__),
+                                                                            "terminal_test.py"))
+terminal = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(terminal)
+Pane, check, make_big_tree = terminal.Pane, terminal.check, terminal.make_big_tree
+
+
+class Run:
+    def __init__(self, exe):
+        self.exe = exe
+        self.work = tempfile.mkdtemp(prefix="travo-linux-term-")
+        self.big = os.environ.get("TRAVO_BIG_TREE") or os.path.join(self.work, "big")
+        make_big_tree(self.big)
+        self.tree = os.path.join(self.big, "BIG")
+        self.status_file = os.path.join(self.work, "status")
+
+    def close(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def path(self, rel):
+        return os.path.join(self.work, rel)
+
+    def start(self, pane, command):
+        if os.path.exists(self.status_file):
+            os.remove(self.status_file)
+        pane.type("clear; %s; echo $? > %s" % (command, self.status_file))
+
+    def wait_status(self, pane):
+        def status():
+            try:
+                with open(self.status_file) as f:
+                    text = f.read().strip()
+                    return int(text) if text else None
+            except FileNotFoundError:
+                return None
+        pane.wait_for(lambda: status() is not None, "the exit status", 120)
+        return status()
+
+
+def progress_line(r):
+    """A narrow window: one line that fits it, drawn while the walk runs, gone at the end."""
+    pane = Pane(r.work, {}, cols=50, rows=10)
+    try:
+        r.start(pane, "'%s' create '%s' -o '%s'" % (r.exe, r.tree, r.path("big.mst")))
+        pane.wait_for(lambda: any("entries" in row for row in pane.text()), "the progress line", 60)
+        rows = [row for row in pane.text() if "entries" in row]
+        check(len(rows) == 1, "the progress line takes one row", pane)
+        check(rows[0][49] == " ", "the progress line leaves the last column free", pane)
+        check(r.wait_status(pane) == 0, "create succeeds", pane)
+        check(not any("entries" in row for row in pane.text()), "the progress line is cleared at the end", pane)
+        # A compare shows its changes too, and the report on standard output
+        # never lands on the progress line.
+        os.makedirs(r.path("o"), exist_ok=True)
+        r.start(pane, "'%s' compare '%s' -m '%s' --check=size" % (r.exe, r.tree, r.path("big.mst")))
+        pane.wait_for(lambda: any("changes" in row for row in pane.text()), "the compare's progress line", 60)
+        check(r.wait_status(pane) == 0, "compare of the unchanged tree", pane)
+        text = pane.text()
+        check(not any("entries" in row for row in text), "no progress line left over", pane)
+        check(any("TRAVO compare summary" in row for row in text), "the report on the terminal", pane)
+    finally:
+        pane.close()
+
+
+def progress_only_on_a_terminal(r):
+    """Standard error a file, or --quiet: no progress line at all."""
+    pane = Pane(r.work, {}, cols=80, rows=25)
+    try:
+        r.start(pane, "'%s' create '%s' -o '%s' --progress 2>'%s'" % (r.exe, r.tree, r.path("a.mst"),
+                                                                      r.path("err")))
+        check(r.wait_status(pane) == 0, "create succeeds", pane)
+        with open(r.path("err"), "rb") as f:
+            err = f.read()
+        check(err == b"", "nothing on a standard error that is a file: %r" % err[:200])
+        r.start(pane, "'%s' create -q '%s' -o '%s'" % (r.exe, r.tree, r.path("b.mst")))
+        seen = []
+        pane.wait_for(lambda: seen.append(any("entries" in row for row in pane.text())) or os.path.exists(
+            r.status_file), "the end of a quiet run", 120)
+        check(not any(seen), "no progress line with --quiet", pane)
+    finally:
+        pane.close()
+
+
+def screen_option(r):
+    """--screen: the status box while it runs, the prompt below it at the end."""
+    pane = Pane(r.work, {}, cols=80, rows=25)
+    try:
+        small = r.path("small")
+        os.makedirs(small)
+        with open(os.path.join(small, "a.txt"), "w") as f:
+            f.write("a\n")
+        r.start(pane, "cd '%s' && '%s' create --screen" % (small, r.exe))
+        check(r.wait_status(pane) == 0, "create --screen succeeds", pane)
+        text = "\n".join(pane.text())
+        check("Master file ready." in text, "the status box was shown", pane)
+    finally:
+        pane.close()
+
+
+SCENARIOS = {f.__name__: f for f in (progress_line, progress_only_on_a_terminal, screen_option)}
+
+if __name__ == "__main__":
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(SCENARIOS))
+        sys.exit(0)
+    if not shutil.which("tmux"):
+        print("tmux is not installed: skipped")
+        sys.exit(77)
+    exe, name = sys.argv[1], sys.argv[2]
+    run = Run(exe)
+    try:
+        SCENARIOS[name](run)
+    finally:
+        run.close()
+    print("ok", name)
