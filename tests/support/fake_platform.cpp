@@ -338,14 +338,21 @@ std::optional<std::string> FakePlatform::reserve_replacement(const std::string& 
     std::string name;
     FakeNode* parent = lookup(path, true, &name, nullptr);
     if (!parent || !parent->dir || write_refused(find(path))) return std::nullopt;
-    const std::string dir = path.substr(0, path.find_last_of("\\:") + 1);
-    std::string fresh = dir + "AA.AAA";
-    while (find(fresh)) {
+    // Beside the master file, in the directory its path leads to; a path
+    // that does not end in the file's name is not one to write beside.
+    if (path.size() < name.size() || path.compare(path.size() - name.size(), name.size(), name) != 0)
+        return std::nullopt;
+    const std::string dir = path.substr(0, path.size() - name.size());
+    std::string fresh = "AA.AAA";
+    while (child_named(parent, fresh)) {
         if (fresh.back() == 'Z') return std::nullopt;
         ++fresh.back();
     }
-    add_file(fresh);
-    return fresh;
+    auto node = std::make_unique<FakeNode>();
+    node->name = fresh;
+    node->parent = parent;
+    parent->children.push_back(std::move(node));
+    return dir + fresh;
 }
 
 int FakePlatform::replace_file(const std::string& fresh, const std::string& path) {
