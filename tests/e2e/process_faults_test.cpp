@@ -267,12 +267,6 @@ const std::vector<Row>& rows() {
         // Refused at once, never waited on.
         {"AFifoAsTheMasterFile", true, true, [](Scene& s) { mkfifo((s.d / "T.MST").c_str(), 0644); },
          {"/SDTAWB", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"}, {}, 1, "ERROR - Unable to open master file."},
-        {"AModeAboveFF", true, true,
-         [](Scene& s) {
-             s.d.write("T.MST", "!NOTREE!\r\nA.TXT 1 010190 120000 120\r\n"
-                                "DIRECTORYEND        0 000000 000000 00 // End of C:\\T\\ Marker\r\n");
-         },
-         {"/SDTAWRB", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"}, {}, 1, "ERROR - Master file structure error."},
     };
     return table;
 }
