@@ -43,6 +43,23 @@ private:
 
 bool write_all(int fd, std::string_view text) { return write_fully(fd, text.data(), text.size()); }
 
+// Standard output may be a pipe nobody reads: a break ends the write there,
+// and is delivered once the write has given up.
+bool write_out(std::string_view text) {
+    const char* data = text.data();
+    size_t size = text.size();
+    while (size > 0) {
+        ssize_t w = ::write(1, data, size);
+        if (w < 0) {
+            if (errno == EINTR && !break_pending()) continue;
+            return false;
+        }
+        data += w;
+        size -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
 // A write beyond the file-size limit or into a closed pipe fails like any
 // other write, and the run ends by its own rules instead of by the signal.
 void ignore_write_signals() {
@@ -244,13 +261,14 @@ void HostPlatform::run_command(const std::string& command) {
     Interpreter interp{fs_,
                        [this](std::string_view t) { screen_.write(t); },
                        [this](std::string_view t) {
-                           bool ok = write_all(1, t);
+                           bool ok = write_out(t);
                            if (!t.empty() && isatty(1)) terminal().mark_unknown(t.back() == '\n');
                            return ok;
                        },
                        [&] { program_ran = true; },
                        std::getenv("PAGER"),
-                       [this](std::string_view t) { tell_stderr(std::string(t)); }};
+                       [this](std::string_view t) { tell_stderr(std::string(t)); },
+                       [] { return foreground_terminal(1); }};
     interp.run(command);
     if (program_ran)
         terminal().mark_unknown();
@@ -296,14 +314,19 @@ std::tm HostPlatform::local_now() {
 void HostPlatform::write_stdout(std::string_view text) {
     poll();
     if (terminal_) terminal_->update(screen_, true);
-    write_all(1, text);
+    write_out(text);
     if (terminal_ && !text.empty() && isatty(1)) terminal_->mark_unknown(text.back() == '\n');
 }
 
 void HostPlatform::report_failure(std::string_view message) {
-    if (terminal().present()) return;
     size_t end = message.find_last_not_of(' ');
-    tell_stderr(std::string(message.substr(0, end == std::string_view::npos ? 0 : end + 1)));
+    std::string line(message.substr(0, end == std::string_view::npos ? 0 : end + 1));
+    // On a terminal the status box shows it until the screen is put back;
+    // the line then stays below it, where the shell's prompt does not cover it.
+    if (terminal().present())
+        tell_at_exit(line);
+    else
+        tell_stderr(line);
 }
 
 void HostPlatform::set_window(int left, int top, int right, int bottom) {
