@@ -189,6 +189,22 @@ TEST_P(Modes, AnotherNameOfTheMasterFileIsTheRunsOwnAndACopyIsKept) {
         << d.read("OUT.TXT");
 }
 
+// The count of names a run did not check stands below the prompt's line
+// in lines of at most 80 columns.
+TEST_P(Modes, TheNamesNotCheckedAreToldInLinesOfEightyColumns) {
+    c.write("data/a name far too long for DOS.txt", "x");
+    c.write("data/no:colon", "x");
+    ExeResult res = run({"/MX", "C:\\DATA", "D:\\DATA.MST"});
+    ASSERT_EQ(res.status, 3);
+    const std::string program = GetParam().dos ? "travo-dos" : "travo-os2";
+    const std::string count = GetParam().dos ? "2 names" : "1 name";
+    const std::string what = GetParam().dos ? "them" : "it";
+    EXPECT_EQ(res.err, program + ": " + count + " not checked:\n" + program + ": this build cannot hold " + what +
+                           " or the master file cannot carry " + what + "\n");
+    for (size_t at = 0, end; (end = res.err.find('\n', at)) != std::string::npos; at = end + 1)
+        EXPECT_LE(end - at, 80u) << res.err.substr(at, end - at);
+}
+
 INSTANTIATE_TEST_SUITE_P(Executables, Modes, both_executables(), executable_name);
 
 }  // namespace

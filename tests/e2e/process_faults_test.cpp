@@ -223,7 +223,7 @@ const std::vector<Row>& rows() {
              fs::copy(s.c / "T", s.c / "LONGPATH/T", fs::copy_options::recursive);
          },
          {"/SDTAWRB", "C:\\LONGPATH\\T", "D:\\T.MST", "D:\\OUT.TXT"}, {}, 1, "ERROR - Path too long.", false, nullptr,
-         false, nullptr, "1 name not checked: this build cannot hold it or the master file cannot carry it"},
+         false, nullptr, "1 name not checked:\ntravo-dos: this build cannot hold it or the master file cannot carry it"},
         // Written from a longer search path, the master file could not record
         // the deepest directories: R keeps them, and drive C is unchanged.
         {"RemovalBelowWhatALongerSearchPathCouldRecord", true, false,

@@ -571,9 +571,9 @@ SeedRun run_case(const Variant& v, Plan& plan) {
     const bool complete = created.status == 3;
     // A run that failed may have ended before it met a hidden name.
     auto check_count_line = [&](const ExeResult& res, const std::string& which) {
-        if (top_hidden && res.status != 1 && res.err.find(" not checked: this build cannot hold") == std::string::npos)
+        if (top_hidden && res.status != 1 && res.err.find(" not checked:\n") == std::string::npos)
             violate(which + " skipped names without saying so on standard error");
-        if (!any_hidden && (!dos || longest < 60) && res.err.find(" not checked: this build cannot hold") != std::string::npos)
+        if (!any_hidden && (!dos || longest < 60) && res.err.find(" not checked:\n") != std::string::npos)
             violate(which + " said names were not checked when none were hidden");
     };
     check_count_line(created, "the create");

@@ -373,11 +373,12 @@ void HostPlatform::exit_process(int status) {
     for (const std::string& dos : fs_.remove_leftover_reservations())
         tell_stderr("working file " + dos + " was left behind; removed at exit");
     long unchecked = skipped_ + fs_.hidden_names();
-    if (unchecked > 0)
-        tell_stderr(unchecked == 1 ? "1 name not checked: this build cannot hold it or the master file cannot carry it"
-                                   : std::to_string(unchecked) +
-                                         " names not checked: this build cannot hold them or the master file "
-                                         "cannot carry them");
+    // Two lines, each within the 80 columns of the shell's line.
+    if (unchecked > 0) {
+        tell_stderr(unchecked == 1 ? "1 name not checked:" : std::to_string(unchecked) + " names not checked:");
+        tell_stderr(unchecked == 1 ? "this build cannot hold it or the master file cannot carry it"
+                                   : "this build cannot hold them or the master file cannot carry them");
+    }
     std::fflush(stdout);
     std::exit(status);
 }
