@@ -313,12 +313,14 @@ def break_during_compare(s):
         pane.wait_text("Creating file list...", timeout=10)
         pane.key("C-c")
         check(s.wait_status(pane) == 1, "break status %r" % s.status(), pane)
-        pane.wait_for(lambda: pane.text()[22][:2] in ("$ ", "# "), "the prompt")
+        # Row 23 takes the break's line on standard error, the prompt row 24.
+        pane.wait_for(lambda: pane.text()[23][:2] in ("$ ", "# "), "the prompt")
         t, c = pane.text(), pane.colours()
         check(t[14] == box_row("║ => INTERRUPT - Program aborted.                ║"), "alert: %r" % t[14], pane)
         check(c[14][19] == LIGHT_RED, "alert colour", pane)
         check("^C" not in "".join(t), "the break key is not echoed", pane)
-        check(t[22][:2] in ("$ ", "# "), "prompt at row 23", pane)
+        check(t[22].rstrip() == "%s: INTERRUPT - Program aborted." % os.path.basename(s.exe), "row 23: %r" % t[22],
+              pane)
         check(os.listdir(s.path("r")) == [], "working files left: %r" % os.listdir(s.path("r")))
     finally:
         pane.close()
