@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Checks an installed TRAVO: exactly the expected files, a manual page that
-# renders for both names, and both executables working from there.
+# Checks an installed TRAVO: exactly the expected files, the manual pages
+# compressed, each under its own title, both executables working from there;
+# for an install, that removing what its manifest lists leaves nothing; for
+# the package, its copyright and changelog and, where lintian is installed,
+# no lintian error.
 #   check_install.sh --install BUILD_DIR VERSION   cmake --install into a temporary prefix
 #   check_install.sh --deb PACKAGE.deb VERSION     dpkg -x into a temporary root
 #   check_install.sh --package BUILD_DIR VERSION   cpack -G DEB into a temporary directory, then as --deb
@@ -67,14 +70,20 @@ fi
 expected="bin/travo-dos
 bin/travo-os2
 share/doc/travo/README.md
-share/man/man1/travo-dos.1
-share/man/man1/travo-os2.1"
+share/doc/travo/changelog.gz
+share/doc/travo/copyright
+share/man/man1/travo-dos.1.gz
+share/man/man1/travo-os2.1.gz"
 actual=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual" = "$expected" ] || fail "installed files differ:
 $(diff <(echo "$expected") <(echo "$actual") || true)"
 for exe in travo-dos travo-os2; do
     [ -x "$prefix/bin/$exe" ] || fail "$exe is not executable"
 done
+for gz in share/man/man1/travo-dos.1.gz share/man/man1/travo-os2.1.gz share/doc/travo/changelog.gz; do
+    gzip -t "$prefix/$gz" || fail "$gz is not gzip"
+done
+grep -q "Copyright" "$prefix/share/doc/travo/copyright" || fail "the copyright file names no copyright"
 
 # The manual page under both names, as man finds them.
 if command -v man >/dev/null; then
@@ -82,6 +91,8 @@ if command -v man >/dev/null; then
         page=$(MANPATH="$prefix/share/man" MANWIDTH=80 man "$name" 2>&1) || fail "man $name: $page"
         grep -q "TRAVO_DRIVES" <<<"$page" || fail "man $name shows no drive table"
         grep -q "EXIT STATUS" <<<"$page" || fail "man $name shows no exit statuses"
+        title=$(head -n 1 <<<"$page")
+        grep -q "^${name^^}(1)" <<<"$title" || fail "man $name is titled: $title"
     done
 fi
 
@@ -108,4 +119,14 @@ for exe in travo-dos travo-os2; do
     grep -q "Extra File" "$work/d/T.OUT" || fail "$exe report names no extra file"
     rm "$work/c/SRC/B.TXT"
 done
+
+if [ "$mode" = --install ]; then
+    # What the manifest lists, directories after their files: nothing is left.
+    xargs -d '\n' rm -d <"$build_dir/install_manifest.txt" || fail "removing what the manifest lists"
+    [ ! -e "$prefix" ] || fail "left after the removal: $(cd "$prefix" && find . | sed 1d)"
+elif command -v lintian >/dev/null; then
+    lintian --fail-on error "$source" >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
+else
+    echo "lintian is not installed: the package was not linted"
+fi
 echo "installed tree ($mode) checked"
