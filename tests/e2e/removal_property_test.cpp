@@ -32,7 +32,7 @@ std::string upper(std::string s) {
 
 bool forbidden_in_8_3(unsigned char c) {
     if (c < 0x20 || c == 0x7f) return true;
-    return std::string_view(" \"*+,/:;<=>?[\\]|").find(static_cast<char>(c)) != std::string_view::npos;
+    return std::string_view("\"*+,/:;<=>?[\\]|").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 bool fits_8_3(const std::string& name) {
@@ -42,6 +42,8 @@ bool fits_8_3(const std::string& name) {
     if (base.empty() || base.size() > 8) return false;
     if (dot != std::string::npos && (ext.empty() || ext.size() > 3)) return false;
     if (ext.find('.') != std::string::npos) return false;
+    // A blank inside a part is held; one ending a part is lost in the padding.
+    if (base.back() == ' ' || (!ext.empty() && ext.back() == ' ')) return false;
     for (unsigned char c : base + ext)
         if (forbidden_in_8_3(c)) return false;
     return true;
