@@ -3,7 +3,7 @@
 #   build  cmake, make and g++: enough to build and run the program
 #   test   build, plus GoogleTest, tmux and python3: enough to run every test
 #   ci     test, plus clang with its sanitizer and fuzzer runtime, the manual
-#          page tools, dpkg-dev and file: everything .ci/run does
+#          page tools, dpkg-dev, file and lintian: everything .ci/run does
 # Prints nothing when everything is there. Needs root; as another user it
 # goes through sudo when sudo is installed.
 set -euo pipefail
@@ -18,7 +18,7 @@ packages=(cmake make g++)
 case "$1" in
 build) ;;
 test) packages+=(libgtest-dev libgmock-dev tmux python3) ;;
-ci) packages+=(libgtest-dev libgmock-dev tmux python3 clang mandoc man-db dpkg-dev file) ;;
+ci) packages+=(libgtest-dev libgmock-dev tmux python3 clang mandoc man-db dpkg-dev file lintian) ;;
 *) usage ;;
 esac
 

@@ -89,7 +89,7 @@ bool is_recorded_own_file(RunState& rs, const std::string& shade_name) {
 
 bool passes_match(const RunState& rs, const MasterEntry& m, const FileNode& n) {
     OptionFlags o = rs.options;
-    int64_t size = (o & OPT_SIZE) ? m.size : n.size;
+    int64_t size = (o & OPT_SIZE) ? m.listed_size() : n.size;
     int32_t date = (o & OPT_DATE) ? m.date : n.date;
     int32_t time = (o & OPT_TIME) ? m.time : n.time;
     uint16_t mode = (o & OPT_MODE) ? m.mode : merge_mode(n.attrib, m.mode);

@@ -90,6 +90,8 @@ void show_help(RunState& rs) {
     p.write_stdout(second_page());
 }
 
-void print_help(RunState& rs) { rs.platform->write_stdout(first_page(rs, false) + second_page()); }
+void print_help(RunState& rs) {
+    rs.platform->write_stdout(first_page(rs, false) + second_page() + rs.platform->platform_help());
+}
 
 }  // namespace travo

@@ -58,12 +58,11 @@ Token read_listing_token(RunState& rs, std::string& name) {
     return Token::Entry;
 }
 
-// A date or time number whose three two-digit fields stay within what the
-// packed words can give: the first up to 31, the others up to their maxima.
-int32_t packed_number(RunState& rs, int second_max, int third_max) {
-    long long v = number(rs, next_token(rs, kValueLimit), 10, 0, 999999);
-    if (v / 10000 > 31 || v / 100 % 100 > second_max || v % 100 > third_max) structure_error(rs);
-    return static_cast<int32_t>(v);
+// A date or a time is a number, whatever its digits say: a day 32 or a
+// second 63 is read as the number it is and found to differ, as a stored
+// date that no packed word can give never equals a listed one.
+int32_t field_number(RunState& rs) {
+    return static_cast<int32_t>(number(rs, next_token(rs, kValueLimit), 10, INT32_MIN, INT32_MAX));
 }
 }  // namespace
 
@@ -109,8 +108,13 @@ void read_pattern_list(RunState& rs, PatternNode* head, char letter) {
 void skip_line(RunState& rs) { rs.master_fp->skip_line(); }
 
 void check_master_end(RunState& rs) {
+    // A comment may follow, as an editor or a user leaves one; an entry or
+    // an end marker there is the sign of broken nesting.
     std::string token;
-    if (rs.master_fp->read_token(token)) structure_error(rs);
+    while (rs.master_fp->read_token(token, 2)) {
+        if (token.compare(0, 2, "//") != 0) structure_error(rs);
+        skip_line(rs);
+    }
 }
 
 bool next_listing_entry(RunState& rs, std::string& name, MasterEntry& entry, bool& at_marker,
@@ -138,15 +142,16 @@ bool next_listing_entry(RunState& rs, std::string& name, MasterEntry& entry, boo
 }
 
 MasterEntry read_entry_values(RunState& rs) {
-    // Each value within what the writer can write: a size as the host gives
-    // it, a date DDMMYY and a time HHMMSS of the packed words' fields (day to
-    // 31, month to 15, year to 99; hours to 31, minutes to 63, seconds to 62),
-    // an attribute byte.
+    // Each value as wide as its field: a size of 64 bits (a negative one is a
+    // size over 2 GiB written as 32 bits), a date and a time of 32, and an
+    // attribute word of 16. A wider value is refused, not cut: cut, a mode
+    // could gain or lose the directory bit, and with it the nesting the
+    // listing is read by.
     MasterEntry e;
-    e.size = number(rs, next_token(rs, kValueLimit), 10, 0, INT64_MAX);
-    e.date = packed_number(rs, 15, 99);
-    e.time = packed_number(rs, 63, 62);
-    e.mode = static_cast<uint16_t>(number(rs, next_token(rs, kValueLimit), 16, 0, 0xff));
+    e.size = number(rs, next_token(rs, kValueLimit), 10, INT32_MIN, INT64_MAX);
+    e.date = field_number(rs);
+    e.time = field_number(rs);
+    e.mode = static_cast<uint16_t>(number(rs, next_token(rs, kValueLimit), 16, 0, 0xffff));
     return e;
 }
 

@@ -12,8 +12,8 @@ void read_master_header(RunState& rs);
 void read_pattern_lines(RunState& rs);
 void read_pattern_list(RunState& rs, PatternNode* head, char letter);
 void skip_line(RunState& rs);
-// After the root listing's end marker only blank lines or a Ctrl-Z may
-// follow; anything else is a structure error.
+// After the root listing's end marker only blank lines, comment lines or a
+// Ctrl-Z may follow; anything else is a structure error.
 void check_master_end(RunState& rs);
 
 // One entry line after its name token.
@@ -22,6 +22,9 @@ struct MasterEntry {
     int32_t date = 0;
     int32_t time = 0;
     uint16_t mode = 0;
+    // The size a listing shows for it. A writer of 32-bit sizes writes a
+    // file over 2 GiB as a negative number: that is the file it means.
+    int64_t listed_size() const { return size < 0 ? size + (int64_t{1} << 32) : size; }
 };
 
 // The next entry of a listing, comment lines skipped. False at the end of
@@ -30,8 +33,8 @@ struct MasterEntry {
 // marker_rest, when given, takes the rest of the end marker's line.
 bool next_listing_entry(RunState& rs, std::string& name, MasterEntry& entry, bool& at_marker,
                         std::string* marker_rest = nullptr);
-// The four values of an entry line; a value missing or not a number is a
-// structure error.
+// The four values of an entry line; a value missing, not a number or wider
+// than its field is a structure error.
 MasterEntry read_entry_values(RunState& rs);
 
 }  // namespace travo

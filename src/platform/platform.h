@@ -157,6 +157,9 @@ public:
     virtual void read_key() = 0;
     virtual std::tm local_now() = 0;
     virtual void write_stdout(std::string_view text) = 0;
+    // A page of help on how this platform stands in for the system (drives,
+    // paths), printed after the help pages; empty where there is none.
+    virtual std::string platform_help() { return {}; }
     // The message a run ends with on failure or a break, unpadded, for where
     // the screen may not be seen.
     virtual void report_failure(std::string_view message) = 0;

@@ -218,6 +218,9 @@ TEST(MasterReader, StructureErrorsEndTheRunAndRemoveNothing) {
         // The root end marker early: what follows it is not a whole file.
         "!SUBTREE!\n" + dots() + end_of("C:\\T\\") + "!SUBTREE!\n" + end_of("C:\\T\\") + ok_entry + end_of("C:\\T\\"),
         "!NOTREE!\n" + ok_entry + end_of("C:\\T\\") + ok_entry,
+        "!NOTREE!\n" + ok_entry + end_of("C:\\T\\") + end_of("C:\\T\\"),
+        "!NOTREE!\n" + ok_entry + end_of("C:\\T\\") + "// a note\n" + ok_entry,
+        "!NOTREE!\n" + ok_entry + end_of("C:\\T\\") + "/ not a comment\n",
     };
     for (const std::string& text : cases) {
         CompareRun c;
@@ -234,8 +237,10 @@ TEST(MasterReader, StructureErrorsEndTheRunAndRemoveNothing) {
     }
 }
 
-TEST(MasterReader, BlankLinesOrACtrlZAfterTheRootEndMarkerAreWhole) {
-    for (const std::string& tail : {std::string("\n\n  \n"), std::string("\x1a"), std::string("\n\x1agarbage")}) {
+TEST(MasterReader, BlankLinesCommentLinesOrACtrlZAfterTheRootEndMarkerAreWhole) {
+    for (const std::string& tail : {std::string("\n\n  \n"), std::string("\x1a"), std::string("\n\x1agarbage"),
+                                    std::string("// note\n"), std::string("\n  //a\n//\n// DIRECTORYEND x"),
+                                    std::string("// last\n\x1a")}) {
         CompareRun c;
         c.p.add_file("C:\\T\\A.TXT", "a");
         c.p.add_file("C:\\T\\EXTRA.TXT", "x");

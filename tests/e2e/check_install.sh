@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Checks an installed TRAVO: exactly the expected files, a manual page that
-# renders for both names, and both executables working from there.
+# Checks an installed TRAVO: exactly the expected files, the manual pages
+# compressed, each under its own title, both executables working from there;
+# for an install, that removing what its manifest lists leaves nothing; for
+# the package, its copyright and changelog and, where lintian is installed,
+# no lintian error.
 #   check_install.sh --install BUILD_DIR VERSION   cmake --install into a temporary prefix
 #   check_install.sh --deb PACKAGE.deb VERSION     dpkg -x into a temporary root
 #   check_install.sh --package BUILD_DIR VERSION   cpack -G DEB into a temporary directory, then as --deb
@@ -69,15 +72,21 @@ bin/travo-dos
 bin/travo-os2
 share/bash-completion/completions/travo
 share/doc/travo/README.md
-share/man/man1/travo-dos.1
-share/man/man1/travo-os2.1
-share/man/man1/travo.1"
+share/doc/travo/changelog.gz
+share/doc/travo/copyright
+share/man/man1/travo-dos.1.gz
+share/man/man1/travo-os2.1.gz
+share/man/man1/travo.1.gz"
 actual=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual" = "$expected" ] || fail "installed files differ:
 $(diff <(echo "$expected") <(echo "$actual") || true)"
 for exe in travo travo-dos travo-os2; do
     [ -x "$prefix/bin/$exe" ] || fail "$exe is not executable"
 done
+for gz in share/man/man1/travo.1.gz share/man/man1/travo-dos.1.gz share/man/man1/travo-os2.1.gz share/doc/travo/changelog.gz; do
+    gzip -t "$prefix/$gz" || fail "$gz is not gzip"
+done
+grep -q "Copyright" "$prefix/share/doc/travo/copyright" || fail "the copyright file names no copyright"
 
 # The manual page under both names, as man finds them.
 if command -v man >/dev/null; then
@@ -85,6 +94,8 @@ if command -v man >/dev/null; then
         page=$(MANPATH="$prefix/share/man" MANWIDTH=80 man "$name" 2>&1) || fail "man $name: $page"
         grep -q "TRAVO_DRIVES" <<<"$page" || fail "man $name shows no drive table"
         grep -q "EXIT STATUS" <<<"$page" || fail "man $name shows no exit statuses"
+        title=$(head -n 1 <<<"$page")
+        grep -q "^${name^^}(1)" <<<"$title" || fail "man $name is titled: $title"
     done
     page=$(MANPATH="$prefix/share/man" MANWIDTH=80 man travo 2>&1) || fail "man travo: $page"
     grep -q "JSON LINES" <<<"$page" || fail "man travo shows no JSON Lines"
@@ -135,4 +146,14 @@ status=0
 (cd "$work/c" && "$bin" compare >"$work/travo.out") || status=$?
 [ $status -eq 2 ] || fail "travo compare with a new file: status $status"
 grep -q "Extra File :           C:.SRC.C.TXT" "$work/travo.out" || fail "travo's report names no extra file"
+
+if [ "$mode" = --install ]; then
+    # What the manifest lists, directories after their files: nothing is left.
+    xargs -d '\n' rm -d <"$build_dir/install_manifest.txt" || fail "removing what the manifest lists"
+    [ ! -e "$prefix" ] || fail "left after the removal: $(cd "$prefix" && find . | sed 1d)"
+elif command -v lintian >/dev/null; then
+    lintian --fail-on error "$source" >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
+else
+    echo "lintian is not installed: the package was not linted"
+fi
 echo "installed tree ($mode) checked"

@@ -22,7 +22,7 @@ protected:
         drives = "C=" + c.path() + ";D=" + d.path() + ";R=" + r.path() + "|RAMKO";
     }
     ExeResult run(const std::vector<std::string>& args) {
-        return run_exe(GetParam().path, args, {{"TRAVO_DRIVES", drives}, {"PAGER", "cat"}}, c.path(), scratch.path());
+        return run_exe(GetParam().path, args, {{"TRAVO_DRIVES", drives}, {"PAGER", pager}}, c.path(), scratch.path());
     }
     std::string name(const std::string& n) const {
         if (!GetParam().dos) return n;
@@ -33,6 +33,7 @@ protected:
     bool ram_disk_empty() const { return std::filesystem::is_empty(r.path()); }
     TempDir c, d, r, scratch;
     std::string drives;
+    std::string pager = "cat";
 };
 
 TEST_P(Modes, CreateWritesTheMasterFileAndEndsWithThree) {
@@ -120,13 +121,42 @@ TEST_P(Modes, RemoveDeletesTheExtrasAndNothingElse) {
     EXPECT_EQ(run({"/SDTAWEB", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT"}).status, 0);
 }
 
-TEST_P(Modes, TheInteractiveEndPagesTheReport) {
+// Standard output is no terminal here: the report is typed there as it
+// stands, and the pager, which would write its own lines into it, is not run.
+TEST_P(Modes, TheInteractiveEndTypesTheReportWhereNoTerminalShowsIt) {
     ASSERT_EQ(run({"/MX", "C:\\DATA", "D:\\DATA.MST"}).status, 3);
     c.write("data/extra.txt", "x");
+    pager = "touch " + (scratch / "paged");
     ExeResult res = run({"/SDTAW", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT"});
     EXPECT_EQ(res.status, 2);
-    EXPECT_EQ(res.out, c.read("OUT.TXT"));  // the pager (cat here) showed it
+    EXPECT_EQ(res.out, c.read("OUT.TXT"));
+    EXPECT_FALSE(scratch.exists("paged"));
     EXPECT_EQ(res.cells(5, 15, 50), std::string(50, ' '));
+}
+
+// A blank inside either part of an 8.3 name is one DOS could hold: both
+// builds record, compare and remove such names.
+TEST_P(Modes, NamesWithABlankAreSeenByBothBuilds) {
+    c.write("data/MY FILE.TXT", "mine\n");
+    c.write("data/A B/C D.E F", "deep\n");
+    ExeResult res = run({"/MX", "C:\\DATA", "D:\\DATA.MST"});
+    ASSERT_EQ(res.status, 3);
+    EXPECT_EQ(res.err, "");
+    const std::string m = d.read("DATA.MST");
+    EXPECT_NE(m.find("\nMY\xb0" "FILE.TXT "), std::string::npos) << m;
+    EXPECT_NE(m.find("\nC\xb0" "D.E\xb0" "F "), std::string::npos) << m;
+    EXPECT_NE(m.find("// End of C:\\DATA\\A B\\ Marker\r\n"), std::string::npos) << m;
+    EXPECT_EQ(run({"/SDTAWEB", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT"}).status, 0) << c.read("OUT.TXT");
+    c.write("data/MY FILE.TXT", "mine, changed\n");
+    c.write("data/A B/NEW ONE.TXT", "new\n");
+    res = run({"/SDTAWERB", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT"});
+    EXPECT_EQ(res.status, 2);
+    EXPECT_EQ(res.err, "");
+    const std::string report = c.read("OUT.TXT");
+    EXPECT_NE(report.find("Mismatched File :      C:\\DATA\\MY FILE.TXT\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Removed file C:\\DATA\\A B\\NEW ONE.TXT\r\n"), std::string::npos) << report;
+    EXPECT_FALSE(c.exists("data/A B/NEW ONE.TXT"));
+    EXPECT_TRUE(c.exists("data/A B/C D.E F"));
 }
 
 TEST_P(Modes, TheRunsOwnFilesInTheTreeAreNeitherRecordedNorReported) {
@@ -157,6 +187,22 @@ TEST_P(Modes, AnotherNameOfTheMasterFileIsTheRunsOwnAndACopyIsKept) {
     EXPECT_NE(d.read("OUT.TXT").find("Kept file C:\\DATA\\" + name("copy.mst") + " (the master file)\r\n"),
               std::string::npos)
         << d.read("OUT.TXT");
+}
+
+// The count of names a run did not check stands below the prompt's line
+// in lines of at most 80 columns.
+TEST_P(Modes, TheNamesNotCheckedAreToldInLinesOfEightyColumns) {
+    c.write("data/a name far too long for DOS.txt", "x");
+    c.write("data/no:colon", "x");
+    ExeResult res = run({"/MX", "C:\\DATA", "D:\\DATA.MST"});
+    ASSERT_EQ(res.status, 3);
+    const std::string program = GetParam().dos ? "travo-dos" : "travo-os2";
+    const std::string count = GetParam().dos ? "2 names" : "1 name";
+    const std::string what = GetParam().dos ? "them" : "it";
+    EXPECT_EQ(res.err, program + ": " + count + " not checked:\n" + program + ": this build cannot hold " + what +
+                           " or the master file cannot carry " + what + "\n");
+    for (size_t at = 0, end; (end = res.err.find('\n', at)) != std::string::npos; at = end + 1)
+        EXPECT_LE(end - at, 80u) << res.err.substr(at, end - at);
 }
 
 INSTANTIATE_TEST_SUITE_P(Executables, Modes, both_executables(), executable_name);

@@ -8,6 +8,7 @@
 // sentinel beside it) is as it was.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,8 +159,7 @@ const std::vector<Row>& rows() {
              chmod((s.d / "T.MST").c_str(), 0644);
              EXPECT_EQ(s.d.read("T.MST"), "not a master file");
          }},
-        // DOS names hold no blank: only the OS/2 build can start there.
-        {"AStartDirectoryHoldingABlank", false, true,
+        {"AStartDirectoryHoldingABlank", true, true,
          [](Scene& s) {
              s.c.mkdir("MY WORK");
              s.start = s.c / "MY WORK";
@@ -183,10 +183,10 @@ const std::vector<Row>& rows() {
         {"AnOutputPathTheDosBuildCannotName", true, false,
          [](Scene& s) {
              s.create();
-             s.d.mkdir("MY DIR");
+             s.d.mkdir("MY+DIR");
          },
-         {"/SDTAWB", "C:\\T", "D:\\T.MST", "D:\\MY DIR\\OUT.TXT"}, {}, 1, "ERROR - Unable to open output file."},
-        {"AnOutputPathHoldingABlankIsShown", false, true,
+         {"/SDTAWB", "C:\\T", "D:\\T.MST", "D:\\MY+DIR\\OUT.TXT"}, {}, 1, "ERROR - Unable to open output file."},
+        {"AnOutputPathHoldingABlankIsShown", true, true,
          [](Scene& s) {
              s.create();
              s.c.write("T/NEW.TXT", "n");
@@ -199,15 +199,18 @@ const std::vector<Row>& rows() {
              EXPECT_NE(res.out.find("TRAVO compare summary"), std::string::npos) << res.out;
              EXPECT_EQ(res.screen.find("Bad command or file name"), std::string::npos);
          }},
-        {"APagerThatCannotBeStarted", true, true,
+        // Standard output is no terminal: the report is typed there, and the
+        // pager, which would write its own lines into it, is never started.
+        {"NoPagerWithoutATerminal", true, true,
          [](Scene& s) {
              s.create();
              s.c.write("T/NEW.TXT", "n");
              s.env["PAGER"] = "/no/such/pager";
          },
-         {"/SDTAW", "C:\\T", "D:\\T.MST", "/N"}, {}, 2, nullptr, false,
+         {"/SDTAW", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"}, {}, 2, nullptr, false,
          [](Scene& s, const ExeResult& res) {
-             EXPECT_EQ(res.err, s.program() + ": unable to start the pager /no/such/pager: No such file or directory\n");
+             EXPECT_EQ(res.err, "");
+             EXPECT_EQ(res.out, s.d.read("OUT.TXT"));
          }},
         {"AValidMasterFileAtADeeperSearchPath", true, false,
          [](Scene& s) {
@@ -220,17 +223,7 @@ const std::vector<Row>& rows() {
              fs::copy(s.c / "T", s.c / "LONGPATH/T", fs::copy_options::recursive);
          },
          {"/SDTAWRB", "C:\\LONGPATH\\T", "D:\\T.MST", "D:\\OUT.TXT"}, {}, 1, "ERROR - Path too long.", false, nullptr,
-         false, nullptr, "1 name not checked: this build cannot hold it or the master file cannot carry it"},
-        {"ABreakWithoutATerminal", true, true,
-         [](Scene& s) {
-             s.create();
-             s.c.write("T/NEW.TXT", "n");
-             // The pager breaks the run it was started by.
-             s.scratch.write("pager", "#!/bin/sh\nkill -TERM $PPID\n");
-             chmod((s.scratch / "pager").c_str(), 0755);
-             s.env["PAGER"] = s.scratch / "pager";
-         },
-         {"/SDTAW", "C:\\T", "D:\\T.MST", "/N"}, {}, 1, "INTERRUPT - Program aborted.", false, nullptr, true},
+         false, nullptr, "1 name not checked:\ntravo-dos: this build cannot hold it or the master file cannot carry it"},
         // Written from a longer search path, the master file could not record
         // the deepest directories: R keeps them, and drive C is unchanged.
         {"RemovalBelowWhatALongerSearchPathCouldRecord", true, false,
@@ -267,12 +260,6 @@ const std::vector<Row>& rows() {
         // Refused at once, never waited on.
         {"AFifoAsTheMasterFile", true, true, [](Scene& s) { mkfifo((s.d / "T.MST").c_str(), 0644); },
          {"/SDTAWB", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"}, {}, 1, "ERROR - Unable to open master file."},
-        {"AModeAboveFF", true, true,
-         [](Scene& s) {
-             s.d.write("T.MST", "!NOTREE!\r\nA.TXT 1 010190 120000 120\r\n"
-                                "DIRECTORYEND        0 000000 000000 00 // End of C:\\T\\ Marker\r\n");
-         },
-         {"/SDTAWRB", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"}, {}, 1, "ERROR - Master file structure error."},
     };
     return table;
 }
@@ -327,6 +314,47 @@ TEST_P(ProcessFaults, EndInOrder) {
     EXPECT_EQ(s.c.read("SENTINEL.TXT"), "keep me");
     if (row.check) row.check(s, res);
 }
+
+// A break without a terminal, while the report is typed into a pipe that
+// nobody reads: the write gives up, the run ends in order, and standard
+// error tells the break.
+class BreakWhileTyping : public testing::TestWithParam<Exe> {};
+
+TEST_P(BreakWhileTyping, EndsTheRunInOrder) {
+    Scene s(GetParam());
+    s.create();
+    for (int i = 0; i < 1000; ++i) s.c.write("T/E" + std::to_string(i) + ".TXT", "x");
+    const std::string tree_before = inventory(s.c.path());
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    ExeLimits limits;
+    limits.stdout_fd = p[1];
+    pid_t pid = start_exe(s.exe.path, {"/SDTAW", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"}, s.env, s.start,
+                          s.scratch.path(), limits);
+    close(p[1]);
+    // The pipe full: the run is in its view, its write waiting.
+    const int capacity = fcntl(p[0], F_GETPIPE_SZ);
+    int status = 0;
+    for (;;) {
+        int queued = 0;
+        ASSERT_EQ(ioctl(p[0], FIONREAD, &queued), 0);
+        if (queued >= capacity) break;
+        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the run ended before its report filled the pipe";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, &status, 0);
+    close(p[0]);
+    ExeResult res = exe_result(status, s.scratch.path());
+    EXPECT_EQ(res.signal, 0);
+    EXPECT_EQ(res.status, 1) << res.screen << res.err;
+    EXPECT_NE(res.screen.find("INTERRUPT - Program aborted."), std::string::npos) << res.screen;
+    EXPECT_EQ(res.err, s.program() + ": INTERRUPT - Program aborted.\n");
+    EXPECT_TRUE(fs::is_empty(s.r.path())) << inventory(s.r.path());
+    EXPECT_EQ(inventory(s.c.path()), tree_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, BreakWhileTyping, both_executables(), executable_name);
 
 INSTANTIATE_TEST_SUITE_P(Rows, ProcessFaults, testing::ValuesIn(cases()), [](const testing::TestParamInfo<Case>& i) {
     return std::string(i.param.row->name) + (i.param.exe.dos ? "Dos" : "Os2");

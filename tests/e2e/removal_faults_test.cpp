@@ -27,7 +27,7 @@ namespace {
 const char* const kStructureError = "ERROR - Master file structure error.      ";
 const char* const kInvalidListItem = "ERROR - Invalid list item.                ";
 const char* const kUnreadableDir = "ERROR - Unable to read directory.         ";
-const char* const kNotChecked = " not checked: this build cannot hold";
+const char* const kNotChecked = " not checked:\n";
 
 std::string listing_order(const std::string& dir) {
     std::string order;

@@ -32,7 +32,7 @@ std::string upper(std::string s) {
 
 bool forbidden_in_8_3(unsigned char c) {
     if (c < 0x20 || c == 0x7f) return true;
-    return std::string_view(" \"*+,/:;<=>?[\\]|").find(static_cast<char>(c)) != std::string_view::npos;
+    return std::string_view("\"*+,/:;<=>?[\\]|").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 bool fits_8_3(const std::string& name) {
@@ -42,6 +42,8 @@ bool fits_8_3(const std::string& name) {
     if (base.empty() || base.size() > 8) return false;
     if (dot != std::string::npos && (ext.empty() || ext.size() > 3)) return false;
     if (ext.find('.') != std::string::npos) return false;
+    // A blank inside a part is held; one ending a part is lost in the padding.
+    if (base.back() == ' ' || (!ext.empty() && ext.back() == ' ')) return false;
     for (unsigned char c : base + ext)
         if (forbidden_in_8_3(c)) return false;
     return true;
@@ -580,9 +582,9 @@ SeedRun run_case(const Variant& v, Plan& plan) {
     const bool complete = created.status == 3;
     // A run that failed may have ended before it met a hidden name.
     auto check_count_line = [&](const ExeResult& res, const std::string& which) {
-        if (top_hidden && res.status != 1 && res.err.find(" not checked: this build cannot hold") == std::string::npos)
+        if (top_hidden && res.status != 1 && res.err.find(" not checked:\n") == std::string::npos)
             violate(which + " skipped names without saying so on standard error");
-        if (!any_hidden && (!dos || longest < 60) && res.err.find(" not checked: this build cannot hold") != std::string::npos)
+        if (!any_hidden && (!dos || longest < 60) && res.err.find(" not checked:\n") != std::string::npos)
             violate(which + " said names were not checked when none were hidden");
     };
     check_count_line(created, "the create");

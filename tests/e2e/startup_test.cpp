@@ -85,7 +85,21 @@ TEST_P(BothBuilds, AnswerHelpAndVersionAsTheOnlyArgument) {
 
     ExeResult help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, help_text);  // the same pages, at once, without the prompt
+    // The same pages, at once, without the prompt; then the page of this host.
+    ASSERT_EQ(help.out.substr(0, help_text.size()), help_text);
+    const std::string host = help.out.substr(help_text.size());
+    for (const std::string& line : std::vector<std::string>{
+             "    On this host (Linux) :\n", "                  now : C=" + c.path() + "\n",
+          "    Paths       : DOS paths only, quoted for the shell : 'C:\\SRC' 'D:\\SRC.MST'\n",
+          "    Exit status : 0 no changes, 1 failure or break, 2 changes found,\n",
+          "                  3 master file written, 4 master file kept (N)\n",
+          "    Manual page : man " + name + "\n"})
+        EXPECT_NE(host.find(line), std::string::npos) << line << host;
+    EXPECT_EQ(host.substr(host.size() - 2), "\n\n");
+    for (size_t at = 0, end; (end = host.find('\n', at)) != std::string::npos; at = end + 1)
+        if (host.compare(at, 24, "                  now : ") != 0) {
+            EXPECT_LE(end - at, 80u) << host.substr(at, end - at);
+        }
     EXPECT_TRUE(help.err.empty()) << help.err;
     EXPECT_EQ(help.screen_row(5), std::string(80, ' '));  // no status box
 

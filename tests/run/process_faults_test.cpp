@@ -98,38 +98,61 @@ TEST(ProcessFaults, ACopyThatIsNotCarriedOutIsNeverRead) {
 
 struct ValueCase {
     const char* line;
-    bool accepted;
+    const char* options;
+    int status;  // 0 matched, 2 found to differ, 1 refused
 };
 
-TEST(ProcessFaults, EveryValueMustLieWithinWhatTheWriterWrites) {
+// A value is read into its field as it stands and compared there; only one
+// wider than its field is refused.
+TEST(ProcessFaults, EveryValueIsReadIntoItsFieldAndOnlyAWiderOneIsRefused) {
     const ValueCase cases[] = {
-        {"A.TXT 1 010190 120000 20", true},
-        {"A.TXT 9223372036854775807 311599 316362 FF", true},  // the largest each field can be written
-        {"A.TXT 0 000000 000000 00", true},
-        {"A.TXT 1 010190 120000 100", false},
-        {"A.TXT 1 010190 120000 ffffffff", false},
-        {"A.TXT -1 010190 120000 20", false},
-        {"A.TXT 9223372036854775808 010190 120000 20", false},
-        {"A.TXT 1 320190 120000 20", false},   // day 32
-        {"A.TXT 1 011690 120000 20", false},   // month 16
-        {"A.TXT 1 1010190 120000 20", false},  // seven digits
-        {"A.TXT 1 -10190 120000 20", false},
-        {"A.TXT 1 010190 320000 20", false},   // hour 32
-        {"A.TXT 1 010190 126400 20", false},   // minute 64
-        {"A.TXT 1 010190 120063 20", false},   // second 63
+        {"A.TXT 1 010190 120000 20", "/SDTAWB", 0},
+        {"A.TXT 9223372036854775807 311599 316362 FF", "/SDTAWB", 2},
+        {"A.TXT 0 000000 000000 00", "/SDTAWB", 2},
+        {"A.TXT 1 010190 120000 120", "/SDTAWB", 2},   // a mode above FF
+        {"A.TXT 1 010190 120000 120", "/SDTWB", 0},    // ... not compared
+        {"A.TXT 1 010190 120000 FFFF", "/SDTAWB", 2},
+        {"A.TXT 1 010190 120000 10000", "/SDTAWB", 1},
+        {"A.TXT 1 010190 120000 ffffffff", "/SDTAWB", 1},
+        {"A.TXT -1 010190 120000 20", "/SDTAWB", 2},
+        {"A.TXT -1 010190 120000 20", "/DTAWB", 0},
+        {"A.TXT -2147483648 010190 120000 20", "/SDTAWB", 2},
+        {"A.TXT -2147483649 010190 120000 20", "/SDTAWB", 1},
+        {"A.TXT 9223372036854775808 010190 120000 20", "/SDTAWB", 1},
+        {"A.TXT 1 320190 120000 20", "/SDTAWB", 2},   // day 32
+        {"A.TXT 1 320190 120000 20", "/STAWB", 0},
+        {"A.TXT 1 011690 120000 20", "/SDTAWB", 2},   // month 16
+        {"A.TXT 1 1010190 120000 20", "/SDTAWB", 2},  // seven digits
+        {"A.TXT 1 -10190 120000 20", "/SDTAWB", 2},
+        {"A.TXT 1 2147483648 120000 20", "/SDTAWB", 1},
+        {"A.TXT 1 010190 320000 20", "/SDTAWB", 2},   // hour 32
+        {"A.TXT 1 010190 126400 20", "/SDTAWB", 2},   // minute 64
+        {"A.TXT 1 010190 120063 20", "/SDTAWB", 2},   // second 63
+        {"A.TXT 1 010190 120063 20", "/SDAWB", 0},
+        {"A.TXT 1 010190 -2147483649 20", "/SDTAWB", 1},
     };
     for (const ValueCase& c : cases) {
         Scene s;
         s.master(std::string("!NOTREE!\n") + c.line + "\n" + kTail);
-        int status = s.run({"/SDTAWB", "C:\\T", "D:\\M.MST", "D:\\OUT.TXT"});
-        if (c.accepted) {
-            EXPECT_TRUE(status == 0 || status == 2) << c.line;
-        } else {
-            EXPECT_EQ(status, 1) << c.line;
+        EXPECT_EQ(s.run({c.options, "C:\\T", "D:\\M.MST", "D:\\OUT.TXT"}), c.status) << c.line << " " << c.options;
+        if (c.status == 1) {
             EXPECT_EQ(s.status_line(), "ERROR - Master file structure error.      ") << c.line;
         }
         EXPECT_TRUE(s.fast_drive_empty()) << c.line;
     }
+}
+
+// A file over 2 GiB, its size written in 32 bits, is the file the listing shows.
+TEST(ProcessFaults, ANegativeSizeIsASizeOver2GiBWrittenIn32Bits) {
+    Scene s;
+    s.p.find("C:\\T\\A.TXT")->size = 3'000'000'000;
+    s.master("!NOTREE!\n" + entry("A.TXT", -1'294'967'296, 10190, 120000, 0x20) + kTail);
+    EXPECT_EQ(s.run({"/SDTAWB", "C:\\T", "D:\\M.MST", "D:\\OUT.TXT"}), 0) << s.report("D:\\OUT.TXT");
+    Scene t;
+    t.p.find("C:\\T\\A.TXT")->size = 3'000'000'001;
+    t.master("!NOTREE!\n" + entry("A.TXT", -1'294'967'296, 10190, 120000, 0x20) + kTail);
+    EXPECT_EQ(t.run({"/SDTAWB", "C:\\T", "D:\\M.MST", "D:\\OUT.TXT"}), 2);
+    EXPECT_NE(t.report("D:\\OUT.TXT").find("Master - Size : -1294967296"), std::string::npos) << t.report("D:\\OUT.TXT");
 }
 
 struct TokenCase {

@@ -62,6 +62,7 @@ struct ExeLimits {
     long address_space = 0;  // > 0: allocations beyond it fail
     bool stdout_closed = false;  // standard output a pipe whose reader is gone
     long stack = 0;          // > 0: the stack cannot grow beyond it
+    int stdout_fd = -1;          // >= 0: standard output is this descriptor (a pipe the test holds)
 };
 
 // Who runs it, and for how long at most.
@@ -116,6 +117,7 @@ inline pid_t start_exe(const std::string& exe, const std::vector<std::string>& a
         int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int n = open("/dev/null", O_RDONLY);
+        if (limits.stdout_fd >= 0) o = limits.stdout_fd;
         if (limits.stdout_closed) {
             int p[2];
             if (pipe(p) != 0) _exit(125);

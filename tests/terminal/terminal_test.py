@@ -313,12 +313,14 @@ def break_during_compare(s):
         pane.wait_text("Creating file list...", timeout=10)
         pane.key("C-c")
         check(s.wait_status(pane) == 1, "break status %r" % s.status(), pane)
-        pane.wait_for(lambda: pane.text()[22][:2] in ("$ ", "# "), "the prompt")
+        # Row 23 takes the break's line on standard error, the prompt row 24.
+        pane.wait_for(lambda: pane.text()[23][:2] in ("$ ", "# "), "the prompt")
         t, c = pane.text(), pane.colours()
         check(t[14] == box_row("║ => INTERRUPT - Program aborted.                ║"), "alert: %r" % t[14], pane)
         check(c[14][19] == LIGHT_RED, "alert colour", pane)
         check("^C" not in "".join(t), "the break key is not echoed", pane)
-        check(t[22][:2] in ("$ ", "# "), "prompt at row 23", pane)
+        check(t[22].rstrip() == "%s: INTERRUPT - Program aborted." % os.path.basename(s.exe), "row 23: %r" % t[22],
+              pane)
         check(os.listdir(s.path("r")) == [], "working files left: %r" % os.listdir(s.path("r")))
     finally:
         pane.close()
@@ -598,10 +600,98 @@ def report_then_prompt(s):
             pane.close()
 
 
+MARKING_PAGER = """#!/bin/sh
+touch "$0.ran"
+echo "a pager's own line"
+cat "$@"
+"""
+
+
+def marking_pager(s):
+    """A pager that leaves a mark when it runs and writes a line of its own."""
+    path = s.path("pager")
+    with open(path, "w") as f:
+        f.write(MARKING_PAGER)
+    os.chmod(path, 0o755)
+    return path
+
+
+def paging_without_a_terminal(s):
+    """Standard output into a file or a pipe: the box and the key wait are on the terminal, the report is typed
+    into the output as it stands, and the pager never runs."""
+    changed_tree(s)
+    pager = marking_pager(s)
+    args = " ".join("'%s'" % a for a in ("/SDTAW", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT"))
+    captured = s.path("captured")
+    run = "%s %s" % (s.exe, args)
+    lines = {"a file": "%s > %s; echo $? > %s" % (run, captured, s.status_file),
+             "a pipe": "{ %s; echo $? > %s; } | cat > %s" % (run, s.status_file, captured)}
+    for how, line in lines.items():
+        for f in (captured, s.status_file):
+            if os.path.exists(f):
+                os.remove(f)
+        pane = s.pane(pager=pager)
+        try:
+            pane.type("clear; " + line)
+            pane.wait_text("=> Compare completed, hit a key for changes.")
+            pane.key("Space")
+            check(s.wait_status(pane) == 2, "%s: compare status" % how, pane)
+            pane.wait_for(lambda: pane.prompt_row() is not None, "the prompt")
+            with open(s.path("c/OUT.TXT"), "rb") as f:
+                report = f.read()
+            with open(captured, "rb") as f:
+                got = f.read()
+            check(got == report, "%s: the output holds %r" % (how, got[:200]), pane)
+            check(not os.path.exists(pager + ".ran"), "%s: the pager ran" % how, pane)
+        finally:
+            pane.close()
+
+
+def background_pager(s):
+    """A compare in the background writing to the terminal: no key wait, no pager (it would stop the job on the
+    terminal); the report is typed, and the job ends by itself."""
+    changed_tree(s)
+    pager = marking_pager(s)
+    pane = s.pane(pager=pager)
+    try:
+        pane.type("set -m; stty -tostop; clear")
+        pane.wait_for(lambda: pane.prompt_row() == 0, "the prompt")
+        before = pane.modes()
+        quoted = " ".join("'%s'" % a for a in ("/SDTAW", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT"))
+        pane.type("(%s %s; echo $? > %s) &" % (s.exe, quoted, s.status_file))
+        check(s.wait_status(pane, timeout=15) == 2, "status %r" % s.status(), pane)
+        pane.wait_text("TRAVO compare summary :")
+        check(not any("Stopped" in r or "\u2551" in r for r in pane.text()), "the job stopped or drew", pane)
+        check(not os.path.exists(pager + ".ran"), "the pager ran", pane)
+        check(pane.modes() == before, "terminal modes changed", pane)
+    finally:
+        pane.close()
+
+
+def failure_in_a_terminal(s):
+    """A failure shows its message in the box and, once the screen is put back, on standard error below it,
+    above the prompt."""
+    small_tree(s)
+    pane = s.pane()
+    try:
+        s.start(pane, "/SDTAWB", "C:\\DATA", "D:\\NONE.MST", "C:\\OUT.TXT")
+        check(s.wait_status(pane) == 1, "status")
+        pane.wait_for(lambda: pane.prompt_row() is not None, "the prompt")
+        t = pane.text()
+        check(t[14] == box_row("\u2551 => ERROR - Unable to open master file.         \u2551"), "alert: %r" % t[14], pane)
+        name = os.path.basename(s.exe)
+        rows = [i for i, r in enumerate(t) if r.rstrip() == "%s: ERROR - Unable to open master file." % name]
+        check(len(rows) == 1, "the message on standard error once", pane)
+        check(18 < rows[0] < pane.prompt_row(), "the message below the box and above the prompt", pane)
+    finally:
+        pane.close()
+
+
 SCENARIOS = {f.__name__: f for f in (compare_box, create_box, help_pages, interactive_end, break_during_compare,
                                      no_colour, dumb_terminal, window_sizes, resize_during_key_wait, cjk_path,
                                      background_job,
-                                     signals_during_help, pager_keeps_its_modes, report_then_prompt)}
+                                     signals_during_help, pager_keeps_its_modes, report_then_prompt,
+                                     paging_without_a_terminal, background_pager, failure_in_a_terminal)}
 
 if __name__ == "__main__":
     if sys.argv[1:] == ["--list"]:

@@ -11,7 +11,7 @@ namespace {
 bool forbidden_in_8_3(unsigned char c) {
     if (c < 0x20 || c == 0x7f) return true;
     switch (c) {
-        case ' ': case '"': case '*': case '+': case ',': case '/': case ':': case ';':
+        case '"': case '*': case '+': case ',': case '/': case ':': case ';':
         case '<': case '=': case '>': case '?': case '[': case '\\': case ']': case '|':
             return true;
         default:
@@ -34,6 +34,9 @@ bool fits_8_3(std::string_view name) {
     if (base.empty() || base.size() > 8) return false;
     if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
     if (ext.find('.') != std::string_view::npos) return false;
+    // A directory entry fills both parts with blanks: a blank inside a part
+    // is held, one at a part's end would be lost in the filling.
+    if (base.back() == ' ' || (!ext.empty() && ext.back() == ' ')) return false;
     for (unsigned char c : base)
         if (forbidden_in_8_3(c)) return false;
     for (unsigned char c : ext)

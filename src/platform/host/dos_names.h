@@ -12,8 +12,9 @@ namespace travo::host {
 
 std::string upper_ascii(std::string_view s);
 
-// One to eight characters, optionally a dot and one to three, no blank and
-// none of the characters DOS forbids. "." and ".." are not 8.3 names.
+// One to eight characters, optionally a dot and one to three, none of the
+// characters DOS forbids, and no blank at the end of either part. "." and
+// ".." are not 8.3 names.
 bool fits_8_3(std::string_view name);
 
 // Up to 255 bytes, none of them a control byte or one of \ / : * ? " < > |.

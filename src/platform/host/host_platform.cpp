@@ -44,6 +44,23 @@ private:
 
 bool write_all(int fd, std::string_view text) { return write_fully(fd, text.data(), text.size()); }
 
+// Standard output may be a pipe nobody reads: a break ends the write there,
+// and is delivered once the write has given up.
+bool write_out(std::string_view text) {
+    const char* data = text.data();
+    size_t size = text.size();
+    while (size > 0) {
+        ssize_t w = ::write(1, data, size);
+        if (w < 0) {
+            if (errno == EINTR && !break_pending()) continue;
+            return false;
+        }
+        data += w;
+        size -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
 // A write beyond the file-size limit or into a closed pipe fails like any
 // other write, and the run ends by its own rules instead of by the signal.
 void ignore_write_signals() {
@@ -274,13 +291,14 @@ void HostPlatform::run_command(const std::string& command) {
     Interpreter interp{fs_,
                        [this](std::string_view t) { screen_.write(t); },
                        [shown](std::string_view t) {
-                           bool ok = write_all(1, t);
+                           bool ok = write_out(t);
                            if (shown && !t.empty() && isatty(1)) shown->mark_unknown(t.back() == '\n');
                            return ok;
                        },
                        [&] { program_ran = true; },
                        std::getenv("PAGER"),
-                       [this](std::string_view t) { tell_stderr(std::string(t)); }};
+                       [this](std::string_view t) { tell_stderr(std::string(t)); },
+                       [] { return foreground_terminal(1); }};
     interp.run(command);
     if (program_ran && shown)
         shown->mark_unknown();
@@ -330,14 +348,37 @@ std::tm HostPlatform::local_now() {
 void HostPlatform::write_stdout(std::string_view text) {
     poll();
     if (terminal_) terminal_->update(screen_, true);
-    write_all(1, text);
+    write_out(text);
     if (terminal_ && !text.empty() && isatty(1)) terminal_->mark_unknown(text.back() == '\n');
 }
 
+std::string HostPlatform::platform_help() {
+    const std::string program = traits_.program;
+    // The second page ends with an empty line: this one needs none before it.
+    return "    On this host (Linux) :\n"
+           "    Drives      : TRAVO_DRIVES='C=/srv/data;D=/srv/masters;R=/dev/shm|RAMKO'\n"
+           "                  each letter a directory, | and a volume label optional;\n"
+           "                  default C=/ and, on a RAM file system, R=/dev/shm\n"
+           "                  now : " + drive_table_text(fs_.drives()) + "\n"
+           "    Paths       : DOS paths only, quoted for the shell : 'C:\\SRC' 'D:\\SRC.MST'\n"
+           "                  patterns too, or the shell expands them : /E '*.TMP'\n"
+           "                  /home/me/src is C:\\home\\me\\src where C is / ; a Linux\n"
+           "                  path in place of the options is refused\n"
+           "    Exit status : 0 no changes, 1 failure or break, 2 changes found,\n"
+           "                  3 master file written, 4 master file kept (N)\n"
+           "    Manual page : man " + program + "\n"
+           "\n";
+}
+
 void HostPlatform::report_failure(std::string_view message) {
-    if (Terminal* shown = shown_terminal(); shown && shown->present()) return;
     size_t end = message.find_last_not_of(' ');
-    tell_stderr(std::string(message.substr(0, end == std::string_view::npos ? 0 : end + 1)));
+    std::string line(message.substr(0, end == std::string_view::npos ? 0 : end + 1));
+    // On a terminal the status box shows it until the screen is put back;
+    // the line then stays below it, where the shell's prompt does not cover it.
+    if (Terminal* shown = shown_terminal(); shown && shown->present())
+        tell_at_exit(line);
+    else
+        tell_stderr(line);
 }
 
 void HostPlatform::set_window(int left, int top, int right, int bottom) {
@@ -384,11 +425,12 @@ void HostPlatform::exit_process(int status) {
     for (const std::string& dos : fs_.remove_leftover_reservations())
         tell_stderr("working file " + dos + " was left behind; removed at exit");
     long unchecked = skipped_ + fs_.hidden_names();
-    if (unchecked > 0 && !quiet_)
-        tell_stderr(unchecked == 1 ? "1 name not checked: this build cannot hold it or the master file cannot carry it"
-                                   : std::to_string(unchecked) +
-                                         " names not checked: this build cannot hold them or the master file "
-                                         "cannot carry them");
+    // Two lines, each within the 80 columns of the shell's line.
+    if (unchecked > 0 && !quiet_) {
+        tell_stderr(unchecked == 1 ? "1 name not checked:" : std::to_string(unchecked) + " names not checked:");
+        tell_stderr(unchecked == 1 ? "this build cannot hold it or the master file cannot carry it"
+                                   : "this build cannot hold them or the master file cannot carry them");
+    }
     std::fflush(stdout);
     std::exit(status);
 }

@@ -65,8 +65,11 @@ public:
     void read_key() override;
     std::tm local_now() override;
     void write_stdout(std::string_view text) override;
-    // On standard error, as one line after the program's name, when no
-    // terminal shows the screen.
+    // The drive table in force, quoting, Linux paths, the exit statuses and
+    // the manual page.
+    std::string platform_help() override;
+    // On standard error, as one line after the program's name: at once where
+    // no terminal shows the screen, else once the screen is put back.
     void report_failure(std::string_view message) override;
 
     void set_window(int left, int top, int right, int bottom) override;

@@ -91,8 +91,12 @@ void Interpreter::run(const std::string& command) {
         console(ok ? "        1 file(s) copied\r\n" : "        0 file(s) copied\r\n");
         return;
     }
-    bool paged = ops.size() == 4 && ops[2].text == "|" && !ops[2].quoted && upper_ascii(ops[3].text) == "MORE";
-    if (verb == "TYPE" && (ops.size() == 2 || paged)) {
+    bool piped = ops.size() == 4 && ops[2].text == "|" && !ops[2].quoted && upper_ascii(ops[3].text) == "MORE";
+    if (verb == "TYPE" && (ops.size() == 2 || piped)) {
+        // A pager writes its own prompts into a file or pipe that captures
+        // the report, and from a background job it stops on the terminal:
+        // there the report is typed as it stands.
+        const bool paged = piped && may_page && may_page();
         const std::string& file = ops[1].text;
         Resolved r = fs.resolve(file);
         auto in = r.status == Lookup::Found ? fs.open(file, OpenMode::Read) : nullptr;

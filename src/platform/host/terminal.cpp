@@ -140,6 +140,8 @@ std::string cursor_to(int col, int row, int cols, int rows) {
 bool foreground(int fd) { return fd >= 0 && tcgetpgrp(fd) == getpgrp(); }
 }  // namespace
 
+bool foreground_terminal(int fd) { return isatty(fd) && foreground(fd); }
+
 std::string sgr_of(uint8_t attr, bool colour) {
     if (!colour) return attr & 0x08 ? "\x1b[0;1m" : "\x1b[0m";
     int fg = attr & 0x0f, bg = (attr >> 4) & 0x07;

@@ -66,6 +66,9 @@ private:
     int cols_ = VirtualScreen::kCols, rows_ = VirtualScreen::kRows;
 };
 
+// Whether fd is a terminal with this process in its foreground process group.
+bool foreground_terminal(int fd);
+
 // ANSI sequence for a text attribute: foreground and background colours, or
 // without colour only bold for a bright foreground.
 std::string sgr_of(uint8_t attr, bool colour = true);

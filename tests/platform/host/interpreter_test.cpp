@@ -25,7 +25,7 @@ struct Shell {
                      out += t;
                      return true;
                  },
-                 nullptr, nullptr, nullptr} {}
+                 nullptr, nullptr, nullptr, nullptr} {}
 };
 
 TEST(Interpreter, CopiesExactlyTwoOperands) {
@@ -55,6 +55,7 @@ TEST(Interpreter, PipesThroughThePagerWithAnArgumentVectorAndNoShell) {
     s.c.mkdir("seen");
     std::string pager = "cp -t " + (s.c / "seen");
     s.interp.pager = pager.c_str();
+    s.interp.may_page = [] { return true; };
     bool before = false;
     s.interp.before_program = [&] { before = true; };
     s.interp.run("TYPE C:\\R;TOUCH~1.OUT | MORE");  // not found: nothing runs
@@ -108,8 +109,27 @@ TEST(Interpreter, APagerThatCannotBeStartedSaysSo) {
     std::string err;
     s.interp.err = [&](std::string_view t) { err += t; };
     s.interp.pager = "/no/such/pager -x";
+    s.interp.may_page = [] { return true; };
     s.interp.run("TYPE C:\\R.OUT | MORE");
     EXPECT_EQ(err, "unable to start the pager /no/such/pager: No such file or directory");
+}
+
+TEST(Interpreter, WhereThePagerMayNotTakeTheTerminalTheFileIsTyped) {
+    Shell s;
+    s.c.write("r.out", "report\r\n");
+    s.c.mkdir("seen");
+    std::string pager = "cp -t " + (s.c / "seen");
+    s.interp.pager = pager.c_str();
+    bool may = false;
+    s.interp.may_page = [&] { return may; };
+    s.interp.run("TYPE C:\\R.OUT | MORE");
+    EXPECT_EQ(s.out, "report\r\n");
+    EXPECT_FALSE(s.c.exists("seen/r.out"));
+    s.out.clear();
+    may = true;
+    s.interp.run("TYPE C:\\R.OUT | MORE");
+    EXPECT_EQ(s.out, "");
+    EXPECT_TRUE(s.c.exists("seen/r.out"));
 }
 
 }  // namespace

@@ -9,9 +9,10 @@ namespace travo::host {
 namespace {
 
 TEST(DosNames, EightThreeForm) {
-    for (const char* ok : {"A", "README.TXT", "ABCDEFGH.IJK", "X.Y", "résumé.tx", "A-B_C$.~1"})
+    for (const char* ok : {"A", "README.TXT", "ABCDEFGH.IJK", "X.Y", "résumé.tx", "A-B_C$.~1", "A B.C", "MY DIR", " LEAD",
+                           "A.B C", "MEET 26.TXT"})
         EXPECT_TRUE(fits_8_3(ok)) << ok;
-    for (const char* bad : {"", ".", "..", ".profile", "ABCDEFGHI", "A.BCDE", "A.B.C", "A B", "A+B", "A.", "X[1]", "a\tb"})
+    for (const char* bad : {"", ".", "..", ".profile", "ABCDEFGHI", "A.BCDE", "A.B.C", "A ", "A .C", " .C", "A.C ", "A+B", "A.", "X[1]", "a\tb"})
         EXPECT_FALSE(fits_8_3(bad)) << bad;
 }
 
