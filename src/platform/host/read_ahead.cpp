@@ -1,6 +1,7 @@
 #include "platform/host/read_ahead.h"
 
 #include <malloc.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -17,7 +18,12 @@ int read_ahead_threads() {
         long n = std::strtol(text, &end, 10);
         if (*end == '\0' && n >= 0) return static_cast<int>(std::min(n, 64L));
     }
-    long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    // The cores this process may run on, not all the machine has: workers
+    // beyond its affinity mask only take turns on the same cores.
+    long cores = 0;
+    cpu_set_t mask;
+    if (sched_getaffinity(0, sizeof mask, &mask) == 0) cores = CPU_COUNT(&mask);
+    if (cores < 1) cores = sysconf(_SC_NPROCESSORS_ONLN);
     return static_cast<int>(std::min(cores < 1 ? 1L : cores, 8L));
 }
 

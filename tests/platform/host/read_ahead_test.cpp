@@ -1,6 +1,9 @@
 #include "platform/host/read_ahead.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+
+#include <cstdlib>
 
 #include <chrono>
 #include <thread>
@@ -30,6 +33,29 @@ std::vector<std::string> names_of(const Listing& l) {
 void settle(ReadAhead& ahead) {
     for (int i = 0; i < 1000 && ahead.unread() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(ahead.unread(), 0u);
+}
+
+// By default as many workers as the cores the process may run on, at most 8.
+TEST(ReadAhead, TheDefaultThreadsFollowTheAffinityMask) {
+    const char* set = std::getenv("TRAVO_THREADS");
+    const std::string saved_env = set ? set : "";
+    unsetenv("TRAVO_THREADS");
+    cpu_set_t saved, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &saved)) ++first;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(read_ahead_threads(), 1);
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(read_ahead_threads(), std::min(CPU_COUNT(&saved), 8));
+    setenv("TRAVO_THREADS", "3", 1);
+    EXPECT_EQ(read_ahead_threads(), 3);
+    if (set)
+        setenv("TRAVO_THREADS", saved_env.c_str(), 1);
+    else
+        unsetenv("TRAVO_THREADS");
 }
 
 TEST(ReadAhead, HandsOverEachListingOnlyForItsOwnDirectory) {
