@@ -326,7 +326,8 @@ TEST_P(BreakWhileTyping, EndsTheRunInOrder) {
     for (int i = 0; i < 1000; ++i) s.c.write("T/E" + std::to_string(i) + ".TXT", "x");
     const std::string tree_before = inventory(s.c.path());
     int p[2];
-    ASSERT_EQ(pipe(p), 0);
+    // Only the run's standard output: the test alone holds the reading end.
+    ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
     ExeLimits limits;
     limits.stdout_fd = p[1];
     pid_t pid = start_exe(s.exe.path, {"/SDTAW", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"}, s.env, s.start,

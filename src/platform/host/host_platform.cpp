@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,19 +47,40 @@ bool write_all(int fd, std::string_view text) { return write_fully(fd, text.data
 
 // Standard output may be a pipe nobody reads: a break ends the write there,
 // and is delivered once the write has given up.
+// Standard output through a break: the break signals are let in only while
+// the write waits for room, so one that comes between the look at the flag
+// and the wait still ends the wait; each write is at most what a pipe takes
+// at once once it has room, so none blocks past it.
 bool write_out(std::string_view text) {
     const char* data = text.data();
     size_t size = text.size();
+    sigset_t breaks, open;
+    sigemptyset(&breaks);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&breaks, sig);
+    pthread_sigmask(SIG_BLOCK, &breaks, &open);
+    bool ok = true;
     while (size > 0) {
-        ssize_t w = ::write(1, data, size);
+        if (break_pending()) {
+            ok = false;
+            break;
+        }
+        pollfd room{1, POLLOUT, 0};
+        if (ppoll(&room, 1, nullptr, &open) < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        ssize_t w = ::write(1, data, std::min(size, static_cast<size_t>(PIPE_BUF)));
         if (w < 0) {
-            if (errno == EINTR && !break_pending()) continue;
-            return false;
+            if (errno == EINTR || errno == EAGAIN) continue;
+            ok = false;
+            break;
         }
         data += w;
         size -= static_cast<size_t>(w);
     }
-    return true;
+    pthread_sigmask(SIG_SETMASK, &open, nullptr);
+    return ok;
 }
 
 // A write beyond the file-size limit or into a closed pipe fails like any
