@@ -62,10 +62,10 @@ MUTANTS = [
     # The host's deletion path.
     ("removal takes any component", "src/platform/host/host_fs.cpp",
      "        if (!holds_component(rule_, part)) return -1;\n", ""),
-    ("removal follows links on the way", "src/platform/host/host_fs.cpp",
+    ("removal follows links on the way", "src/platform/host/remover.cpp",
      "int next = name ? openat(fd, name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;",
      "int next = name ? openat(fd, name->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;"),
-    ("read-only files deleted", "src/platform/host/host_fs.cpp",
+    ("read-only files deleted", "src/platform/host/remover.cpp",
      "    if (attributes_of(st.st_mode, name) & ATTR_READONLY) return -1;\n", ""),
     ("names the form cannot hold listed", "src/platform/host/dir_reader.cpp",
      "        if (!holds_component(rule, name)) {\n            ++r.hidden;\n            continue;\n        }\n", ""),
@@ -78,7 +78,7 @@ MUTANTS = [
     ("writes follow a link", "src/platform/host/host_fs.cpp",
      "flags = O_WRONLY | O_NOFOLLOW | (mine == reserved_.end() ? O_CREAT : 0);",
      "flags = O_WRONLY | (mine == reserved_.end() ? O_CREAT : 0);"),
-    ("a FIFO opened as a file", "src/platform/host/host_fs.cpp",
+    ("a FIFO opened as a file", "src/platform/host/file_access.cpp",
      "bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);", "bool ok = fstat(fd, &st) == 0;"),
     ("kernel pseudo file systems listed", "src/platform/host/dir_reader.cpp",
      "    if (pseudo.holds(fd, self.st_dev)) {", "    if (false) {"),
@@ -91,7 +91,7 @@ MUTANTS = [
     ("a master file written in place", "src/run/create_master.cpp",
      "            rs.master_fp = p.open_text(rs.new_master_path, OpenMode::Write);",
      "            rs.master_fp = p.open_text(rs.master_path, OpenMode::Write);"),
-    ("a replacement put over a link or a read-only file", "src/platform/host/host_fs.cpp",
+    ("a replacement put over a link or a read-only file", "src/platform/host/reservations.cpp",
      "    if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)) return -1;\n", ""),
 ]
 

@@ -120,6 +120,31 @@ WalkKey ReadAhead::restart() {
     return WalkKey{++epoch_};
 }
 
+void ReadAhead::listed(const std::string& path, std::optional<WalkKey> key, std::vector<std::string> subdirs,
+                       size_t longest) {
+    if (!key) {
+        // Read ahead only once the walk is seen to go down into a directory
+        // it listed: a walk of one level never waits for what it will not read.
+        if (!descending_) {
+            auto at = std::find(last_subdirs_.begin(), last_subdirs_.end(), path);
+            if (at == last_subdirs_.end()) {
+                last_subdirs_ = std::move(subdirs);
+                return;
+            }
+            descending_ = true;
+            const WalkKey above = restart();
+            const auto place = static_cast<uint32_t>(at - last_subdirs_.begin());
+            expect(above, std::vector<std::string>(at + 1, last_subdirs_.end()), place + 1, longest);
+            last_subdirs_.clear();
+            key = above;
+            key->push_back(place);
+        } else {
+            key = restart();
+        }
+    }
+    expect(*key, subdirs, 0, longest);
+}
+
 size_t ReadAhead::queue(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first,
                         size_t longest) {
     size_t added = 0;

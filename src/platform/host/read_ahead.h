@@ -50,6 +50,14 @@ public:
     void expect(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first = 0,
                 size_t longest = SIZE_MAX);
 
+    // The walk listed the directory at host path `path` (at `key` when it
+    // was expected) and found these subdirectories in it, in its order. Read
+    // ahead only once the walk is seen to go down into a directory it
+    // listed: a walk of one level never waits for what it will not read.
+    // The walk's own thread only.
+    void listed(const std::string& path, std::optional<WalkKey> key, std::vector<std::string> subdirs,
+                size_t longest);
+
     struct Taken {
         WalkKey key;
         std::optional<Listing> listing;  // none: the walk reads it itself
@@ -125,6 +133,9 @@ private:
     size_t taken_while_short_ = 0;
     bool stopping_ = false;
     std::vector<pthread_t> threads_;
+    // The walk's shape, seen by its thread alone.
+    bool descending_ = false;                // the walk went down into a directory it listed
+    std::vector<std::string> last_subdirs_;  // until then, those of the last listing
 };
 
 // Worker threads from TRAVO_THREADS, else the cores, at most 8; 1 or fewer
