@@ -155,6 +155,16 @@ int HostPlatform::replace_file(const std::string& fresh, const std::string& path
     return fs_.replace(fresh, path);
 }
 
+int HostPlatform::current_drive() {
+    poll();
+    return fs_.current_drive() + traits_.drive_base;
+}
+
+int HostPlatform::select_drive(int drive) {
+    poll();
+    return fs_.select_drive(drive - traits_.drive_base) ? 0 : -1;
+}
+
 int HostPlatform::change_dir(const std::string& path) {
     poll();
     return fs_.change_dir(path) ? 0 : -1;
@@ -348,6 +358,11 @@ void HostPlatform::set_window(int left, int top, int right, int bottom) {
 void HostPlatform::set_cursor(int col, int row) {
     poll();
     screen_.set_cursor(col, row);
+}
+
+void HostPlatform::set_color(int color) {
+    poll();
+    screen_.set_attr(traits_.text_attr(screen_.attr(), color));
 }
 
 int HostPlatform::color() { return screen_.attr(); }

@@ -36,6 +36,9 @@ public:
 
     const FormTraits& traits() const override { return traits_; }
 
+    // In the form's numbering, which its traits give.
+    int current_drive() override;
+    int select_drive(int drive) override;
     int change_dir(const std::string& path) override;
     bool start_dir_is_working_dir() override;
     bool names_host_path(const std::string& text) override;
@@ -71,6 +74,8 @@ public:
 
     void set_window(int left, int top, int right, int bottom) override;
     void set_cursor(int col, int row) override;
+    // By the form's rule, which its traits give.
+    void set_color(int color) override;
     int color() override;
     void write_console(std::string_view text) override;
     void clear_screen() override;
