@@ -70,11 +70,14 @@ int HostFs::delete_file(const std::string& path) {
 }
 
 int HostFs::remove_dir(const std::string& path) { return rooms_->remover.remove_dir(path); }
-Removal HostFs::delete_file_beneath(const std::string& root, const std::string& relative, const ListedFile* seen) {
-    return rooms_->remover.delete_file_beneath(root, relative, seen);
+Removal HostFs::delete_file_beneath(const std::string& root, const std::string& relative, const ListedFile* seen,
+                                    Refused* why) {
+    Refused refused;
+    return rooms_->remover.delete_file_beneath(root, relative, seen, why ? *why : refused);
 }
-Removal HostFs::remove_dir_beneath(const std::string& root, const std::string& relative) {
-    return rooms_->remover.remove_dir_beneath(root, relative);
+Removal HostFs::remove_dir_beneath(const std::string& root, const std::string& relative, Refused* why) {
+    Refused refused;
+    return rooms_->remover.remove_dir_beneath(root, relative, why ? *why : refused);
 }
 bool HostFs::keep_entries_older_than(const std::string& path) { return rooms_->remover.keep_entries_older_than(path); }
 

@@ -15,6 +15,7 @@
 #include "platform/host/drive_table.h"
 #include "platform/host/file_access.h"
 #include "platform/host/host_probe.h"
+#include "platform/host/remover.h"
 #include "platform/host/resolver.h"
 #include "platform/platform.h"
 
@@ -91,9 +92,10 @@ public:
     // A file goes only while its device, inode, size and time are still
     // those `seen` gives (the listing's), checked right before the unlink;
     // a file another run holds locked is kept.
+    // A refusal (Failed or Changed) tells why in `why` when asked.
     Removal delete_file_beneath(const std::string& root, const std::string& relative,
-                                const ListedFile* seen = nullptr);
-    Removal remove_dir_beneath(const std::string& root, const std::string& relative);
+                                const ListedFile* seen = nullptr, Refused* why = nullptr);
+    Removal remove_dir_beneath(const std::string& root, const std::string& relative, Refused* why = nullptr);
     // The removals below a root keep what has not changed (by its inode
     // change time) since before the file `path` leads to was last written.
     bool keep_entries_older_than(const std::string& path);

@@ -203,12 +203,23 @@ uint64_t HostPlatform::file_id(const std::string& path) {
 Removal HostPlatform::delete_file_beneath(const std::string& root, const std::string& relative,
                                           const ListedFile& seen) {
     poll();
-    return fs_.delete_file_beneath(root, relative, &seen);
+    Refused why;
+    const Removal r = fs_.delete_file_beneath(root, relative, &seen, &why);
+    tell_refusal(root + relative, why);
+    return r;
 }
 
 Removal HostPlatform::remove_dir_beneath(const std::string& root, const std::string& relative) {
     poll();
-    return fs_.remove_dir_beneath(root, relative);
+    Refused why;
+    const Removal r = fs_.remove_dir_beneath(root, relative, &why);
+    tell_refusal(root + relative, why);
+    return r;
+}
+
+void HostPlatform::tell_refusal(const std::string& path, const Refused& why) {
+    // The report says only that it could not; the user is told why here.
+    if (why.why != Refusal::None) tell_user(path + " not removed: " + refusal_text(why));
 }
 
 bool HostPlatform::keep_entries_older_than(const std::string& path) {

@@ -117,6 +117,8 @@ protected:
 
 private:
     void tell_stderr(const std::string& line);
+    // One line on standard error for a removal the host refused.
+    void tell_refusal(const std::string& path, const Refused& why);
 
     const FormTraits& traits_;
     // Opened at the first use of the console, so that a run that only writes

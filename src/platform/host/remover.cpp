@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "base/master_format.h"
@@ -13,6 +15,13 @@
 namespace travo::host {
 
 namespace {
+// Tells why, and gives what the caller returns.
+template <class T>
+T refused(Refused& out, Refusal why, T result, int error = 0) {
+    out = Refused{why, error};
+    return result;
+}
+
 bool before(const timespec& a, const timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
@@ -81,48 +90,52 @@ bool Remover::keep_entries_older_than(const std::string& path) {
 }
 
 Removal Remover::unlink_listed(int dirfd, const std::string& dir_host, const std::string& name, bool directory,
-                              const ListedFile* seen) {
+                              const ListedFile* seen, Refused& why) {
     struct stat dir, st;
-    if (fstat(dirfd, &dir) != 0 || fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Removal::Failed;
-    if (directory != S_ISDIR(st.st_mode)) return Removal::Failed;
+    if (fstat(dirfd, &dir) != 0 || fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return refused(why, errno == ENOENT ? Refusal::Gone : Refusal::Unreadable, Removal::Failed, errno);
+    if (directory != S_ISDIR(st.st_mode)) return refused(why, Refusal::KindChanged, Removal::Failed);
     // The read-only attribute protects a file or a directory from deletion,
     // root's included.
-    if (attributes_of(st.st_mode, name) & ATTR_READONLY) return Removal::Failed;
+    if (attributes_of(st.st_mode, name) & ATTR_READONLY) return refused(why, Refusal::ReadOnly, Removal::Failed);
     if (directory) {
         // A directory is removed only as the one its listing, or its
         // parent's, saw.
         const std::string host = host_child(dir_host, name);
         const DirIdentity now{st.st_dev, st.st_ino};
-        if (!listed_.unchanged(host, now)) return Removal::Changed;
+        if (!listed_.unchanged(host, now)) return refused(why, Refusal::NotAsListed, Removal::Changed);
     }
     if (!directory && S_ISREG(st.st_mode)) {
         int f = openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (f < 0) return Removal::Failed;
+        if (f < 0) return refused(why, Refusal::Unopened, Removal::Failed, errno);
         struct stat of;
         const bool same = fstat(f, &of) == 0 && of.st_dev == st.st_dev && of.st_ino == st.st_ino;
         const bool in_use = same && locked_by_another(f);
         ::close(f);
-        if (!same) return Removal::Changed;
+        if (!same) return refused(why, Refusal::Replaced, Removal::Changed);
         if (in_use) return Removal::InUse;
     }
     if (!directory && seen) {
         // The listing's file, or another put in its place since.
         if (st.st_dev != dir.st_dev || (seen->id && static_cast<uint64_t>(st.st_ino) != seen->id))
-            return Removal::Changed;
+            return refused(why, Refusal::ChangedSinceListed, Removal::Changed);
         const int64_t size = (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) ? st.st_size : 0;
         const PackedTime t = times_.pack(st.st_mtime);
         if (size != seen->size || date_number(t.date) != seen->date || time_number(t.time) != seen->time)
-            return Removal::Changed;
+            return refused(why, Refusal::ChangedSinceListed, Removal::Changed);
     }
     if (keep_all_ || (keep_before_ && before(made_or_changed(dirfd, name, st), *keep_before_)))
         return Removal::Predates;
     // The last look, right before the unlink: the window is this pair.
     struct stat last;
-    if (fstatat(dirfd, name.c_str(), &last, AT_SYMLINK_NOFOLLOW) != 0) return Removal::Failed;
+    if (fstatat(dirfd, name.c_str(), &last, AT_SYMLINK_NOFOLLOW) != 0)
+        return refused(why, Refusal::Replaced, Removal::Failed);
     if (last.st_dev != st.st_dev || last.st_ino != st.st_ino || last.st_size != st.st_size ||
         last.st_mtim.tv_sec != st.st_mtim.tv_sec || last.st_mtim.tv_nsec != st.st_mtim.tv_nsec)
-        return Removal::Changed;
-    return unlinkat(dirfd, name.c_str(), directory ? AT_REMOVEDIR : 0) == 0 ? Removal::Removed : Removal::Failed;
+        return refused(why, Refusal::Replaced, Removal::Changed);
+    if (unlinkat(dirfd, name.c_str(), directory ? AT_REMOVEDIR : 0) != 0)
+        return refused(why, Refusal::SystemRefused, Removal::Failed, errno);
+    return Removal::Removed;
 }
 
 int Remover::delete_file(const Resolved& r) {
@@ -147,7 +160,7 @@ int Remover::remove_dir(const std::string& path) {
 }
 
 int Remover::open_beneath(const std::string& root, const std::string& relative, std::string& last,
-                         std::string& dir_host) {
+                          std::string& dir_host, Refused& why) {
     // Every component is checked before any call: an empty one, "." or "..",
     // or one holding a separator or a name the form cannot hold is refused.
     std::vector<std::string> parts;
@@ -155,66 +168,103 @@ int Remover::open_beneath(const std::string& root, const std::string& relative, 
     for (;;) {
         size_t j = relative.find('\\', i);
         std::string part = relative.substr(i, j == std::string::npos ? std::string::npos : j - i);
-        if (!holds_component(resolver_.name_rule(), part)) return -1;
+        if (!holds_component(resolver_.name_rule(), part)) return refused(why, Refusal::NameNotHeld, -1);
         parts.push_back(std::move(part));
         if (j == std::string::npos) break;
         i = j + 1;
     }
     Resolved r = resolver_.resolve(root);
-    if (r.status != Lookup::Found) return -1;
+    if (r.status != Lookup::Found) return refused(why, Refusal::RootGone, -1);
     int fd = ::open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return refused(why, Refusal::RootUnopened, -1, errno);
     dir_host = r.host;
     // Names below the root come from listings: where the form lists the
     // host's spelling, that spelling alone is looked for, so a vanished
     // entry never leads to another of its name but for case. Every
     // directory on the way must still be the one that was listed.
     const bool exact = !resolver_.name_rule().twins_hidden;
-    if (fd >= 0 && !listed_.as_listed(fd, dir_host)) {
+    if (!listed_.as_listed(fd, dir_host)) {
         ::close(fd);
-        return -1;
+        return refused(why, Refusal::RootNotListed, -1);
     }
     // Removal stays on the search path's mount: a mount inside the tree (a
     // network share, a disk, a bind mount) is not the tree's to empty.
-    const uint64_t root_mount = fd >= 0 ? mount_of(fd) : 0;
-    for (size_t k = 0; fd >= 0 && k + 1 < parts.size(); ++k) {
+    const uint64_t root_mount = mount_of(fd);
+    for (size_t k = 0; k + 1 < parts.size(); ++k) {
         auto name = resolver_.find_name(fd, dir_host, parts[k], exact);
         int next = name ? openat(fd, name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+        const int error = errno;
         ::close(fd);
+        if (!name) return refused(why, Refusal::WayGone, -1);
+        if (next < 0)
+            return refused(why, error == ELOOP || error == ENOTDIR ? Refusal::WayNotDirectory : Refusal::WayUnopened,
+                           -1, error);
         fd = next;
-        if (name) dir_host = host_child(dir_host, *name);
-        if (fd >= 0 && (!listed_.as_listed(fd, dir_host) || mount_of(fd) != root_mount)) {
+        dir_host = host_child(dir_host, *name);
+        const Refusal bad = !listed_.as_listed(fd, dir_host) ? Refusal::WayNotListed
+                            : mount_of(fd) != root_mount     ? Refusal::OtherMount
+                                                             : Refusal::None;
+        if (bad != Refusal::None) {
             ::close(fd);
-            fd = -1;
+            return refused(why, bad, -1);
         }
     }
-    if (fd < 0) return -1;
     auto name = resolver_.find_name(fd, dir_host, parts.back(), exact);
     if (!name) {
         ::close(fd);
-        return -1;
+        return refused(why, Refusal::Gone, -1);
     }
     last = *name;
     return fd;
 }
 
-Removal Remover::delete_file_beneath(const std::string& root, const std::string& relative, const ListedFile* seen) {
+Removal Remover::delete_file_beneath(const std::string& root, const std::string& relative, const ListedFile* seen,
+                                     Refused& why) {
+    why = Refused{};
     std::string last, dir_host;
-    int fd = open_beneath(root, relative, last, dir_host);
+    int fd = open_beneath(root, relative, last, dir_host, why);
     if (fd < 0) return Removal::Failed;
-    Removal rc = unlink_listed(fd, dir_host, last, false, seen);
+    Removal rc = unlink_listed(fd, dir_host, last, false, seen, why);
     ::close(fd);
     if (rc == Removal::Removed) resolver_.forget(dir_host, last, false);
     return rc;
 }
 
-Removal Remover::remove_dir_beneath(const std::string& root, const std::string& relative) {
+Removal Remover::remove_dir_beneath(const std::string& root, const std::string& relative, Refused& why) {
+    why = Refused{};
     std::string last, dir_host;
-    int fd = open_beneath(root, relative, last, dir_host);
+    int fd = open_beneath(root, relative, last, dir_host, why);
     if (fd < 0) return Removal::Failed;
-    Removal rc = unlink_listed(fd, dir_host, last, true, nullptr);
+    Removal rc = unlink_listed(fd, dir_host, last, true, nullptr, why);
     ::close(fd);
     if (rc == Removal::Removed) resolver_.forget(dir_host, last, true);
     return rc;
+}
+
+std::string refusal_text(const Refused& refused) {
+    auto with_error = [&](const char* text) { return std::string(text) + ": " + std::strerror(refused.error); };
+    switch (refused.why) {
+    case Refusal::None: return "";
+    case Refusal::NameNotHeld: return "its path holds a name this build cannot hold";
+    case Refusal::RootGone: return "the search path is not found";
+    case Refusal::RootUnopened: return with_error("the search path cannot be opened");
+    case Refusal::RootNotListed: return "the search path is no longer the directory listed";
+    case Refusal::WayGone: return "a directory on its way is gone";
+    case Refusal::WayNotDirectory: return "a directory on its way is a link or no directory now";
+    case Refusal::WayUnopened: return with_error("a directory on its way cannot be opened");
+    case Refusal::WayNotListed: return "a directory on its way is no longer the one listed";
+    case Refusal::OtherMount: return "a directory on its way is another file system mounted in the tree";
+    case Refusal::Gone: return "it is gone";
+    case Refusal::Unreadable: return with_error("its status cannot be read");
+    case Refusal::KindChanged: return "it is no longer of the kind listed";
+    case Refusal::ReadOnly: return "it is read-only";
+    case Refusal::NotAsListed: return "it is no longer the directory listed";
+    case Refusal::Unopened: return with_error("it cannot be opened to be checked");
+    case Refusal::Replaced: return "it was replaced while it was checked";
+    case Refusal::ChangedSinceListed: return "it has changed since it was listed";
+    case Refusal::SystemRefused: return with_error("the system refused");
+    }
+    return "";
 }
 
 }  // namespace travo::host

@@ -15,6 +15,38 @@
 
 namespace travo::host {
 
+// Why the host refused a removal below a root; where the system refused,
+// its error too.
+enum class Refusal {
+    None,
+    NameNotHeld,     // a component the form cannot hold, empty, "." or ".."
+    RootGone,        // the search path leads nowhere
+    RootUnopened,
+    RootNotListed,   // the search path is no longer the directory listed
+    WayGone,         // a directory on the way is gone
+    WayNotDirectory, // a directory on the way is a link or no directory now
+    WayUnopened,
+    WayNotListed,    // a directory on the way is no longer the one listed
+    OtherMount,      // a directory on the way is a mount inside the tree
+    Gone,            // the entry is gone
+    Unreadable,      // its status cannot be read
+    KindChanged,     // a directory where a file was listed, or the reverse
+    ReadOnly,
+    NotAsListed,     // a directory, no longer the one listed
+    Unopened,        // a file that cannot be opened to be checked
+    Replaced,        // replaced while it was checked
+    ChangedSinceListed,
+    SystemRefused,   // the unlink itself failed
+};
+
+struct Refused {
+    Refusal why = Refusal::None;
+    int error = 0;  // errno, where the system refused
+};
+
+// The reason for a person: "it is read-only".
+std::string refusal_text(const Refused& refused);
+
 // Unlinks name in the open directory dirfd, a directory only when asked
 // for one; the read-only attribute protects a file. 0 = done, -1 = not.
 int unlink_checked(int dirfd, const std::string& name, bool directory);
@@ -30,19 +62,21 @@ public:
     // the form holds. A file goes only while its device, inode, size and
     // time are still those `seen` gives (the listing's), checked right
     // before the unlink; a file another run holds locked is kept.
-    Removal delete_file_beneath(const std::string& root, const std::string& relative,
-                                const ListedFile* seen = nullptr);
-    Removal remove_dir_beneath(const std::string& root, const std::string& relative);
+    // A refusal (Failed or Changed) tells why in `why`.
+    Removal delete_file_beneath(const std::string& root, const std::string& relative, const ListedFile* seen,
+                                Refused& why);
+    Removal remove_dir_beneath(const std::string& root, const std::string& relative, Refused& why);
     // The removals below a root keep what has not changed (by its inode
     // change time) since before the file `path` leads to was last written.
     bool keep_entries_older_than(const std::string& path);
 
 private:
     int open_parent_nofollow(const Resolved& r);
-    int open_beneath(const std::string& root, const std::string& relative, std::string& last, std::string& dir_host);
+    int open_beneath(const std::string& root, const std::string& relative, std::string& last, std::string& dir_host,
+                     Refused& why);
     // The checks of a removal below a root, then the unlink.
     Removal unlink_listed(int dirfd, const std::string& dir_host, const std::string& name, bool directory,
-                          const ListedFile* seen);
+                          const ListedFile* seen, Refused& why);
 
     Resolver& resolver_;
     const ListedDirs& listed_;
