@@ -115,7 +115,14 @@ MUTANTS = [
 
 # Survivors whose fault no test in the suite can reach, each with the
 # reason; they are shown, and do not fail the script.
-EXPLAINED = {}
+EXPLAINED = {
+    "a file replaced while checked removed":
+        "the file must be swapped between two calls a few microseconds apart; the last look before the unlink "
+        "refuses it all the same",
+    "a worker's listing stored under a job it no longer is":
+        "only a directory dropped and queued again while a worker reads it reaches it, a race no untimed test "
+        "can force; a Debug or TRAVO_CHECKS build aborts there",
+}
 
 
 def run(cmd, cwd, log):

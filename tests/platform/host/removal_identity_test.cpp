@@ -43,6 +43,15 @@ TEST(RemovalIdentity, AFileChangedSinceItWasListedIsNotDeleted) {
     const Change changes[] = {
         {"a recorded file renamed onto the extra's name",
          [](const TempDir& c) { ASSERT_EQ(rename((c / "t/recorded.txt").c_str(), (c / "t/extra.txt").c_str()), 0); }},
+        {"another file of the same size and time renamed onto the extra's name",
+         [](const TempDir& c) {
+             c.write("t/twin.txt", "extra");
+             struct stat st;
+             ASSERT_EQ(lstat((c / "t/extra.txt").c_str(), &st), 0);
+             const timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(utimensat(AT_FDCWD, (c / "t/twin.txt").c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+             ASSERT_EQ(rename((c / "t/twin.txt").c_str(), (c / "t/extra.txt").c_str()), 0);
+         }},
         {"the extra written again, longer",
          [](const TempDir& c) { c.write("t/extra.txt", "written again since"); }},
         {"the extra's time set back",
