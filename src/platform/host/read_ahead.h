@@ -79,6 +79,15 @@ public:
     static constexpr size_t kQueueLimit = 1 << 14;
 
 private:
+    // The hand-over's invariants, held whenever the lock is let go:
+    // - every job is in by_dir_ under its directory, and nothing else is;
+    // - waiting_ holds exactly the Waiting jobs, read_ exactly the Read ones;
+    // - in_flight_ counts the jobs Reading or Read, entries_read_ the
+    //   entries the Read jobs hold; a Waiting job holds none;
+    // - job ids are unique and below next_id_;
+    // - idle_ counts waiting workers, of whom short_of_room_ had no room;
+    // - a worker stores a listing only in the job it took to read (the same
+    //   id, still Reading); the walk takes a job's listing only when Read.
     enum class State { Waiting, Reading, Read };
     struct Job {
         std::string dir;
@@ -109,8 +118,13 @@ private:
     // The next job for a worker; no_room: one waits, but the window or the
     // budget is full of jobs nearer the walk.
     std::optional<Jobs::iterator> next_to_read(bool& no_room);
-    // Held for a few map operations only: a thread spins briefly for it
-    // before it sleeps, and wakes others only after letting it go.
+    // The invariants above, checked with the lock held in a Debug build or
+    // one with TRAVO_CHECKS: the counts every time, every job where they are
+    // few enough for the tests to stay quick.
+    void check();
+    // Held for a few map operations only; a thread wakes others only after
+    // letting it go. A spin before sleeping paid nothing measurable
+    // (bench/hold_spin.py), so a thread sleeps for it at once.
     std::unique_lock<std::mutex> hold();
     // Wakes up to `jobs` of `idle` workers; called with the lock let go.
     void wake_workers(size_t jobs, size_t idle);
