@@ -93,8 +93,7 @@ std::unique_ptr<ByteChannel> FileAccess::open(const std::string& path, OpenMode 
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     // As DOS and OS/2 refuse, a read-only file is not written over.
     if (ok && mode == OpenMode::Write && !mine) ok = (st.st_mode & S_IWUSR) != 0;
-    if (ok && mine)
-        ok = mine->live && st.st_dev == mine->dev && st.st_ino == mine->ino;
+    if (ok && mine) ok = mine->live && st.st_dev == mine->dev && st.st_ino == mine->ino;
     // Held locked while it is written, as the working files are, so that
     // another run's removal of extras keeps it; a file another run writes
     // is not written over.

@@ -157,8 +157,6 @@ WalkKey ReadAhead::restart() {
 void ReadAhead::listed(const std::string& path, std::optional<WalkKey> key, std::vector<std::string> subdirs,
                        size_t longest) {
     if (!key) {
-        // Read ahead only once the walk is seen to go down into a directory
-        // it listed: a walk of one level never waits for what it will not read.
         if (!descending_) {
             auto at = std::find(last_subdirs_.begin(), last_subdirs_.end(), path);
             if (at == last_subdirs_.end()) {
