@@ -19,4 +19,12 @@ inline bool equal_fold(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The same for two NUL-terminated names, neither measured first: a level's
+// lookups compare many names that differ early.
+inline bool equal_fold(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (upper_char(*a) != upper_char(*b)) return false;
+    return *a == *b;
+}
+
 }  // namespace travo

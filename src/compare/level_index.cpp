@@ -12,12 +12,6 @@ namespace {
 constexpr size_t kIndexFrom = 16;
 }  // namespace
 
-bool names_equal_fold(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (upper_char(*a) != upper_char(*b)) return false;
-    return *a == *b;
-}
-
 uint64_t LevelIndex::fold_hash(const char* name) {
     uint64_t h = 1469598103934665603ULL;
     for (; *name; ++name) h = (h ^ static_cast<unsigned char>(upper_char(*name))) * 1099511628211ULL;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/run_state.h"
 
 namespace travo {
@@ -41,20 +42,18 @@ private:
     bool indexed_ = false;
 };
 
-bool names_equal_fold(const char* a, const char* b);
-
 template <class Visit>
 void LevelIndex::each_candidate(const char* name, Visit&& visit, bool paired_too) const {
     if (!indexed_) {
         for (FileNode* n = head_->next; n; n = n->next)
-            if ((paired_too || offered(n)) && names_equal_fold(name, n->name) && !visit(n)) return;
+            if ((paired_too || offered(n)) && equal_fold(name, n->name) && !visit(n)) return;
         return;
     }
     uint64_t h = fold_hash(name);
     auto it = std::lower_bound(by_hash_.begin(), by_hash_.end(), std::make_pair(h, static_cast<FileNode*>(nullptr)),
                                [](const auto& a, const auto& b) { return a.first < b.first; });
     for (; it != by_hash_.end() && it->first == h; ++it)
-        if ((paired_too || offered(it->second)) && names_equal_fold(name, it->second->name) && !visit(it->second))
+        if ((paired_too || offered(it->second)) && equal_fold(name, it->second->name) && !visit(it->second))
             return;
 }
 

@@ -6,6 +6,7 @@
 #include "compare/compare.h"
 #include "compare/records.h"
 #include "console/status_screen.h"
+#include "base/pattern_lists.h"
 #include "base/text_format.h"
 #include "console/fatal.h"
 
@@ -80,18 +81,10 @@ void write_report_header(RunState& rs) {
 }
 
 void write_report_lists(RunState& rs) {
-    struct List {
-        OptionFlags bit;
-        const char* label;
-        const PatternNode* head;
-    };
-    const List lists[] = {{OPT_INCLUDE, "Including files : ", rs.include_list},
-                          {OPT_EXCLUDE, "Excluding files : ", rs.exclude_list},
-                          {OPT_EXCLUDE_DIRS, "Excluding directories : ", rs.exclude_dir_list}};
-    for (const List& l : lists) {
-        if (!(rs.options & l.bit)) continue;
-        std::string line = l.label;
-        for (const PatternNode* n = l.head->next; n; n = n->next) line += std::string("\"") + n->text + "\" ";
+    for (const PatternList& l : kPatternLists) {
+        if (!(rs.options & l.option)) continue;
+        std::string line = l.report_label;
+        for (const PatternNode* n = (rs.*l.head)->next; n; n = n->next) line += std::string("\"") + n->text + "\" ";
         write_report(rs, line + "\n");
     }
 }

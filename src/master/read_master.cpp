@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/master_format.h"
+#include "base/pattern_lists.h"
 #include "base/ascii.h"
 #include "console/fatal.h"
 #include "tree/patterns.h"
@@ -76,15 +77,13 @@ void read_master_header(RunState& rs) {
         rs.options |= OPT_SUBTREE;
     else
         structure_error(rs);
-    if (token.find(".I") != std::string::npos) rs.options |= OPT_INCLUDE;
-    if (token.find(".E") != std::string::npos) rs.options |= OPT_EXCLUDE;
-    if (token.find(".X") != std::string::npos) rs.options |= OPT_EXCLUDE_DIRS;
+    for (const PatternList& l : kPatternLists)
+        if (token.find(std::string{'.', l.letter}) != std::string::npos) rs.options |= l.option;
 }
 
 void read_pattern_lines(RunState& rs) {
-    if (rs.options & OPT_INCLUDE) read_pattern_list(rs, rs.include_list, 'I');
-    if (rs.options & OPT_EXCLUDE) read_pattern_list(rs, rs.exclude_list, 'E');
-    if (rs.options & OPT_EXCLUDE_DIRS) read_pattern_list(rs, rs.exclude_dir_list, 'X');
+    for (const PatternList& l : kPatternLists)
+        if (rs.options & l.option) read_pattern_list(rs, rs.*l.head, l.letter);
 }
 
 void read_pattern_list(RunState& rs, PatternNode* head, char letter) {

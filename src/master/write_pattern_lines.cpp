@@ -1,22 +1,15 @@
 #include "master/write_master.h"
 
+#include "base/pattern_lists.h"
 #include "base/text_stream.h"
 
 namespace travo {
 
 void write_pattern_lines(RunState& rs) {
-    struct List {
-        OptionFlags bit;
-        char letter;
-        const PatternNode* head;
-    };
-    const List lists[] = {{OPT_INCLUDE, 'I', rs.include_list},
-                          {OPT_EXCLUDE, 'E', rs.exclude_list},
-                          {OPT_EXCLUDE_DIRS, 'X', rs.exclude_dir_list}};
-    for (const List& l : lists) {
-        if (!(rs.options & l.bit)) continue;
+    for (const PatternList& l : kPatternLists) {
+        if (!(rs.options & l.option)) continue;
         rs.master_fp->print("%c%s ", l.letter, "==>");
-        write_pattern_items(rs, l.head);
+        write_pattern_items(rs, rs.*l.head);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "base/ascii.h"
+#include "base/pattern_lists.h"
 #include "run/entry.h"
 #include "console/fatal.h"
 #include "tree/patterns.h"
@@ -16,22 +17,12 @@ PatternNode* list_tail(PatternNode* head) {
 }  // namespace
 
 void collect_lists(RunState& rs, std::vector<std::string>& args) {
-    struct List {
-        char letter;
-        OptionFlags bit;
-        PatternNode* head;
-    };
-    const List lists[] = {
-        {'I', OPT_INCLUDE, rs.include_list},
-        {'E', OPT_EXCLUDE, rs.exclude_list},
-        {'X', OPT_EXCLUDE_DIRS, rs.exclude_dir_list},
-    };
-    for (const List& list : lists) {
+    for (const PatternList& list : kPatternLists) {
         for (size_t i = 0; i < args.size(); ++i) {
             const std::string& a = args[i];
             if (a.size() < 2 || a[0] != '/' || upper_char(a[1]) != list.letter) continue;
-            rs.options |= list.bit;
-            PatternNode* tail = list_tail(list.head);
+            rs.options |= list.option;
+            PatternNode* tail = list_tail(rs.*list.head);
             for (size_t j = i + 1; j < args.size() && (args[j].empty() || args[j][0] != '/'); ++j) {
                 std::string& item = args[j];
                 make_upper(item);

@@ -1,5 +1,6 @@
 #include "run/create_master.h"
 
+#include "base/pattern_lists.h"
 #include "console/fatal.h"
 #include "console/status_screen.h"
 #include "master/write_master.h"
@@ -11,9 +12,8 @@ namespace travo {
 namespace {
 std::string header_line(OptionFlags o) {
     std::string h = (o & OPT_SUBTREE) ? "!SUBTREE" : "!NOTREE";
-    if (o & OPT_INCLUDE) h += ".I";
-    if (o & OPT_EXCLUDE) h += ".E";
-    if (o & OPT_EXCLUDE_DIRS) h += ".X";
+    for (const PatternList& l : kPatternLists)
+        if (o & l.option) h += std::string{'.', l.letter};
     return h + "!\n";
 }
 }  // namespace

@@ -10,6 +10,7 @@
 #include "console/status_screen.h"
 #include "run/create_master.h"
 #include "base/ascii.h"
+#include "base/pattern_lists.h"
 #include "console/fatal.h"
 
 namespace travo {
@@ -41,8 +42,8 @@ void init_run_state(RunState& rs) {
     rs.tree_root = static_cast<FileNode*>(rs.arena.allocate(sizeof(FileNode)));
     check_alloc(rs, rs.tree_root);
     new (rs.tree_root) FileNode{};
-    PatternNode** heads[] = {&rs.include_list, &rs.exclude_list, &rs.exclude_dir_list};
-    for (PatternNode** head : heads) {
+    for (const PatternList& l : kPatternLists) {
+        PatternNode** head = &(rs.*l.head);
         *head = static_cast<PatternNode*>(rs.arena.allocate(sizeof(PatternNode)));
         check_alloc(rs, *head);
         new (*head) PatternNode{};

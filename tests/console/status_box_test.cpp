@@ -60,8 +60,9 @@ TEST(StatusBox, CompareLabelsEndOneBlankBeforeTheirSlotsAndCountsStartGreen) {
     EXPECT_EQ(slot_text(b.p, 3, 9, 14), "Output file : ");
     EXPECT_EQ(b.p.text_at(15, 17, 50), "║        Items :   0      Matches :   0          ║");
     EXPECT_EQ(b.p.text_at(15, 18, 50), "║ Missing :   0  Miscompares :   0  Extras :   0 ║");
-    for (int slot = SLOT_ITEMS; slot <= SLOT_EXTRAS; ++slot)
-        EXPECT_EQ(b.p.color_at(screen_col(kSlots[slot].col) + 2, screen_row(kSlots[slot].row)), 10) << slot;
+    // The digit of each count, on the screen: items, matches, missing, miscompares, extras.
+    const std::pair<int, int> digits[] = {{34, 17}, {53, 17}, {29, 18}, {48, 18}, {62, 18}};
+    for (auto [col, row] : digits) EXPECT_EQ(b.p.color_at(col, row), 10) << col << "," << row;
     EXPECT_EQ(b.p.color_at(screen_col(10), screen_row(13)), 11);  // the label
 
     show_count(b.rs, SLOT_MISSING, 1);

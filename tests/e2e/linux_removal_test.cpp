@@ -136,6 +136,24 @@ INSTANTIATE_TEST_SUITE_P(
                              "more than --max-remove 2"}),
     [](const testing::TestParamInfo<HoldCase>& i) { return std::string(i.param.name); });
 
+TEST_F(Extras, ARefusedRemovalIsToldWithItsReasonOnOneLineOfStandardError) {
+    w.write("T/read only.txt", "new\n");
+    chmod((w / "T/read only.txt").c_str(), 0444);
+    ExeResult r = travo({"compare", "T", "-m", "T/T.mst", "--remove-extras", "-r", "j/r.txt"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(w.exists("T/read only.txt"));
+    EXPECT_NE(w.read("j/r.txt").find("Unable to remove file"), std::string::npos) << w.read("j/r.txt");
+    size_t lines = 0;
+    std::istringstream err(r.err);
+    for (std::string line; std::getline(err, line);)
+        if (line.find("not removed: ") != std::string::npos) {
+            ++lines;
+            EXPECT_EQ(line.rfind("travo: ", 0), 0u) << line;
+            EXPECT_NE(line.find("read only.txt not removed: it is read-only"), std::string::npos) << line;
+        }
+    EXPECT_EQ(lines, 1u) << r.err;
+}
+
 TEST_F(Extras, ADirectoryThatCannotBeReadIsCountedAndToldApartFromAGoneOne) {
     auto nobody = unprivileged_user(TRAVO_LINUX_EXE);
     ASSERT_TRUE(nobody || geteuid() != 0);

@@ -4,12 +4,18 @@
 Each mutant is a small fault a person could make: a dropped check, a flipped
 comparison, a skipped clean-up, a removed confinement. The scratch copy is
 built once; then each mutant is applied, the build brought up to date and
-the whole suite run. A mutant the suite does not fail on has survived: it
-needs a test that kills it, or a written reason why it changes nothing.
+the tests run until the first that fails. A mutant the tests do not fail on
+has survived: it needs a test that kills it, or a written reason why no test
+can (EXPLAINED). A mutant whose text is not in its file once fails the
+script before anything is built, so the list cannot drift from the source.
 
-Usage: tests/mutation/run.py [NAME ...]   (all mutants without names)
-Run by hand, not in CI: it takes a few minutes per mutant.
+Usage: tests/mutation/run.py [-j N] [-R REGEX] [-E REGEX] [NAME ...]
+  -j N      build and test jobs (default: the cores)
+  -R REGEX  run only the tests ctest -R selects
+  -E REGEX  leave out the tests ctest -E selects
+Run by hand, not in CI.
 """
+import argparse
 import os
 import shutil
 import subprocess
@@ -44,8 +50,8 @@ MUTANTS = [
     ("a list item the list line cannot carry accepted", "src/run/collect_lists.cpp",
      "if (item.empty() || item == \"<==\"", "if (false"),
     ("the run's own files recorded", "src/tree/listing.cpp",
-     "if (equal_fold(base, name) && rs.platform->same_file(dir + name, *own)) return true;",
-     "if (false && equal_fold(base, name) && rs.platform->same_file(dir + name, *own)) return true;"),
+     "if (candidate && rs.platform->same_file(dir + name, own)) return true;",
+     "if (false && candidate && rs.platform->same_file(dir + name, own)) return true;"),
     ("skipped names not counted", "src/tree/listing.cpp",
      "    if (!name_is_carriable(e.name)) {\n        rs.platform->note_skipped_name();",
      "    if (!name_is_carriable(e.name)) {"),
@@ -54,46 +60,69 @@ MUTANTS = [
     ("working files reported as extras", "src/compare/missing_and_extras.cpp",
      "if (n->matched || is_working_file(rs, *n)) continue;", "if (n->matched) continue;"),
     ("the report removed as an extra", "src/compare/finish_compare.cpp",
-     "if (p.same_file(path, rs.output_path) || p.same_file(path, rs.master_path)) {", "if (false) {"),
+     "if (const char* why = run_file_kept(rs, *n, path)) {",
+     "if (const char* why = false ? run_file_kept(rs, *n, path) : nullptr) {"),
     ("exclude list not applied", "src/tree/select_entry.cpp",
      "if (result && (rs.options & OPT_EXCLUDE) && any_match(upper, rs.exclude_list)) result = 0;", ""),
     ("blanks kept in master file names", "src/base/shade.cpp",
      "        if (c == ' ') c = kShade;", "        (void)c;"),
     # The host's deletion path.
-    ("removal takes any component", "src/platform/host/host_fs.cpp",
-     "        if (!holds_component(rule_, part)) return -1;\n", ""),
-    ("removal follows links on the way", "src/platform/host/host_fs.cpp",
+    ("removal takes any component", "src/platform/host/remover.cpp",
+     "        if (!holds_component(resolver_.name_rule(), part)) return refused(why, Refusal::NameNotHeld, -1);\n", ""),
+    ("removal follows links on the way", "src/platform/host/remover.cpp",
      "int next = name ? openat(fd, name->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;",
      "int next = name ? openat(fd, name->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;"),
-    ("read-only files deleted", "src/platform/host/host_fs.cpp",
+    ("read-only files deleted", "src/platform/host/remover.cpp",
      "    if (attributes_of(st.st_mode, name) & ATTR_READONLY) return -1;\n", ""),
     ("names the form cannot hold listed", "src/platform/host/dir_reader.cpp",
      "        if (!holds_component(rule, name)) {\n            ++r.hidden;\n            continue;\n        }\n", ""),
-    ("a given-up working file deleted again", "src/platform/host/host_fs.cpp",
-     "    if (mine == reserved_.end() || still_reserved(mine->second, fd, name)) rc = unlink_checked(fd, name, false);",
-     "    rc = unlink_checked(fd, name, false);"),
-    ("leftover working files removed whoever owns them", "src/platform/host/host_fs.cpp",
-     "if (still_reserved(id, AT_FDCWD, host) && ::unlink(host.c_str()) == 0)",
-     "if (::unlink(host.c_str()) == 0)"),
-    ("writes follow a link", "src/platform/host/host_fs.cpp",
-     "flags = O_WRONLY | O_NOFOLLOW | (mine == reserved_.end() ? O_CREAT : 0);",
-     "flags = O_WRONLY | (mine == reserved_.end() ? O_CREAT : 0);"),
-    ("a FIFO opened as a file", "src/platform/host/host_fs.cpp",
+    ("a given-up working file deleted again", "src/platform/host/reservations.cpp",
+     "    if (still_reserved(mine->second, fd, name)) {", "    if (true) {"),
+    ("leftover working files removed whoever owns them", "src/platform/host/reservations.cpp",
+     "        if (still_reserved(id, AT_FDCWD, host)) {", "        if (true) {"),
+    ("writes follow a link", "src/platform/host/file_access.cpp",
+     "flags = O_WRONLY | O_NOFOLLOW | (!mine ? O_CREAT : 0);", "flags = O_WRONLY | (!mine ? O_CREAT : 0);"),
+    ("a FIFO opened as a file", "src/platform/host/file_access.cpp",
      "bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);", "bool ok = fstat(fd, &st) == 0;"),
     ("kernel pseudo file systems listed", "src/platform/host/dir_reader.cpp",
      "    if (pseudo.holds(fd, self.st_dev)) {", "    if (false) {"),
-    ("a subdirectory swapped for a link listed", "src/platform/host/host_fs.cpp",
-     "        if (!same) return false;\n", ""),
-    ("case twins offered by the DOS form", "src/platform/host/host_fs.cpp",
-     "    if (rule_.twins_hidden) {\n        // Names equal", "    if (false) {\n        // Names equal"),
+    ("a subdirectory swapped for a link listed", "src/platform/host/listed_dirs.cpp",
+     "        if (seen->second != identity) return false;\n", ""),
+    ("case twins offered by the DOS form", "src/platform/host/dir_reader.cpp",
+     "        if (rule.twins_hidden && l.index.at(upper_ascii(e.name)).empty()) {", "        if (false) {"),
     ("a failed create's new master file left beside the old", "src/console/fatal.cpp",
      "    if (rs.new_master_path.empty()) return;\n", "    return;\n"),
     ("a master file written in place", "src/run/create_master.cpp",
      "            rs.master_fp = p.open_text(rs.new_master_path, OpenMode::Write);",
      "            rs.master_fp = p.open_text(rs.master_path, OpenMode::Write);"),
-    ("a replacement put over a link or a read-only file", "src/platform/host/host_fs.cpp",
+    ("a replacement put over a link or a read-only file", "src/platform/host/reservations.cpp",
      "    if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)) return -1;\n", ""),
+    ("a directory below the root not checked as listed", "src/platform/host/remover.cpp",
+     "        const Refusal bad = !listed_.as_listed(fd, dir_host) ? Refusal::WayNotListed\n",
+     "        const Refusal bad = false ? Refusal::WayNotListed\n"),
+    ("removal crosses into another mount", "src/platform/host/remover.cpp",
+     "                            : mount_of(fd) != root_mount     ? Refusal::OtherMount\n",
+     "                            : false ? Refusal::OtherMount\n"),
+    ("a file removed whatever its identity", "src/platform/host/remover.cpp",
+     "if (st.st_dev != dir.st_dev || (seen->id && static_cast<uint64_t>(st.st_ino) != seen->id))",
+     "if (st.st_dev != dir.st_dev)"),
+    ("a file replaced while checked removed", "src/platform/host/remover.cpp",
+     "        if (!same) return refused(why, Refusal::Replaced, Removal::Changed);\n", ""),
+    ("a worker's listing stored under a job it no longer is", "src/platform/host/read_ahead.cpp",
+     "if (found == by_dir_.end() || found->second->second.id != id) continue;",
+     "if (found == by_dir_.end()) continue;"),
 ]
+
+# Survivors whose fault no test in the suite can reach, each with the
+# reason; they are shown, and do not fail the script.
+EXPLAINED = {
+    "a file replaced while checked removed":
+        "the file must be swapped between two calls a few microseconds apart; the last look before the unlink "
+        "refuses it all the same",
+    "a worker's listing stored under a job it no longer is":
+        "only a directory dropped and queued again while a worker reads it reaches it, a race no untimed test "
+        "can force; a Debug or TRAVO_CHECKS build aborts there",
+}
 
 
 def run(cmd, cwd, log):
@@ -102,9 +131,33 @@ def run(cmd, cwd, log):
 
 
 def main():
+    parser = argparse.ArgumentParser(description="Hand-written mutants, one at a time.")
+    parser.add_argument("-j", type=int, default=os.cpu_count() or 2, help="build and test jobs")
+    parser.add_argument("-R", dest="tests", help="only the tests ctest -R selects")
+    parser.add_argument("-E", dest="exclude", help="leave out the tests ctest -E selects")
+    parser.add_argument("names", nargs="*", help="mutants by name; all without names")
+    args = parser.parse_args()
     top = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    wanted = set(sys.argv[1:])
-    mutants = [m for m in MUTANTS if not wanted or m[0] in wanted]
+    unknown = set(args.names) - {m[0] for m in MUTANTS}
+    if unknown:
+        print("no such mutant:", ", ".join(sorted(unknown)))
+        return 2
+    mutants = [m for m in MUTANTS if not args.names or m[0] in args.names]
+    stale = []
+    for name, rel, before, _ in mutants:
+        with open(os.path.join(top, rel)) as f:
+            if f.read().count(before) != 1:
+                stale.append("%s (%s)" % (name, rel))
+    if stale:
+        for name in stale:
+            print("NOT APPLICABLE, the text is not in its file once:", name)
+        return 2
+    jobs = str(args.j)
+    ctest = ["ctest", "--test-dir", "build", "-j", jobs, "--timeout", "300"]
+    if args.tests:
+        ctest += ["-R", args.tests]
+    if args.exclude:
+        ctest += ["-E", args.exclude]
     scratch = tempfile.mkdtemp(prefix="travo-mutants-")
     src = os.path.join(scratch, "src")
     log = os.path.join(scratch, "log.txt")
@@ -117,11 +170,8 @@ def main():
                 os.symlink(os.readlink(os.path.join(top, rel)), dst)
             elif os.path.exists(os.path.join(top, rel)):
                 shutil.copy2(os.path.join(top, rel), dst)
-        build = os.path.join(src, "build")
-        jobs = str(os.cpu_count() or 2)
-        if run(["cmake", "-S", ".", "-B", "build", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"], src, log) or \
-                run(["cmake", "--build", "build", "-j", jobs], src, log) or \
-                run(["ctest", "--test-dir", "build", "-j", jobs, "--timeout", "300"], src, log):
+        if run(["cmake", "-S", ".", "-B", "build", "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DBUILD_TESTING=ON"], src,
+               log) or run(["cmake", "--build", "build", "-j", jobs], src, log) or run(ctest, src, log):
             print("the unmutated source does not pass: see", log)
             return 2
         survivors = []
@@ -129,25 +179,25 @@ def main():
             path = os.path.join(src, rel)
             with open(path) as f:
                 text = f.read()
-            if text.count(before) != 1:
-                print("%-55s NOT APPLIED (the text is not there once)" % name)
-                survivors.append(name)
-                continue
             with open(path, "w") as f:
                 f.write(text.replace(before, after))
             try:
                 if run(["cmake", "--build", "build", "-j", jobs], src, log):
-                    print("%-55s killed (does not build)" % name)
+                    print("%-55s killed (does not build)" % name, flush=True)
                     continue
-                failed = run(["ctest", "--test-dir", "build", "-j", jobs, "--timeout", "300"], src, log)
-                print("%-55s %s" % (name, "killed" if failed else "SURVIVED"), flush=True)
-                if not failed:
+                failed = run(ctest + ["--stop-on-failure"], src, log)
+                if failed:
+                    print("%-55s killed" % name, flush=True)
+                elif name in EXPLAINED:
+                    print("%-55s survived, explained: %s" % (name, EXPLAINED[name]), flush=True)
+                else:
+                    print("%-55s SURVIVED" % name, flush=True)
                     survivors.append(name)
             finally:
                 with open(path, "w") as f:
                     f.write(text)
         run(["cmake", "--build", "build", "-j", jobs], src, log)
-        print("\n%d mutants, %d survived" % (len(mutants), len(survivors)))
+        print("\n%d mutants, %d survived unexplained" % (len(mutants), len(survivors)))
         for name in survivors:
             print("  survived:", name)
         return 1 if survivors else 0

@@ -133,7 +133,7 @@ TEST(ArgumentPositions, WithAndWithoutTheOptionArgument) {
     EXPECT_EQ(with.rs.fast_drive, 'e');
 
     Started without({"C:\\", "M.MST", "/X"});
-    EXPECT_EQ(without.rs.options, OPT_COMPARE_DEFAULTS);
+    EXPECT_EQ(without.rs.options, OPT_SIZE | OPT_DATE | OPT_TIME | OPT_MODE | OPT_NO_DOTS);
     EXPECT_EQ(without.mode_line().substr(0, 27), "Compare size date time mode");
     EXPECT_EQ(without.rs.search_path, "C:\\");
     EXPECT_EQ(without.rs.master_path, "C:\\M.MST");  // completed from the start directory
@@ -141,7 +141,7 @@ TEST(ArgumentPositions, WithAndWithoutTheOptionArgument) {
     EXPECT_EQ(without.rs.fast_drive, 'C');    // none given: none found by its label either
 
     Started none({});
-    EXPECT_EQ(none.rs.options, OPT_COMPARE_DEFAULTS);
+    EXPECT_EQ(none.rs.options, OPT_SIZE | OPT_DATE | OPT_TIME | OPT_MODE | OPT_NO_DOTS);
     EXPECT_EQ(none.rs.search_path, "C:\\");  // the defaults
     EXPECT_EQ(none.rs.master_path, "C:\\CDRIVE.MST");
 }

@@ -30,16 +30,6 @@ std::optional<std::string> DosPlatform::volume_label() {
     return e.name;
 }
 
-int DosPlatform::current_drive() {
-    poll();
-    return fs_.current_drive();
-}
-
-int DosPlatform::select_drive(int drive) {
-    poll();
-    return fs_.select_drive(drive) ? 0 : -1;
-}
-
 std::string DosPlatform::current_dir() {
     poll();
     return host::upper_ascii(fs_.current_dir());
@@ -70,10 +60,5 @@ std::optional<std::string> DosPlatform::unique_name_in(const std::string& dir) {
 }
 
 void DosPlatform::copy_file(const std::string& from, const std::string& to) { run_command(dos_copy_command(from, to)); }
-
-void DosPlatform::set_color(int color) {
-    poll();
-    screen_.set_attr(dos_traits().text_attr(screen_.attr(), color));
-}
 
 }  // namespace travo

@@ -1,5 +1,7 @@
 #include "platform/dos/dos_traits.h"
 
+#include "base/text_format.h"
+
 namespace travo {
 
 const FormTraits& dos_traits() {
@@ -12,10 +14,7 @@ const FormTraits& dos_traits() {
 }
 
 std::string dos_copy_command(const std::string& from, const std::string& to) {
-    auto operand = [](const std::string& path) {
-        return path.find(' ') == std::string::npos ? path : '"' + path + '"';
-    };
-    return "COPY " + operand(from) + " " + operand(to);
+    return "COPY " + command_operand(from) + " " + command_operand(to);
 }
 
 }  // namespace travo

@@ -194,6 +194,16 @@ int HostPlatform::replace_file(const std::string& fresh, const std::string& path
     return fs_.replace(fresh, path);
 }
 
+int HostPlatform::current_drive() {
+    poll();
+    return fs_.current_drive() + traits_.drive_base;
+}
+
+int HostPlatform::select_drive(int drive) {
+    poll();
+    return fs_.select_drive(drive - traits_.drive_base) ? 0 : -1;
+}
+
 int HostPlatform::change_dir(const std::string& path) {
     poll();
     return fs_.change_dir(path) ? 0 : -1;
@@ -232,12 +242,23 @@ uint64_t HostPlatform::file_id(const std::string& path) {
 Removal HostPlatform::delete_file_beneath(const std::string& root, const std::string& relative,
                                           const ListedFile& seen) {
     poll();
-    return fs_.delete_file_beneath(root, relative, &seen);
+    Refused why;
+    const Removal r = fs_.delete_file_beneath(root, relative, &seen, &why);
+    tell_refusal(root + relative, why);
+    return r;
 }
 
 Removal HostPlatform::remove_dir_beneath(const std::string& root, const std::string& relative) {
     poll();
-    return fs_.remove_dir_beneath(root, relative);
+    Refused why;
+    const Removal r = fs_.remove_dir_beneath(root, relative, &why);
+    tell_refusal(root + relative, why);
+    return r;
+}
+
+void HostPlatform::tell_refusal(const std::string& path, const Refused& why) {
+    // The report says only that it could not; the user is told why here.
+    if (why.why != Refusal::None) tell_user(path + " not removed: " + refusal_text(why));
 }
 
 bool HostPlatform::keep_entries_older_than(const std::string& path) {
@@ -411,6 +432,11 @@ void HostPlatform::set_window(int left, int top, int right, int bottom) {
 void HostPlatform::set_cursor(int col, int row) {
     poll();
     screen_.set_cursor(col, row);
+}
+
+void HostPlatform::set_color(int color) {
+    poll();
+    screen_.set_attr(traits_.text_attr(screen_.attr(), color));
 }
 
 int HostPlatform::color() { return screen_.attr(); }

@@ -36,6 +36,9 @@ public:
 
     const FormTraits& traits() const override { return traits_; }
 
+    // In the form's numbering, which its traits give.
+    int current_drive() override;
+    int select_drive(int drive) override;
     int change_dir(const std::string& path) override;
     bool start_dir_is_working_dir() override;
     bool names_host_path(const std::string& text) override;
@@ -74,6 +77,8 @@ public:
 
     void set_window(int left, int top, int right, int bottom) override;
     void set_cursor(int col, int row) override;
+    // By the form's rule, which its traits give.
+    void set_color(int color) override;
     int color() override;
     void write_console(std::string_view text) override;
     void clear_screen() override;
@@ -115,6 +120,8 @@ protected:
 
 private:
     void tell_stderr(const std::string& line);
+    // One line on standard error for a removal the host refused.
+    void tell_refusal(const std::string& path, const Refused& why);
 
     const FormTraits& traits_;
     // Opened at the first use of the console, so that a run that only writes

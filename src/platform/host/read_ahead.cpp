@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <unordered_set>
 
 namespace travo::host {
 
@@ -60,10 +62,7 @@ ReadAhead::ReadAhead(int workers, NameRule rule, PseudoFs pseudo) : rule_(rule),
 ReadAhead::~ReadAhead() { stop(); }
 
 std::unique_lock<std::mutex> ReadAhead::hold() {
-    std::unique_lock<std::mutex> lock(mu_, std::try_to_lock);
-    for (int i = 0; i < 100 && !lock.owns_lock(); ++i) lock.try_lock();
-    if (!lock.owns_lock()) lock.lock();
-    return lock;
+    return std::unique_lock<std::mutex>(mu_);
 }
 
 void ReadAhead::stop() {
@@ -81,6 +80,40 @@ void ReadAhead::stop() {
 size_t ReadAhead::unread() {
     auto lock = hold();
     return waiting_.size() + (in_flight_ - read_.size());
+}
+
+namespace {
+[[maybe_unused]] [[noreturn]] void broken(const char* what) {
+    std::fprintf(stderr, "read-ahead invariant broken: %s\n", what);
+    std::abort();
+}
+}  // namespace
+
+void ReadAhead::check() {
+#if !defined(NDEBUG) || defined(TRAVO_CHECKS)
+    if (by_dir_.size() != jobs_.size()) broken("a job missing from by_dir_, or a stale entry");
+    if (waiting_.size() + read_.size() > jobs_.size()) broken("a set holds a job that is gone");
+    if (in_flight_ != jobs_.size() - waiting_.size()) broken("in_flight_ is not the jobs Reading or Read");
+    if (read_.size() > in_flight_) broken("more jobs Read than in flight");
+    if (short_of_room_ > idle_) broken("more workers short of room than idle");
+    if (jobs_.size() > 4096) return;
+    size_t reading = 0, entries = 0;
+    std::unordered_set<uint64_t> ids;
+    for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
+        const Job& job = it->second;
+        auto at = by_dir_.find(job.dir);
+        if (at == by_dir_.end() || at->second != it) broken("by_dir_ does not lead to the job");
+        if (job.id == 0 || job.id >= next_id_ || !ids.insert(job.id).second) broken("a job id reused or unissued");
+        const bool waiting = waiting_.count(it) != 0, read = read_.count(it) != 0;
+        if (waiting != (job.state == State::Waiting) || read != (job.state == State::Read))
+            broken("a job in the set of another state");
+        if (job.state == State::Waiting && !job.listing.entries.empty()) broken("a waiting job holds entries");
+        if (job.state == State::Reading) ++reading;
+        if (job.state == State::Read) entries += job.listing.entries.size();
+    }
+    if (reading + read_.size() != in_flight_) broken("in_flight_ miscounted");
+    if (entries != entries_read_) broken("entries_read_ miscounted");
+#endif
 }
 
 void ReadAhead::leave_state(Jobs::iterator it) {
@@ -123,7 +156,31 @@ void ReadAhead::drop_all() {
 WalkKey ReadAhead::restart() {
     auto lock = hold();
     drop_all();
+    check();
     return WalkKey{++epoch_};
+}
+
+void ReadAhead::listed(const std::string& path, std::optional<WalkKey> key, std::vector<std::string> subdirs,
+                       size_t longest) {
+    if (!key) {
+        if (!descending_) {
+            auto at = std::find(last_subdirs_.begin(), last_subdirs_.end(), path);
+            if (at == last_subdirs_.end()) {
+                last_subdirs_ = std::move(subdirs);
+                return;
+            }
+            descending_ = true;
+            const WalkKey above = restart();
+            const auto place = static_cast<uint32_t>(at - last_subdirs_.begin());
+            expect(above, std::vector<std::string>(at + 1, last_subdirs_.end()), place + 1, longest);
+            last_subdirs_.clear();
+            key = above;
+            key->push_back(place);
+        } else {
+            key = restart();
+        }
+    }
+    expect(*key, subdirs, 0, longest);
 }
 
 size_t ReadAhead::queue(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first,
@@ -196,6 +253,7 @@ void ReadAhead::expect(const WalkKey& parent, const std::vector<std::string>& di
     auto lock = hold();
     if (stopping_) return;
     size_t added = queue(parent, dirs, first, longest);
+    check();
     size_t idle = idle_;
     lock.unlock();
     wake_workers(added, idle);
@@ -212,6 +270,7 @@ std::optional<ReadAhead::Taken> ReadAhead::take(const std::string& dir) {
     Taken taken{it->first, std::nullopt, it->second.queued_below};
     if (it->second.state == State::Waiting) {
         drop(it);
+        check();
         return taken;
     }
     if (it->second.state == State::Reading) {
@@ -222,6 +281,7 @@ std::optional<ReadAhead::Taken> ReadAhead::take(const std::string& dir) {
                    f->second->second.state == State::Reading;
         };
         awaited_ = id;
+        check();
         done_.wait(lock, [&] { return !still_reading(); });
         awaited_ = 0;
         auto f = by_dir_.find(dir);
@@ -230,12 +290,14 @@ std::optional<ReadAhead::Taken> ReadAhead::take(const std::string& dir) {
         taken.queued_below = it->second.queued_below;
         if (it->second.state != State::Read) {
             drop(it);
+            check();
             return taken;
         }
     }
     set_state(it, State::Reading);  // its entries are the walk's from here
     taken.listing = std::move(it->second.listing);
     drop(it);
+    check();
     // Room for workers that ran out of it: woken together once there is
     // room for a good many jobs or entries, not one by one.
     bool wake = false;
@@ -276,6 +338,7 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
         while (!stopping_ && !(job = next_to_read(no_room))) {
             ++idle_;
             short_of_room_ += no_room;
+            check();
             wake_.wait(lock);
             short_of_room_ -= no_room;
             --idle_;
@@ -285,6 +348,7 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
         const std::string dir = (*job)->second.dir;
         const uint64_t id = (*job)->second.id;
         const size_t longest = (*job)->second.longest;
+        check();
         lock.unlock();
         // Below a drive's root, as everything the walk expects is.
         Listing listing = list_dir(dir, rule_, pseudo_, true, times);
@@ -296,6 +360,9 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
         auto found = by_dir_.find(dir);
         if (found == by_dir_.end() || found->second->second.id != id) continue;  // passed by meanwhile
         Jobs::iterator it = found->second;
+#if !defined(NDEBUG) || defined(TRAVO_CHECKS)
+        if (it->second.state != State::Reading) broken("a worker stores a listing in a job it did not take");
+#endif
         it->second.listing = std::move(listing);
         set_state(it, State::Read);
         // The walk reaches its subdirectories right after it: read on down.
@@ -305,6 +372,7 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
             added = queue(key, below, 0, longest);
             it->second.queued_below = added == below.size();
         }
+        check();
         const bool awaited = awaited_ == id;
         const size_t idle = idle_;
         if (!awaited && added <= 1) continue;  // nobody to tell: on to the next job

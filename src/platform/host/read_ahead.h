@@ -50,6 +50,14 @@ public:
     void expect(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first = 0,
                 size_t longest = SIZE_MAX);
 
+    // The walk listed the directory at host path `path` (at `key` when it
+    // was expected) and found these subdirectories in it, in its order. Read
+    // ahead only once the walk is seen to go down into a directory it
+    // listed: a walk of one level never waits for what it will not read.
+    // The walk's own thread only.
+    void listed(const std::string& path, std::optional<WalkKey> key, std::vector<std::string> subdirs,
+                size_t longest);
+
     struct Taken {
         WalkKey key;
         std::optional<Listing> listing;  // none: the walk reads it itself
@@ -71,6 +79,15 @@ public:
     static constexpr size_t kQueueLimit = 1 << 14;
 
 private:
+    // The hand-over's invariants, held whenever the lock is let go:
+    // - every job is in by_dir_ under its directory, and nothing else is;
+    // - waiting_ holds exactly the Waiting jobs, read_ exactly the Read ones;
+    // - in_flight_ counts the jobs Reading or Read, entries_read_ the
+    //   entries the Read jobs hold; a Waiting job holds none;
+    // - job ids are unique and below next_id_;
+    // - idle_ counts waiting workers, of whom short_of_room_ had no room;
+    // - a worker stores a listing only in the job it took to read (the same
+    //   id, still Reading); the walk takes a job's listing only when Read.
     enum class State { Waiting, Reading, Read };
     struct Job {
         std::string dir;
@@ -101,8 +118,13 @@ private:
     // The next job for a worker; no_room: one waits, but the window or the
     // budget is full of jobs nearer the walk.
     std::optional<Jobs::iterator> next_to_read(bool& no_room);
-    // Held for a few map operations only: a thread spins briefly for it
-    // before it sleeps, and wakes others only after letting it go.
+    // The invariants above, checked with the lock held in a Debug build or
+    // one with TRAVO_CHECKS: the counts every time, every job where they are
+    // few enough for the tests to stay quick.
+    void check();
+    // Held for a few map operations only; a thread wakes others only after
+    // letting it go. A spin before sleeping paid nothing measurable
+    // (bench/hold_spin.py), so a thread sleeps for it at once.
     std::unique_lock<std::mutex> hold();
     // Wakes up to `jobs` of `idle` workers; called with the lock let go.
     void wake_workers(size_t jobs, size_t idle);
@@ -125,6 +147,9 @@ private:
     size_t taken_while_short_ = 0;
     bool stopping_ = false;
     std::vector<pthread_t> threads_;
+    // The walk's shape, seen by its thread alone.
+    bool descending_ = false;                // the walk went down into a directory it listed
+    std::vector<std::string> last_subdirs_;  // until then, those of the last listing
 };
 
 // Worker threads from TRAVO_THREADS, else the cores, at most 8; 1 or fewer

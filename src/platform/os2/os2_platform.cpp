@@ -23,16 +23,6 @@ std::optional<std::string> Os2Platform::volume_label() {
     return fs_.label(fs_.current_drive());
 }
 
-int Os2Platform::current_drive() {
-    poll();
-    return fs_.current_drive() + 1;
-}
-
-int Os2Platform::select_drive(int drive) {
-    poll();
-    return fs_.select_drive(drive - 1) ? 0 : -1;
-}
-
 std::string Os2Platform::current_dir() {
     poll();
     return fs_.current_dir();
@@ -54,11 +44,6 @@ std::optional<std::string> Os2Platform::unique_name_in(const std::string& dir) {
 void Os2Platform::copy_file(const std::string& from, const std::string& to) {
     poll();
     fs_.copy(from, to);
-}
-
-void Os2Platform::set_color(int color) {
-    poll();
-    screen_.set_attr(os2_traits().text_attr(screen_.attr(), color));
 }
 
 }  // namespace travo

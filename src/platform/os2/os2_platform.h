@@ -14,11 +14,8 @@ public:
 
     std::unique_ptr<DirSearch> find_first(const std::string& pattern, unsigned mask) override;
     std::optional<std::string> volume_label() override;
-    int current_drive() override;
-    int select_drive(int drive) override;
     std::string current_dir() override;
     void copy_file(const std::string& from, const std::string& to) override;
-    void set_color(int color) override;
 
 protected:
     std::optional<std::string> unique_name_in(const std::string& dir) override;

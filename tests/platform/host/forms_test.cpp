@@ -166,5 +166,10 @@ TEST(Forms, HostPathsAreThoseThatExist) {
         EXPECT_FALSE(os2.names_host_path(text)) << text;
 }
 
+TEST(DosForm, CopyCommandQuotesAnOperandWithABlankOrATabAsTypeDoes) {
+    EXPECT_EQ(dos_copy_command("C:\\A.MST", "E:\\AA.AAA"), "COPY C:\\A.MST E:\\AA.AAA");
+    EXPECT_EQ(dos_copy_command("C:\\MY DIR\\A.MST", "E:\\A\tB"), "COPY \"C:\\MY DIR\\A.MST\" \"E:\\A\tB\"");
+}
+
 }  // namespace
 }  // namespace travo

@@ -1,11 +1,13 @@
 #include "platform/host/read_ahead.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sched.h>
-
+#include <sys/stat.h>
 #include <cstdlib>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "support/temp_dir.h"
@@ -15,14 +17,6 @@ namespace {
 
 using test::TempDir;
 
-// Every field of every record, in order.
-std::vector<std::string> records_of(const Listing& l) {
-    std::vector<std::string> n;
-    for (const FindEntry& e : l.entries)
-        n.push_back(e.name + " " + std::to_string(e.attrib) + " " + std::to_string(e.date) + " " +
-                    std::to_string(e.time) + " " + std::to_string(e.size));
-    return n;
-}
 std::vector<std::string> names_of(const Listing& l) {
     std::vector<std::string> n;
     for (const FindEntry& e : l.entries) n.push_back(e.name);
@@ -123,16 +117,33 @@ TEST(ReadAhead, GivesTheListingTheWalkWouldReadItself) {
         ahead.expect(ahead.restart(), {t / "d"});
         settle(ahead);
         auto got = ahead.take(t / "d");
-        DosTimeCache times;
-        Listing own = list_dir(t / "d", rule, read_pseudo_fs(), true, times);
         ASSERT_TRUE(got && got->listing);
-        EXPECT_EQ(records_of(*got->listing), records_of(own));
-        EXPECT_EQ(got->listing->hidden, own.hidden);
-        EXPECT_EQ(got->listing->identity, own.identity);
-        EXPECT_EQ(got->listing->subdirs, own.subdirs);
-        EXPECT_EQ(own.subdirs.size(), 1u);
-        // The colon always; the twins and the long names too where names are 8.3.
-        EXPECT_GE(own.hidden, rule.twins_hidden ? 3 : 1);
+        // The directory read here by other means, in the host's order: the
+        // colon never offered; the twins not where names are 8.3 (a blank
+        // inside a name is, in both forms).
+        const std::set<std::string> left_out =
+            rule.twins_hidden ? std::set<std::string>{"no:colon", "Twin", "twin"} : std::set<std::string>{"no:colon"};
+        std::vector<std::string> expected = {". 0", ".. 0"};
+        DIR* d = opendir((t / "d").c_str());
+        ASSERT_NE(d, nullptr);
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == ".." || left_out.count(name)) continue;
+            struct stat st;
+            ASSERT_EQ(lstat((t / ("d/" + name)).c_str(), &st), 0);
+            expected.push_back(name + " " + std::to_string(S_ISDIR(st.st_mode) ? 0 : st.st_size));
+        }
+        closedir(d);
+        std::vector<std::string> names_and_sizes;
+        for (const FindEntry& e : got->listing->entries) names_and_sizes.push_back(e.name + " " + std::to_string(e.size));
+        EXPECT_EQ(names_and_sizes, expected);
+        EXPECT_EQ(got->listing->hidden, static_cast<long>(left_out.size()));
+        struct stat self, sub;
+        ASSERT_EQ(stat((t / "d").c_str(), &self), 0);
+        ASSERT_EQ(stat((t / "d/sub").c_str(), &sub), 0);
+        EXPECT_EQ(got->listing->identity, (DirIdentity{self.st_dev, self.st_ino}));
+        EXPECT_EQ(got->listing->subdirs,
+                  (std::vector<std::pair<std::string, DirIdentity>>{{t / "d/sub", DirIdentity{sub.st_dev, sub.st_ino}}}));
     }
 }
 

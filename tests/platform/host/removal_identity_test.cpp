@@ -43,6 +43,15 @@ TEST(RemovalIdentity, AFileChangedSinceItWasListedIsNotDeleted) {
     const Change changes[] = {
         {"a recorded file renamed onto the extra's name",
          [](const TempDir& c) { ASSERT_EQ(rename((c / "t/recorded.txt").c_str(), (c / "t/extra.txt").c_str()), 0); }},
+        {"another file of the same size and time renamed onto the extra's name",
+         [](const TempDir& c) {
+             c.write("t/twin.txt", "extra");
+             struct stat st;
+             ASSERT_EQ(lstat((c / "t/extra.txt").c_str(), &st), 0);
+             const timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(utimensat(AT_FDCWD, (c / "t/twin.txt").c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+             ASSERT_EQ(rename((c / "t/twin.txt").c_str(), (c / "t/extra.txt").c_str()), 0);
+         }},
         {"the extra written again, longer",
          [](const TempDir& c) { c.write("t/extra.txt", "written again since"); }},
         {"the extra's time set back",
@@ -64,6 +73,53 @@ TEST(RemovalIdentity, AFileChangedSinceItWasListedIsNotDeleted) {
         EXPECT_EQ(fs.delete_file_beneath("C:\\t", "extra.txt", &seen), Removal::Changed) << change.what;
         EXPECT_EQ(c.read("t/extra.txt"), before) << change.what;
     }
+}
+
+TEST(RemovalIdentity, EveryRefusalTellsItsOwnReason) {
+    TempDir c;
+    c.write("t/read-only.txt", "kept");
+    chmod((c / "t/read-only.txt").c_str(), 0444);
+    c.write("t/changed.txt", "listed");
+    c.write("t/way/below.txt", "below");
+    c.mkdir("t/swapped");
+    c.write("t/swapped/x.txt", "x");
+    c.mkdir("elsewhere");
+    c.write("elsewhere/x.txt", "outside");
+    HostFs fs = fs_over(c);
+    std::vector<HostEntry> entries;
+    fs.list("C:\\", entries);
+    ListedFile changed = listed(fs, "C:\\t", "changed.txt");
+    ListedFile x = listed(fs, "C:\\t\\swapped", "x.txt");
+    c.write("t/changed.txt", "written again since");
+    ASSERT_EQ(rename((c / "t/swapped").c_str(), (c / "t/gone").c_str()), 0);
+    ASSERT_EQ(symlink((c / "elsewhere").c_str(), (c / "t/swapped").c_str()), 0);
+    struct Case {
+        const char* relative;
+        const ListedFile* seen;
+        Removal removal;
+        Refusal why;
+    };
+    const ListedFile any{};
+    const Case cases[] = {
+        {"read-only.txt", &any, Removal::Failed, Refusal::ReadOnly},
+        {"changed.txt", &changed, Removal::Changed, Refusal::ChangedSinceListed},
+        {"none.txt", &any, Removal::Failed, Refusal::Gone},
+        {"..\\elsewhere\\x.txt", &any, Removal::Failed, Refusal::NameNotHeld},
+        {"nowhere\\x.txt", &any, Removal::Failed, Refusal::WayGone},
+        {"swapped\\x.txt", &x, Removal::Failed, Refusal::WayNotDirectory},
+        {"way", &any, Removal::Failed, Refusal::KindChanged},
+    };
+    for (const Case& k : cases) {
+        Refused why;
+        EXPECT_EQ(fs.delete_file_beneath("C:\\t", k.relative, k.seen, &why), k.removal) << k.relative;
+        EXPECT_EQ(why.why, k.why) << k.relative << ": " << refusal_text(why);
+    }
+    Refused why;
+    EXPECT_EQ(fs.delete_file_beneath("C:\\NONE", "x.txt", &any, &why), Removal::Failed);
+    EXPECT_EQ(why.why, Refusal::RootGone);
+    EXPECT_EQ(refusal_text(Refused{Refusal::ReadOnly, 0}), "it is read-only");
+    EXPECT_TRUE(c.exists("t/read-only.txt"));
+    EXPECT_TRUE(c.exists("elsewhere/x.txt"));
 }
 
 TEST(RemovalIdentity, TheFileAsListedIsDeleted) {

@@ -1,0 +1,44 @@
+// Files opened as byte channels, copied, and compared by identity or by
+// their bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/text_stream.h"
+#include "platform/host/reservations.h"
+#include "platform/host/resolver.h"
+
+namespace travo::host {
+
+// Writes every byte, through interruptions; false when a write fails.
+bool write_fully(int fd, const char* data, size_t size);
+
+enum class Copy { Done, NotOpened, Partial };
+
+class FileAccess {
+public:
+    FileAccess(Resolver& resolver, const Reservations& reservations)
+        : resolver_(resolver), reservations_(reservations) {}
+
+    // Writing truncates, but never follows a link in the last component, and
+    // a name this process reserved is written only while it is still the
+    // file that was reserved. Only regular files open.
+    std::unique_ptr<ByteChannel> open(const std::string& path, OpenMode mode);
+    // Partial: the target was opened and written in part.
+    Copy copy(const std::string& from, const std::string& to);
+    // Whether the entry at a is the file b leads to (a link at b followed).
+    bool same_file(const std::string& a, const std::string& b);
+    // Whether the regular file at a holds the bytes of the one b leads to.
+    bool same_bytes(const std::string& a, const std::string& b);
+    // The inode of the file a path leads to; 0 when there is none.
+    uint64_t file_id(const std::string& path);
+
+private:
+    Resolver& resolver_;
+    const Reservations& reservations_;
+};
+
+}  // namespace travo::host

@@ -1,0 +1,45 @@
+// Directory listings for the walk: read here or taken from the read-ahead,
+// which nothing else talks to, and recorded for the lookups and removals
+// after them.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host/dir_reader.h"
+#include "platform/host/dos_time.h"
+#include "platform/host/listed_dirs.h"
+#include "platform/host/read_ahead.h"
+#include "platform/host/resolver.h"
+
+namespace travo::host {
+
+class Lister {
+public:
+    Lister(Resolver& resolver, ListedDirs& listed) : resolver_(resolver), listed_(listed) {}
+    ~Lister();
+    Lister(const Lister&) = delete;
+    Lister& operator=(const Lister&) = delete;
+
+    // path_limit: the longest DOS path the walk names, 0 for no limit.
+    void start_read_ahead(int workers, size_t path_limit);
+    void stop_read_ahead();
+    // Entries in the host's listing order, only names the form holds; "."
+    // and ".." first in every directory but a drive's root. False when the
+    // directory cannot be read.
+    bool list(const std::string& dir, std::vector<FindEntry>& out);
+    long hidden_names() const { return hidden_; }
+
+private:
+    Resolver& resolver_;
+    ListedDirs& listed_;
+    std::optional<PseudoFs> pseudo_;
+    std::unique_ptr<ReadAhead> ahead_;
+    size_t walk_path_limit_ = 0;
+    long hidden_ = 0;
+    DosTimeCache times_;
+};
+
+}  // namespace travo::host
