@@ -96,8 +96,9 @@ public:
     Removal delete_file_beneath(const std::string& root, const std::string& relative,
                                 const ListedFile* seen = nullptr, Refused* why = nullptr);
     Removal remove_dir_beneath(const std::string& root, const std::string& relative, Refused* why = nullptr);
-    // The removals below a root keep what has not changed (by its inode
-    // change time) since before the file `path` leads to was last written.
+    // The removals below a root keep every entry whose inode was made (by
+    // its birth time, else its change time) before the file `path` leads to
+    // was last written.
     bool keep_entries_older_than(const std::string& path);
     // 0 = created new and empty, and reserved by this process; 1 = the name
     // is taken; -1 = it cannot be made.

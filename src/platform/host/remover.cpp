@@ -218,27 +218,25 @@ int Remover::open_beneath(const std::string& root, const std::string& relative, 
     return fd;
 }
 
-Removal Remover::delete_file_beneath(const std::string& root, const std::string& relative, const ListedFile* seen,
-                                     Refused& why) {
+Removal Remover::remove_beneath(const std::string& root, const std::string& relative, bool directory,
+                                const ListedFile* seen, Refused& why) {
     why = Refused{};
     std::string last, dir_host;
     int fd = open_beneath(root, relative, last, dir_host, why);
     if (fd < 0) return Removal::Failed;
-    Removal rc = unlink_listed(fd, dir_host, last, false, seen, why);
+    Removal rc = unlink_listed(fd, dir_host, last, directory, seen, why);
     ::close(fd);
-    if (rc == Removal::Removed) resolver_.forget(dir_host, last, false);
+    if (rc == Removal::Removed) resolver_.forget(dir_host, last, directory);
     return rc;
 }
 
+Removal Remover::delete_file_beneath(const std::string& root, const std::string& relative, const ListedFile* seen,
+                                     Refused& why) {
+    return remove_beneath(root, relative, false, seen, why);
+}
+
 Removal Remover::remove_dir_beneath(const std::string& root, const std::string& relative, Refused& why) {
-    why = Refused{};
-    std::string last, dir_host;
-    int fd = open_beneath(root, relative, last, dir_host, why);
-    if (fd < 0) return Removal::Failed;
-    Removal rc = unlink_listed(fd, dir_host, last, true, nullptr, why);
-    ::close(fd);
-    if (rc == Removal::Removed) resolver_.forget(dir_host, last, true);
-    return rc;
+    return remove_beneath(root, relative, true, nullptr, why);
 }
 
 std::string refusal_text(const Refused& refused) {

@@ -66,14 +66,18 @@ public:
     Removal delete_file_beneath(const std::string& root, const std::string& relative, const ListedFile* seen,
                                 Refused& why);
     Removal remove_dir_beneath(const std::string& root, const std::string& relative, Refused& why);
-    // The removals below a root keep what has not changed (by its inode
-    // change time) since before the file `path` leads to was last written.
+    // The removals below a root keep every entry whose inode was made (by
+    // its birth time, else its change time) before the file `path` leads to
+    // was last written.
     bool keep_entries_older_than(const std::string& path);
 
 private:
     int open_parent_nofollow(const Resolved& r);
     int open_beneath(const std::string& root, const std::string& relative, std::string& last, std::string& dir_host,
                      Refused& why);
+    // A file or an empty directory below a root, each step checked.
+    Removal remove_beneath(const std::string& root, const std::string& relative, bool directory,
+                           const ListedFile* seen, Refused& why);
     // The checks of a removal below a root, then the unlink.
     Removal unlink_listed(int dirfd, const std::string& dir_host, const std::string& name, bool directory,
                           const ListedFile* seen, Refused& why);
