@@ -12,10 +12,10 @@ import shutil
 import sys
 import tempfile
 
-spec = importlib.util.spec_from_file_location("terminal_test", os.path.join(os.path.dirname(__file__),
+found = importlib.util.spec_from_file_location("terminal_test", os.path.join(os.path.dirname(__file__),
                                                                             "terminal_test.py"))
-terminal = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(terminal)
+terminal = importlib.util.module_from_spec(found)
+found.loader.exec_module(terminal)
 Pane, check, make_big_tree = terminal.Pane, terminal.check, terminal.make_big_tree
 
 

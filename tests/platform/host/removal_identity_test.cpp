@@ -24,6 +24,12 @@ HostFs fs_over(const TempDir& c) {
     return HostFs(std::move(t), c.path(), os2_name_rule());
 }
 
+// A removal goes only through directories listed, the root first.
+void list_root(HostFs& fs) {
+    std::vector<HostEntry> root;
+    EXPECT_TRUE(fs.list("C:\\", root));
+}
+
 // What the listing of dir gave for name, as the tree keeps it.
 ListedFile listed(HostFs& fs, const std::string& dir, const std::string& name) {
     std::vector<HostEntry> entries;
@@ -65,8 +71,7 @@ TEST(RemovalIdentity, AFileChangedSinceItWasListedIsNotDeleted) {
         c.write("t/recorded.txt", "recorded content");
         c.write("t/extra.txt", "extra");
         HostFs fs = fs_over(c);
-        std::vector<HostEntry> root;
-        fs.list("C:\\", root);
+        list_root(fs);
         ListedFile seen = listed(fs, "C:\\t", "extra.txt");
         change.apply(c);
         std::string before = c.read("t/extra.txt");
@@ -126,8 +131,7 @@ TEST(RemovalIdentity, TheFileAsListedIsDeleted) {
     TempDir c;
     c.write("t/extra.txt", "extra");
     HostFs fs = fs_over(c);
-    std::vector<HostEntry> root;
-    fs.list("C:\\", root);
+    list_root(fs);
     ListedFile seen = listed(fs, "C:\\t", "extra.txt");
     EXPECT_EQ(fs.delete_file_beneath("C:\\t", "extra.txt", &seen), Removal::Removed);
     EXPECT_FALSE(c.exists("t/extra.txt"));
@@ -144,8 +148,7 @@ TEST(RemovalIdentity, WhatPredatesTheMasterFileIsKeptAndWhatCameAfterGoes) {
     c.write("t/new.txt", "added since");
     c.write("t/edited.txt", "written again");
     HostFs fs = fs_over(c);
-    std::vector<HostEntry> root;
-    fs.list("C:\\", root);
+    list_root(fs);
     ListedFile old_file = listed(fs, "C:\\t", "old.txt");
     ListedFile new_file = listed(fs, "C:\\t", "new.txt");
     ListedFile edited = listed(fs, "C:\\t", "edited.txt");
@@ -163,7 +166,7 @@ TEST(RemovalIdentity, WhatPredatesTheMasterFileIsKeptAndWhatCameAfterGoes) {
     EXPECT_TRUE(c.exists("t/olddir"));
     // A master file whose time cannot be read keeps everything.
     HostFs blind = fs_over(c);
-    blind.list("C:\\", root);
+    list_root(blind);
     ListedFile again = listed(blind, "C:\\t", "old.txt");
     EXPECT_FALSE(blind.keep_entries_older_than("C:\\NONE.MST"));
     EXPECT_EQ(blind.delete_file_beneath("C:\\t", "old.txt", &again), Removal::Predates);
