@@ -33,9 +33,10 @@ struct FileNode {
     uint16_t attrib = 0;
     uint16_t matched = 0;            // non-zero once a master entry claimed it; see below
     bool unread = false;             // on a listing's head: the directory could not be read
+    bool nests = false;              // a directory the walks go down into
     uint64_t id = 0;                 // the host's identity of the entry, as listed
     FileNode* next = nullptr;
-    FileNode* children = nullptr;
+    FileNode* children = nullptr;    // its listing, where a later step still needs it
 };
 
 // One pattern of a list; lists begin with a head node that holds none.
@@ -50,8 +51,9 @@ struct RunState {
     Platform* platform = nullptr;
     Arena arena;
 
+    // The search path's listing, with the listings below it that option R
+    // still needs; null until the compare has listed it.
     FileNode* tree_root = nullptr;
-    FileNode* cur_list = nullptr;
     PatternNode* include_list = nullptr;
     PatternNode* exclude_list = nullptr;
     PatternNode* exclude_dir_list = nullptr;
@@ -64,7 +66,10 @@ struct RunState {
     // the master file's place only when whole. Empty once it has.
     std::string new_master_path;
     std::string search_path;
-    std::string cur_dir;
+    // The directory the walk shows as where it is, for those who tell the
+    // user (a failure's text, a progress line); the walk itself passes its
+    // place down as arguments.
+    std::string walk_dir;
     std::string start_dir;
     std::string temp_output_name;
     std::string temp_master_name;
@@ -100,24 +105,6 @@ struct RunState {
 
     const FormTraits* form = nullptr;  // the platform's traits, set with the platform
     const FormTraits& traits() const { return *form; }
-};
-
-// A nested level for the length of a scope: cur_dir and cur_list are put
-// back as they were when it ends, however the level changed them.
-class LevelScope {
-public:
-    explicit LevelScope(RunState& rs) : rs_(rs), dir_(rs.cur_dir), list_(rs.cur_list) {}
-    ~LevelScope() {
-        rs_.cur_dir = std::move(dir_);
-        rs_.cur_list = list_;
-    }
-    LevelScope(const LevelScope&) = delete;
-    LevelScope& operator=(const LevelScope&) = delete;
-
-private:
-    RunState& rs_;
-    std::string dir_;
-    FileNode* list_;
 };
 
 // The record the break handler reaches; set first thing in a run.

@@ -22,7 +22,10 @@ void show_message(RunState& rs, int slot, std::string_view text) {
     show_msg(rs, slot, padded);
 }
 
-void show_path(RunState& rs, int slot, std::string_view path) { show_msg(rs, slot, fit_cells(path, 32)); }
+void show_path(RunState& rs, int slot, std::string_view path) {
+    if (slot == SLOT_DIR) rs.walk_dir.assign(path);
+    show_msg(rs, slot, fit_cells(path, 32));
+}
 
 void show_count(RunState& rs, int slot, Count value) {
     std::string text;
