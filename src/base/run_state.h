@@ -47,6 +47,19 @@ struct PatternNode {
 
 using Count = long;
 
+// What the status box has still to show. Its counters and its path change
+// with every entry, far faster than anyone can read them: they are drawn at
+// most every 50 ms, and always before anything else is drawn, a key is
+// waited for or the run ends, so the final screen holds the final values.
+struct BoxPending {
+    Count counts[16] = {};
+    uint16_t slots = 0;   // a bit per counter slot not drawn yet
+    bool path = false;    // walk_dir, not drawn yet
+    int clock = 0;        // 0: not asked yet; 1: paced by the platform's clock; -1: none, all drawn
+    unsigned calls = 0;
+    int64_t drawn_ms = 0;
+};
+
 struct RunState {
     Platform* platform = nullptr;
     Arena arena;
@@ -70,6 +83,7 @@ struct RunState {
     // user (a failure's text, a progress line); the walk itself passes its
     // place down as arguments.
     std::string walk_dir;
+    BoxPending box;
     std::string start_dir;
     std::string temp_output_name;
     std::string temp_master_name;
