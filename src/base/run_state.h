@@ -33,9 +33,10 @@ struct FileNode {
     uint16_t attrib = 0;
     uint16_t matched = 0;            // non-zero once a master entry claimed it; see below
     bool unread = false;             // on a listing's head: the directory could not be read
+    bool nests = false;              // a directory the walks go down into
     uint64_t id = 0;                 // the host's identity of the entry, as listed
     FileNode* next = nullptr;
-    FileNode* children = nullptr;
+    FileNode* children = nullptr;    // its listing, where a later step still needs it
 };
 
 // One pattern of a list; lists begin with a head node that holds none.
@@ -46,12 +47,26 @@ struct PatternNode {
 
 using Count = long;
 
+// What the status box has still to show. Its counters and its path change
+// with every entry, far faster than anyone can read them: they are drawn at
+// most every 50 ms, and always before anything else is drawn, a key is
+// waited for or the run ends, so the final screen holds the final values.
+struct BoxPending {
+    Count counts[16] = {};
+    uint16_t slots = 0;   // a bit per counter slot not drawn yet
+    bool path = false;    // walk_dir, not drawn yet
+    int clock = 0;        // 0: not asked yet; 1: paced by the platform's clock; -1: none, all drawn
+    unsigned calls = 0;
+    int64_t drawn_ms = 0;
+};
+
 struct RunState {
     Platform* platform = nullptr;
     Arena arena;
 
+    // The search path's listing, with the listings below it that option R
+    // still needs; null until the compare has listed it.
     FileNode* tree_root = nullptr;
-    FileNode* cur_list = nullptr;
     PatternNode* include_list = nullptr;
     PatternNode* exclude_list = nullptr;
     PatternNode* exclude_dir_list = nullptr;
@@ -64,7 +79,11 @@ struct RunState {
     // the master file's place only when whole. Empty once it has.
     std::string new_master_path;
     std::string search_path;
-    std::string cur_dir;
+    // The directory the walk shows as where it is, for those who tell the
+    // user (a failure's text, a progress line); the walk itself passes its
+    // place down as arguments.
+    std::string walk_dir;
+    BoxPending box;
     std::string start_dir;
     std::string temp_output_name;
     std::string temp_master_name;
@@ -100,24 +119,6 @@ struct RunState {
 
     const FormTraits* form = nullptr;  // the platform's traits, set with the platform
     const FormTraits& traits() const { return *form; }
-};
-
-// A nested level for the length of a scope: cur_dir and cur_list are put
-// back as they were when it ends, however the level changed them.
-class LevelScope {
-public:
-    explicit LevelScope(RunState& rs) : rs_(rs), dir_(rs.cur_dir), list_(rs.cur_list) {}
-    ~LevelScope() {
-        rs_.cur_dir = std::move(dir_);
-        rs_.cur_list = list_;
-    }
-    LevelScope(const LevelScope&) = delete;
-    LevelScope& operator=(const LevelScope&) = delete;
-
-private:
-    RunState& rs_;
-    std::string dir_;
-    FileNode* list_;
 };
 
 // The record the break handler reaches; set first thing in a run.

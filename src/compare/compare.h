@@ -9,7 +9,14 @@
 
 namespace travo {
 
-void compare_dir(RunState& rs);
+// Compares directory `dir` (its path with a trailing backslash; the search
+// path at the top) as the master file records it with its listing, the
+// directories below it as the walk reaches them; at the search path it then
+// ends the compare. The listing goes as soon as the directory is done,
+// unless a later step still needs it: then it is left in `kept`.
+void compare_dir(RunState& rs, const std::string& dir, FileNode*& kept);
+// Whether the listings stay for the removal of extras after the compare.
+bool keeps_listings(const RunState& rs);
 uint16_t merge_mode(uint16_t node_attrib, uint16_t master_mode);
 int same_kind(uint16_t node_attrib, uint16_t master_mode);
 // The dot rule: "." and ".." do not count under OPT_NO_DOTS.
@@ -18,18 +25,22 @@ bool entry_counts(const RunState& rs, const char* name);
 // extras; another file of such a name is.
 bool is_working_file(RunState& rs, const FileNode& node);
 
-// Appends a recorded directory's name to cur_dir; a path beyond the form's
-// limit is a structure error.
-void enter_recorded_dir(RunState& rs, const std::string& name);
-Count report_missing_subtree(RunState& rs, Count changes);
-Count report_extras(RunState& rs, Count changes);
+// The path of the recorded directory `name` in `dir`; a path beyond the
+// form's limit is a structure error.
+std::string enter_recorded_dir(RunState& rs, const std::string& dir, const std::string& name);
+// What the master file records below `dir`, reported missing.
+Count report_missing_subtree(RunState& rs, const std::string& dir, Count changes);
+// The nodes after `head` (a listing of `dir`) that no entry claimed, and
+// what lies below them, reported extra.
+Count report_extras(RunState& rs, const std::string& dir, FileNode* head, Count changes);
 
 void finish_compare(RunState& rs);
-// Remove: removes the extras below cur_list and reports each; DryRun: reports
+// Remove: removes the extras in and below the listing after `head` and
+// reports each; DryRun: reports
 // each as it would go, removing nothing; Count: adds to `would` how many the
 // removal would try, writing nothing.
 enum class RemovalPass { Remove, DryRun, Count };
-void remove_extras(RunState& rs, RemovalPass pass = RemovalPass::Remove, Count* would = nullptr);
+void remove_extras(RunState& rs, FileNode* head, RemovalPass pass = RemovalPass::Remove, Count* would = nullptr);
 void view_output(RunState& rs);
 
 void write_report_header(RunState& rs);

@@ -9,6 +9,7 @@
 #include "base/shade.h"
 #include "base/ascii.h"
 #include "console/fatal.h"
+#include "tree/list_level.h"
 #include "tree/listing.h"
 
 namespace travo {
@@ -63,28 +64,28 @@ void check_recorded_depth(RunState& rs, size_t below) {
 }
 }  // namespace
 
-void enter_recorded_dir(RunState& rs, const std::string& name) {
-    rs.cur_dir += name;
-    rs.cur_dir += '\\';
+std::string enter_recorded_dir(RunState& rs, const std::string& dir, const std::string& name) {
+    std::string child = dir + name + '\\';
     // The writer descends only while a directory's search pattern (its path
     // and "*.*") fits a path field. Below the shortest search path, a drive's
     // root, no file it wrote nests deeper: one that does is damaged, and would
     // otherwise nest without bound. Within that, a path that outgrows the
     // field under this search path was recorded from a shorter one.
-    const size_t below = rs.cur_dir.size() - rs.search_path.size();
+    const size_t below = child.size() - rs.search_path.size();
     if (!could_be_written(rs, below)) fatal_cleanup(rs, "ERROR - Master file structure error.");
-    if (rs.cur_dir.size() + std::strlen("*.*") > rs.traits().path_limit) {
+    if (child.size() + std::strlen("*.*") > rs.traits().path_limit) {
         // Which failure it is, the rest of this listing tells.
         check_recorded_depth(rs, below);
         fatal_cleanup(rs, "ERROR - Path too long.");
     }
+    return child;
 }
 
 namespace {
-bool is_recorded_own_file(RunState& rs, const std::string& shade_name) {
+bool is_recorded_own_file(RunState& rs, const std::string& dir, const std::string& shade_name) {
     std::string name = shade_name;
     shade_to_blanks(name);
-    return is_own_file(rs, rs.cur_dir, name);
+    return is_own_file(rs, dir, name);
 }
 
 bool passes_match(const RunState& rs, const MasterEntry& m, const FileNode& n) {
@@ -100,35 +101,39 @@ bool passes_match(const RunState& rs, const MasterEntry& m, const FileNode& n) {
     return n.size == size && n.date == date && n.time == time && n.attrib == mode;
 }
 
-// Into a nested level: the name with its blanks, and the node's listing.
-void descend(RunState& rs, const std::string& name, FileNode* node) {
-    {
-        LevelScope level(rs);
-        enter_recorded_dir(rs, name);
-        rs.cur_list = node->children;
-        compare_dir(rs);
+// Into a nested level: the name with its blanks, and the node it pairs with.
+void descend(RunState& rs, const std::string& dir, const std::string& name, FileNode* node) {
+    const std::string child = enter_recorded_dir(rs, dir, name);
+    if (!node->nests) {
+        // Recorded as nested where the tree is not listed below.
+        show_path(rs, SLOT_DIR, child);
+        fatal_cleanup(rs, "ERROR - File list ended prematurely.");
     }
-    show_path(rs, SLOT_DIR, rs.cur_dir);
+    compare_dir(rs, child, node->children);
+    show_path(rs, SLOT_DIR, dir);
 }
 }  // namespace
 
-void compare_dir(RunState& rs) {
-    show_path(rs, SLOT_DIR, rs.cur_dir);
-    if (!rs.cur_list) fatal_cleanup(rs, "ERROR - File list ended prematurely.");
-    if (rs.cur_list->unread) write_unreadable(rs);
-    write_level_line(rs);
-    FileNode* head = rs.cur_list;
+bool keeps_listings(const RunState& rs) { return rs.options & OPT_REMOVE; }
+
+void compare_dir(RunState& rs, const std::string& dir, FileNode*& kept) {
+    show_path(rs, SLOT_DIR, dir);
+    // What this level and those below it take is given back when it is done.
+    const Arena::Mark level_start = rs.arena.mark();
+    FileNode* head = list_level(rs, dir);
+    if (head->unread) write_unreadable(rs, dir);
+    write_level_line(rs, dir);
     Count changes = 0;
     LevelIndex index(head);
     std::string name;
     MasterEntry m;
     bool at_marker = false;
-    const bool top = equal_fold(rs.cur_dir, rs.search_path);
+    const bool top = equal_fold(dir, rs.search_path);
     std::string marker_rest;
     while (next_listing_entry(rs, name, m, at_marker, top ? &marker_rest : nullptr)) {
         // A file that recorded the run's own master file or report, as older
         // files may, is neither missing nor compared: the tree leaves it out.
-        if (!(m.mode & ATTR_DIRECTORY) && is_recorded_own_file(rs, name)) continue;
+        if (!(m.mode & ATTR_DIRECTORY) && is_recorded_own_file(rs, dir, name)) continue;
         const bool counts = entry_counts(rs, name.c_str());
         if (counts) show_count(rs, SLOT_ITEMS, ++rs.items);
         bool matched = false;
@@ -144,7 +149,7 @@ void compare_dir(RunState& rs) {
             if (counts) show_count(rs, SLOT_MATCHES, ++rs.matches);
             if (nested) {
                 shade_to_blanks(name);
-                descend(rs, name, node);
+                descend(rs, dir, name, node);
             }
         } else if (node) {
             node->matched = mark;
@@ -157,25 +162,21 @@ void compare_dir(RunState& rs) {
             shade_to_blanks(name);
             if (counts && (rs.options & (OPT_DATE | OPT_TIME)) && !(is_dir && (rs.options & OPT_EXCLUDE_DS)))
                 note_time_difference(rs.time_shift, m.date, m.time, node->date, node->time);
-            if (!is_dir || counts) write_mismatch(rs, name, m, *node);
-            if (nested) descend(rs, name, node);
+            if (!is_dir || counts) write_mismatch(rs, dir, name, m, *node);
+            if (nested) descend(rs, dir, name, node);
         } else {
             if (counts) {
                 show_count(rs, SLOT_MISSING, ++rs.missing);
                 ++changes;
             }
             shade_to_blanks(name);
-            if (!is_dir || counts) write_missing(rs, name, m);
+            if (!is_dir || counts) write_missing(rs, dir, name, m);
             // Present, but hidden by a name equal to it but for case that
             // came since: the report can only call it missing; the user is
             // told why.
-            if (counts && rs.platform->hidden_by_case_twin(rs.cur_dir + name))
-                rs.platform->tell_user(rs.cur_dir + name + ": reported missing, hidden by a name equal but for case");
-            if (nested) {
-                LevelScope level(rs);
-                enter_recorded_dir(rs, name);
-                changes = report_missing_subtree(rs, changes);
-            }
+            if (counts && rs.platform->hidden_by_case_twin(dir + name))
+                rs.platform->tell_user(dir + name + ": reported missing, hidden by a name equal but for case");
+            if (nested) changes = report_missing_subtree(rs, enter_recorded_dir(rs, dir, name), changes);
         }
     }
     if (at_marker && top) {
@@ -188,8 +189,12 @@ void compare_dir(RunState& rs) {
             rs.master_root = marker_rest.substr(start + from.size(), end - start - from.size());
     }
     LevelIndex::unlink_matched_files(head);
-    changes = report_extras(rs, changes);
-    if (changes != 0 || (rs.options & OPT_VERBOSE)) write_change_line(rs, changes);
+    changes = report_extras(rs, dir, head, changes);
+    if (changes != 0 || (rs.options & OPT_VERBOSE)) write_change_line(rs, dir, changes);
+    if (keeps_listings(rs))
+        kept = head;
+    else
+        rs.arena.release(level_start);
     if (top) finish_compare(rs);
 }
 

@@ -42,8 +42,7 @@ void tell_unchecked(RunState& rs) {
 bool within_limit(RunState& rs, std::optional<long> limit) {
     if (!limit || *limit == 0) return true;
     Count would = 0;
-    rs.cur_list = rs.tree_root;
-    remove_extras(rs, RemovalPass::Count, &would);
+    remove_extras(rs, rs.tree_root, RemovalPass::Count, &would);
     if (would <= *limit) return true;
     write_report(rs, format_text("\nExtras not removed: more than %ld extras.\n", *limit));
     rs.platform->tell_user(format_text("option R removed nothing: %ld extras would go, more than %s", would,
@@ -63,13 +62,12 @@ void finish_compare(RunState& rs) {
             // What was there, unchanged, when the master file was written
             // was left out of it by a rule, not added since.
             rs.platform->keep_entries_older_than(rs.master_path);
-            rs.cur_list = rs.tree_root;
             show_message(rs, SLOT_NOTICE, pass == RemovalPass::DryRun ? "Listing extra files and directories..."
                                                                       : "Removing extra files and directories...");
             write_report(rs, "\n");
             // What the report holds so far is in the file before anything goes.
             if (!rs.output_fp->sync()) fatal_cleanup(rs, "ERROR - Unable to write output file.");
-            remove_extras(rs, pass);
+            remove_extras(rs, rs.tree_root, pass);
             if (pass == RemovalPass::DryRun)
                 rs.platform->tell_user(rs.platform->removal_limit_text(0) +
                                        ": nothing removed; the report lists what would go");
@@ -138,11 +136,11 @@ const char* run_file_kept(RunState& rs, const FileNode& n, const std::string& pa
 }
 }  // namespace
 
-void remove_extras(RunState& rs, RemovalPass pass, Count* would) {
+void remove_extras(RunState& rs, FileNode* head, RemovalPass pass, Count* would) {
     Platform& p = *rs.platform;
     const bool act = pass == RemovalPass::Remove;
     const bool tell = pass != RemovalPass::Count;
-    for (FileNode* n = rs.cur_list->next; n; n = n->next) {
+    for (FileNode* n = head->next; n; n = n->next) {
         if (tell) show_path(rs, SLOT_DIR, n->dir_path);
         if (is_working_file(rs, *n)) continue;
         // Names of paired nodes are still in shade form: blanks for display.
@@ -167,11 +165,7 @@ void remove_extras(RunState& rs, RemovalPass pass, Count* would) {
             continue;
         }
         if (descends(rs, n->attrib, n->name)) {
-            if (n->children) {
-                LevelScope level(rs);
-                rs.cur_list = n->children;
-                remove_extras(rs, pass, would);
-            }
+            if (n->children) remove_extras(rs, n->children, pass, would);
             if (tell) show_path(rs, SLOT_DIR, n->dir_path);
             if (n->matched) continue;
             if (would) ++*would;

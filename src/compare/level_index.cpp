@@ -18,8 +18,11 @@ uint64_t LevelIndex::fold_hash(const char* name) {
     return h;
 }
 
-LevelIndex::LevelIndex(FileNode* head) : head_(head) {
+LevelIndex::LevelIndex(FileNode* head) : head_(head), next_(head->next) {}
+
+void LevelIndex::build_index() {
     size_t n = 0;
+    FileNode* head = head_;
     for (FileNode* p = head->next; p && n < kIndexFrom; p = p->next) ++n;
     if (n < kIndexFrom) return;
     for (FileNode* p = head->next; p; p = p->next) by_hash_.emplace_back(fold_hash(p->name), p);

@@ -1,7 +1,11 @@
-// The lookup of one level's nodes by name. Long lists are indexed on the
-// case-folded name, so a level costs no more than its length, and the answer
-// is the one a search from the list's head gives: the first node in list
-// order that passes.
+// The lookup of one level's nodes by name. The master file records a
+// directory in the order it was listed when written, so the node after the
+// one paired last is tried first; only when it is not the one, a long list
+// is indexed on the case-folded name, so a level costs no more than its
+// length. The answer is the one a search from the list's head gives: the
+// first node in list order that passes. (A listing holds each spelling once,
+// as a directory does: the node tried first, spelt as asked and not yet
+// paired, is then the only one of that spelling.)
 #pragma once
 
 #include <algorithm>
@@ -25,19 +29,24 @@ public:
     // order for which accept(node) is true. nullptr when there is none. So
     // on a host that keeps "Pod" and "pod" apart, each entry finds its own.
     template <class Accept>
-    FileNode* find(const char* name, Accept&& accept) const;
+    FileNode* find(const char* name, Accept&& accept);
 
     // Unlinks the matched file nodes, as the walk leaves its lists.
     static void unlink_matched_files(FileNode* head);
 
 private:
     static uint64_t fold_hash(const char* name);
+    void build_index();
+    template <class Accept>
+    FileNode* search(const char* name, Accept&& accept);
     // A paired node, file or directory, is never offered to another entry.
     static bool offered(const FileNode* n) { return !n->matched; }
     template <class Visit>
     void each_candidate(const char* name, Visit&& visit, bool paired_too = false) const;
 
     FileNode* head_;
+    FileNode* next_;  // the node after the one paired last
+    bool searched_ = false;
     std::vector<std::pair<uint64_t, FileNode*>> by_hash_;  // sorted; list order among equals
     bool indexed_ = false;
 };
@@ -58,7 +67,19 @@ void LevelIndex::each_candidate(const char* name, Visit&& visit, bool paired_too
 }
 
 template <class Accept>
-FileNode* LevelIndex::find(const char* name, Accept&& accept) const {
+FileNode* LevelIndex::find(const char* name, Accept&& accept) {
+    FileNode* n = next_;
+    if (!(n && !n->matched && std::strcmp(name, n->name) == 0 && accept(n))) n = search(name, accept);
+    if (n) next_ = n->next;
+    return n;
+}
+
+template <class Accept>
+FileNode* LevelIndex::search(const char* name, Accept&& accept) {
+    if (!searched_) {
+        searched_ = true;
+        build_index();
+    }
     // A node of this exact spelling that an earlier entry claimed by another
     // spelling was claimed wrongly: it is contested from now on.
     each_candidate(

@@ -4,11 +4,12 @@
 #include "master/read_master.h"
 #include "base/shade.h"
 #include "base/ascii.h"
+#include "tree/list_level.h"
 #include "tree/listing.h"
 
 namespace travo {
 
-Count report_missing_subtree(RunState& rs, Count changes) {
+Count report_missing_subtree(RunState& rs, const std::string& dir, Count changes) {
     std::string name;
     MasterEntry m;
     bool at_marker = false;
@@ -21,19 +22,15 @@ Count report_missing_subtree(RunState& rs, Count changes) {
         }
         shade_to_blanks(name);
         const bool is_dir = m.mode & ATTR_DIRECTORY;
-        if (!is_dir || counts) write_missing(rs, name, m);
+        if (!is_dir || counts) write_missing(rs, dir, name, m);
         // Only reached with all subdirectories asked for.
-        if (descends(rs, m.mode, name)) {
-            LevelScope level(rs);
-            enter_recorded_dir(rs, name);
-            changes = report_missing_subtree(rs, changes);
-        }
+        if (descends(rs, m.mode, name)) changes = report_missing_subtree(rs, enter_recorded_dir(rs, dir, name), changes);
     }
     return changes;
 }
 
-Count report_extras(RunState& rs, Count changes) {
-    for (FileNode* n = rs.cur_list->next; n; n = n->next) {
+Count report_extras(RunState& rs, const std::string& dir, FileNode* head, Count changes) {
+    for (FileNode* n = head->next; n; n = n->next) {
         if (n->matched || is_working_file(rs, *n)) continue;
         const bool counts = entry_counts(rs, n->name);
         if (counts) {
@@ -44,14 +41,19 @@ Count report_extras(RunState& rs, Count changes) {
         shade_to_blanks(n->name);
         const bool is_dir = n->attrib & ATTR_DIRECTORY;
         if (!is_dir || counts) write_extra(rs, *n);
-        if (descends(rs, n->attrib, n->name) && n->children) {
-            LevelScope level(rs);
-            rs.cur_list = n->children;
-            if (n->children->unread) {
-                rs.cur_dir = std::string(n->dir_path) + n->name + "\\";
-                write_unreadable(rs);
-            }
-            changes = report_extras(rs, changes);
+        if (n->nests) {
+            // Listed only now: nothing of the master file pairs with it.
+            const std::string child = dir + n->name + "\\";
+            const Arena::Mark below = rs.arena.mark();
+            show_path(rs, SLOT_DIR, child);
+            FileNode* listing = list_level(rs, child);
+            if (listing->unread) write_unreadable(rs, child);
+            changes = report_extras(rs, child, listing, changes);
+            show_path(rs, SLOT_DIR, dir);
+            if (keeps_listings(rs))
+                n->children = listing;
+            else
+                rs.arena.release(below);
         }
     }
     return changes;

@@ -89,36 +89,37 @@ void write_report_lists(RunState& rs) {
     }
 }
 
-void write_level_line(RunState& rs) {
+void write_level_line(RunState& rs, const std::string& dir) {
     if (rs.options & OPT_VERBOSE)
-        write_report(rs, "Comparing " + rs.cur_dir + " with master file " + rs.master_path + "\n");
+        write_report(rs, "Comparing " + dir + " with master file " + rs.master_path + "\n");
     else
-        write_report(rs, "Checking " + rs.cur_dir + "\n");
+        write_report(rs, "Checking " + dir + "\n");
 }
 
-void write_change_line(RunState& rs, Count changes) {
-    write_report(rs, format_text("%ld change(s) found in %s\n", changes, rs.cur_dir.c_str()));
+void write_change_line(RunState& rs, const std::string& dir, Count changes) {
+    write_report(rs, format_text("%ld change(s) found in %s\n", changes, dir.c_str()));
 }
 
-void write_mismatch(RunState& rs, const std::string& name, const MasterEntry& m, const FileNode& node) {
+void write_mismatch(RunState& rs, const std::string& dir, const std::string& name, const MasterEntry& m,
+                    const FileNode& node) {
     const EntryFacts master = facts_of(m), actual = facts_of(node);
-    tell_sink(rs, RecordKind::Mismatched, m.mode & ATTR_DIRECTORY, rs.cur_dir + name, &master, &actual);
+    tell_sink(rs, RecordKind::Mismatched, m.mode & ATTR_DIRECTORY, dir + name, &master, &actual);
     if (m.mode & ATTR_DIRECTORY)
-        write_report(rs, "Mismatched Directory : " + rs.cur_dir + name + "\n" + dir_detail("Master", m.date, m.time, m.mode) +
+        write_report(rs, "Mismatched Directory : " + dir + name + "\n" + dir_detail("Master", m.date, m.time, m.mode) +
                              dir_detail("Actual", node.date, node.time, node.attrib));
     else
-        write_report(rs, "Mismatched File :      " + rs.cur_dir + name + "\n" +
+        write_report(rs, "Mismatched File :      " + dir + name + "\n" +
                              file_detail("Master", m.size, m.date, m.time, m.mode) +
                              file_detail("Actual", node.size, node.date, node.time, node.attrib));
 }
 
-void write_missing(RunState& rs, const std::string& name, const MasterEntry& m) {
+void write_missing(RunState& rs, const std::string& dir, const std::string& name, const MasterEntry& m) {
     const EntryFacts master = facts_of(m);
-    tell_sink(rs, RecordKind::Missing, m.mode & ATTR_DIRECTORY, rs.cur_dir + name, &master, nullptr);
+    tell_sink(rs, RecordKind::Missing, m.mode & ATTR_DIRECTORY, dir + name, &master, nullptr);
     if (m.mode & ATTR_DIRECTORY)
-        write_report(rs, "Missing Directory :    " + rs.cur_dir + name + "\n" + dir_detail("Master", m.date, m.time, m.mode));
+        write_report(rs, "Missing Directory :    " + dir + name + "\n" + dir_detail("Master", m.date, m.time, m.mode));
     else
-        write_report(rs, "Missing File :         " + rs.cur_dir + name + "\n" +
+        write_report(rs, "Missing File :         " + dir + name + "\n" +
                              file_detail("Master", m.size, m.date, m.time, m.mode));
 }
 
@@ -149,9 +150,9 @@ void make_room_for_removal(RunState& rs, const std::string& path) {
     if (!rs.output_fp->reserve(room)) fatal_cleanup(rs, "ERROR - Unable to write output file.");
 }
 
-void write_unreadable(RunState& rs) {
+void write_unreadable(RunState& rs, const std::string& dir) {
     ++rs.unreadable;
-    tell_sink(rs, RecordKind::Unreadable, true, rs.cur_dir, nullptr, nullptr);
+    tell_sink(rs, RecordKind::Unreadable, true, dir, nullptr, nullptr);
 }
 
 void write_summary(RunState& rs) {

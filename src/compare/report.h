@@ -15,17 +15,19 @@ std::string mode_string(uint16_t attrib);
 // The standard 24-character date-time text and its line end.
 std::string date_time_text(const std::tm& t);
 
-void write_level_line(RunState& rs);
-void write_change_line(RunState& rs, Count changes);
-void write_mismatch(RunState& rs, const std::string& name, const MasterEntry& m, const FileNode& node);
-void write_missing(RunState& rs, const std::string& name, const MasterEntry& m);
+// Lines about directory `dir` and its entries, the path with its backslash.
+void write_level_line(RunState& rs, const std::string& dir);
+void write_change_line(RunState& rs, const std::string& dir, Count changes);
+void write_mismatch(RunState& rs, const std::string& dir, const std::string& name, const MasterEntry& m,
+                    const FileNode& node);
+void write_missing(RunState& rs, const std::string& dir, const std::string& name, const MasterEntry& m);
 void write_extra(RunState& rs, const FileNode& node);
 // A removal's outcome line: what, the path and the reason a kept entry stayed.
 void write_removal(RunState& rs, RecordKind kind, bool directory, const char* what, const std::string& path,
                    std::string_view reason = {});
-// The directory cur_dir names could not be read: counted and told to the
-// record sink; the report shows its recorded entries as missing.
-void write_unreadable(RunState& rs);
+// The directory `dir` could not be read: counted and told to the record
+// sink; the report shows its recorded entries as missing.
+void write_unreadable(RunState& rs, const std::string& dir);
 // Before a removal: the report has room for its line, whatever the outcome,
 // or the run ends before anything goes.
 void make_room_for_removal(RunState& rs, const std::string& path);

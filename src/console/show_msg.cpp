@@ -7,7 +7,13 @@
 
 namespace travo {
 
-void show_msg(RunState& rs, int slot, std::string_view text) {
+namespace {
+constexpr int64_t kRedrawMs = 50;
+// The clock is read once in so many values: reading it costs more than
+// keeping a value.
+constexpr unsigned kClockEvery = 64;
+
+void draw(RunState& rs, int slot, std::string_view text) {
     Platform& p = *rs.platform;
     if (slot >= 0 && slot < 14) {
         p.set_color(kSlots[slot].color);
@@ -16,18 +22,76 @@ void show_msg(RunState& rs, int slot, std::string_view text) {
     if (!text.empty()) p.write_console(text);
 }
 
+void draw_count(RunState& rs, int slot, Count value) {
+    std::string text;
+    append_number(text, value, 3, ' ');  // "%3d"
+    draw(rs, slot, text);
+}
+
+// Whether the values kept are to be drawn now; false also where there is no
+// clock, as every value is then drawn at once.
+bool paced(RunState& rs) {
+    BoxPending& b = rs.box;
+    if (b.clock == 0) b.clock = rs.platform->monotonic_ms() < 0 ? -1 : 1;
+    return b.clock > 0;
+}
+
+bool redraw_due(RunState& rs) {
+    BoxPending& b = rs.box;
+    if (++b.calls % kClockEvery != 0) return false;
+    const int64_t now = rs.platform->monotonic_ms();
+    if (now - b.drawn_ms < kRedrawMs) return false;
+    b.drawn_ms = now;
+    return true;
+}
+}  // namespace
+
+void flush_status(RunState& rs) {
+    BoxPending& b = rs.box;
+    // Each value leaves the pending set before it is drawn: a break that
+    // ends the run while one is drawn flushes only the rest.
+    if (b.path) {
+        b.path = false;
+        draw(rs, SLOT_DIR, fit_cells(rs.walk_dir, 32));
+    }
+    while (b.slots) {
+        const int slot = __builtin_ctz(b.slots);
+        b.slots = static_cast<uint16_t>(b.slots & (b.slots - 1));
+        draw_count(rs, slot, b.counts[slot]);
+    }
+}
+
+void show_msg(RunState& rs, int slot, std::string_view text) {
+    flush_status(rs);
+    draw(rs, slot, text);
+}
+
 void show_message(RunState& rs, int slot, std::string_view text) {
     std::string padded(text);
     if (padded.size() < kMessageWidth) padded.append(kMessageWidth - padded.size(), ' ');
     show_msg(rs, slot, padded);
 }
 
-void show_path(RunState& rs, int slot, std::string_view path) { show_msg(rs, slot, fit_cells(path, 32)); }
+void show_path(RunState& rs, int slot, std::string_view path) {
+    if (slot != SLOT_DIR || !paced(rs)) {
+        if (slot == SLOT_DIR) rs.walk_dir.assign(path);
+        show_msg(rs, slot, fit_cells(path, 32));
+        return;
+    }
+    rs.walk_dir.assign(path);
+    rs.box.path = true;
+    if (redraw_due(rs)) flush_status(rs);
+}
 
 void show_count(RunState& rs, int slot, Count value) {
-    std::string text;
-    append_number(text, value, 3, ' ');  // "%3d"
-    show_msg(rs, slot, text);
+    if (!paced(rs) || slot < 0 || slot >= 16) {
+        flush_status(rs);
+        draw_count(rs, slot, value);
+        return;
+    }
+    rs.box.counts[slot] = value;
+    rs.box.slots = static_cast<uint16_t>(rs.box.slots | (1u << slot));
+    if (redraw_due(rs)) flush_status(rs);
 }
 
 }  // namespace travo

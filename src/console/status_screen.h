@@ -20,6 +20,9 @@ void show_message(RunState& rs, int slot, std::string_view text);
 void show_path(RunState& rs, int slot, std::string_view path);
 // A counter in its slot, "%3d".
 void show_count(RunState& rs, int slot, Count value);
+// Draws the counters and the path that wait to be shown; every other write
+// to the screen does so first.
+void flush_status(RunState& rs);
 void restore_screen(RunState& rs);
 
 }  // namespace travo

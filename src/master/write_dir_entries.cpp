@@ -14,15 +14,15 @@ void check_written(RunState& rs) {
 }
 }  // namespace
 
-void write_dir_entries(RunState& rs) {
-    show_path(rs, SLOT_DIR, rs.cur_dir);
-    auto search = rs.platform->find_first(rs.cur_dir + "*.*", kListingMask);
+void write_dir_entries(RunState& rs, const std::string& dir) {
+    show_path(rs, SLOT_DIR, dir);
+    auto search = rs.platform->find_first(dir + "*.*", kListingMask);
     // An unread directory recorded as empty would make its content extra to
     // the next compare: the create fails, and the old master file stays.
     if (search->failed()) fatal(rs, "ERROR - Unable to read directory.");
     std::string line;
     for (FindEntry e; search->next(e);) {
-        Listed entry = take_entry(rs, e);
+        Listed entry = take_entry(rs, dir, e);
         if (!entry.taken) continue;
         blanks_to_shade(e.name);
         line.clear();
@@ -31,16 +31,12 @@ void write_dir_entries(RunState& rs) {
         check_written(rs);
         show_count(rs, SLOT_ITEMS, ++rs.items);
         if (!entry.descend) continue;
-        {
-            LevelScope level(rs);
-            rs.cur_dir = std::move(entry.child_dir);
-            write_dir_entries(rs);
-        }
-        show_path(rs, SLOT_DIR, rs.cur_dir);
+        write_dir_entries(rs, entry.child_dir);
+        show_path(rs, SLOT_DIR, dir);
     }
-    rs.master_fp->write(end_marker_line(rs.cur_dir));
+    rs.master_fp->write(end_marker_line(dir));
     check_written(rs);
-    if (equal_fold(rs.cur_dir, rs.search_path)) {
+    if (equal_fold(dir, rs.search_path)) {
         // Only a file whole on disk, in the master file's place, is ready.
         if (!rs.master_fp->close()) fatal(rs, "ERROR - Unable to create master file.");
         rs.master_fp.reset();

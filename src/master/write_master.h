@@ -1,11 +1,16 @@
 // The snapshot writer: the pattern list lines and the entries of a walk.
 #pragma once
 
+#include <string>
+
 #include "base/run_state.h"
 
 namespace travo {
 
-void write_dir_entries(RunState& rs);
+// The entry lines of directory `dir` (a path with its trailing backslash)
+// and of the directories below it, then its end marker; at the search path
+// the finished file takes the old master file's place.
+void write_dir_entries(RunState& rs, const std::string& dir);
 void write_pattern_lines(RunState& rs);
 void write_pattern_items(RunState& rs, const PatternNode* head);
 

@@ -156,6 +156,9 @@ public:
     virtual void ignore_break() = 0;
     virtual void read_key() = 0;
     virtual std::tm local_now() = 0;
+    // Milliseconds of a clock that only goes forward, which paces the
+    // status box; -1 where there is none: every value is then drawn.
+    virtual int64_t monotonic_ms() { return -1; }
     virtual void write_stdout(std::string_view text) = 0;
     // A page of help on how this platform stands in for the system (drives,
     // paths), printed after the help pages; empty where there is none.

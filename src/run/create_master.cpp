@@ -39,8 +39,7 @@ void create_master(RunState& rs) {
         show_message(rs, SLOT_STATUS, "Creating/updating master file...");
         rs.master_fp->write(header_line(rs.options));
         if (rs.options & OPT_ANY_LIST) write_pattern_lines(rs);
-        rs.cur_dir = rs.search_path;
-        write_dir_entries(rs);
+        write_dir_entries(rs, rs.search_path);
         rs.exit_status = 3;
     }
     restore_screen(rs);

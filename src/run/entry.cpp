@@ -39,9 +39,6 @@ std::string positional(RunState& rs, const std::vector<std::string>& args, size_
 void init_run_state(RunState& rs) {
     Platform& p = *rs.platform;
     rs.form = &p.traits();
-    rs.tree_root = static_cast<FileNode*>(rs.arena.allocate(sizeof(FileNode)));
-    check_alloc(rs, rs.tree_root);
-    new (rs.tree_root) FileNode{};
     for (const PatternList& l : kPatternLists) {
         PatternNode** head = &(rs.*l.head);
         *head = static_cast<PatternNode*>(rs.arena.allocate(sizeof(PatternNode)));

@@ -7,7 +7,6 @@
 #include "run/fast_drive.h"
 #include "console/fatal.h"
 #include "run/paths.h"
-#include "tree/build_tree.h"
 
 namespace travo {
 
@@ -24,9 +23,6 @@ void run_compare(RunState& rs) {
     rs.master_size = rs.master_fp->length();
     read_master_header(rs);
     if (rs.options & OPT_ANY_LIST) read_pattern_lines(rs);
-    rs.cur_dir = rs.search_path;
-    rs.cur_list = rs.tree_root;
-    build_tree(rs);
     rs.output_fp = p.open_text(rs.output_path, OpenMode::Write);
     if (!rs.output_fp) fatal_cleanup(rs, "ERROR - Unable to open output file.");
     // As small as a DOS stream's buffer, so the length measured before the
@@ -35,9 +31,7 @@ void run_compare(RunState& rs) {
     show_message(rs, SLOT_STATUS,
                  (rs.options & OPT_SUBTREE) ? "Comparing all subdirectories..." : "Comparing master file with file list...");
     write_report_header(rs);
-    rs.cur_dir = rs.search_path;
-    rs.cur_list = rs.tree_root;
-    compare_dir(rs);
+    compare_dir(rs, rs.search_path, rs.tree_root);
     restore_screen(rs);
 }
 

@@ -36,7 +36,7 @@ bool is_own_file(RunState& rs, const std::string& dir, const std::string& name, 
     return false;
 }
 
-Listed take_entry(RunState& rs, FindEntry& e) {
+Listed take_entry(RunState& rs, const std::string& dir, FindEntry& e) {
     Listed l;
     if (!name_is_carriable(e.name)) {
         rs.platform->note_skipped_name();
@@ -44,12 +44,12 @@ Listed take_entry(RunState& rs, FindEntry& e) {
     }
     l.taken = (rs.options & OPT_ANY_LIST) ? select_entry(rs, e.name, e.attrib) == 1 : true;
     if (!l.taken) return l;
-    if (!(e.attrib & ATTR_DIRECTORY) && is_own_file(rs, rs.cur_dir, e.name, e.id)) {
+    if (!(e.attrib & ATTR_DIRECTORY) && is_own_file(rs, dir, e.name, e.id)) {
         l.taken = false;
         return l;
     }
     if (descends(rs, e.attrib, e.name)) {
-        l.child_dir = rs.cur_dir + e.name + "\\";
+        l.child_dir = dir + e.name + "\\";
         // Its search pattern, the path and "*.*", must fit a path field.
         if (l.child_dir.size() + 3 > rs.traits().path_limit) {
             rs.platform->note_skipped_name();

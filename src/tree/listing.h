@@ -32,9 +32,10 @@ bool descends(const RunState& rs, unsigned attrib, std::string_view name);
 // asked about.
 bool is_own_file(RunState& rs, const std::string& dir, const std::string& name, uint64_t id = 0);
 
-// Whether the entry is recorded and descended. Names the master file cannot carry,
+// Whether the entry of directory `dir` (its path with a trailing backslash)
+// is recorded and descended. Names the master file cannot carry,
 // directories whose path would outgrow the form's path field, and the run's
 // own files are not taken.
-Listed take_entry(RunState& rs, FindEntry& entry);
+Listed take_entry(RunState& rs, const std::string& dir, FindEntry& entry);
 
 }  // namespace travo

@@ -109,6 +109,42 @@ TEST(ShowPath, CutsOrFillsToThirtyTwoCellsCountingCharacters) {
     EXPECT_EQ(slot_text(b.p, 17, 7, 34), "C:\\" + std::string(29, ' ') + " ║");
 }
 
+TEST(StatusBox, WithAClockCountsAndPathAreDrawnAtMostEveryFiftyMillisecondsAndAlwaysLast) {
+    Box b;
+    b.p.clock_ms = 100000;
+    show_compare_labels(b.rs);
+    for (Count i = 1; i <= 1000; ++i) show_count(b.rs, SLOT_ITEMS, i);
+    show_path(b.rs, SLOT_DIR, "C:\\DEEP\\");
+    const std::string while_still = slot_text(b.p, 18, 13, 4);
+    EXPECT_NE(while_still, "1000") << "drawn for every value while the clock stood still";
+    EXPECT_EQ(slot_text(b.p, 17, 7, 9), "         ") << "the path is drawn later";
+
+    b.p.clock_ms += 49;
+    for (Count i = 1001; i <= 2000; ++i) show_count(b.rs, SLOT_ITEMS, i);
+    EXPECT_EQ(slot_text(b.p, 18, 13, 4), while_still) << "drawn before 50 ms went by";
+    b.p.clock_ms += 1;
+    for (Count i = 2001; i <= 3000; ++i) show_count(b.rs, SLOT_ITEMS, i);
+    EXPECT_NE(slot_text(b.p, 18, 13, 4), while_still) << "not drawn once 50 ms went by";
+
+    show_count(b.rs, SLOT_MATCHES, 7);
+    show_message(b.rs, SLOT_ALERT, "Done.");
+    EXPECT_EQ(slot_text(b.p, 18, 13, 4), "3000");
+    EXPECT_EQ(slot_text(b.p, 37, 13, 3), "  7");
+    EXPECT_EQ(slot_text(b.p, 17, 7, 9), "C:\\DEEP\\ ");
+    EXPECT_EQ(slot_text(b.p, 6, 11, 5), "Done.");
+}
+
+TEST(StatusBox, RestoringTheScreenDrawsWhatWaits) {
+    Box b;
+    b.p.clock_ms = 0;
+    show_compare_labels(b.rs);
+    show_count(b.rs, SLOT_EXTRAS, 5);
+    show_path(b.rs, SLOT_DIR, "C:\\");
+    restore_screen(b.rs);
+    EXPECT_EQ(slot_text(b.p, 46, 14, 3), "  5");
+    EXPECT_EQ(slot_text(b.p, 17, 7, 4), "C:\\ ");
+}
+
 TEST(RestoreScreen, PutsBackDriveDirectoryWindowCursorAndColour) {
     Box b;
     b.p.add_drive('D');

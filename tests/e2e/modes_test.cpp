@@ -169,6 +169,15 @@ TEST_P(Modes, TheRunsOwnFilesInTheTreeAreNeitherRecordedNorReported) {
     EXPECT_TRUE(c.exists("data/DATA.MST") && c.exists("data/OUT.TXT"));
 }
 
+TEST_P(Modes, AReportMadeInASubdirectoryOfTheTreeLeavesItsTimesAsRecorded) {
+    ASSERT_EQ(run({"/MX", "C:\\DATA", "D:\\DATA.MST"}).status, 3);
+    const auto before = std::filesystem::last_write_time(c.path() + "/data/src");
+    ExeResult res = run({"/SDTAWB", "C:\\DATA", "D:\\DATA.MST", "C:\\DATA\\SRC\\OUT.TXT"});
+    EXPECT_EQ(res.status, 0) << c.read("data/src/OUT.TXT");
+    EXPECT_TRUE(c.exists("data/src/OUT.TXT"));
+    EXPECT_EQ(std::filesystem::last_write_time(c.path() + "/data/src"), before);
+}
+
 TEST_P(Modes, AnotherNameOfTheMasterFileIsTheRunsOwnAndACopyIsKept) {
     // A second name of the master file in the tree is the master file: never
     // reported or removed. A copy of its bytes is an extra that R keeps, so

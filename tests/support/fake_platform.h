@@ -135,6 +135,9 @@ public:
         tick();
         return clock;
     }
+    // -1: no clock, so the status box draws every value at once.
+    int64_t monotonic_ms() override { return clock_ms; }
+    int64_t clock_ms = -1;
     void write_stdout(std::string_view text) override {
         tick();
         stdout_text += text;

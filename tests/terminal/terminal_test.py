@@ -310,7 +310,7 @@ def break_during_compare(s):
     pane = s.pane()
     try:
         s.start(pane, "/SDTAWB", "T:\\BIG", "D:\\BIG.MST", "C:\\OUT.TXT")
-        pane.wait_text("Creating file list...", timeout=10)
+        pane.wait_text("Comparing all subdirectories...", timeout=10)
         pane.key("C-c")
         check(s.wait_status(pane) == 1, "break status %r" % s.status(), pane)
         # Row 23 takes the break's line on standard error, the prompt row 24.

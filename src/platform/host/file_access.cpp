@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
+
+#include "platform/host/dir_times.h"
 
 namespace travo::host {
 
@@ -85,6 +88,14 @@ std::unique_ptr<ByteChannel> FileAccess::open(const std::string& path, OpenMode 
         // A reserved name is opened only as the file reserved, never made
         // anew: another run may own that name now.
         flags = O_WRONLY | O_NOFOLLOW | (!mine ? O_CREAT : 0);
+    }
+    // A report made anew in a directory the compare lists after it keeps
+    // that directory's times as they were before the run.
+    std::optional<DirTimesKept> times;
+    struct stat before;
+    if (mode == OpenMode::Write && !mine && lstat(r.host.c_str(), &before) != 0 && errno == ENOENT) {
+        const size_t cut = r.host.rfind('/');
+        times.emplace(cut == 0 ? std::string("/") : r.host.substr(0, cut));
     }
     // Not blocking: a FIFO or a device is refused, not waited on.
     int fd = ::open(r.host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644);

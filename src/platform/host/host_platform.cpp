@@ -380,6 +380,12 @@ void HostPlatform::read_key() {
     poll();
 }
 
+int64_t HostPlatform::monotonic_ms() {
+    timespec ts{};
+    if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return -1;
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 std::tm HostPlatform::local_now() {
     poll();
     std::time_t t = std::time(nullptr);

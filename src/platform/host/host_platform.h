@@ -67,6 +67,7 @@ public:
     void ignore_break() override;
     void read_key() override;
     std::tm local_now() override;
+    int64_t monotonic_ms() override;
     void write_stdout(std::string_view text) override;
     // The drive table in force, quoting, Linux paths, the exit statuses and
     // the manual page.

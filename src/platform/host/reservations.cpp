@@ -5,38 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/host/dir_times.h"
 #include "platform/host/remover.h"
 
 namespace travo::host {
 
 namespace {
-// The run's own working files come and go without a trace in the times of
-// the directory that holds them, which may lie in a searched tree: its
-// times are put back as they were before.
-class DirTimesKept {
-public:
-    explicit DirTimesKept(int dirfd) : fd_(dirfd) { kept_ = fd_ >= 0 && fstat(fd_, &st_) == 0; }
-    explicit DirTimesKept(const std::string& dir)
-        : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), owned_(true) {
-        kept_ = fd_ >= 0 && fstat(fd_, &st_) == 0;
-    }
-    ~DirTimesKept() {
-        if (kept_) {
-            const timespec times[2] = {st_.st_atim, st_.st_mtim};
-            futimens(fd_, times);  // not ours to change: left as it is when refused
-        }
-        if (owned_ && fd_ >= 0) ::close(fd_);
-    }
-    DirTimesKept(const DirTimesKept&) = delete;
-    DirTimesKept& operator=(const DirTimesKept&) = delete;
-
-private:
-    int fd_;
-    bool owned_ = false;
-    bool kept_ = false;
-    struct stat st_ {};
-};
-
 std::string parent_of(const std::string& host) {
     size_t cut = host.rfind('/');
     return cut == 0 ? "/" : host.substr(0, cut);

@@ -111,7 +111,7 @@ void LinuxPlatform::tell_user(std::string_view line) {
 
 void LinuxPlatform::report_failure(std::string_view message) {
     if (progress_) progress_->clear();
-    const std::string text = error_text(message, settings_, rs_ ? rs_->cur_dir : std::string());
+    const std::string text = error_text(message, settings_, rs_ ? rs_->walk_dir : std::string());
     // Where the screen is shown, the line comes below it once it is put back.
     if (settings_.screen) {
         tell_at_exit(text);

@@ -26,9 +26,9 @@ std::string progress_line(const RunState& rs, size_t width) {
         line += std::to_string(changes);
         line += changes == 1 ? " change" : " changes";
     }
-    if (!rs.cur_dir.empty() && !rs.search_path.empty()) {
+    if (!rs.walk_dir.empty() && !rs.search_path.empty()) {
         line += "  ";
-        line += relative_path(rs.cur_dir, rs.search_path);
+        line += relative_path(rs.walk_dir, rs.search_path);
     }
     // The last column stays free: a terminal that wraps there would scroll.
     std::string cut = fit_cells(line, width > 1 ? width - 1 : 1);

@@ -1,8 +1,7 @@
-#include "tree/build_tree.h"
+#include "tree/list_level.h"
 
 #include <new>
 
-#include "console/status_screen.h"
 #include "base/master_format.h"
 #include "base/shade.h"
 #include "console/fatal.h"
@@ -18,44 +17,35 @@ FileNode* new_node(RunState& rs) {
 }
 }  // namespace
 
-void build_tree(RunState& rs) {
-    show_path(rs, SLOT_DIR, rs.cur_dir);
-    auto search = rs.platform->find_first(rs.cur_dir + "*.*", kListingMask);
-    FileNode* tail = rs.cur_list;
+FileNode* list_level(RunState& rs, const std::string& dir) {
+    FileNode* head = new_node(rs);
+    auto search = rs.platform->find_first(dir + "*.*", kListingMask);
     // Told apart from an empty directory: the compare says it was not checked.
-    tail->unread = search->failed();
+    head->unread = search->failed();
+    FileNode* tail = head;
     const char* dir_path = nullptr;  // one copy shared by the listing's nodes
     for (FindEntry e; search->next(e);) {
-        Listed entry = take_entry(rs, e);
+        Listed entry = take_entry(rs, dir, e);
         if (!entry.taken) continue;
-        std::string shade = e.name;
-        blanks_to_shade(shade);
+        blanks_to_shade(e.name);
         FileNode* node = new_node(rs);
         if (!dir_path) {
-            dir_path = rs.arena.copy_string(rs.cur_dir.c_str(), rs.cur_dir.size());
+            dir_path = rs.arena.copy_string(dir.c_str(), dir.size());
             check_alloc(rs, dir_path);
         }
         node->dir_path = dir_path;
-        node->name = rs.arena.copy_string(shade.c_str(), shade.size());
+        node->name = rs.arena.copy_string(e.name.c_str(), e.name.size());
         check_alloc(rs, node->name);
         node->date = date_number(e.date);
         node->time = time_number(e.time);
         node->size = e.size;
         node->attrib = e.attrib;
         node->id = e.id;
+        node->nests = entry.descend;
         tail->next = node;
         tail = node;
-        if (!entry.descend) continue;
-        tail->children = new_node(rs);
-        {
-            LevelScope level(rs);
-            rs.cur_dir = entry.child_dir;
-            rs.cur_list = tail->children;
-            build_tree(rs);
-        }
-        show_path(rs, SLOT_DIR, rs.cur_dir);
     }
-    tail->next = nullptr;
+    return head;
 }
 
 }  // namespace travo

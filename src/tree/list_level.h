@@ -1,0 +1,17 @@
+// One directory of the live tree in memory, listed with the master file
+// writer's selection as the compare reaches it.
+#pragma once
+
+#include <string>
+
+#include "base/run_state.h"
+
+namespace travo {
+
+// The nodes of directory `dir` (its path with a trailing backslash) after a
+// head node that holds no entry and tells whether the directory could be
+// read. What lies below is not listed: a subdirectory the walks go down
+// into has `nests` set. The nodes live in the run's arena.
+FileNode* list_level(RunState& rs, const std::string& dir);
+
+}  // namespace travo
