@@ -197,20 +197,22 @@ class Case:
         return env
 
 
-def time_case(case, base_env, runs, scratch, count):
-    """A checked warm-up run, then runs timed ones: the row of case."""
+def time_case(case, base_env, runs, warm_up, scratch, count):
+    """A checked run, then runs timed ones (with warm_up false, the checked run is the first of them): the row of
+    case."""
     if case.needs and not case.needs[0]:
         return {"missing": case.needs[1]}
     env = case.env(base_env)
     entries = count[case.tree][0]
-    _, _, _, _, lines, stderr = run_once(case, env, scratch, count_lines=case.lines)
+    first = run_once(case, env, scratch, count_lines=case.lines)
+    lines, stderr = first[4:]
     reported = case.reported(lines, stderr) if case.reported else None
     if reported is not None and reported != entries:
         fail("%s%s handled %d entries, the tree holds %d: %s" % (case.name, case.threads_label(), reported, entries,
                                                                  " ".join(case.argv)))
     walls, users, systems, rss = [], [], [], []
-    for _ in range(runs):
-        wall, user, system, kib, _, _ = run_once(case, env, scratch)
+    for i in range(runs):
+        wall, user, system, kib, _, _ = first if i == 0 and not warm_up else run_once(case, env, scratch)
         walls.append(wall)
         users.append(user)
         systems.append(system)
@@ -413,7 +415,7 @@ def bench_size(n, args, exes, work, scratch, ram, tools):
     load = [os.getloadavg()[0]]
     rows = []
     for case in cases:
-        rows.append((case, time_case(case, env, runs, scratch, count)))
+        rows.append((case, time_case(case, env, runs, args.warm_up, scratch, count)))
     term = {}
     for t in ("1", "default"):
         if tools["tmux"] and t in th:
@@ -431,7 +433,7 @@ def bench_size(n, args, exes, work, scratch, ram, tools):
     mutated += build_cases("dos compare (mutated)", dosx, compare + ["E:\\", "D:\\DOS.MST", "D:\\DOS.OUT"], 2,
                            "dos (mutated)", report("DOS.OUT"), th)
     for case in mutated:
-        rows.append((case, time_case(case, env, runs, scratch, count)))
+        rows.append((case, time_case(case, env, runs, args.warm_up, scratch, count)))
     load.append(os.getloadavg()[0])
     for p in (full, dos, wide, d):
         shutil.rmtree(p, ignore_errors=True)
@@ -601,7 +603,7 @@ def measure(args, sizes, exes, work, scratch, ram, tools, cpus, allowed):
     out = ["# TRAVO benchmark", "", "- commit: " + commit()] + machine(work, cpus, allowed) + [
         "- executables: %s" % ("built as given with --bin" if args.bin else "Release build, no tests"),
         "- date: %s" % datetime.datetime.now().strftime("%Y-%m-%d %H:%M"), "",
-        "Median wall time of the timed runs after a checked warm-up run, warm cache; user and system are CPU "
+        "Median wall time of the timed runs after a checked warm-up run (%s), warm cache; user and system are CPU "
         "seconds, the mean of the runs, summed over all threads; peak MiB is the largest resident set of the runs. "
         "× floor is the ratio to the floor of the same tree in the same state, one thread, getdents64 and "
         "fstatat of every entry; × 4-thread floor to the same work on 4 threads. The threads column of the "
@@ -609,7 +611,7 @@ def measure(args, sizes, exes, work, scratch, ram, tools, cpus, allowed):
         "they run, \"all\" for every core they may use. Every run ended with the status of its status column; "
         "\"handled\" is the count the command gave (the floors' count, the lines of fd and find, a create's master "
         "file, a compare's Items less Missing), equal to the entries of the tree wherever it is given."
-        % thread_note, ""]
+        % ("as here" if args.warm_up else "not here: the quick mode times the checked run", thread_note), ""]
     per = {}
     for n in sizes:
         r = bench_size(n, args, exes, work, scratch, ram, tools)
@@ -667,9 +669,10 @@ def main():
                                                 "build them in build-bench)")
     ap.add_argument("--output", default=None, help="the results file; - for standard output only (default "
                                                    "bench/results/results-DATE.md)")
-    ap.add_argument("--quick", action="store_true", help="20,000 entries, 1 timed run, results on standard output "
-                                                         "only: shows that the suite works")
+    ap.add_argument("--quick", action="store_true", help="20,000 entries, 1 run of each case, no warm-up, results "
+                                                         "on standard output only: shows that the suite works")
     args = ap.parse_args()
+    args.warm_up = not args.quick
     if args.quick:
         args.entries = args.entries or "20000"
         args.repetitions = args.repetitions or 1
