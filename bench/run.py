@@ -1,108 +1,230 @@
 #!/usr/bin/env python3
 """The benchmark suite: generates trees, times TRAVO beside the floor and its
-peers on the same tree with a warm cache, and writes a markdown table to
-bench/results/.
+peers on the same tree with a warm cache, pinned to a fixed set of cores, and
+writes a markdown table to bench/results/.
 
-Every timed run must end with the status its case calls for (3 for a create,
-0 for a compare of an unchanged tree, 2 after the changes); the first that
-does not stops the suite. Entry counts are those of the tree each run reads.
+The floor is what reading the tree costs the file system: getdents64 and
+fstatat of every entry, on one thread (floor.c) and on 4 and 8 threads
+(floor_mt.c); every figure is given against the one-thread and the 4-thread
+floor of the same tree in the same run. Each build runs with its default
+thread count (TRAVO_THREADS unset) and with TRAVO_THREADS=1, 4 and 8.
 
-Usage: bench/run.py [--entries 100000,1000000] [--runs 3] [--work DIR]
-Needs: cmake, gcc, git, hyperfine, mtree (mtree-netbsd), fdfind (fd-find),
-GNU time at /usr/bin/time (time) and tmux.
+Every run, warm-up included, must end with the status its case calls for
+(3 for a create of a faithful build, 0 for a compare of an unchanged tree or
+a reversed master file, 2 after the changes); the first that does not stops
+the suite. Entries are counted on the tree each command walks, and each
+command that says how many it handled (the floors, fd and find by their
+output, a create by its master file, a compare by the Items and Missing of
+its report) must say as many. Peak memory is the largest resident set of
+each run (wait4 in bench/measure.c), also per entry beyond the bytes of the
+names.
+
+Usage: bench/run.py [--entries 100000,1000000] [--runs 3] [--repetitions N]
+                    [--cpus 0-3] [--threads default,1,4,8] [--work DIR]
+                    [--bin DIR] [--output FILE|-] [--quick]
+Needs: python3, a C compiler (gcc or cc, or $CC), and cmake unless --bin
+names built executables. Optional, a row says so when it is missing:
+fdfind or fd (fd-find), mtree (mtree-netbsd), tmux.
 """
 import argparse
 import datetime
-import json
 import os
 import platform
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-# The thread count of the parallel runs, beside the sequential ones (TRAVO_THREADS=1).
-THREADS = 4
 TOP = os.path.dirname(HERE)
-
-# Program, Debian package.
-TOOLS = [("cmake", "cmake"), ("gcc", "gcc"), ("git", "git"), ("hyperfine", "hyperfine"), ("mtree", "mtree-netbsd"),
-         ("fdfind", "fd-find"), ("tmux", "tmux"), ("setsid", "util-linux")]
-
-
-def check_tools():
-    """Stops before any tree is made when a tool is missing, naming the packages that bring them."""
-    missing = [pkg for exe, pkg in TOOLS if not shutil.which(exe)]
-    try:
-        r = subprocess.run(["/usr/bin/time", "--version"], capture_output=True, text=True)
-        gnu = "GNU" in r.stdout + r.stderr
-    except OSError:
-        gnu = False
-    if not gnu:
-        missing.append("time")
-    if missing:
-        sys.exit("bench: missing tools; install them with: sudo apt-get install %s" % " ".join(missing))
+# The thread counts the builds run with; "default" leaves TRAVO_THREADS unset.
+THREADS = ["default", "1", "4", "8"]
+# The thread counts of the parallel floor.
+FLOOR_THREADS = [4, 8]
+# The compare timed with 2 threads as well, for the best of 1, 2, 4 and 8 against the default.
+BEST_OF = ["1", "2", "4", "8"]
 
 
-def parallel(cases, names):
-    """The same runs of the builds with THREADS workers reading ahead: name -> name (N threads)."""
-    for name in names:
-        cmd, status, tree, base = cases[name]
-        cases["%s (%d threads)" % (name, THREADS)] = (cmd.replace("TRAVO_THREADS=1 ", "TRAVO_THREADS=%d " % THREADS),
-                                                       status, tree, base)
+# The program that runs each command and measures it, once built.
+MEASURE = []
 
 
-def sh(cmd, **kw):
-    return subprocess.run(cmd, shell=True, check=True, **kw)
+class Failure(Exception):
+    pass
 
 
-def run_expecting(cmd, status, env, what):
-    r = subprocess.run(cmd, shell=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    if r.returncode != status:
-        sys.exit("bench: %s ended with status %d, expected %d: %s\n%s" % (what, r.returncode, status, cmd, r.stderr))
+def fail(message):
+    raise Failure("bench: " + message)
 
 
-def build(out):
-    sh("cmake -S %s -B %s -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null && cmake --build %s -j4 >/dev/null"
-       % (TOP, out, out))
-    sh("gcc -O2 -o %s/floor %s/floor.c" % (out, HERE))
+# ---------------------------------------------------------------------------------------------------------------
+# Tools
+
+def which_fd():
+    """fd as Debian names it (fdfind), else as upstream does."""
+    for exe in ("fdfind", "fd"):
+        path = shutil.which(exe)
+        if path:
+            r = subprocess.run([path, "--version"], capture_output=True, text=True)
+            if r.returncode == 0 and r.stdout.startswith("fd"):
+                return path
+    return None
 
 
-def checked(cmd, status, flag):
-    """cmd in a shell that fails, leaving the status it saw in flag, unless cmd ends with status."""
-    return "%s; s=$?; [ $s -eq %d ] || { echo $s > %s; exit 1; }" % (cmd, status, flag)
+def c_compiler():
+    for cc in (os.environ.get("CC"), "gcc", "cc"):
+        if cc and shutil.which(cc):
+            return cc
+    fail("no C compiler: install gcc, or name one in CC")
 
 
-def hyperfine(commands, runs, env, scratch):
-    """Median wall, mean CPU and fastest wall seconds of each (name, command, expected status)."""
-    out = os.path.join(scratch, "hyperfine.json")
-    args = ["hyperfine", "-w", "1", "-r", str(runs), "--export-json", out]
-    flags = {}
-    for i, (name, cmd, status) in enumerate(commands):
-        flags[name] = (os.path.join(scratch, "status-%d" % i), status, cmd)
-        args += ["-n", name, checked(cmd, status, flags[name][0])]
-    r = subprocess.run(args, env=env, stdout=subprocess.DEVNULL)
-    for name, (flag, status, cmd) in flags.items():
-        if os.path.exists(flag):
-            sys.exit("bench: %s ended with status %s, expected %d: %s" % (name, open(flag).read().strip(), status, cmd))
-    if r.returncode != 0:
-        sys.exit("bench: hyperfine failed (status %d)" % r.returncode)
-    data = json.load(open(out))
-    os.unlink(out)
-    result = {}
-    for r in data["results"]:
-        times = sorted(r["times"])
-        result[r["command"]] = (times[len(times) // 2], r["user"] + r["system"], times[0], r["user"], r["system"])
-    return result
+def build(out, bin_dir):
+    """The builds (unless bin_dir names them) and the floor programs: the directory of the builds."""
+    if bin_dir is None:
+        if not shutil.which("cmake"):
+            fail("cmake is missing: install it, or name built executables with --bin")
+        r = subprocess.run("cmake -S %s -B %s -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null && "
+                           "cmake --build %s -j4 >/dev/null" % (TOP, out, out), shell=True)
+        if r.returncode != 0:
+            fail("the build failed (status %d)" % r.returncode)
+        bin_dir = out
+    for exe in ("travo-os2", "travo-dos"):
+        if not os.access(os.path.join(bin_dir, exe), os.X_OK):
+            fail("%s is not in the directory of the builds" % exe)
+    return bin_dir
 
 
-def peak_rss_kib(cmd, status, env, scratch, what):
-    """Peak resident set of cmd by GNU time, in KiB."""
-    out = os.path.join(scratch, "rss")
-    run_expecting("/usr/bin/time -o %s -f %%M %s" % (out, cmd), status, env, what)
-    return int(open(out).read().strip().splitlines()[-1])
+def build_floors(cc, scratch):
+    """The floors and the measure program, built in scratch."""
+    floor, floor_mt, measure = (os.path.join(scratch, name) for name in ("floor", "floor_mt", "measure"))
+    for src, exe, extra in (("floor.c", floor, []), ("floor_mt.c", floor_mt, ["-pthread"]), ("measure.c", measure, [])):
+        r = subprocess.run([cc, "-O2", "-o", exe, os.path.join(HERE, src)] + extra, capture_output=True, text=True)
+        if r.returncode != 0:
+            fail("%s does not compile:\n%s" % (src, r.stderr))
+    MEASURE[:] = [measure]
+    return floor, floor_mt
 
+
+# ---------------------------------------------------------------------------------------------------------------
+# Cores
+
+def parse_cpus(spec):
+    """A list like taskset's: 0-3,6."""
+    cpus = set()
+    for part in spec.split(","):
+        m = re.fullmatch(r"(\d+)(?:-(\d+))?", part.strip())
+        if not m:
+            fail("--cpus %s: not a list of cores like 0-3,6" % spec)
+        lo, hi = int(m.group(1)), int(m.group(2) or m.group(1))
+        if hi < lo:
+            fail("--cpus %s: %d-%d runs backwards" % (spec, lo, hi))
+        cpus.update(range(lo, hi + 1))
+    return sorted(cpus)
+
+
+def cpu_list(cpus):
+    """The shortest taskset form of a sorted list."""
+    parts, i = [], 0
+    while i < len(cpus):
+        j = i
+        while j + 1 < len(cpus) and cpus[j + 1] == cpus[j] + 1:
+            j += 1
+        parts.append(str(cpus[i]) if i == j else "%d-%d" % (cpus[i], cpus[j]))
+        i = j + 1
+    return ",".join(parts)
+
+
+def pin(spec):
+    """Pins this process, and so every run it starts, to the cores of spec (default: the first four it may use)."""
+    allowed = sorted(os.sched_getaffinity(0))
+    cpus = parse_cpus(spec) if spec else allowed[:min(4, len(allowed))]
+    outside = [c for c in cpus if c not in allowed]
+    if outside:
+        fail("--cpus %s: core %s is not in this process's affinity mask %s" % (spec, cpu_list(outside),
+                                                                              cpu_list(allowed)))
+    os.sched_setaffinity(0, cpus)
+    return cpus, allowed
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# Runs
+
+def start(argv, env, stdout, stderr):
+    return subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr,
+                            start_new_session=True)
+
+
+def run_once(case, env, scratch, count_lines=False):
+    """One run of case under the measure program: (wall s, user s, system s, peak resident KiB, lines on standard
+    output, standard error). Fails when its status is not the case's."""
+    err_path, measured = os.path.join(scratch, "stderr"), os.path.join(scratch, "measured")
+    with open(err_path, "wb") as err:
+        p = start([MEASURE[0], measured] + case.argv, env, subprocess.PIPE if count_lines else subprocess.DEVNULL,
+                  err)
+        lines = 0
+        if count_lines:
+            for chunk in iter(lambda: p.stdout.read(1 << 20), b""):
+                lines += chunk.count(b"\n")
+            p.stdout.close()
+        if p.wait() != 0:
+            fail("the measure of %s failed (status %d)" % (case.name, p.returncode))
+    stderr = open(err_path, "rb").read().decode("utf-8", "replace")
+    status, wall, user, system, kib = open(measured).read().split()
+    if int(status) != case.status:
+        fail("%s%s ended with status %s, expected %d: %s\n%s" % (
+            case.name, case.threads_label(), status, case.status, " ".join(case.argv), stderr[-2000:]))
+    return float(wall), float(user), float(system), int(kib), lines, stderr
+
+
+class Case:
+    """A command timed on one tree: argv, the status it must end with, the tree's state it reads, the thread
+    count (None for a peer), the tool it needs and how it says how many entries it handled."""
+
+    def __init__(self, name, argv, status, tree, threads=None, needs=None, reported=None, lines=False):
+        self.name, self.argv, self.status, self.tree, self.threads = name, argv, status, tree, threads
+        self.needs, self.reported, self.lines = needs, reported, lines
+
+    def threads_label(self):
+        return " (TRAVO_THREADS=%s)" % self.threads if self.threads not in (None, "default") else (
+            " (default threads)" if self.threads == "default" else "")
+
+    def env(self, base):
+        env = dict(base)
+        env.pop("TRAVO_THREADS", None)
+        if self.threads not in (None, "default"):
+            env["TRAVO_THREADS"] = self.threads
+        return env
+
+
+def time_case(case, base_env, runs, warm_up, scratch, count):
+    """A checked run, then runs timed ones (with warm_up false, the checked run is the first of them): the row of
+    case."""
+    if case.needs and not case.needs[0]:
+        return {"missing": case.needs[1]}
+    env = case.env(base_env)
+    entries = count[case.tree][0]
+    first = run_once(case, env, scratch, count_lines=case.lines)
+    lines, stderr = first[4:]
+    reported = case.reported(lines, stderr) if case.reported else None
+    if reported is not None and reported != entries:
+        fail("%s%s handled %d entries, the tree holds %d: %s" % (case.name, case.threads_label(), reported, entries,
+                                                                 " ".join(case.argv)))
+    walls, users, systems, rss = [], [], [], []
+    for i in range(runs):
+        wall, user, system, kib, _, _ = first if i == 0 and not warm_up else run_once(case, env, scratch)
+        walls.append(wall)
+        users.append(user)
+        systems.append(system)
+        rss.append(kib)
+    walls.sort()
+    return {"wall": walls[len(walls) // 2], "fastest": walls[0], "user": sum(users) / runs,
+            "system": sum(systems) / runs, "rss": max(rss), "reported": reported, "entries": entries,
+            "names": count[case.tree][1]}
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# Counts
 
 def count_tree(root):
     """Entries below root (the root not counted; links not followed), the bytes of their names and the largest
@@ -115,35 +237,29 @@ def count_tree(root):
     return entries, names, widest
 
 
-def terminal_time(cmd, status, env, runs, scratch):
-    """Median wall time of cmd in an 80 x 25 tmux pane."""
-    times = []
-    sock = "travo-bench-%d" % os.getpid()
-    script, stamp = os.path.join(scratch, "pane.sh"), os.path.join(scratch, "pane.t")
-    for _ in range(runs + 1):
-        with open(script, "w") as f:
-            f.write("#!/bin/sh\ns=$(date +%%s.%%N)\n%s >/dev/null 2>&1\nr=$?\ne=$(date +%%s.%%N)\n"
-                    "echo \"$s $e $r\" > %s\ntmux -L %s wait-for -S done\n" % (cmd, stamp, sock))
-        os.chmod(script, 0o755)
-        subprocess.run(["tmux", "-L", sock, "-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", script],
-                       check=True, env=env)
-        subprocess.run(["tmux", "-L", sock, "wait-for", "done"], check=True)
-        s, e, r = open(stamp).read().split()
-        subprocess.run(["tmux", "-L", sock, "kill-server"], stderr=subprocess.DEVNULL)
-        if int(r) != status:
-            sys.exit("bench: the compare in a tmux pane ended with status %s, expected %d" % (r, status))
-        times.append(float(e) - float(s))
-        os.unlink(stamp)
-    times = sorted(times[1:])
-    return times[len(times) // 2]
+def master_entries(path):
+    """The entries a master file records: its lines but the header, the "." and ".." of each directory and its
+    end marker."""
+    lines = open(path, "rb").read().split(b"\r\n")
+    if lines and lines[-1] == b"":
+        lines.pop()
+    i = 1
+    while i < len(lines) and b"==>" in lines[i]:
+        i += 1
+    return sum(1 for line in lines[i:] if line.split(b" ", 1)[0] not in (b".", b"..", b"DIRECTORYEND"))
 
 
-def floor_agrees(floor, root, entries):
-    """The floor reads as many entries as were counted: both count the tree that is timed."""
-    r = subprocess.run([floor, root], capture_output=True, text=True, check=True)
-    seen = int(r.stderr.split()[0])
-    if seen != entries:
-        sys.exit("bench: the floor read %d entries in %s, the count says %d" % (seen, root, entries))
+def report_entries(path):
+    """The entries of the tree a compare's report says it read: Items, less those Missing from the tree."""
+    text = open(path, "rb").read()
+    items, missing = re.search(rb"Items : *(\d+)", text), re.search(rb"Missing : *(\d+)", text)
+    if not items or not missing:
+        fail("the report %s has no summary" % os.path.basename(path))
+    return int(items.group(1)) - int(missing.group(1))
+
+
+def floor_count(_, stderr):
+    return int(stderr.split()[0])
 
 
 def fs_type(path):
@@ -159,12 +275,77 @@ def mutate(root, dos83, entries):
     changed, deleted, added = int(out[3]), int(out[5]), int(out[7])
     share = (changed + deleted + added) / entries
     if not 0.019 <= share <= 0.021:
-        sys.exit("bench: the mutation touched %.1f %% of %s, not 2 %%" % (100 * share, root))
+        fail("the mutation touched %.1f %% of %s, not 2 %%" % (100 * share, root))
     return changed, deleted, added
 
 
-def bench_size(n, args, bin_dir, work, scratch, ram):
-    """Times every case on trees of about n entries: name -> row."""
+def terminal_time(argv, status, env, runs, scratch):
+    """Median wall time of argv in an 80 x 25 tmux pane, after a warm-up run."""
+    times = []
+    sock = "travo-bench-%d" % os.getpid()
+    script, stamp = os.path.join(scratch, "pane.sh"), os.path.join(scratch, "pane.t")
+    cmd = " ".join("'%s'" % a.replace("'", "'\\''") for a in argv)
+    for _ in range(runs + 1):
+        with open(script, "w") as f:
+            f.write("#!/bin/sh\ns=$(date +%%s.%%N)\n%s >/dev/null 2>&1\nr=$?\ne=$(date +%%s.%%N)\n"
+                    "echo \"$s $e $r\" > %s\ntmux -L %s wait-for -S done\n" % (cmd, stamp, sock))
+        os.chmod(script, 0o755)
+        subprocess.run(["tmux", "-L", sock, "-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", script],
+                       check=True, env=env)
+        subprocess.run(["tmux", "-L", sock, "wait-for", "done"], check=True)
+        s, e, r = open(stamp).read().split()
+        subprocess.run(["tmux", "-L", sock, "kill-server"], stderr=subprocess.DEVNULL)
+        if int(r) != status:
+            fail("the compare in a tmux pane ended with status %s, expected %d" % (r, status))
+        times.append(float(e) - float(s))
+        os.unlink(stamp)
+    times = sorted(times[1:])
+    return times[len(times) // 2]
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# The cases
+
+def floor_cases(floor, floor_mt, root, tree, label):
+    suffix = " (%s)" % label if label else ""
+    cases = [Case("floor" + suffix, [floor, root], 0, tree, reported=floor_count)]
+    for t in FLOOR_THREADS:
+        cases.append(Case("floor, %d threads%s" % (t, suffix), [floor_mt, str(t), root], 0, tree,
+                          reported=floor_count))
+    return cases
+
+
+def peer_cases(root, tree, mtree_file, fd, mtree, mutated):
+    by_lines = lambda lines, _: lines
+    find_lines = lambda lines, _: lines - 1  # find prints the root too
+    suffix = " (mutated)" if mutated else ""
+    cases = []
+    if not mutated:
+        fd_need = (fd, "fd-find")
+        cases += [
+            Case("find -printf", ["find", root, "-printf", "%p %s %T@ %m\\n"], 0, tree, reported=find_lines,
+                 lines=True),
+            Case("fd -HI", [fd or "fdfind", "-HI", ".", root], 0, tree, needs=fd_need, reported=by_lines, lines=True),
+            Case("fd -HI, 1 thread", [fd or "fdfind", "-HI", "-j", "1", ".", root], 0, tree, needs=fd_need,
+                 reported=by_lines, lines=True),
+            # A date after every time in the tree: fd must stat each entry to test it.
+            Case("fd -HI, stat of every entry", [fd or "fdfind", "-HI", "--changed-before", "2100-01-01 00:00:00",
+                                                 ".", root], 0, tree, needs=fd_need, reported=by_lines, lines=True),
+            Case("mtree create", ["mtree", "-c", "-k", "size,time,mode", "-p", root], 0, tree,
+                 needs=(mtree, "mtree-netbsd")),
+        ]
+    cases.append(Case("mtree verify" + suffix, ["mtree", "-f", mtree_file, "-p", root], 2 if mutated else 0, tree,
+                      needs=(mtree, "mtree-netbsd")))
+    return cases
+
+
+def build_cases(name, exe, args, status, tree, reported, threads):
+    """One case of a build per thread count."""
+    return [Case(name, [exe] + args, status, tree, threads=t, reported=reported) for t in threads]
+
+
+def bench_size(n, args, exes, work, scratch, ram, tools):
+    """Times every case on trees of about n entries."""
     env = dict(os.environ)
     full, dos, wide = os.path.join(work, "full"), os.path.join(work, "dos83"), os.path.join(work, "wide")
     d = os.path.join(work, "d")
@@ -172,100 +353,108 @@ def bench_size(n, args, bin_dir, work, scratch, ram):
         shutil.rmtree(p, ignore_errors=True)
     os.makedirs(d)
     print("generating %d entries ..." % n, file=sys.stderr)
-    gen = "%s %s/gen_tree.py" % (sys.executable, HERE)
-    sh("%s %s %d --seed 1 >/dev/null" % (gen, full, n))
-    sh("%s %s %d --seed 1 --dos83 >/dev/null" % (gen, dos, n))
-    sh("%s %s %d --seed 1 --big-dir 50000 >/dev/null" % (gen, wide, n))
+    gen = [sys.executable, os.path.join(HERE, "gen_tree.py")]
+    big = min(50000, n // 2)
+    for root, extra in ((full, []), (dos, ["--dos83"]), (wide, ["--big-dir", str(big)])):
+        subprocess.run(gen + [root, str(n), "--seed", "1"] + extra, check=True, stdout=subprocess.DEVNULL)
     count = {"full": count_tree(full), "dos": count_tree(dos), "wide": count_tree(wide)}
     env["TRAVO_DRIVES"] = "C=%s;E=%s;W=%s;D=%s;R=%s|RAMKO" % (full, dos, wide, d, ram)
     env.pop("TRAVO_SCREEN", None)
-    os2, dosx, floor = bin_dir + "/travo-os2", bin_dir + "/travo-dos", bin_dir + "/floor"
-    # The builds' timed runs name their thread count: 1 is the sequential host, THREADS the read-ahead.
-    seq = "env TRAVO_THREADS=1 setsid -w"
-    for tree, root in (("full", full), ("dos", dos), ("wide", wide)):
-        floor_agrees(floor, root, count[tree][0])
+    os2, dosx = exes["os2"], exes["dos"]
+    floor, floor_mt, fd, mtree = exes["floor"], exes["floor_mt"], tools["fd"], tools["mtree"]
+    at = lambda name: os.path.join(d, name)
+    master = lambda name: lambda lines, _: master_entries(at(name))
+    report = lambda name: lambda lines, _: report_entries(at(name))
     mtree_file = os.path.join(work, "mtree.list")
-    run_expecting("%s %s /MX 'C:\\' 'D:\\OS2.MST' </dev/null" % (seq, os2), 3, env, "the OS/2 create")
-    run_expecting("%s %s /MX 'E:\\' 'D:\\DOS.MST' </dev/null" % (seq, dosx), 3, env, "the DOS create")
-    run_expecting("%s %s /MX 'W:\\' 'D:\\WIDE.MST' </dev/null" % (seq, os2), 3, env, "the OS/2 create of the wide tree")
-    run_expecting("mtree -c -k size,time,mode -p %s > %s" % (full, mtree_file), 0, env, "mtree create")
-    for a, b in (("OS2", "REV"), ("DOS", "DREV"), ("WIDE", "WREV")):
-        sh("%s %s/reverse_master.py %s/%s.MST %s/%s.MST" % (sys.executable, HERE, d, a, d, b))
+    th = args.threads
 
-    # name: (command, expected status, tree, floor it is divided by)
-    cases = {
-        "floor": ("%s %s" % (floor, full), 0, "full", "floor"),
-        "find -printf": ("find %s -printf '%%p %%s %%T@ %%m\\n' >/dev/null" % full, 0, "full", "floor"),
-        "fd": ("fdfind -uu . %s >/dev/null" % full, 0, "full", "floor"),
-        "fd, 1 thread": ("fdfind -uu -j 1 . %s >/dev/null" % full, 0, "full", "floor"),
-        "mtree create": ("mtree -c -k size,time,mode -p %s >/dev/null" % full, 0, "full", "floor"),
-        "mtree verify": ("mtree -f %s -p %s >/dev/null" % (mtree_file, full), 0, "full", "floor"),
-        "os2 create /MX": ("%s %s /MX 'C:\\' 'D:\\T.MST' </dev/null" % (seq, os2), 3, "full", "floor"),
-        "os2 compare": ("%s %s /SDTAWB 'C:\\' 'D:\\OS2.MST' 'D:\\OS2.OUT' </dev/null" % (seq, os2), 0, "full",
-                        "floor"),
-        "os2 compare /N": ("%s %s /SDTAWB 'C:\\' 'D:\\OS2.MST' /N </dev/null" % (seq, os2), 0, "full", "floor"),
-        "os2 compare reversed master": ("%s %s /SDTAWB 'C:\\' 'D:\\REV.MST' 'D:\\REV.OUT' </dev/null" % (seq, os2), 0,
-                                        "full", "floor"),
-        "floor (8.3 tree)": ("%s %s" % (floor, dos), 0, "dos", "floor (8.3 tree)"),
-        "dos create /MX": ("%s %s /MX 'E:\\' 'D:\\T83.MST' </dev/null" % (seq, dosx), 3, "dos", "floor (8.3 tree)"),
-        "dos compare": ("%s %s /SDTAWB 'E:\\' 'D:\\DOS.MST' 'D:\\DOS.OUT' </dev/null" % (seq, dosx), 0, "dos",
-                        "floor (8.3 tree)"),
-        "dos compare reversed master": ("%s %s /SDTAWB 'E:\\' 'D:\\DREV.MST' 'D:\\DREV.OUT' </dev/null" % (seq, dosx),
-                                        0, "dos", "floor (8.3 tree)"),
-        "floor (wide tree)": ("%s %s" % (floor, wide), 0, "wide", "floor (wide tree)"),
-        "os2 create /MX (wide tree)": ("%s %s /MX 'W:\\' 'D:\\TW.MST' </dev/null" % (seq, os2), 3, "wide",
-                                       "floor (wide tree)"),
-        "os2 compare (wide tree)": ("%s %s /SDTAWB 'W:\\' 'D:\\WIDE.MST' 'D:\\WIDE.OUT' </dev/null" % (seq, os2), 0,
-                                    "wide", "floor (wide tree)"),
-        "os2 compare reversed master (wide tree)": (
-            "%s %s /SDTAWB 'W:\\' 'D:\\WREV.MST' 'D:\\WREV.OUT' </dev/null" % (seq, os2), 0, "wide",
-            "floor (wide tree)"),
-    }
-    parallel(cases, ["os2 create /MX", "os2 compare", "os2 compare reversed master", "dos create /MX", "dos compare",
-                     "dos compare reversed master", "os2 create /MX (wide tree)", "os2 compare (wide tree)",
-                     "os2 compare reversed master (wide tree)"])
-    print("timing %d entries ..." % n, file=sys.stderr)
+    # The master files every compare reads, made once.
+    for case in (Case("the OS/2 create", [os2, "/MX", "C:\\", "D:\\OS2.MST"], 3, "full", threads="1"),
+                 Case("the DOS create", [dosx, "/MX", "E:\\", "D:\\DOS.MST"], 3, "dos", threads="1"),
+                 Case("the OS/2 create of the wide tree", [os2, "/MX", "W:\\", "D:\\WIDE.MST"], 3, "wide",
+                      threads="1")):
+        run_once(case, case.env(env), scratch)
+    for name, tree in (("OS2.MST", "full"), ("DOS.MST", "dos"), ("WIDE.MST", "wide")):
+        if master_entries(at(name)) != count[tree][0]:
+            fail("%s records %d entries, the tree holds %d" % (name, master_entries(at(name)), count[tree][0]))
+    if mtree:
+        with open(mtree_file, "wb") as f:
+            r = subprocess.run(["mtree", "-c", "-k", "size,time,mode", "-p", full], stdout=f, env=env)
+        if r.returncode != 0:
+            fail("mtree create ended with status %d" % r.returncode)
+    for a, b in (("OS2", "REV"), ("DOS", "DREV"), ("WIDE", "WREV")):
+        subprocess.run([sys.executable, os.path.join(HERE, "reverse_master.py"), at(a + ".MST"), at(b + ".MST")],
+                       check=True)
+
+    compare = ["/SDTAWB"]
+    cases = floor_cases(floor, floor_mt, full, "full", "")
+    cases += peer_cases(full, "full", mtree_file, fd, mtree, False)
+    cases += build_cases("os2 create /MX", os2, ["/MX", "C:\\", "D:\\T.MST"], 3, "full", master("T.MST"), th)
+    cases += build_cases("os2 compare", os2, compare + ["C:\\", "D:\\OS2.MST", "D:\\OS2.OUT"], 0, "full",
+                         report("OS2.OUT"), th + [t for t in BEST_OF if t not in th and "default" in th])
+    cases += build_cases("os2 compare /N", os2, compare + ["C:\\", "D:\\OS2.MST", "/N"], 0, "full", None, th)
+    cases += build_cases("os2 compare reversed master", os2, compare + ["C:\\", "D:\\REV.MST", "D:\\REV.OUT"], 0,
+                         "full", report("REV.OUT"), th)
+    cases += floor_cases(floor, floor_mt, dos, "dos", "8.3 tree")
+    cases += build_cases("dos create /MX", dosx, ["/MX", "E:\\", "D:\\T83.MST"], 3, "dos", master("T83.MST"), th)
+    cases += build_cases("dos compare", dosx, compare + ["E:\\", "D:\\DOS.MST", "D:\\DOS.OUT"], 0, "dos",
+                         report("DOS.OUT"), th)
+    cases += build_cases("dos compare reversed master", dosx, compare + ["E:\\", "D:\\DREV.MST", "D:\\DREV.OUT"], 0,
+                         "dos", report("DREV.OUT"), th)
+    cases += floor_cases(floor, floor_mt, wide, "wide", "wide tree")
+    cases += build_cases("os2 create /MX (wide tree)", os2, ["/MX", "W:\\", "D:\\TW.MST"], 3, "wide",
+                         master("TW.MST"), th)
+    cases += build_cases("os2 compare (wide tree)", os2, compare + ["W:\\", "D:\\WIDE.MST", "D:\\WIDE.OUT"], 0,
+                         "wide", report("WIDE.OUT"), th)
+    cases += build_cases("os2 compare reversed master (wide tree)", os2,
+                         compare + ["W:\\", "D:\\WREV.MST", "D:\\WREV.OUT"], 0, "wide", report("WREV.OUT"), th)
+
     # Small trees take more runs: the machine's noise weighs more on a short run.
-    runs = max(args.runs, min(10, args.runs * 1000000 // n))
+    runs = args.repetitions or max(args.runs, min(10, args.runs * 1000000 // n))
+    print("timing %d entries, %d runs each ..." % (n, runs), file=sys.stderr)
     load = [os.getloadavg()[0]]
-    res = hyperfine([(k, c[0], c[1]) for k, c in cases.items()], runs, env, scratch)
-    rss = {}
-    for name in ("os2 compare", "dos compare", "os2 compare (wide tree)", "os2 compare (%d threads)" % THREADS,
-                 "dos compare (%d threads)" % THREADS, "os2 compare (wide tree) (%d threads)" % THREADS):
-        cmd, status, tree, _ = cases[name]
-        rss[name] = (peak_rss_kib(cmd, status, env, scratch, name), tree)
-    term = terminal_time("TRAVO_THREADS=1 %s /SDTAWB 'C:\\' 'D:\\OS2.MST' 'D:\\OS2.OUT'" % os2, 0, env, args.runs, scratch)
+    rows = []
+    for case in cases:
+        rows.append((case, time_case(case, env, runs, args.warm_up, scratch, count)))
+    term = {}
+    for t in ("1", "default"):
+        if tools["tmux"] and t in th:
+            c = Case("os2 compare", [os2] + compare + ["C:\\", "D:\\OS2.MST", "D:\\OS2.OUT"], 0, "full", threads=t)
+            term[t] = terminal_time(c.argv, 0, c.env(env), runs, scratch)
 
     print("mutating ...", file=sys.stderr)
     changes = {"full": mutate(full, False, count["full"][0]), "dos": mutate(dos, True, count["dos"][0])}
     count["full (mutated)"], count["dos (mutated)"] = count_tree(full), count_tree(dos)
-    floor_agrees(floor, full, count["full (mutated)"][0])
-    floor_agrees(floor, dos, count["dos (mutated)"][0])
-    mutated = {
-        "floor (mutated)": ("%s %s" % (floor, full), 0, "full (mutated)", "floor (mutated)"),
-        "floor (8.3 tree, mutated)": ("%s %s" % (floor, dos), 0, "dos (mutated)", "floor (8.3 tree, mutated)"),
-        "mtree verify (mutated)": ("mtree -f %s -p %s >/dev/null" % (mtree_file, full), 2, "full (mutated)",
-                                   "floor (mutated)"),
-        "os2 compare (mutated)": ("%s %s /SDTAWB 'C:\\' 'D:\\OS2.MST' 'D:\\OS2.OUT' </dev/null" % (seq, os2), 2,
-                                  "full (mutated)", "floor (mutated)"),
-        "dos compare (mutated)": ("%s %s /SDTAWB 'E:\\' 'D:\\DOS.MST' 'D:\\DOS.OUT' </dev/null" % (seq, dosx), 2,
-                                  "dos (mutated)", "floor (8.3 tree, mutated)"),
-    }
-    parallel(mutated, ["os2 compare (mutated)", "dos compare (mutated)"])
-    res.update(hyperfine([(k, c[0], c[1]) for k, c in mutated.items()], runs, env, scratch))
+    mutated = floor_cases(floor, floor_mt, full, "full (mutated)", "mutated")
+    mutated += peer_cases(full, "full (mutated)", mtree_file, fd, mtree, True)
+    mutated += build_cases("os2 compare (mutated)", os2, compare + ["C:\\", "D:\\OS2.MST", "D:\\OS2.OUT"], 2,
+                           "full (mutated)", report("OS2.OUT"), th)
+    mutated += floor_cases(floor, floor_mt, dos, "dos (mutated)", "8.3 tree, mutated")
+    mutated += build_cases("dos compare (mutated)", dosx, compare + ["E:\\", "D:\\DOS.MST", "D:\\DOS.OUT"], 2,
+                           "dos (mutated)", report("DOS.OUT"), th)
+    for case in mutated:
+        rows.append((case, time_case(case, env, runs, args.warm_up, scratch, count)))
     load.append(os.getloadavg()[0])
-    cases.update(mutated)
-    rows = {}
-    for name, (cmd, status, tree, base) in cases.items():
-        wall, cpu, fastest, user, system = res[name]
-        rows[name] = {"wall": wall, "cpu": cpu, "fastest": fastest, "user": user, "system": system, "status": status, "tree": tree, "entries": count[tree][0],
-                      "x_floor": wall / res[base][0]}
     for p in (full, dos, wide, d):
         shutil.rmtree(p, ignore_errors=True)
-    return {"rows": rows, "rss": rss, "term": term, "count": count, "changes": changes, "runs": runs, "load": load}
+
+    # Each row against the floors of its tree in its state.
+    floors = {}
+    for case, row in rows:
+        if case.name.startswith("floor"):
+            t = 1 if case.argv[0] == floor else int(case.argv[1])
+            floors[(case.tree, t)] = row["wall"]
+    for case, row in rows:
+        if "wall" in row:
+            row["x1"] = row["wall"] / floors[(case.tree, 1)]
+            row["x4"] = row["wall"] / floors[(case.tree, 4)]
+    return {"rows": rows, "term": term, "count": count, "changes": changes, "runs": runs, "load": load}
 
 
-def machine(work):
+# ---------------------------------------------------------------------------------------------------------------
+# The table
+
+def machine(work, cpus, allowed):
     cpu = ""
     for line in open("/proc/cpuinfo"):
         if line.startswith("model name"):
@@ -275,8 +464,9 @@ def machine(work):
     for line in open("/proc/meminfo"):
         if line.startswith("MemTotal"):
             mem = "%.0f GiB RAM" % (int(line.split()[1]) / 1024 ** 2)
-    usable = len(os.sched_getaffinity(0))
-    return ["- CPU: %s, %d cores (%d usable), %s" % (cpu, os.cpu_count(), usable, mem),
+    return ["- CPU: %s, %d cores (%d usable), %s" % (cpu, os.cpu_count(), len(allowed), mem),
+            "- runs pinned to cores %s (%d cores, as under taskset -c %s)" % (cpu_list(cpus), len(cpus),
+                                                                            cpu_list(cpus)),
             "- kernel: Linux %s (%s)" % (platform.release(), platform.libc_ver()[0] + " " + platform.libc_ver()[1]),
             "- file system of the trees: %s; working copies on %s" % (fs_type(work), fs_type("/dev/shm")
                                                                       if os.path.isdir("/dev/shm") else fs_type(work))]
@@ -286,7 +476,21 @@ def commit():
     head = subprocess.run(["git", "-C", TOP, "rev-parse", "HEAD"], capture_output=True, text=True).stdout.strip()
     dirty = subprocess.run(["git", "-C", TOP, "status", "--porcelain", "--untracked-files=no"], capture_output=True,
                            text=True).stdout.strip()
-    return head + (" with uncommitted changes" if dirty else "")
+    return (head or "unknown") + (" with uncommitted changes" if dirty else "")
+
+
+def threads_cell(case):
+    if case.threads is None:
+        if case.name.startswith("floor, "):
+            return case.argv[1]
+        if case.name.startswith("fd") and "-j" not in case.argv:
+            return "all"
+        return "1"
+    return "default" if case.threads == "default" else case.threads
+
+
+def key(case):
+    return (case.name, case.threads)
 
 
 GROWTH = [("create", "os2 create /MX"), ("compare", "os2 compare"), ("compare after the changes", "os2 compare (mutated)"),
@@ -294,134 +498,224 @@ GROWTH = [("create", "os2 create /MX"), ("compare", "os2 compare"), ("compare af
           ("create, wide tree", "os2 create /MX (wide tree)"), ("compare, wide tree", "os2 compare (wide tree)"),
           ("compare of a reversed master, wide tree", "os2 compare reversed master (wide tree)"),
           ("DOS build, create", "dos create /MX"), ("DOS build, compare", "dos compare")]
+COMPARES = ["os2 compare", "os2 compare (mutated)", "os2 compare reversed master", "dos compare",
+            "dos compare (mutated)", "dos compare reversed master"]
+CREATES = ["os2 create /MX", "dos create /MX"]
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--entries", default="100000,1000000")
-    ap.add_argument("--runs", type=int, default=3)
-    ap.add_argument("--work", default=None)
-    args = ap.parse_args()
-    check_tools()
-    sizes = [int(x) for x in args.entries.split(",")]
-    if args.work:
-        os.makedirs(args.work, exist_ok=True)
-    vfs = os.statvfs(args.work or "/var/tmp")
-    # Three trees of the largest size, most files empty or sparse.
-    if vfs.f_files and vfs.f_favail < 3.2 * max(sizes):
-        sys.exit("bench: %d free inodes, the trees need about %d" % (vfs.f_favail, 3.2 * max(sizes)))
-    work = args.work or tempfile.mkdtemp(prefix="travo-bench-", dir="/var/tmp")
-    bin_dir = os.path.join(TOP, "build-bench")
-    build(bin_dir)
-    scratch = tempfile.mkdtemp(prefix="travo-bench-scratch-")
-    # The fast drive for the working copies: a RAM disk where there is one.
-    ram = tempfile.mkdtemp(prefix="travo-bench-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
-    try:
-        measure(args, sizes, bin_dir, work, scratch, ram)
-    finally:
-        for p in (scratch, ram) + (() if args.work else (work,)):
-            shutil.rmtree(p, ignore_errors=True)
+def table(r):
+    out = ["| command | threads | entries | handled | status | wall s | fastest s | user s | system s | × floor | "
+           "× 4-thread floor | ns per entry | peak MiB | bytes per entry beyond names |",
+           "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"]
+    for case, row in r["rows"]:
+        if "missing" in row:
+            out.append("| %s | %s | | | | not run: %s is not installed | | | | | | | | |" % (
+                case.name, threads_cell(case), row["missing"]))
+            continue
+        out.append("| %s | %s | %d | %s | %d | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %.0f | %.1f | %.0f |" % (
+            case.name, threads_cell(case), row["entries"], "—" if row["reported"] is None else "%d" % row["reported"],
+            case.status, row["wall"], row["fastest"], row["user"], row["system"], row["x1"], row["x4"],
+            1e9 * row["wall"] / row["entries"], row["rss"] / 1024,
+            (row["rss"] * 1024 - row["names"]) / row["entries"]))
+    return out
 
 
-def measure(args, sizes, bin_dir, work, scratch, ram):
-    out = ["# TRAVO benchmark", "", "- commit: " + commit()] + machine(work) + [
+def targets(per, args, cpus):
+    """The targets at the largest size: (what, (bound, relation, test), measured)."""
+    large = max(per)
+    rows = {key(c): row for c, row in per[large]["rows"]}
+    have = lambda name, t: (name, t) in rows and "wall" in rows[(name, t)]
+    at_most = lambda bound: (bound, "<=", lambda v: v <= bound)
+    at_least = lambda bound: (bound, ">=", lambda v: v >= bound)
+    nice = lambda name: name.replace("os2", "OS/2").replace("dos", "DOS")
+    out = []
+    for name in COMPARES:
+        if have(name, "4"):
+            out.append(("%s, 4 threads, × floor" % nice(name), at_most(0.40), rows[(name, "4")]["x1"]))
+    for name in CREATES:
+        if have(name, "4"):
+            out.append(("%s, 4 threads, × floor" % nice(name), at_most(0.35), rows[(name, "4")]["x1"]))
+    for name in COMPARES:
+        if have(name, "1"):
+            out.append(("%s, 1 thread, × floor" % nice(name), at_most(1.50), rows[(name, "1")]["x1"]))
+    for name in CREATES:
+        if have(name, "1"):
+            out.append(("%s, 1 thread, × floor" % nice(name), at_most(1.30), rows[(name, "1")]["x1"]))
+    for name in ("os2 compare", "dos compare", "os2 compare (wide tree)"):
+        for t in args.threads:
+            if have(name, t):
+                row = rows[(name, t)]
+                label = "default threads" if t == "default" else "%s thread%s" % (t, "" if t == "1" else "s")
+                out.append(("peak memory of %s, %s, bytes per entry beyond the names" % (nice(name), label),
+                            at_most(40), (row["rss"] * 1024 - row["names"]) / row["entries"]))
+    best = [rows[("os2 compare", t)]["wall"] for t in BEST_OF if have("os2 compare", t)]
+    if have("os2 compare", "default") and best:
+        out.append(("OS/2 compare, default threads on a %d-core mask ÷ the best of %s threads"
+                    % (len(cpus), ", ".join(t for t in BEST_OF if have("os2 compare", t))), at_most(1.05),
+                    rows[("os2 compare", "default")]["wall"] / min(best)))
+    for peer, ours in (("mtree verify", "os2 compare"), ("mtree create", "os2 create /MX")):
+        if have(peer, None) and have(ours, "4"):
+            out.append(("%s time ÷ %s time, 4 threads" % (peer, nice(ours)),
+                        at_least(6 if peer == "mtree verify" else 4), rows[(peer, None)]["wall"] / rows[(ours, "4")]["wall"]))
+    for t, pane in per[large]["term"].items():
+        if have("os2 compare", t):
+            label = "default threads" if t == "default" else "1 thread"
+            out.append(("OS/2 compare in an 80 x 25 tmux pane ÷ without a terminal, %s" % label, at_most(1.05),
+                        pane / rows[("os2 compare", t)]["wall"]))
+    if len(per) >= 2:
+        small = min(per)
+        srows = {key(c): row for c, row in per[small]["rows"]}
+        for what, name in GROWTH[:7]:
+            for t in ("1", "4"):
+                if (name, t) in srows and have(name, t):
+                    a, b = srows[(name, t)], rows[(name, t)]
+                    g = (b["wall"] / b["entries"]) / (a["wall"] / a["entries"])
+                    out.append(("growth of the time per entry: %s, %s" % (what, "1 thread" if t == "1" else
+                                                                          "4 threads"), at_most(1.15), g))
+    return out
+
+
+def growth(per):
+    small, large = min(per), max(per)
+    srows = {key(c): (c, row) for c, row in per[small]["rows"]}
+    out = ["## Growth from %d to %d entries" % (small, large), "",
+           "Time per entry of the large tree ÷ that of the small one; beside it the same for the one-thread floor "
+           "of that tree, what the file system itself adds.", "", "| run | threads | growth | floor's growth |",
+           "|---|---|---|---|"]
+    floor_of = lambda rows, tree: [row for c, row in rows if c.name.startswith("floor") and c.tree == tree
+                                   and c.argv[0].endswith("/floor")][0]
+    for what, name in GROWTH + [("mtree verify", "mtree verify")]:
+        for c, b in per[large]["rows"]:
+            if c.name != name or key(c) not in srows or "wall" not in b or "wall" not in srows[key(c)][1]:
+                continue
+            a = srows[key(c)][1]
+            g = (b["wall"] / b["entries"]) / (a["wall"] / a["entries"])
+            fa, fb = floor_of(per[small]["rows"], c.tree), floor_of(per[large]["rows"], c.tree)
+            fg = (fb["wall"] / fb["entries"]) / (fa["wall"] / fa["entries"])
+            out.append("| %s | %s | %.2f | %.2f |" % (what, threads_cell(c), g, fg))
+    out.append("")
+    return out
+
+
+def measure(args, sizes, exes, work, scratch, ram, tools, cpus, allowed):
+    thread_note = ", ".join("TRAVO_THREADS unset" if t == "default" else "TRAVO_THREADS=%s" % t
+                            for t in args.threads)
+    out = ["# TRAVO benchmark", "", "- commit: " + commit()] + machine(work, cpus, allowed) + [
+        "- executables: %s" % ("built as given with --bin" if args.bin else "Release build, no tests"),
         "- date: %s" % datetime.datetime.now().strftime("%Y-%m-%d %H:%M"), "",
-        "Median wall time of at least %d runs after a warm-up run (hyperfine), warm cache; user and system are CPU "
-        "seconds, the mean of the runs, summed over all threads. "
-        "Ratios are to the floor (one thread, getdents64 and fstatat of every entry) on the same tree in the same "
-        "state. Every run ended with the status its case calls for (status column). fd lists names only "
-        "(no stat) and uses every core unless told one thread. Each run of a build names its thread count: "
-        "TRAVO_THREADS=1 is the sequential host, (%d threads) the read-ahead with %d workers." % (args.runs, THREADS,
-                                                                                                THREADS), ""]
+        "Median wall time of the timed runs after a checked warm-up run (%s), warm cache; user and system are CPU "
+        "seconds, the mean of the runs, summed over all threads; peak MiB is the largest resident set of the runs. "
+        "× floor is the ratio to the floor of the same tree in the same state, one thread, getdents64 and "
+        "fstatat of every entry; × 4-thread floor to the same work on 4 threads. The threads column of the "
+        "builds is their TRAVO_THREADS (%s; \"default\" leaves it unset); of the floors and peers the threads "
+        "they run, \"all\" for every core they may use. Every run ended with the status of its status column; "
+        "\"handled\" is the count the command gave (the floors' count, the lines of fd and find, a create's master "
+        "file, a compare's Items less Missing), equal to the entries of the tree wherever it is given."
+        % ("as here" if args.warm_up else "not here: the quick mode times the checked run", thread_note), ""]
     per = {}
     for n in sizes:
-        r = bench_size(n, args, bin_dir, work, scratch, ram)
+        r = bench_size(n, args, exes, work, scratch, ram, tools)
         per[n] = r
         c = r["count"]
         out += ["## About %d entries" % n, "",
                 "Trees: %d entries (%d bytes of names); 8.3 tree %d (%d); wide tree %d with one directory of %d "
                 "files. After 2 %% changes (%s changed, %s deleted, %s added): %d and %d in the 8.3 tree."
-                % (c["full"][0], c["full"][1], c["dos"][0], c["dos"][1], c["wide"][0], c["wide"][2], *r["changes"]["full"],
-                   c["full (mutated)"][0], c["dos (mutated)"][0]), "",
-                "Median of %d runs; load average %.1f before the runs and %.1f after them." % (r["runs"], *r["load"]),
-                "", "| command | entries | status | wall s | fastest s | user s | system s | × floor | ns per entry |",
-                "|---|---|---|---|---|---|---|---|---|"]
-        for name, row in r["rows"].items():
-            out.append("| %s | %d | %d | %.3f | %.3f | %.3f | %.3f | %.2f | %.0f |" % (
-                name, row["entries"], row["status"], row["wall"], row["fastest"], row["user"], row["system"],
-                row["x_floor"], 1e9 * row["wall"] / row["entries"]))
+                % (c["full"][0], c["full"][1], c["dos"][0], c["dos"][1], c["wide"][0], c["wide"][2],
+                   *r["changes"]["full"], c["full (mutated)"][0], c["dos (mutated)"][0]), "",
+                "%d timed runs of each; load average %.1f before the runs and %.1f after them." % (r["runs"],
+                                                                                                  *r["load"]), ""]
+        out += table(r)
         out.append("")
-        for name, (kib, tree) in r["rss"].items():
-            entries, names = c[tree][:2]
-            out.append("- peak RSS of %s: %.1f MiB, %.0f bytes per entry beyond the names"
-                       % (name, kib / 1024, (kib * 1024 - names) / entries))
-        out.append("- os2 compare in an 80 x 25 tmux pane: %.3f s, %.2f × the same compare without a terminal"
-                   % (r["term"], r["term"] / r["rows"]["os2 compare"]["wall"]))
+        rows = {key(cs): row for cs, row in r["rows"]}
+        if not r["term"]:
+            out.append("- os2 compare in an 80 x 25 tmux pane: not run: tmux is not installed")
+        for t, pane in r["term"].items():
+            out.append("- os2 compare in an 80 x 25 tmux pane, %s: %.3f s, %.2f × the same compare without a "
+                       "terminal" % ("default threads" if t == "default" else "TRAVO_THREADS=" + t, pane,
+                                     pane / rows[("os2 compare", t)]["wall"]))
         out.append("")
-    growth = {}
     if len(per) >= 2:
-        small, large = min(per), max(per)
-        out += ["## Growth from %d to %d entries" % (small, large), "",
-                "Time per entry of the large tree ÷ that of the small one; beside it the same for the floor of that "
-                "tree, what the file system itself adds.", "", "| run | growth | floor's growth |", "|---|---|---|"]
-        par = [("%s, %d threads" % (what, THREADS), "%s (%d threads)" % (name, THREADS)) for what, name in GROWTH]
-        for what, name in GROWTH + par + [("mtree verify", "mtree verify")]:
-            a, b = per[small]["rows"][name], per[large]["rows"][name]
-            g = (b["wall"] / b["entries"]) / (a["wall"] / a["entries"])
-            fa = per[small]["rows"][[k for k, v in per[small]["rows"].items() if k.startswith("floor")
-                                     and v["tree"] == a["tree"]][0]]
-            fb = per[large]["rows"][[k for k, v in per[large]["rows"].items() if k.startswith("floor")
-                                     and v["tree"] == b["tree"]][0]]
-            fg = (fb["wall"] / fb["entries"]) / (fa["wall"] / fa["entries"])
-            growth[name] = g
-            out.append("| %s | %.2f | %.2f |" % (what, g, fg))
-        out.append("")
+        out += growth(per)
     large = max(per)
-    rows, c = per[large]["rows"], per[large]["count"]
-    mem = lambda name: (per[large]["rss"][name][0] * 1024 - c[per[large]["rss"][name][1]][1]) / \
-        c[per[large]["rss"][name][1]][0]
-    x = lambda name: rows[name]["x_floor"]
-    speed = lambda peer, ours: rows[peer]["wall"] / rows[ours]["wall"]
-    t = lambda name: "%s (%d threads)" % (name, THREADS)
-    nice = lambda name: name.replace("os2", "OS/2").replace("dos", "DOS")
-    at_most = lambda bound: (bound, "<=", lambda v: v <= bound)
-    at_least = lambda bound: (bound, ">=", lambda v: v >= bound)
-    more_than = lambda bound: (bound, ">", lambda v: v > bound)
-    targets = []  # (what, (bound, relation, test), measured)
-    for name in ("os2 create /MX", "dos create /MX"):
-        targets.append(("%s, %d threads, × floor" % (nice(name), THREADS), at_most(0.6), x(t(name))))
-    for name in ("os2 compare", "os2 compare (mutated)", "os2 compare reversed master", "dos compare",
-                 "dos compare (mutated)", "dos compare reversed master"):
-        targets.append(("%s, %d threads, × floor" % (nice(name), THREADS), at_most(0.8), x(t(name))))
-    for name in ("os2 create /MX", "dos create /MX"):
-        targets.append(("%s, 1 thread, × floor" % nice(name), at_most(1.3), x(name)))
-    for name in ("os2 compare", "os2 compare (mutated)", "os2 compare reversed master", "dos compare",
-                 "dos compare (mutated)", "dos compare reversed master"):
-        targets.append(("%s, 1 thread, × floor" % nice(name), at_most(1.8), x(name)))
-    for ours, label in ((t("os2 create /MX"), "%d threads" % THREADS), ("os2 create /MX", "1 thread")):
-        targets.append(("mtree create time ÷ OS/2 create time, %s" % label, at_least(2), speed("mtree create", ours)))
-    for ours, label in ((t("os2 compare"), "%d threads" % THREADS), ("os2 compare", "1 thread")):
-        targets.append(("mtree verify time ÷ OS/2 compare time, %s" % label, at_least(5), speed("mtree verify", ours)))
-    for ours, label in ((t("os2 create /MX"), "%d threads" % THREADS), ("os2 create /MX", "1 thread")):
-        targets.append(("fd time (all cores) ÷ OS/2 create time, %s" % label, more_than(1), speed("fd", ours)))
-    for name in ("os2 compare", "dos compare", t("os2 compare"), t("dos compare")):
-        targets.append(("peak memory of %s, bytes per entry beyond the names" % nice(name), at_most(80), mem(name)))
-    for what, name in GROWTH[:7]:
-        for key, label in ((name, "1 thread"), (t(name), "%d threads" % THREADS)):
-            if key in growth:
-                targets.append(("growth of the time per entry: %s, %s" % (what, label), at_most(1.2), growth[key]))
     out += ["## Targets at %d entries" % large, "",
-            "Ratios to the single-thread floor of the same run; \"by\" is how far the figure lies from its bound, "
+            "Ratios to the one-thread floor of the same run; \"by\" is how far the figure lies from its bound, "
             "as a share of the bound.", "", "| target | bound | measured | met | by |", "|---|---|---|---|---|"]
-    for what, (bound, rel, test), value in targets:
-        out.append("| %s | %s %g | %.2f | %s | %+.0f %% |" % (what, rel, bound, value, "met" if test(value) else "missed",
-                                                              100 * (value - bound) / bound))
+    for what, (bound, rel, test), value in targets(per, args, cpus):
+        out.append("| %s | %s %g | %.2f | %s | %+.0f %% |" % (what, rel, bound, value, "met" if test(value) else
+                                                              "missed", 100 * (value - bound) / bound))
     out.append("")
-    os.makedirs(os.path.join(HERE, "results"), exist_ok=True)
-    path = os.path.join(HERE, "results", "results-%s.md" % datetime.datetime.now().strftime("%Y-%m-%d-%H%M"))
-    open(path, "w").write("\n".join(out))
-    print("\n".join(out))
-    print("written to", path, file=sys.stderr)
+    text = "\n".join(out)
+    print(text)
+    if args.output != "-":
+        path = args.output or os.path.join(HERE, "results", "results-%s.md"
+                                           % datetime.datetime.now().strftime("%Y-%m-%d-%H%M"))
+        os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+        open(path, "w").write(text)
+        print("written to", path, file=sys.stderr)
+
+
+def main():
+    ap = argparse.ArgumentParser(description="Times TRAVO beside the floor and its peers.")
+    ap.add_argument("--entries", default=None, help="tree sizes, comma-separated (default 100000,1000000)")
+    ap.add_argument("--runs", type=int, default=3, help="timed runs of each case at least; small trees get more "
+                                                        "(default 3)")
+    ap.add_argument("--repetitions", type=int, default=None, help="timed runs of each case, exactly")
+    ap.add_argument("--cpus", default=None, help="the cores to run on, as taskset -c takes them (default: the "
+                                                 "first four of this process's affinity mask)")
+    ap.add_argument("--threads", default=",".join(THREADS), help="TRAVO_THREADS of the builds' runs, "
+                                                                 "comma-separated; default leaves it unset")
+    ap.add_argument("--work", default=None, help="where the trees are made (default a new directory in /var/tmp)")
+    ap.add_argument("--bin", default=None, help="a directory holding built travo-os2 and travo-dos (default: "
+                                                "build them in build-bench)")
+    ap.add_argument("--output", default=None, help="the results file; - for standard output only (default "
+                                                   "bench/results/results-DATE.md)")
+    ap.add_argument("--quick", action="store_true", help="20,000 entries, 1 run of each case, no warm-up, results "
+                                                         "on standard output only: shows that the suite works")
+    args = ap.parse_args()
+    args.warm_up = not args.quick
+    if args.quick:
+        args.entries = args.entries or "20000"
+        args.repetitions = args.repetitions or 1
+        args.output = args.output or "-"
+    args.entries = args.entries or "100000,1000000"
+    try:
+        sizes = [int(x) for x in args.entries.split(",")]
+        args.threads = [t.strip() for t in args.threads.split(",")]
+        for t in args.threads:
+            if t != "default" and not (t.isdigit() and int(t) >= 1):
+                fail("--threads %s: each is default or a count of 1 or more" % t)
+        if min(sizes) < 1000:
+            fail("--entries: each tree needs 1000 entries or more")
+        if args.repetitions is not None and args.repetitions < 1 or args.runs < 1:
+            fail("--runs and --repetitions take 1 or more")
+        run(args, sizes)
+    except Failure as e:
+        sys.exit(str(e))
+
+
+def run(args, sizes):
+    cc = c_compiler()
+    if args.work:
+        os.makedirs(args.work, exist_ok=True)
+    vfs = os.statvfs(args.work or "/var/tmp")
+    # Three trees of the largest size, most files empty or sparse.
+    if vfs.f_files and vfs.f_favail < 3.2 * max(sizes):
+        fail("%d free inodes, the trees need about %d" % (vfs.f_favail, 3.2 * max(sizes)))
+    bin_dir = build(os.path.join(TOP, "build-bench"), args.bin and os.path.abspath(args.bin))
+    cpus, allowed = pin(args.cpus)
+    tools = {"fd": which_fd(), "mtree": shutil.which("mtree"), "tmux": shutil.which("tmux")}
+    work = args.work or tempfile.mkdtemp(prefix="travo-bench-", dir="/var/tmp")
+    scratch = tempfile.mkdtemp(prefix="travo-bench-scratch-")
+    # The fast drive for the working copies: a RAM disk where there is one.
+    ram = tempfile.mkdtemp(prefix="travo-bench-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
+    try:
+        floor, floor_mt = build_floors(cc, scratch)
+        exes = {"os2": os.path.join(bin_dir, "travo-os2"), "dos": os.path.join(bin_dir, "travo-dos"),
+                "floor": floor, "floor_mt": floor_mt}
+        measure(args, sizes, exes, work, scratch, ram, tools, cpus, allowed)
+    finally:
+        for p in (scratch, ram) + (() if args.work else (work,)):
+            shutil.rmtree(p, ignore_errors=True)
 
 
 if __name__ == "__main__":
