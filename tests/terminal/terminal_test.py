@@ -50,6 +50,10 @@ class Pane:
     def key(self, name):
         subprocess.run(["tmux", "-L", self.socket, "send-keys", name], check=True)
 
+    def record(self, path):
+        """From now on, every byte the pane is sent is also written to path."""
+        subprocess.run(["tmux", "-L", self.socket, "pipe-pane", "-o", "cat >> '%s'" % path], check=True)
+
     def text(self):
         out = subprocess.run(["tmux", "-L", self.socket, "capture-pane", "-p"], check=True,
                              capture_output=True, text=True).stdout

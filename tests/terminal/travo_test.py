@@ -8,6 +8,7 @@ Usage: travo_test.py TRAVO SCENARIO
 """
 import importlib.util
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -64,10 +65,16 @@ def progress_line(r):
         check(not any("entries" in row for row in pane.text()), "the progress line is cleared at the end", pane)
         # A compare shows its changes too, and the report on standard output
         # never lands on the progress line.
+        # A compare may end before a look at the screen sees its line: what
+        # was sent to the terminal is recorded instead.
         os.makedirs(r.path("o"), exist_ok=True)
+        sent = r.path("sent")
+        pane.record(sent)
         r.start(pane, "'%s' compare '%s' -m '%s' --check=size" % (r.exe, r.tree, r.path("big.mst")))
-        pane.wait_for(lambda: any("changes" in row for row in pane.text()), "the compare's progress line", 60)
         check(r.wait_status(pane) == 0, "compare of the unchanged tree", pane)
+        pane.wait_for(lambda: "TRAVO compare summary" in open(sent, errors="replace").read(), "the recording")
+        check(re.search(r"\r[0-9]+ entries, [0-9]+ changes?", open(sent, errors="replace", newline="").read()),
+              "the compare's progress line", pane)
         text = pane.text()
         check(not any("entries" in row for row in text), "no progress line left over", pane)
         check(any("TRAVO compare summary" in row for row in text), "the report on the terminal", pane)
