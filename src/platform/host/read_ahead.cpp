@@ -329,7 +329,7 @@ void ReadAhead::work() {
 }
 
 void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
-    DosTimeCache times;
+    DirReader reader;
     std::vector<std::string> below;
     lock = hold();
     for (;;) {
@@ -350,8 +350,9 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
         const size_t longest = (*job)->second.longest;
         check();
         lock.unlock();
-        // Below a drive's root, as everything the walk expects is.
-        Listing listing = list_dir(dir, rule_, pseudo_, true, times);
+        // Below a drive's root, as everything the walk expects is, and a
+        // subdirectory a listing showed.
+        Listing listing = reader.read(dir, rule_, pseudo_, true, true);
         below.clear();
         for (const auto& sub : listing.subdirs)
             if (sub.first.size() <= longest) below.push_back(sub.first);

@@ -19,7 +19,7 @@ using test::TempDir;
 
 std::vector<std::string> names_of(const Listing& l) {
     std::vector<std::string> n;
-    for (const FindEntry& e : l.entries) n.push_back(e.name);
+    for (const ListedEntry& e : l.entries) n.emplace_back(l.name(e));
     return n;
 }
 
@@ -135,7 +135,8 @@ TEST(ReadAhead, GivesTheListingTheWalkWouldReadItself) {
         }
         closedir(d);
         std::vector<std::string> names_and_sizes;
-        for (const FindEntry& e : got->listing->entries) names_and_sizes.push_back(e.name + " " + std::to_string(e.size));
+        for (const ListedEntry& e : got->listing->entries)
+            names_and_sizes.push_back(std::string(got->listing->name(e)) + " " + std::to_string(e.size));
         EXPECT_EQ(names_and_sizes, expected);
         EXPECT_EQ(got->listing->hidden, static_cast<long>(left_out.size()));
         struct stat self, sub;
