@@ -142,18 +142,23 @@ bool DirReader::read_entries(Listing& l, int fd, const NameRule& rule) {
     // memory finds it failing where the run can still end in order.
     if (!buffer_) buffer_.reset(new char[kBufferSize]);
     char* const buf = buffer_.get();
-    for (bool first_block = true;; first_block = false) {
+    for (;;) {
         const long got = syscall(SYS_getdents64, fd, buf, kBufferSize);
         if (got == 0) return true;
         // A directory removed while it is read ends as an empty one does,
         // as it does for readdir.
         if (got < 0) return errno == ENOENT;
-        if (first_block) {
-            // Room for all of a directory that fits one block: a record
-            // takes at least 24 bytes, and more than its name.
-            l.entries.reserve(l.entries.size() + static_cast<size_t>(got) / 24);
-            l.names.reserve(l.names.size() + static_cast<size_t>(got));
+        // Room for the block's records and names at once: a record's name
+        // is shorter than the record, by its 19 bytes ahead and the NUL.
+        size_t records = 0, name_room = 0;
+        for (long at = 0; at < got; ++records) {
+            uint16_t record_size;
+            std::memcpy(&record_size, buf + at + kRecordSizeAt, sizeof record_size);
+            name_room += record_size - kNameAt - 1;
+            at += record_size;
         }
+        l.entries.reserve(l.entries.size() + records);
+        l.names.reserve(l.names.size() + name_room);
         for (long at = 0; at < got;) {
             const char* record = buf + at;
             uint16_t record_size;

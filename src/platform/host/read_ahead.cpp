@@ -107,7 +107,8 @@ void ReadAhead::check() {
         const bool waiting = waiting_.count(it) != 0, read = read_.count(it) != 0;
         if (waiting != (job.state == State::Waiting) || read != (job.state == State::Read))
             broken("a job in the set of another state");
-        if (job.state == State::Waiting && !job.listing.entries.empty()) broken("a waiting job holds entries");
+        if (job.state != State::Read && (!job.listing.entries.empty() || !job.listing.names.empty()))
+            broken("a job not Read holds entries");
         if (job.state == State::Reading) ++reading;
         if (job.state == State::Read) entries += job.listing.entries.size();
     }

@@ -104,6 +104,29 @@ TEST(ReadAhead, TheNearestComeFirstAndARestartDropsEverything) {
     EXPECT_FALSE(ahead.take(t / "a"));
 }
 
+// A directory no worker has begun is the walk's to read at once: with no
+// worker at all, a take that waited would never return.
+TEST(ReadAhead, TheWalkReadsItselfADirectoryNoWorkerHasBegun) {
+    TempDir t;
+    t.mkdir("a");
+    t.mkdir("b/c");
+    ReadAhead ahead(0, os2_name_rule(), read_pseudo_fs());
+    const WalkKey top = ahead.restart();
+    ahead.expect(top, {t / "a", t / "b"});
+    EXPECT_EQ(ahead.unread(), 2u);
+    auto b = ahead.take(t / "b");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->key, (WalkKey{top[0], 1}));
+    EXPECT_FALSE(b->listing);       // the walk reads it
+    EXPECT_FALSE(b->queued_below);  // and tells what lies below
+    EXPECT_EQ(ahead.unread(), 0u);  // "a" passed by, "b" taken
+    ahead.expect(b->key, {t / "b/c"});
+    auto c = ahead.take(t / "b/c");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->key, (WalkKey{top[0], 1, 0}));
+    EXPECT_FALSE(c->listing);
+}
+
 TEST(ReadAhead, GivesTheListingTheWalkWouldReadItself) {
     TempDir t;
     for (int i = 0; i < 50; ++i) t.write("d/f" + std::to_string(i), std::string(static_cast<size_t>(i), 'x'));
