@@ -18,9 +18,8 @@ std::unique_ptr<DirSearch> DosPlatform::find_first(const std::string& pattern, u
     bool failed = false;
     // The host offers only 8.3 names, none with a twin equal but for case;
     // DOS shows them in upper case.
-    std::vector<host::HostEntry> listed = listing_for(pattern, name_pattern, failed);
-    for (auto& e : listed) e.name = host::upper_ascii(e.name);
-    return search_matching(std::move(listed), name_pattern, mask, failed);
+    host::Listing listed = listing_for(pattern, name_pattern, failed);
+    return search_matching(std::move(listed), name_pattern, mask, failed, true);
 }
 
 std::optional<std::string> DosPlatform::volume_label() {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 
 namespace travo::host {
 
@@ -70,54 +72,161 @@ DIR* open_dir_stream(int fd) {
     return nullptr;
 }
 
-RawListing read_dir(const std::string& host, const NameRule& rule, const PseudoFs& pseudo) {
-    RawListing r;
-    int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return r;
-    struct stat self;
-    if (fstat(fd, &self) != 0) {
-        ::close(fd);
-        return r;
-    }
-    r.opened = true;
-    r.dev = self.st_dev;
-    r.ino = self.st_ino;
-    r.mtime = self.st_mtime;
-    if (pseudo.holds(fd, self.st_dev)) {
-        ::close(fd);
-        r.pseudo = r.whole = true;
-        return r;
-    }
+namespace {
+// getdents64 into a buffer of the reader's own: no directory stream, whose
+// making would look at the directory once more.
+constexpr size_t kBufferSize = 32 * 1024;
+// Where the fields of a struct linux_dirent64 lie.
+constexpr size_t kRecordSizeAt = 16;
+constexpr size_t kNameAt = 19;
+
+struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+};
+
+void add_entry(Listing& l, std::string_view name, uint16_t attrib, PackedTime t, int64_t size, uint64_t id) {
+    ListedEntry e;
+    e.name_at = l.names.size();
+    e.name_size = static_cast<uint16_t>(name.size());
+    e.attrib = attrib;
+    e.date = t.date;
+    e.time = t.time;
+    e.size = size;
+    e.id = id;
+    l.names.append(name);
+    l.entries.push_back(e);
+}
+}  // namespace
+
+void Listing::fill(const ListedEntry& e, FindEntry& out) const {
+    out.name.assign(names.data() + e.name_at, e.name_size);
+    out.attrib = e.attrib;
+    out.date = e.date;
+    out.time = e.time;
+    out.size = e.size;
+    out.id = e.id;
+}
+
+Listing DirReader::read(const std::string& host, const NameRule& rule, const PseudoFs& pseudo, bool with_dots,
+                        bool listed_as_dir) {
+    Listing l;
+    l.with_dots = with_dots;
+    const int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (listed_as_dir ? O_NOFOLLOW : 0));
+    if (fd < 0) return l;
     // Closed also when memory runs out in the middle of the listing.
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(open_dir_stream(fd), closedir);
-    if (!dir) return r;
-    DIR* d = dir.get();
-    r.whole = true;
-    for (;;) {
-        errno = 0;
-        dirent* e = readdir(d);
-        if (!e) {
-            r.whole = errno == 0;
-            break;
-        }
-        std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        if (!holds_component(rule, name)) {
-            ++r.hidden;
-            continue;
-        }
-        struct stat st;
-        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) continue;  // vanished since it was listed
-            // A directory that can be read but not searched shows names but
-            // not what they are: it cannot be listed.
-            r.whole = false;
-            break;
-        }
-        int64_t size = (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) ? st.st_size : 0;
-        r.entries.push_back(RawEntry{std::move(name), st.st_mode, size, st.st_mtime, st.st_dev, st.st_ino});
+    Closer closer{fd};
+    struct stat self;
+    if (fstat(fd, &self) != 0) return l;
+    l.opened = true;
+    l.identity = {self.st_dev, self.st_ino};
+    if (with_dots) {
+        const PackedTime t = times_.pack(self.st_mtime);
+        add_entry(l, ".", ATTR_DIRECTORY, t, 0, 0);
+        add_entry(l, "..", ATTR_DIRECTORY, t, 0, 0);
     }
-    return r;
+    const size_t first = l.entries.size();
+    if (pseudo.holds(fd, self.st_dev)) {
+        l.pseudo = l.whole = true;
+        return l;
+    }
+    dirs_.clear();
+    l.whole = read_entries(l, fd, rule);
+    if (rule.twins_hidden) drop_twins(l, first);
+    add_subdirs(l, host);
+    return l;
+}
+
+bool DirReader::read_entries(Listing& l, int fd, const NameRule& rule) {
+    // Taken at the first read, not when a thread starts: a run short of
+    // memory finds it failing where the run can still end in order.
+    if (!buffer_) buffer_.reset(new char[kBufferSize]);
+    char* const buf = buffer_.get();
+    for (;;) {
+        const long got = syscall(SYS_getdents64, fd, buf, kBufferSize);
+        if (got == 0) return true;
+        // A directory removed while it is read ends as an empty one does,
+        // as it does for readdir.
+        if (got < 0) return errno == ENOENT;
+        // Room for the block's records and names at once: a record's name
+        // is shorter than the record, by its 19 bytes ahead and the NUL.
+        size_t records = 0, name_room = 0;
+        for (long at = 0; at < got; ++records) {
+            uint16_t record_size;
+            std::memcpy(&record_size, buf + at + kRecordSizeAt, sizeof record_size);
+            name_room += record_size - kNameAt - 1;
+            at += record_size;
+        }
+        l.entries.reserve(l.entries.size() + records);
+        l.names.reserve(l.names.size() + name_room);
+        for (long at = 0; at < got;) {
+            const char* record = buf + at;
+            uint16_t record_size;
+            std::memcpy(&record_size, record + kRecordSizeAt, sizeof record_size);
+            at += record_size;
+            const char* const cname = record + kNameAt;
+            const std::string_view name(cname);
+            if (name == "." || name == "..") continue;
+            if (!holds_component(rule, name)) {
+                ++l.hidden;
+                continue;
+            }
+            struct stat st;
+            if (fstatat(fd, cname, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT) continue;  // vanished since it was listed
+                // A directory that can be read but not searched shows names
+                // but not what they are: it cannot be listed.
+                return false;
+            }
+            if (S_ISDIR(st.st_mode)) dirs_.emplace_back(l.entries.size(), DirIdentity{st.st_dev, st.st_ino});
+            const int64_t size = (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) ? st.st_size : 0;
+            add_entry(l, name, static_cast<uint16_t>(attributes_of(st.st_mode, name)), times_.pack(st.st_mtime),
+                      size, static_cast<uint64_t>(st.st_ino));
+        }
+    }
+}
+
+void DirReader::drop_twins(Listing& l, size_t first) {
+    // Only a form that folds case needs the index: it tells the twins, and
+    // it finds a name as the walk spells it.
+    folds_.clear();
+    for (size_t i = first; i < l.entries.size(); ++i) {
+        const std::string_view name = l.name(l.entries[i]);
+        auto [pos, fresh] = l.index.emplace(upper_ascii(name), name);
+        if (!fresh) pos->second.clear();
+        folds_.push_back(&pos->second);
+    }
+    // Names equal but for case are offered neither by a form that folds
+    // case: it could never tell them apart.
+    auto twin = [&](size_t i) { return folds_[i - first]->empty(); };
+    size_t kept = first;
+    auto dir = dirs_.begin();
+    auto dir_kept = dirs_.begin();
+    for (size_t i = first; i < l.entries.size(); ++i) {
+        const bool is_dir = dir != dirs_.end() && dir->first == i;
+        if (twin(i)) {
+            ++l.hidden;
+        } else {
+            if (is_dir) *dir_kept++ = {kept, dir->second};
+            l.entries[kept++] = l.entries[i];
+        }
+        if (is_dir) ++dir;
+    }
+    l.entries.resize(kept);
+    dirs_.erase(dir_kept, dirs_.end());
+}
+
+void DirReader::add_subdirs(Listing& l, const std::string& host) {
+    l.subdirs.reserve(dirs_.size());
+    for (const auto& [at, identity] : dirs_) {
+        const std::string_view name = l.name(l.entries[at]);
+        std::string path;
+        path.reserve(host.size() + 1 + name.size());
+        path = host;
+        if (host != "/") path += '/';
+        path += name;
+        l.subdirs.emplace_back(std::move(path), identity);
+    }
 }
 
 std::string host_child(const std::string& dir, const std::string& name) {
@@ -127,41 +236,6 @@ std::string host_child(const std::string& dir, const std::string& name) {
 void add_to_fold_index(FoldIndex& index, const std::string& name) {
     auto [pos, fresh] = index.emplace(upper_ascii(name), name);
     if (!fresh) pos->second.clear();
-}
-
-Listing list_dir(const std::string& host, const NameRule& rule, const PseudoFs& pseudo, bool with_dots,
-                 DosTimeCache& times) {
-    RawListing raw = read_dir(host, rule, pseudo);
-    Listing l;
-    l.opened = raw.opened;
-    l.whole = raw.whole;
-    l.pseudo = raw.pseudo;
-    l.with_dots = with_dots;
-    l.identity = {raw.dev, raw.ino};
-    l.hidden = raw.hidden;
-    if (!raw.opened) return l;
-    l.entries.reserve(raw.entries.size() + 2);
-    if (with_dots) {
-        PackedTime t = times.pack(raw.mtime);
-        for (const char* dot : {".", ".."}) l.entries.push_back(FindEntry{dot, ATTR_DIRECTORY, t.date, t.time, 0});
-    }
-    // Only a form that folds case needs the index: it tells the twins, and
-    // it finds a name as the walk spells it.
-    if (rule.twins_hidden)
-        for (const RawEntry& e : raw.entries) add_to_fold_index(l.index, e.name);
-    for (RawEntry& e : raw.entries) {
-        // Names equal but for case are offered neither by a form that folds
-        // case: it could never tell them apart.
-        if (rule.twins_hidden && l.index.at(upper_ascii(e.name)).empty()) {
-            ++l.hidden;
-            continue;
-        }
-        if (S_ISDIR(e.mode)) l.subdirs.emplace_back(host_child(host, e.name), DirIdentity{e.dev, e.ino});
-        PackedTime t = times.pack(e.mtime);
-        uint16_t attrib = static_cast<uint16_t>(attributes_of(e.mode, e.name));
-        l.entries.push_back(FindEntry{std::move(e.name), attrib, t.date, t.time, e.size, static_cast<uint64_t>(e.ino)});
-    }
-    return l;
 }
 
 }  // namespace travo::host

@@ -1,15 +1,17 @@
 // Reading one host directory: its own identity and time, and the names in it
-// that the form's rule holds, each with what lstat tells. The walk's own
-// thread and the read-ahead workers read directories the same way, so both
-// give the same listing.
+// that the form's rule holds, each with what lstat tells, packed as the find
+// records the walk takes. The walk's own thread and the read-ahead workers
+// read directories the same way, so both give the same listing.
 #pragma once
 
 #include <dirent.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <ctime>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -20,26 +22,6 @@
 
 namespace travo::host {
 
-struct RawEntry {
-    std::string name;
-    mode_t mode = 0;
-    int64_t size = 0;
-    std::time_t mtime = 0;
-    dev_t dev = 0;
-    ino_t ino = 0;
-};
-
-struct RawListing {
-    bool opened = false;  // the directory could be opened
-    bool whole = false;   // and read to its end
-    bool pseudo = false;  // a kernel pseudo file system: listed as empty
-    dev_t dev = 0;
-    ino_t ino = 0;
-    std::time_t mtime = 0;
-    std::vector<RawEntry> entries;  // in the host's listing order
-    long hidden = 0;                // names the rule does not hold
-};
-
 // The devices of the kernel's pseudo file systems (proc, sysfs, devtmpfs and
 // the like), read once from the mount table.
 struct PseudoFs {
@@ -48,8 +30,6 @@ struct PseudoFs {
     bool holds(int fd, dev_t dev) const;
 };
 PseudoFs read_pseudo_fs();
-
-RawListing read_dir(const std::string& host, const NameRule& rule, const PseudoFs& pseudo);
 
 // A directory stream over the open directory fd, which it then owns; on
 // failure fd is closed and nullptr given, or std::bad_alloc thrown when it
@@ -66,25 +46,64 @@ void add_to_fold_index(FoldIndex& index, const std::string& name);
 
 using DirIdentity = std::pair<dev_t, ino_t>;
 
+// One find record of a listing, finished where it was read; its name lies
+// in the listing's block of names.
+struct ListedEntry {
+    size_t name_at = 0;
+    uint16_t name_size = 0;
+    uint16_t attrib = 0;
+    uint16_t date = 0;
+    uint16_t time = 0;
+    int64_t size = 0;
+    uint64_t id = 0;  // the inode; 0 for "." and ".."
+};
+
 // A directory as the walk is offered it: find records in the host's order,
 // "." and ".." first when asked for, names equal but for case left out
 // where the rule hides them, and the subdirectories with the identity each
-// had in this listing.
+// had in this listing. The names of all records are one block, so a listing
+// read on a worker is freed on the walk's thread in a few frees, not one a
+// name.
 struct Listing {
-    bool opened = false;
-    bool whole = false;
-    bool pseudo = false;
+    bool opened = false;  // the directory could be opened
+    bool whole = false;   // and read to its end
+    bool pseudo = false;  // a kernel pseudo file system: listed as empty
     bool with_dots = false;
     DirIdentity identity{};
-    std::vector<FindEntry> entries;
+    std::vector<ListedEntry> entries;
+    std::string names;
     long hidden = 0;  // names the form cannot hold, twins included
     FoldIndex index;  // only where the rule hides twins
     std::vector<std::pair<std::string, DirIdentity>> subdirs;  // by host path
+
+    std::string_view name(const ListedEntry& e) const { return {names.data() + e.name_at, e.name_size}; }
+    // The record into the walk's own, whose name keeps the room it has.
+    void fill(const ListedEntry& e, FindEntry& out) const;
 };
 
-// Reads and prepares one directory. The walk's own thread and the
-// read-ahead workers both come here, so both give the same listing.
-Listing list_dir(const std::string& host, const NameRule& rule, const PseudoFs& pseudo, bool with_dots,
-                 DosTimeCache& times);
+// Reads directories with a buffer of its own: one reader a thread.
+class DirReader {
+public:
+    // The listing of host directory `host`. listed_as_dir: a listing showed
+    // it as a directory, so a link found there now is not followed (the
+    // path a user gave may lead through one).
+    Listing read(const std::string& host, const NameRule& rule, const PseudoFs& pseudo, bool with_dots,
+                 bool listed_as_dir);
+
+private:
+    // The entries after "." and ".."; false when the directory could not be
+    // read to its end.
+    bool read_entries(Listing& l, int fd, const NameRule& rule);
+    // Where the rule hides twins: drops them, and the subdirectories found
+    // among them.
+    void drop_twins(Listing& l, size_t first);
+    void add_subdirs(Listing& l, const std::string& host);
+
+    std::unique_ptr<char[]> buffer_;
+    DosTimeCache times_;
+    // Kept from one directory to the next for their room.
+    std::vector<std::pair<size_t, DirIdentity>> dirs_;  // entry and identity of each subdirectory
+    std::vector<const std::string*> folds_;               // each entry's place in the fold index
+};
 
 }  // namespace travo::host

@@ -51,7 +51,15 @@ bool HostFs::change_dir(const std::string& path) { return rooms_->resolver.chang
 Resolved HostFs::resolve(const std::string& path) { return rooms_->resolver.resolve(path); }
 std::optional<std::string> HostFs::label(int drive) const { return rooms_->resolver.label(drive); }
 
-bool HostFs::list(const std::string& dir, std::vector<HostEntry>& out) { return rooms_->lister.list(dir, out); }
+bool HostFs::list(const std::string& dir, Listing& out) { return rooms_->lister.list(dir, out); }
+
+bool HostFs::list(const std::string& dir, std::vector<HostEntry>& out) {
+    Listing l;
+    const bool whole = list(dir, l);
+    out.assign(l.entries.size(), HostEntry{});
+    for (size_t i = 0; i < out.size(); ++i) l.fill(l.entries[i], out[i]);
+    return whole;
+}
 
 bool HostFs::same_file(const std::string& a, const std::string& b) { return rooms_->files.same_file(a, b); }
 bool HostFs::same_bytes(const std::string& a, const std::string& b) { return rooms_->files.same_bytes(a, b); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/text_stream.h"
+#include "platform/host/dir_reader.h"
 #include "platform/host/dos_names.h"
 #include "platform/host/drive_table.h"
 #include "platform/host/file_access.h"
@@ -74,6 +75,8 @@ public:
     // and ".." first in every directory but a drive's root. A kernel pseudo
     // file system lists as an empty directory. False when the directory
     // cannot be read.
+    bool list(const std::string& dir, Listing& out);
+    // The same as find records of their own.
     bool list(const std::string& dir, std::vector<HostEntry>& out);
 
     // Whether the entry at a is the file b leads to (a link at b followed).

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "base/ascii.h"
 #include "console/fatal.h"
 #include "platform/host/break_signal.h"
 #include "platform/host/dos_names.h"
@@ -39,6 +40,45 @@ private:
     std::vector<FindEntry> entries_;
     size_t at_ = 0;
     bool failed_;
+    HostPlatform& platform_;
+    void (HostPlatform::*poll_)();
+};
+
+// A listing handed to the core record by record, each filled into the
+// walk's own so that its name keeps its room; what the mask or the pattern
+// leaves out is passed over as the walk goes.
+class BlockSearch : public DirSearch {
+public:
+    BlockSearch(Listing listing, std::string pattern, unsigned mask, bool failed, bool upper_case,
+                HostPlatform& platform, void (HostPlatform::*poll)())
+        : listing_(std::move(listing)),
+          pattern_(std::move(pattern)),
+          left_out_(static_cast<uint16_t>(ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY) & ~mask),
+          failed_(failed),
+          upper_case_(upper_case),
+          platform_(platform),
+          poll_(poll) {}
+    bool failed() const override { return failed_; }
+    bool next(FindEntry& entry) override {
+        (platform_.*poll_)();
+        while (at_ < listing_.entries.size()) {
+            const ListedEntry& e = listing_.entries[at_++];
+            if (e.attrib & left_out_) continue;
+            // The pattern sees the name as the form shows it.
+            listing_.fill(e, entry);
+            if (upper_case_) make_upper(entry.name);
+            if (find_pattern_match(pattern_, entry.name)) return true;
+        }
+        return false;
+    }
+
+private:
+    Listing listing_;
+    size_t at_ = 0;
+    std::string pattern_;
+    uint16_t left_out_;
+    bool failed_;
+    bool upper_case_;
     HostPlatform& platform_;
     void (HostPlatform::*poll_)();
 };
@@ -147,28 +187,25 @@ void HostPlatform::console_changed() {
     if (Terminal* t = shown_terminal()) t->update(screen_, false);
 }
 
-std::vector<HostEntry> HostPlatform::listing_for(const std::string& pattern, std::string& name_pattern, bool& failed) {
+Listing HostPlatform::listing_for(const std::string& pattern, std::string& name_pattern, bool& failed) {
     size_t cut = pattern.find_last_of("\\/");
     if (cut == std::string::npos && pattern.size() >= 2 && pattern[1] == ':') cut = 1;
     std::string dir = cut == std::string::npos ? std::string() : pattern.substr(0, cut + 1);
     name_pattern = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
-    std::vector<HostEntry> entries;
-    failed = !fs_.list(dir, entries);
-    if (failed) entries.clear();  // a directory that cannot be read lists nothing
-    return entries;
+    Listing listing;
+    failed = !fs_.list(dir, listing);
+    if (failed) listing.entries.clear();  // a directory that cannot be read lists nothing
+    return listing;
 }
 
 std::unique_ptr<DirSearch> HostPlatform::search_of(std::vector<FindEntry> entries, bool failed) {
     return std::make_unique<ListedSearch>(std::move(entries), failed, *this, &HostPlatform::poll);
 }
 
-std::unique_ptr<DirSearch> HostPlatform::search_matching(std::vector<FindEntry> entries,
-                                                         const std::string& name_pattern, unsigned mask, bool failed) {
-    const unsigned special = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY;
-    std::erase_if(entries, [&](const FindEntry& e) {
-        return (e.attrib & special & ~mask) || !find_pattern_match(name_pattern, e.name);
-    });
-    return search_of(std::move(entries), failed);
+std::unique_ptr<DirSearch> HostPlatform::search_matching(Listing listing, const std::string& name_pattern,
+                                                         unsigned mask, bool failed, bool upper_case) {
+    return std::make_unique<BlockSearch>(std::move(listing), name_pattern, mask, failed, upper_case, *this,
+                                         &HostPlatform::poll);
 }
 
 int HostPlatform::reserve(const std::string& path) { return fs_.create_exclusive(path); }

@@ -97,15 +97,16 @@ protected:
     void set_quiet(bool quiet) { quiet_ = quiet; }
     void poll();
     void console_changed();
-    // A directory search over the host listing of the pattern's directory,
-    // each entry passed through the form's record.
-    // `failed` tells a directory that could not be read.
-    std::vector<HostEntry> listing_for(const std::string& pattern, std::string& name_pattern, bool& failed);
+    // The host listing of the pattern's directory and the name pattern;
+    // `failed` tells a directory that could not be read, which lists nothing.
+    Listing listing_for(const std::string& pattern, std::string& name_pattern, bool& failed);
     std::unique_ptr<DirSearch> search_of(std::vector<FindEntry> entries, bool failed = false);
-    // The entries the mask and the name pattern let through, as one search.
-    // Hidden, system and directory entries come only when the mask names them.
-    std::unique_ptr<DirSearch> search_matching(std::vector<FindEntry> entries, const std::string& name_pattern,
-                                               unsigned mask, bool failed);
+    // A directory search over a listing, each entry passed through the
+    // form's record: those the mask and the name pattern let through, names
+    // in upper case where the form shows them so. Hidden, system and
+    // directory entries come only when the mask names them.
+    std::unique_ptr<DirSearch> search_matching(Listing listing, const std::string& name_pattern, unsigned mask,
+                                               bool failed, bool upper_case = false);
     // Creates the name exclusively; 0 reserved, 1 taken, -1 cannot be made.
     int reserve(const std::string& path);
     // The first free name by the form's rule in the directory `dir` (empty,

@@ -17,8 +17,8 @@ void Lister::stop_read_ahead() {
     if (ahead_) ahead_->stop();
 }
 
-bool Lister::list(const std::string& dir, std::vector<FindEntry>& out) {
-    out.clear();
+bool Lister::list(const std::string& dir, Listing& out) {
+    out = Listing{};
     std::optional<FoundDir> found = resolver_.find_dir(dir);
     if (!found) return false;
     const std::string path = found->host;
@@ -33,11 +33,10 @@ bool Lister::list(const std::string& dir, std::vector<FindEntry>& out) {
         l = std::move(*known->listing);
         read_ahead = true;
     }
-    if (!read_ahead) l = list_dir(path, rule, *pseudo_, with_dots, times_);
+    if (!read_ahead) l = reader_.read(path, rule, *pseudo_, with_dots, listed_.seen_below(path));
     if (!l.opened) return false;
     if (!listed_.admit(path, l.identity)) return false;
     hidden_ += l.hidden;
-    out = std::move(l.entries);
     if (l.whole && !l.pseudo && rule.twins_hidden) resolver_.keep_fold_index(path, std::move(l.index));
     if (ahead_ && !(known && known->queued_below)) {
         std::vector<std::string> below;
@@ -49,7 +48,11 @@ bool Lister::list(const std::string& dir, std::vector<FindEntry>& out) {
         ahead_->listed(path, known ? std::optional<WalkKey>(known->key) : std::nullopt, std::move(below), longest);
     }
     for (auto& [sub, identity] : l.subdirs) listed_.saw_below(std::move(sub), identity);
-    return l.whole;
+    l.subdirs.clear();
+    l.index.clear();
+    const bool whole = l.whole;
+    out = std::move(l);
+    return whole;
 }
 
 }  // namespace travo::host

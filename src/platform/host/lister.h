@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/host/dir_reader.h"
-#include "platform/host/dos_time.h"
 #include "platform/host/listed_dirs.h"
 #include "platform/host/read_ahead.h"
 #include "platform/host/resolver.h"
@@ -28,8 +27,9 @@ public:
     void stop_read_ahead();
     // Entries in the host's listing order, only names the form holds; "."
     // and ".." first in every directory but a drive's root. False when the
-    // directory cannot be read.
-    bool list(const std::string& dir, std::vector<FindEntry>& out);
+    // directory cannot be read. The listing comes as it was read, here or
+    // by a worker; its fold index and subdirectories stay here.
+    bool list(const std::string& dir, Listing& out);
     long hidden_names() const { return hidden_; }
 
 private:
@@ -39,7 +39,7 @@ private:
     std::unique_ptr<ReadAhead> ahead_;
     size_t walk_path_limit_ = 0;
     long hidden_ = 0;
-    DosTimeCache times_;
+    DirReader reader_;  // the walk's own
 };
 
 }  // namespace travo::host

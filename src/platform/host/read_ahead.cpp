@@ -107,7 +107,8 @@ void ReadAhead::check() {
         const bool waiting = waiting_.count(it) != 0, read = read_.count(it) != 0;
         if (waiting != (job.state == State::Waiting) || read != (job.state == State::Read))
             broken("a job in the set of another state");
-        if (job.state == State::Waiting && !job.listing.entries.empty()) broken("a waiting job holds entries");
+        if (job.state != State::Read && (!job.listing.entries.empty() || !job.listing.names.empty()))
+            broken("a job not Read holds entries");
         if (job.state == State::Reading) ++reading;
         if (job.state == State::Read) entries += job.listing.entries.size();
     }
@@ -329,7 +330,7 @@ void ReadAhead::work() {
 }
 
 void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
-    DosTimeCache times;
+    DirReader reader;
     std::vector<std::string> below;
     lock = hold();
     for (;;) {
@@ -350,8 +351,9 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
         const size_t longest = (*job)->second.longest;
         check();
         lock.unlock();
-        // Below a drive's root, as everything the walk expects is.
-        Listing listing = list_dir(dir, rule_, pseudo_, true, times);
+        // Below a drive's root, as everything the walk expects is, and a
+        // subdirectory a listing showed.
+        Listing listing = reader.read(dir, rule_, pseudo_, true, true);
         below.clear();
         for (const auto& sub : listing.subdirs)
             if (sub.first.size() <= longest) below.push_back(sub.first);

@@ -65,7 +65,10 @@ public:
     };
     // What is known of dir: its key, and its listing when a worker has read
     // it or is reading it (then waits for it); nullopt when it was not
-    // expected. What comes before dir in the walk is passed by and dropped.
+    // expected. A directory still waiting for a worker is the walk's: it
+    // leaves the queue, and the walk reads it at once rather than sleep
+    // until a worker is free. What comes before dir in the walk is passed by
+    // and dropped.
     std::optional<Taken> take(const std::string& dir);
     // Stops and joins the workers; nothing is read after.
     void stop();
@@ -87,7 +90,10 @@ private:
     // - job ids are unique and below next_id_;
     // - idle_ counts waiting workers, of whom short_of_room_ had no room;
     // - a worker stores a listing only in the job it took to read (the same
-    //   id, still Reading); the walk takes a job's listing only when Read.
+    //   id, still Reading); the walk takes a job's listing only when Read,
+    //   waits only for a Reading one, and takes a Waiting one out to read
+    //   it itself;
+    // - a job holds a listing's entries and names only while Read.
     enum class State { Waiting, Reading, Read };
     struct Job {
         std::string dir;

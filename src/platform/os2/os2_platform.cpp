@@ -14,7 +14,7 @@ std::unique_ptr<DirSearch> Os2Platform::find_first(const std::string& pattern, u
     std::string name_pattern;
     bool failed = false;
     // The host offers only names OS/2 can hold, as the host spells them.
-    std::vector<FindEntry> listed = listing_for(pattern, name_pattern, failed);
+    host::Listing listed = listing_for(pattern, name_pattern, failed);
     return search_matching(std::move(listed), name_pattern, mask, failed);
 }
 

@@ -19,7 +19,7 @@ using test::TempDir;
 
 std::vector<std::string> names_of(const Listing& l) {
     std::vector<std::string> n;
-    for (const FindEntry& e : l.entries) n.push_back(e.name);
+    for (const ListedEntry& e : l.entries) n.emplace_back(l.name(e));
     return n;
 }
 
@@ -104,6 +104,29 @@ TEST(ReadAhead, TheNearestComeFirstAndARestartDropsEverything) {
     EXPECT_FALSE(ahead.take(t / "a"));
 }
 
+// A directory no worker has begun is the walk's to read at once: with no
+// worker at all, a take that waited would never return.
+TEST(ReadAhead, TheWalkReadsItselfADirectoryNoWorkerHasBegun) {
+    TempDir t;
+    t.mkdir("a");
+    t.mkdir("b/c");
+    ReadAhead ahead(0, os2_name_rule(), read_pseudo_fs());
+    const WalkKey top = ahead.restart();
+    ahead.expect(top, {t / "a", t / "b"});
+    EXPECT_EQ(ahead.unread(), 2u);
+    auto b = ahead.take(t / "b");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->key, (WalkKey{top[0], 1}));
+    EXPECT_FALSE(b->listing);       // the walk reads it
+    EXPECT_FALSE(b->queued_below);  // and tells what lies below
+    EXPECT_EQ(ahead.unread(), 0u);  // "a" passed by, "b" taken
+    ahead.expect(b->key, {t / "b/c"});
+    auto c = ahead.take(t / "b/c");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->key, (WalkKey{top[0], 1, 0}));
+    EXPECT_FALSE(c->listing);
+}
+
 TEST(ReadAhead, GivesTheListingTheWalkWouldReadItself) {
     TempDir t;
     for (int i = 0; i < 50; ++i) t.write("d/f" + std::to_string(i), std::string(static_cast<size_t>(i), 'x'));
@@ -135,7 +158,8 @@ TEST(ReadAhead, GivesTheListingTheWalkWouldReadItself) {
         }
         closedir(d);
         std::vector<std::string> names_and_sizes;
-        for (const FindEntry& e : got->listing->entries) names_and_sizes.push_back(e.name + " " + std::to_string(e.size));
+        for (const ListedEntry& e : got->listing->entries)
+            names_and_sizes.push_back(std::string(got->listing->name(e)) + " " + std::to_string(e.size));
         EXPECT_EQ(names_and_sizes, expected);
         EXPECT_EQ(got->listing->hidden, static_cast<long>(left_out.size()));
         struct stat self, sub;

@@ -1,0 +1,272 @@
+// A directory as the reader gives it, against the same directory read by
+// other means (readdir and lstat) and against what each name is known to be.
+#include "platform/host/dir_reader.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/run_as.h"
+#include "support/temp_dir.h"
+
+namespace travo::host {
+namespace {
+
+using test::TempDir;
+
+enum class Kind { File, Dir, Link, Fifo };
+
+struct Named {
+    std::string name;
+    Kind kind;
+    std::string content;  // a file's bytes, a link's target
+    uint16_t attrib;
+    int64_t size;
+    bool os2, dos;  // offered by each form
+};
+
+const std::string k200(200, 'n');
+
+// Every kind of entry, and names each form must leave out.
+const std::vector<Named> kFixture = {
+    {"plain.txt", Kind::File, "12345", ATTR_ARCHIVE, 5, true, true},
+    {"a b", Kind::File, "", ATTR_ARCHIVE, 0, true, true},
+    {"caf\xc3\xa9", Kind::File, "xy", ATTR_ARCHIVE, 2, true, true},
+    {"RO.TXT", Kind::File, "abc", ATTR_ARCHIVE | ATTR_READONLY, 3, true, true},
+    {".hid", Kind::File, "", ATTR_ARCHIVE | ATTR_HIDDEN, 0, true, false},
+    {"Long name.text", Kind::File, "", ATTR_ARCHIVE, 0, true, false},
+    {k200, Kind::File, "x", ATTR_ARCHIVE, 1, true, false},
+    {"Twin.c", Kind::File, "", ATTR_ARCHIVE, 0, true, false},
+    {"TWIN.C", Kind::File, "", ATTR_ARCHIVE, 0, true, false},
+    {"back\\slash", Kind::File, "", 0, 0, false, false},
+    {"co:lon", Kind::File, "", 0, 0, false, false},
+    {"ctl\x01", Kind::File, "", 0, 0, false, false},
+    {"del\x7f", Kind::File, "", 0, 0, false, false},
+    {"SUBDIR", Kind::Dir, "", ATTR_DIRECTORY, 0, true, true},
+    {"LINK", Kind::Link, "plain.txt", ATTR_SYSTEM, 9, true, true},
+    {"DANGLE", Kind::Link, "nowhere/at/all", ATTR_SYSTEM, 14, true, true},
+    {"DIRLINK", Kind::Link, "SUBDIR", ATTR_SYSTEM, 6, true, true},  // not followed: no subdirectory
+    {"FIFO", Kind::Fifo, "", ATTR_SYSTEM, 0, true, true},
+};
+
+std::time_t local_time(int year, int mon, int day, int hour, int min, int sec) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = mon - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = min;
+    t.tm_sec = sec;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
+void set_mtime(const std::string& path, std::time_t when) {
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// Entries at 2001-02-03 04:05:06, the directory itself at 1999-12-31 23:59:58.
+constexpr uint16_t kEntryDate = (21 << 9) | (2 << 5) | 3, kEntryTime = (4 << 11) | (5 << 5) | 3;
+constexpr uint16_t kDirDate = (19 << 9) | (12 << 5) | 31, kDirTime = (23 << 11) | (59 << 5) | 29;
+
+void make_fixture(const TempDir& t) {
+    t.mkdir("d");
+    for (const Named& n : kFixture) {
+        const std::string path = t / ("d/" + n.name);
+        switch (n.kind) {
+            case Kind::File: t.write("d/" + n.name, n.content); break;
+            case Kind::Dir: t.mkdir("d/" + n.name); break;
+            case Kind::Link: ASSERT_EQ(symlink(n.content.c_str(), path.c_str()), 0); break;
+            case Kind::Fifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
+        }
+        set_mtime(path, local_time(2001, 2, 3, 4, 5, 6));
+    }
+    ASSERT_EQ(chmod((t / "d/RO.TXT").c_str(), 0444), 0);
+    set_mtime(t / "d", local_time(1999, 12, 31, 23, 59, 58));
+}
+
+std::string record(const std::string& name, uint16_t attrib, int64_t size, uint16_t date, uint16_t time,
+                   uint64_t id) {
+    return name + " a" + std::to_string(attrib) + " s" + std::to_string(size) + " d" + std::to_string(date) + " t" +
+           std::to_string(time) + " i" + std::to_string(id);
+}
+
+std::vector<std::string> records(const Listing& l) {
+    std::vector<std::string> out;
+    FindEntry e;
+    for (const ListedEntry& le : l.entries) {
+        l.fill(le, e);
+        out.push_back(record(e.name, e.attrib, e.size, e.date, e.time, e.id));
+    }
+    return out;
+}
+
+// The directory's names in the host's order, by readdir.
+std::vector<std::string> readdir_names(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    EXPECT_NE(d, nullptr) << dir;
+    while (dirent* e = d ? readdir(d) : nullptr)
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    if (d) closedir(d);
+    return names;
+}
+
+ino_t lstat_ino(const std::string& path) {
+    struct stat st;
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st.st_ino;
+}
+
+struct Form {
+    const char* what;
+    NameRule rule;
+    bool Named::*offered;
+};
+
+TEST(DirReader, GivesEachEntryAsReaddirAndLstatFindItAndAsItsKindIs) {
+    TempDir t;
+    make_fixture(t);
+    std::map<std::string, const Named*> by_name;
+    for (const Named& n : kFixture) by_name[n.name] = &n;
+    struct stat self, sub;
+    ASSERT_EQ(stat((t / "d").c_str(), &self), 0);
+    ASSERT_EQ(stat((t / "d/SUBDIR").c_str(), &sub), 0);
+    for (const Form& form : {Form{"OS/2", os2_name_rule(), &Named::os2}, Form{"DOS", dos_name_rule(), &Named::dos}}) {
+        SCOPED_TRACE(form.what);
+        std::vector<std::string> expected = {record(".", ATTR_DIRECTORY, 0, kDirDate, kDirTime, 0),
+                                             record("..", ATTR_DIRECTORY, 0, kDirDate, kDirTime, 0)};
+        long left_out = 0;
+        for (const std::string& name : readdir_names(t / "d")) {
+            const Named& n = *by_name.at(name);
+            if (!(n.*form.offered)) {
+                ++left_out;
+                continue;
+            }
+            expected.push_back(record(name, n.attrib, n.size, kEntryDate, kEntryTime, lstat_ino(t / ("d/" + name))));
+        }
+        DirReader reader;
+        const Listing l = reader.read(t / "d", form.rule, read_pseudo_fs(), true, true);
+        EXPECT_TRUE(l.opened && l.whole);
+        EXPECT_FALSE(l.pseudo);
+        EXPECT_EQ(records(l), expected);
+        EXPECT_EQ(l.hidden, left_out);
+        EXPECT_EQ(l.identity, (DirIdentity{self.st_dev, self.st_ino}));
+        EXPECT_EQ(l.subdirs,
+                  (std::vector<std::pair<std::string, DirIdentity>>{{t / "d/SUBDIR", {sub.st_dev, sub.st_ino}}}));
+    }
+}
+
+TEST(DirReader, AReaderReusedAndADirectoryOfManyBlocksMissNothing) {
+    TempDir t;
+    // Far more than one read of the kernel's records: names of 60 bytes.
+    for (int i = 0; i < 1500; ++i) t.write("big/" + std::string(55, 'f') + std::to_string(10000 + i), std::string(i % 7, 'x'));
+    t.write("small/only", "1");
+    std::vector<std::string> expected;
+    for (const std::string& name : readdir_names(t / "big")) {
+        struct stat st;
+        ASSERT_EQ(lstat((t / ("big/" + name)).c_str(), &st), 0);
+        expected.push_back(name + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_ino));
+    }
+    DirReader reader;
+    for (int round = 0; round < 2; ++round) {
+        const Listing big = reader.read(t / "big", os2_name_rule(), read_pseudo_fs(), false, true);
+        std::vector<std::string> got;
+        for (const ListedEntry& e : big.entries)
+            got.push_back(std::string(big.name(e)) + " " + std::to_string(e.size) + " " + std::to_string(e.id));
+        EXPECT_TRUE(big.whole);
+        EXPECT_EQ(got, expected);
+        const Listing small = reader.read(t / "small", os2_name_rule(), read_pseudo_fs(), false, true);
+        ASSERT_EQ(small.entries.size(), 1u);
+        EXPECT_EQ(small.name(small.entries[0]), "only");
+    }
+}
+
+// What the reader made of a directory, as one line.
+std::string outcome(const Listing& l) {
+    std::string s = l.opened ? "opened" : "not opened";
+    if (l.opened) s += l.whole ? ", whole" : ", not whole";
+    if (l.pseudo) s += ", pseudo";
+    s += ", " + std::to_string(l.entries.size()) + " entries";
+    return s;
+}
+
+TEST(DirReader, WhatCannotBeReadIsNotOpenedOrNotWhole) {
+    TempDir t;
+    t.write("dir/file", "x");
+    t.write("plain", "x");
+    ASSERT_EQ(symlink("dir", (t / "link").c_str()), 0);
+    struct Case {
+        std::string path;
+        bool listed_as_dir;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {t / "missing", true, "not opened, 0 entries"},
+        {t / "plain", false, "not opened, 0 entries"},
+        // Where a listing saw a directory, a link there now leads nowhere;
+        // a path the user gave may go through one.
+        {t / "link", true, "not opened, 0 entries"},
+        {t / "link", false, "opened, whole, 3 entries"},
+        {"/proc", true, "opened, whole, pseudo, 2 entries"},
+    };
+    DirReader reader;
+    for (const Case& c : cases)
+        EXPECT_EQ(outcome(reader.read(c.path, os2_name_rule(), read_pseudo_fs(), true, c.listed_as_dir)), c.expected)
+            << c.path << (c.listed_as_dir ? " listed" : "");
+}
+
+// Run by a user the permissions hold for: as root, in a child that drops to
+// nobody; what it saw comes back as one line.
+std::string as_unprivileged(const TempDir& t, const std::string& dir) {
+    auto read = [&] {
+        DirReader reader;
+        return outcome(reader.read(t / dir, os2_name_rule(), read_pseudo_fs(), true, true));
+    };
+    if (geteuid() != 0) return read();
+    const test::RunAs nobody{65534, 65534};
+    if (!test::hand_over(t.path(), nobody)) return "not handed over";
+    int out[2];
+    if (pipe(out) != 0) return "no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(nobody.gid) != 0 || setuid(nobody.uid) != 0) _exit(1);
+        const std::string line = read();
+        _exit(write(out[1], line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? 0 : 1);
+    }
+    close(out[1]);
+    std::string line;
+    char buf[256];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) line.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? line : "the child failed";
+}
+
+TEST(DirReader, ADirectoryThisUserMayNotReadOrNotSearchIsNotListed) {
+    TempDir t;
+    t.write("unreadable/file", "x");
+    t.write("unsearchable/file", "x");
+    t.write("open/file", "x");
+    ASSERT_EQ(chmod((t / "unreadable").c_str(), 0300), 0);
+    ASSERT_EQ(chmod((t / "unsearchable").c_str(), 0600), 0);
+    EXPECT_EQ(as_unprivileged(t, "unreadable"), "not opened, 0 entries");
+    // Its names can be read, but not what they are.
+    EXPECT_EQ(as_unprivileged(t, "unsearchable"), "opened, not whole, 2 entries");
+    EXPECT_EQ(as_unprivileged(t, "open"), "opened, whole, 3 entries");
+}
+
+}  // namespace
+}  // namespace travo::host
