@@ -5,6 +5,7 @@ namespace travo {
 
 void restore_screen(RunState& rs) {
     Platform& p = *rs.platform;
+    rs.master_reader.reset();
     rs.master_fp.reset();
     rs.output_fp.reset();
     p.select_drive(rs.start_drive);

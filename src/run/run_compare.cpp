@@ -24,6 +24,8 @@ void run_compare(RunState& rs) {
     rs.master_size = rs.master_fp->length();
     read_master_header(rs);
     if (rs.options & OPT_ANY_LIST) read_pattern_lines(rs);
+    // The listings are parsed ahead while the tree is read.
+    start_master_feed(rs);
     rs.cur_dir = rs.search_path;
     rs.cur_list = rs.tree_root;
     build_tree(rs);

@@ -65,6 +65,7 @@ public:
     void tone() override;
     int install_break(BreakHandler handler) override;
     void ignore_break() override;
+    void with_breaks_held(const std::function<void()>& start) override;
     void read_key() override;
     std::tm local_now() override;
     void write_stdout(std::string_view text) override;
