@@ -266,7 +266,9 @@ private:
         {
             std::unique_lock<std::mutex> lock(mu_);
             check();
-            if (handed_back_) broken("a block asked for while the stream is handed back");
+            // The marker that handed the stream back ends the last block
+            // queued: past it, its rest must be read before any more come.
+            if (handed_back_ && queued_ == 0) broken("a block asked for while the stream is handed back");
             if (cur_) {
                 free_.push_back(cur_);
                 cur_ = nullptr;
