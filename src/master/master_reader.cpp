@@ -287,9 +287,19 @@ private:
         if (last && thread_.joinable()) thread_.join();
     }
 
+public:
+    bool waits_for_room() {
+        std::lock_guard<std::mutex> lock(mu_);
+        return waiting_for_room_;
+    }
+
+private:
+
     Block* wait_free() {
         std::unique_lock<std::mutex> lock(mu_);
+        waiting_for_room_ = free_.empty();
         to_producer_.wait(lock, [&] { return stop_ || !free_.empty(); });
+        waiting_for_room_ = false;
         if (stop_) return nullptr;
         Block* b = free_.back();
         free_.pop_back();
@@ -377,6 +387,7 @@ private:
     size_t head_ = 0, queued_ = 0;
     size_t producing_ = 0;
     bool handed_back_ = false;
+    bool waiting_for_room_ = false;
     bool done_ = false;
     bool stop_ = false;
 
@@ -429,6 +440,8 @@ bool MasterReader::start_feed(Platform& platform, const MasterFeedSettings& sett
     }
     return feeding();
 }
+
+bool MasterReader::feed_waits_for_room() const { return feed_ && feed_->waits_for_room(); }
 
 void MasterReader::stop() {
     // Where the thread left the stream is no point of the listing: nothing

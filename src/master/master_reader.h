@@ -91,6 +91,8 @@ public:
     // Starts the feed's thread; false when reading stays on this thread.
     bool start_feed(Platform& platform, const MasterFeedSettings& settings);
     bool feeding() const { return feed_ != nullptr; }
+    // The feed's thread waits for a block to be given back (tests).
+    bool feed_waits_for_room() const;
     // Stops the feed and joins its thread; the stream is this thread's again.
     void stop();
 
