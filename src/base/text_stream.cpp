@@ -48,6 +48,27 @@ bool TextStream::fill() {
     return end_ > 0;
 }
 
+bool TextStream::read_more() {
+    if (closed_ || eof_) return false;
+    char* b = buffer();
+    const size_t kept = end_ - pos_;
+    if (kept == capacity_) return false;
+    std::memmove(b, b + pos_, kept);
+    pos_ = 0;
+    end_ = kept;
+    long n = channel_->read(b + kept, capacity_ - kept);
+    if (n <= 0) {
+        if (n < 0) failed_ = true;
+        eof_ = true;
+        return false;
+    }
+    // Text mode ends the file at the first Ctrl-Z, as fill() does.
+    const void* z = std::memchr(b + kept, kCtrlZ, static_cast<size_t>(n));
+    end_ = z ? static_cast<size_t>(static_cast<const char*>(z) - b) : kept + static_cast<size_t>(n);
+    if (z) eof_ = true;
+    return end_ > kept;
+}
+
 bool TextStream::at_end() { return closed_ || !fill(); }
 
 int TextStream::get() {

@@ -51,6 +51,16 @@ public:
     // The same, keeping what it passed (the line feed and a CR before it left out).
     void read_line(std::string& line);
     bool at_end();
+    // Reading in place, for a parser that looks at the bytes where they lie:
+    // those buffered and not read yet (valid until the next read), how many
+    // of them it took, and more of the file after them. read_more() keeps the
+    // unread bytes, so a token cut by the buffer's end comes whole; false when
+    // nothing more came (the end, a failure, or a buffer already full).
+    std::string_view buffered() const { return {buf_ ? buf_.get() + pos_ : nullptr, end_ - pos_}; }
+    void consume(size_t n) { pos_ += n; }
+    bool read_more();
+    // No byte will come from the file beyond those buffered.
+    bool at_file_end() const { return closed_ || eof_; }
 
     // Writing.
     void write(std::string_view text);

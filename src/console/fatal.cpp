@@ -11,6 +11,7 @@ namespace {
 // its place: the new one goes, before anything that may fail.
 void discard_new_master(RunState& rs) {
     if (rs.new_master_path.empty()) return;
+    rs.master_reader.reset();
     rs.master_fp.reset();
     rs.platform->delete_file(rs.new_master_path);
 }
@@ -33,6 +34,8 @@ void delete_working_files(RunState& rs) {
 }
 
 void fatal_cleanup(RunState& rs, std::string_view message) {
+    // A thread reading the master file ahead stops before the file closes.
+    rs.master_reader.reset();
     rs.master_fp.reset();
     rs.output_fp.reset();
     delete_working_files(rs);

@@ -6,6 +6,7 @@ namespace travo {
 void restore_screen(RunState& rs) {
     Platform& p = *rs.platform;
     flush_status(rs);
+    rs.master_reader.reset();
     rs.master_fp.reset();
     rs.output_fp.reset();
     p.select_drive(rs.start_drive);

@@ -1,13 +1,12 @@
 #include "master/read_master.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 
 #include "base/master_format.h"
 #include "base/pattern_lists.h"
 #include "base/ascii.h"
 #include "console/fatal.h"
+#include "master/master_reader.h"
 #include "tree/patterns.h"
 
 namespace travo {
@@ -28,57 +27,55 @@ constexpr size_t kValueLimit = 20;
 // The shade form swaps a blank byte for one 0xB0 byte and keeps the length.
 size_t name_limit(const RunState& rs) { return std::max(rs.traits().name_limit, rs.traits().pattern_limit); }
 
-std::string next_token(RunState& rs, size_t limit) {
-    std::string t;
-    if (!rs.master_fp->read_token(t, limit) || t.size() > limit) structure_error(rs);
+// The reader of this run's master file, made at its first word.
+MasterReader& reader(RunState& rs) {
+    if (!rs.master_reader || rs.master_reader->stream() != rs.master_fp.get())
+        rs.master_reader.reset(new MasterReader(*rs.master_fp, std::max(name_limit(rs), kValueLimit) + 1));
+    return *rs.master_reader;
+}
+
+// A word of the header or of a list, at most `limit` bytes.
+std::string_view next_word(RunState& rs, size_t limit) {
+    std::string_view w;
+    if (!reader(rs).scanner().word(w, limit + 1) || w.size() > limit) structure_error(rs);
+    return w;
+}
+
+// A value token, at most as long as a value may be.
+MasterToken next_value(RunState& rs) {
+    MasterToken t;
+    if (!reader(rs).next(t) || t.text.size() > kValueLimit) structure_error(rs);
     return t;
 }
 
-// A whole token as a number of the given base, within [lo, hi].
-long long number(RunState& rs, const std::string& t, int base, long long lo, long long hi) {
-    const char* s = t.c_str();
-    if (base == 16 && (t.rfind("0x", 0) == 0 || t.rfind("0X", 0) == 0)) s += 2;
-    if (*s == '\0') structure_error(rs);
-    char* end = nullptr;
-    errno = 0;
-    long long v = base == 16 ? static_cast<long long>(std::strtoull(s, &end, 16)) : std::strtoll(s, &end, 10);
-    if (*end != '\0' || errno == ERANGE || v < lo || v > hi || (base == 16 && (*s == '-' || *s == '+')))
-        structure_error(rs);
-    return v;
-}
-enum class Token { Entry, Comment, EndMarker, EndOfFile };
-
-// The next name token of a listing, and what it is.
-Token read_listing_token(RunState& rs, std::string& name) {
-    const size_t limit = name_limit(rs);
-    if (!rs.master_fp->read_token(name, limit)) return Token::EndOfFile;
-    // A comment goes to its line end whatever its length.
-    if (name.compare(0, 2, "//") == 0) return Token::Comment;
-    if (name.size() > limit) structure_error(rs);
-    if (equal_fold(name, kEndMarker)) return Token::EndMarker;
-    return Token::Entry;
+// A size, a date or a time: a whole decimal number within [lo, hi].
+int64_t decimal_field(RunState& rs, int64_t lo, int64_t hi) {
+    const MasterToken t = next_value(rs);
+    if (!t.decimal_ok || t.decimal < lo || t.decimal > hi) structure_error(rs);
+    return t.decimal;
 }
 
 // A date or a time is a number, whatever its digits say: a day 32 or a
 // second 63 is read as the number it is and found to differ, as a stored
 // date that no packed word can give never equals a listed one.
-int32_t field_number(RunState& rs) {
-    return static_cast<int32_t>(number(rs, next_token(rs, kValueLimit), 10, INT32_MIN, INT32_MAX));
-}
+int32_t field_number(RunState& rs) { return static_cast<int32_t>(decimal_field(rs, INT32_MIN, INT32_MAX)); }
 }  // namespace
 
 void read_master_header(RunState& rs) {
-    std::string token;
-    rs.master_fp->read_token(token, kHeaderLimit);
+    // A file with no word at all has an empty header, which names no kind.
+    std::string_view token;
+    if (!reader(rs).scanner().word(token, kHeaderLimit + 1)) token = {};
     if (token.size() > kHeaderLimit) structure_error(rs);
-    if (token.find("!NOTREE") != std::string::npos)
+    if (token.find("!NOTREE") != std::string_view::npos)
         rs.options &= ~OPT_SUBTREE;
-    else if (token.find("!SUBTREE") != std::string::npos)
+    else if (token.find("!SUBTREE") != std::string_view::npos)
         rs.options |= OPT_SUBTREE;
     else
         structure_error(rs);
-    for (const PatternList& l : kPatternLists)
-        if (token.find(std::string{'.', l.letter}) != std::string::npos) rs.options |= l.option;
+    for (const PatternList& l : kPatternLists) {
+        const char tag[] = {'.', l.letter};
+        if (token.find(std::string_view(tag, 2)) != std::string_view::npos) rs.options |= l.option;
+    }
 }
 
 void read_pattern_lines(RunState& rs) {
@@ -88,9 +85,9 @@ void read_pattern_lines(RunState& rs) {
 
 void read_pattern_list(RunState& rs, PatternNode* head, char letter) {
     const size_t limit = rs.traits().pattern_limit;
-    std::string tag = next_token(rs, name_limit(rs));
-    std::string item = next_token(rs, limit);
-    if (tag[0] != letter) structure_error(rs);
+    const char tag = next_word(rs, name_limit(rs))[0];
+    std::string item(next_word(rs, limit));
+    if (tag != letter) structure_error(rs);
     PatternNode* current = head;
     while (current->next) current = current->next;
     // A file that ends before "<==" is a structure error, not a list.
@@ -99,44 +96,58 @@ void read_pattern_list(RunState& rs, PatternNode* head, char letter) {
         // line's are: a hand-written lower-case item selects the same.
         make_upper(item);
         current = append_pattern(rs, current, item);
-        item = next_token(rs, limit);
+        item = next_word(rs, limit);
     }
     current->next = nullptr;
 }
 
-void skip_line(RunState& rs) { rs.master_fp->skip_line(); }
+void skip_line(RunState& rs) {
+    // To the next line feed: the tokens before it go, a comment or a marker
+    // among them with the rest of its line.
+    MasterReader& r = reader(rs);
+    MasterToken t;
+    while (r.next(t)) {
+        if (t.line_feeds > 0) {
+            --t.line_feeds;
+            r.put_back(t);
+            return;
+        }
+        if (t.kind == MasterToken::Comment) return;
+        if (t.kind == MasterToken::Marker) {
+            r.marker_rest(t, nullptr);
+            return;
+        }
+    }
+}
 
 void check_master_end(RunState& rs) {
     // A comment may follow, as an editor or a user leaves one; an entry or
     // an end marker there is the sign of broken nesting.
-    std::string token;
-    while (rs.master_fp->read_token(token, 2)) {
-        if (token.compare(0, 2, "//") != 0) structure_error(rs);
-        skip_line(rs);
-    }
+    MasterReader& r = reader(rs);
+    MasterToken t;
+    while (r.next(t))
+        if (t.kind != MasterToken::Comment) structure_error(rs);
 }
 
 bool next_listing_entry(RunState& rs, std::string& name, MasterEntry& entry, bool& at_marker,
                         std::string* marker_rest) {
     at_marker = false;
+    MasterReader& r = reader(rs);
+    const size_t limit = name_limit(rs);
+    MasterToken t;
     for (;;) {
-        switch (read_listing_token(rs, name)) {
-            case Token::EndOfFile:
-                return false;
-            case Token::EndMarker:
-                at_marker = true;
-                if (marker_rest)
-                    rs.master_fp->read_line(*marker_rest);
-                else
-                    skip_line(rs);
-                return false;
-            case Token::Comment:
-                skip_line(rs);
-                continue;
-            case Token::Entry:
-                entry = read_entry_values(rs);
-                return true;
+        if (!r.next(t)) return false;
+        // A comment goes to its line end whatever its length.
+        if (t.kind == MasterToken::Comment) continue;
+        if (t.text.size() > limit) structure_error(rs);
+        if (t.kind == MasterToken::Marker) {
+            at_marker = true;
+            r.marker_rest(t, marker_rest);
+            return false;
         }
+        name.assign(t.text);
+        entry = read_entry_values(rs);
+        return true;
     }
 }
 
@@ -147,11 +158,20 @@ MasterEntry read_entry_values(RunState& rs) {
     // could gain or lose the directory bit, and with it the nesting the
     // listing is read by.
     MasterEntry e;
-    e.size = number(rs, next_token(rs, kValueLimit), 10, INT32_MIN, INT64_MAX);
+    e.size = decimal_field(rs, INT32_MIN, INT64_MAX);
     e.date = field_number(rs);
     e.time = field_number(rs);
-    e.mode = static_cast<uint16_t>(number(rs, next_token(rs, kValueLimit), 16, 0, 0xffff));
+    const MasterToken mode = next_value(rs);
+    if (!mode.mode_ok) structure_error(rs);
+    e.mode = mode.mode;
     return e;
+}
+
+void start_master_feed(RunState& rs) {
+    const MasterFeedSettings& s = master_feed_settings();
+    const bool wanted = s.mode == MasterFeedSettings::Mode::Thread ||
+                        (s.mode == MasterFeedSettings::Mode::Auto && rs.master_size >= s.thread_from);
+    if (wanted) reader(rs).start_feed(*rs.platform, s);
 }
 
 }  // namespace travo

@@ -36,5 +36,9 @@ bool next_listing_entry(RunState& rs, std::string& name, MasterEntry& entry, boo
 // The four values of an entry line; a value missing, not a number or wider
 // than its field is a structure error.
 MasterEntry read_entry_values(RunState& rs);
+// After the header and the lists: the listings are read ahead on a thread of
+// their own where that pays (master_reader.h); the functions above take
+// from it, errors and all, at the points they would meet them here.
+void start_master_feed(RunState& rs);
 
 }  // namespace travo

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -152,6 +153,9 @@ public:
     virtual std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) = 0;
 
     virtual void tone() = 0;
+    // Runs `start`, which starts a thread of the core's own, so that the
+    // thread takes no break: a break must reach the thread that acts on it.
+    virtual void with_breaks_held(const std::function<void()>& start) { start(); }
     virtual int install_break(BreakHandler handler) = 0;
     virtual void ignore_break() = 0;
     virtual void read_key() = 0;

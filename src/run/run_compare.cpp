@@ -23,6 +23,8 @@ void run_compare(RunState& rs) {
     rs.master_size = rs.master_fp->length();
     read_master_header(rs);
     if (rs.options & OPT_ANY_LIST) read_pattern_lines(rs);
+    // The listings are parsed ahead while the tree is read.
+    start_master_feed(rs);
     rs.output_fp = p.open_text(rs.output_path, OpenMode::Write);
     if (!rs.output_fp) fatal_cleanup(rs, "ERROR - Unable to open output file.");
     // As small as a DOS stream's buffer, so the length measured before the

@@ -408,6 +408,20 @@ int HostPlatform::install_break(BreakHandler handler) { return install_break_han
 
 void HostPlatform::ignore_break() { ignore_breaks(); }
 
+void HostPlatform::with_breaks_held(const std::function<void()>& start) {
+    // A new thread takes the mask of the one that starts it.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    try {
+        start();
+    } catch (...) {
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        throw;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
 void HostPlatform::read_key() {
     poll();
     Terminal* shown = shown_terminal();

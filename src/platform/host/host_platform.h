@@ -65,6 +65,7 @@ public:
     void tone() override;
     int install_break(BreakHandler handler) override;
     void ignore_break() override;
+    void with_breaks_held(const std::function<void()>& start) override;
     void read_key() override;
     std::tm local_now() override;
     int64_t monotonic_ms() override;

@@ -1,0 +1,457 @@
+#include "master/master_reader.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "base/ascii.h"
+#include "base/master_format.h"
+#include "base/run_state.h"
+#include "platform/platform.h"
+
+namespace travo {
+
+namespace {
+// The white space of a token read from a text stream.
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool x_prefix(std::string_view s) { return s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'); }
+
+// The longest marker line rest a feed's block carries; a longer one is read
+// by the compare's thread from the stream itself, so a damaged line costs
+// no memory.
+constexpr size_t kRestMost = 4096;
+}  // namespace
+
+bool parse_decimal(std::string_view s, int64_t& value) {
+    size_t i = 0;
+    const bool negative = !s.empty() && s[0] == '-';
+    if (!s.empty() && (s[0] == '-' || s[0] == '+')) ++i;
+    if (i == s.size()) return false;
+    uint64_t m = 0;
+    for (; i < s.size(); ++i) {
+        const unsigned d = static_cast<unsigned char>(s[i]) - '0';
+        if (d > 9 || m > (UINT64_MAX - d) / 10) return false;
+        m = m * 10 + d;
+    }
+    constexpr uint64_t kMagnitudeMin = uint64_t{1} << 63;
+    if (m > (negative ? kMagnitudeMin : kMagnitudeMin - 1)) return false;
+    value = negative ? static_cast<int64_t>(0 - m) : static_cast<int64_t>(m);
+    return true;
+}
+
+bool parse_mode(std::string_view s, uint16_t& value) {
+    if (x_prefix(s)) s.remove_prefix(2);
+    if (s.empty()) return false;
+    // strtoull in base 16 takes a prefix of its own, but only before a digit.
+    if (x_prefix(s) && s.size() > 2 && hex_digit(s[2]) >= 0) s.remove_prefix(2);
+    uint32_t m = 0;
+    for (char c : s) {
+        const int d = hex_digit(c);
+        if (d < 0) return false;
+        m = m * 16 + static_cast<uint32_t>(d);
+        if (m > 0xffff) return false;
+    }
+    value = static_cast<uint16_t>(m);
+    return true;
+}
+
+bool MasterScanner::word(std::string_view& w, size_t most, uint32_t* line_feeds) {
+    uint32_t lfs = 0;
+    for (;;) {
+        const std::string_view b = s_.buffered();
+        size_t i = 0;
+        while (i < b.size() && is_space(b[i])) lfs += b[i++] == '\n';
+        s_.consume(i);
+        if (i < b.size()) break;
+        if (!s_.read_more()) return false;
+    }
+    if (line_feeds) *line_feeds = lfs;
+    for (;;) {
+        const std::string_view b = s_.buffered();
+        const size_t stop = std::min(b.size(), most);
+        size_t i = 0;
+        while (i < stop && !is_space(b[i])) ++i;
+        // Whole once white space, the bound or the end of the file follows.
+        if (i < b.size() || i == most || !s_.read_more()) {
+            w = b.substr(0, i);
+            s_.consume(i);
+            return true;
+        }
+    }
+}
+
+bool MasterScanner::next(MasterToken& t, size_t most) {
+    if (!word(t.text, most, &t.line_feeds)) return false;
+    t.rest = {};
+    t.rest_here = false;
+    t.kind = t.text.substr(0, 2) == "//"              ? MasterToken::Comment
+             : equal_fold(t.text, kEndMarker)         ? MasterToken::Marker
+                                                      : MasterToken::Word;
+    if (t.kind == MasterToken::Comment) {
+        // A comment goes to its line end whatever its length. Its kind is all
+        // anyone asks of it: skipping may read over the bytes it lay in.
+        t.text = "//";
+        t.decimal_ok = t.mode_ok = false;
+        s_.skip_line();
+        return true;
+    }
+    t.decimal_ok = parse_decimal(t.text, t.decimal);
+    t.mode_ok = parse_mode(t.text, t.mode);
+    return true;
+}
+
+bool MasterScanner::short_rest(std::string_view& rest, size_t most) {
+    for (;;) {
+        const std::string_view b = s_.buffered();
+        const size_t lf = b.substr(0, most + 1).find('\n');
+        if (lf != std::string_view::npos) {
+            rest = b.substr(0, lf > 0 && b[lf - 1] == '\r' ? lf - 1 : lf);
+            s_.consume(lf + 1);
+            return true;
+        }
+        if (b.size() > most) return false;
+        if (!s_.read_more()) {
+            // The end of the file, or a buffer too small to tell.
+            if (!s_.at_file_end()) return false;
+            rest = b.substr(0, !b.empty() && b.back() == '\r' ? b.size() - 1 : b.size());
+            s_.consume(b.size());
+            return true;
+        }
+    }
+}
+
+MasterFeedSettings& master_feed_settings() {
+    static MasterFeedSettings settings;
+    return settings;
+}
+
+// The feed: a producer thread scans tokens into blocks, the compare's thread
+// takes them in order. Blocks go round between a free list and a queue of
+// full ones, so memory stays at `blocks` blocks whatever the file's length.
+//
+// Invariants, under mu_ (check()):
+// - every block is in exactly one place: free_, full_, the consumer's cur_,
+//   or the producer's hands (at most one), so the count is always blocks;
+// - a block whose end is not More is the producer's last: it touches the
+//   stream no more once it handed that over (done_), and cur_ never goes
+//   back once it holds one;
+// - while handed_back_, the producer waits and the compare's thread alone
+//   reads the stream (the rest of a marker line too long for a block), and
+//   the block with that marker is the last queued;
+// - stop_ is set only by the compare's thread, which then joins; a producer
+//   that sees it leaves without touching the stream again.
+class MasterFeed {
+public:
+    MasterFeed(TextStream& s, size_t most, const MasterFeedSettings& settings)
+        : s_(s), scan_(s), most_(most), block_tokens_(std::max<size_t>(settings.block_tokens, 1)) {
+        const size_t n = std::max<size_t>(settings.blocks, 2);
+        // All memory first: once the thread runs, only a name's bytes may grow.
+        blocks_.reserve(n);
+        free_.reserve(n);
+        full_.assign(n, nullptr);
+        for (size_t i = 0; i < n; ++i) {
+            blocks_.push_back(std::make_unique<Block>());
+            blocks_.back()->tokens.reserve(block_tokens_);
+            blocks_.back()->bytes.reserve(block_tokens_ * 12);
+            free_.push_back(blocks_.back().get());
+        }
+    }
+    ~MasterFeed() { stop(); }
+
+    void start(Platform& platform) {
+        // Breaks are the compare's thread's: it is the one that acts on them.
+        platform.with_breaks_held([&] { thread_ = std::thread([this] { produce(); }); });
+    }
+
+    // The compare's thread: the next token; false at the end of the file.
+    bool take(MasterToken& t) {
+        while (!cur_ || at_ == cur_->tokens.size()) {
+            if (cur_ && cur_->end == End::EndOfFile) return false;
+            if (cur_ && cur_->end == End::NoMemory) throw std::bad_alloc();
+            next_block();
+        }
+        const Fed& f = cur_->tokens[at_++];
+        const char* b = cur_->bytes.data();
+        t.text = std::string_view(b + f.at, f.length);
+        t.kind = static_cast<MasterToken::Kind>(f.kind);
+        t.line_feeds = f.line_feeds;
+        t.rest_here = f.rest_here;
+        t.rest = f.rest_here ? std::string_view(b + f.at + f.length, f.rest_length) : std::string_view();
+        t.decimal_ok = f.decimal_ok;
+        t.mode_ok = f.mode_ok;
+        t.mode = f.mode;
+        t.decimal = f.decimal;
+        return true;
+    }
+
+    // The compare's thread read a marker line's rest itself: the stream goes back.
+    void rest_read() {
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            check();
+            if (!handed_back_) broken("the stream given back without being handed over");
+            handed_back_ = false;
+        }
+        to_producer_.notify_one();
+    }
+
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            stop_ = true;
+        }
+        to_producer_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    enum class End : uint8_t { More, EndOfFile, NoMemory };
+    struct Fed {
+        uint32_t at;
+        uint32_t rest_length;
+        uint32_t line_feeds;
+        uint16_t length;
+        uint16_t mode;
+        uint8_t kind;
+        bool rest_here, decimal_ok, mode_ok;
+        int64_t decimal;
+    };
+    struct Block {
+        std::vector<Fed> tokens;
+        std::string bytes;  // each token's text, a marker's rest after it
+        End end = End::More;
+    };
+
+    [[noreturn]] static void broken(const char* what) {
+        std::fprintf(stderr, "master feed invariant broken: %s\n", what);
+        std::abort();
+    }
+
+    void check() const {
+#if !defined(NDEBUG) || defined(TRAVO_CHECKS)
+        const size_t held = free_.size() + queued_ + (cur_ ? 1 : 0) + producing_;
+        if (held != blocks_.size()) broken("a block lost or in two places");
+        if (producing_ > 1) broken("the producer holds more than one block");
+        for (size_t i = 0; i < queued_; ++i) {
+            const Block* b = full_[(head_ + i) % full_.size()];
+            if (b->end != End::More && i + 1 != queued_) broken("a block queued after the last");
+            for (const Fed& f : b->tokens)
+                if (size_t{f.at} + f.length + (f.rest_here ? f.rest_length : 0) > b->bytes.size())
+                    broken("a token beyond its block's bytes");
+        }
+        if (cur_ && cur_->end != End::More && queued_ != 0) broken("a block after the last one taken");
+        if (handed_back_ && producing_ != 0) broken("the stream handed back while a block is being filled");
+        if ((queued_ > 0 && full_[(head_ + queued_ - 1) % full_.size()]->end != End::More) && !done_)
+            broken("the last block queued before the producer was done");
+#endif
+    }
+
+    void next_block() {
+        bool last = false;
+        {
+            std::unique_lock<std::mutex> lock(mu_);
+            check();
+            // The marker that handed the stream back ends the last block
+            // queued: past it, its rest must be read before any more come.
+            if (handed_back_ && queued_ == 0) broken("a block asked for while the stream is handed back");
+            if (cur_) {
+                free_.push_back(cur_);
+                cur_ = nullptr;
+                to_producer_.notify_one();
+            }
+            to_consumer_.wait(lock, [&] { return queued_ > 0; });
+            cur_ = full_[head_];
+            head_ = (head_ + 1) % full_.size();
+            --queued_;
+            at_ = 0;
+            last = cur_->end != End::More;
+            check();
+        }
+        // The producer leaves right after its last block: join it now, so
+        // that no thread outlives the reading of the file.
+        if (last && thread_.joinable()) thread_.join();
+    }
+
+public:
+    bool waits_for_room() {
+        std::lock_guard<std::mutex> lock(mu_);
+        return waiting_for_room_;
+    }
+
+private:
+
+    Block* wait_free() {
+        std::unique_lock<std::mutex> lock(mu_);
+        waiting_for_room_ = free_.empty();
+        to_producer_.wait(lock, [&] { return stop_ || !free_.empty(); });
+        waiting_for_room_ = false;
+        if (stop_) return nullptr;
+        Block* b = free_.back();
+        free_.pop_back();
+        producing_ = 1;
+        check();
+        return b;
+    }
+
+    // False when the feed was stopped meanwhile.
+    bool hand_over(Block* b, bool hand_back) {
+        std::unique_lock<std::mutex> lock(mu_);
+        full_[(head_ + queued_) % full_.size()] = b;
+        ++queued_;
+        producing_ = 0;
+        if (b->end != End::More) done_ = true;
+        handed_back_ = hand_back;
+        check();
+        to_consumer_.notify_one();
+        if (hand_back) to_producer_.wait(lock, [&] { return stop_ || !handed_back_; });
+        return !stop_;
+    }
+
+    void produce() {
+        Block* b = nullptr;
+        try {
+            for (;;) {
+                b = wait_free();
+                if (!b) return;
+                b->tokens.clear();
+                b->bytes.clear();
+                b->end = End::More;
+                bool hand_back = false;
+                MasterToken t;
+                while (b->tokens.size() < block_tokens_ && !hand_back) {
+                    if (!scan_.next(t, most_)) {
+                        b->end = End::EndOfFile;
+                        break;
+                    }
+                    Fed f{};
+                    f.at = static_cast<uint32_t>(b->bytes.size());
+                    f.length = static_cast<uint16_t>(t.text.size());
+                    f.line_feeds = t.line_feeds;
+                    f.kind = t.kind;
+                    f.decimal_ok = t.decimal_ok;
+                    f.mode_ok = t.mode_ok;
+                    f.mode = t.mode;
+                    f.decimal = t.decimal;
+                    b->bytes.append(t.text);
+                    if (t.kind == MasterToken::Marker) {
+                        std::string_view rest;
+                        f.rest_here = scan_.short_rest(rest, kRestMost);
+                        if (f.rest_here) {
+                            f.rest_length = static_cast<uint32_t>(rest.size());
+                            b->bytes.append(rest);
+                        }
+                        hand_back = !f.rest_here;
+                    }
+                    b->tokens.push_back(f);  // reserved: no allocation
+                }
+                const bool last = b->end != End::More;
+                Block* given = b;
+                b = nullptr;
+                if (!hand_over(given, hand_back) || last) return;
+            }
+        } catch (const std::bad_alloc&) {
+            // Raised on the compare's thread where it reaches this point,
+            // as if its own allocation had failed there.
+            if (b) {
+                b->end = End::NoMemory;
+                hand_over(b, false);
+            }
+        }
+    }
+
+    TextStream& s_;
+    MasterScanner scan_;
+    const size_t most_;
+    const size_t block_tokens_;
+    std::vector<std::unique_ptr<Block>> blocks_;
+
+    std::mutex mu_;
+    std::condition_variable to_producer_, to_consumer_;
+    std::vector<Block*> free_;
+    std::vector<Block*> full_;  // a ring of queued_ blocks from head_
+    size_t head_ = 0, queued_ = 0;
+    size_t producing_ = 0;
+    bool handed_back_ = false;
+    bool waiting_for_room_ = false;
+    bool done_ = false;
+    bool stop_ = false;
+
+    // The compare's thread alone.
+    Block* cur_ = nullptr;
+    size_t at_ = 0;
+    std::thread thread_;
+};
+
+MasterReader::MasterReader(TextStream& s, size_t most) : s_(s), scan_(s), most_(most) {}
+
+MasterReader::~MasterReader() { stop(); }
+
+bool MasterReader::next(MasterToken& t) {
+    if (has_back_) {
+        has_back_ = false;
+        t = back_;
+        return true;
+    }
+    return feed_ ? feed_->take(t) : scan_.next(t, most_);
+}
+
+void MasterReader::put_back(const MasterToken& t) {
+    back_ = t;
+    has_back_ = true;
+}
+
+void MasterReader::marker_rest(const MasterToken& t, std::string* out) {
+    if (t.rest_here) {
+        if (out) out->assign(t.rest);
+        return;
+    }
+    if (out)
+        s_.read_line(*out);
+    else
+        s_.skip_line();
+    if (feed_) feed_->rest_read();
+}
+
+bool MasterReader::start_feed(Platform& platform, const MasterFeedSettings& settings) {
+    if (feed_ || has_back_) return feeding();
+    try {
+        auto feed = std::make_unique<MasterFeed>(s_, most_, settings);
+        feed->start(platform);
+        feed_ = std::move(feed);
+    } catch (const std::bad_alloc&) {
+        // No room for the blocks: the file is read here, as without a thread.
+    } catch (const std::system_error&) {
+        // No thread to be had: the same.
+    }
+    return feeding();
+}
+
+bool MasterReader::feed_waits_for_room() const { return feed_ && feed_->waits_for_room(); }
+
+void MasterReader::stop() {
+    // Where the thread left the stream is no point of the listing: nothing
+    // reads it after this.
+    feed_.reset();
+    has_back_ = false;
+}
+
+}  // namespace travo
+
+namespace travo {
+void MasterReaderEnd::operator()(MasterReader* reader) const { delete reader; }
+}  // namespace travo
