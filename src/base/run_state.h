@@ -120,9 +120,6 @@ private:
     FileNode* list_;
 };
 
-// The record the break handler reaches; set first thing in a run.
-extern RunState* g_run_state;
-
 // "YES" for a non-zero flag, "NO " for zero.
 const char* yes_no(OptionFlags flag);
 

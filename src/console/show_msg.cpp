@@ -8,12 +8,12 @@
 namespace travo {
 
 void show_msg(RunState& rs, int slot, std::string_view text) {
-    Platform& p = *rs.platform;
+    Console& console = rs.platform->console();
     if (slot >= 0 && slot < 14) {
-        p.set_color(kSlots[slot].color);
-        p.set_cursor(kSlots[slot].col, kSlots[slot].row);
+        console.set_color(kSlots[slot].color);
+        console.set_cursor(kSlots[slot].col, kSlots[slot].row);
     }
-    if (!text.empty()) p.write_console(text);
+    if (!text.empty()) console.write_console(text);
 }
 
 void show_message(RunState& rs, int slot, std::string_view text) {

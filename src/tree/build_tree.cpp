@@ -20,7 +20,7 @@ FileNode* new_node(RunState& rs) {
 
 void build_tree(RunState& rs) {
     show_path(rs, SLOT_DIR, rs.cur_dir);
-    auto search = rs.platform->find_first(rs.cur_dir + "*.*", kListingMask);
+    auto search = rs.platform->files().find_first(rs.cur_dir + "*.*", kListingMask);
     FileNode* tail = rs.cur_list;
     // Told apart from an empty directory: the compare says it was not checked.
     tail->unread = search->failed();
