@@ -4,17 +4,21 @@
 #include "platform/dos/dos_traits.h"
 #include "platform/os2/os2_traits.h"
 #include "support/fake_platform.h"
+#include "support/screen_console.h"
 #include "support/screen_rows.h"
 
 namespace travo::test {
 namespace {
 
+// The box on a platform of the console alone: drawing it and writing into
+// it touch no file and nothing of the process.
 struct Box {
-    FakePlatform p;
+    ConsoleOnly only;
+    ScreenConsole& p = only.console;
     RunState rs;
-    explicit Box(const FormTraits& t = dos_traits()) : p(t) {
-        rs.platform = &p;
-        rs.form = &p.traits();
+    explicit Box(const FormTraits& t = dos_traits()) : only(t) {
+        rs.platform = &only.platform;
+        rs.form = &t;
         draw_status_box(rs);
     }
 };
@@ -109,8 +113,15 @@ TEST(ShowPath, CutsOrFillsToThirtyTwoCellsCountingCharacters) {
     EXPECT_EQ(slot_text(b.p, 17, 7, 34), "C:\\" + std::string(29, ' ') + " ║");
 }
 
+// The way back needs the files too: the start drive and directory.
 TEST(RestoreScreen, PutsBackDriveDirectoryWindowCursorAndColour) {
-    Box b;
+    struct {
+        FakePlatform p{dos_traits()};
+        RunState rs;
+    } b;
+    b.rs.platform = &b.p;
+    b.rs.form = &b.p.traits();
+    draw_status_box(b.rs);
     b.p.add_drive('D');
     b.p.add_dir("C:\\WORK");
     b.p.set_start('C', "\\WORK");

@@ -10,6 +10,7 @@
 #include "base/dos_path.h"
 #include "base/utf8_cells.h"
 #include "run/entry.h"
+#include "support/screen_console.h"
 
 namespace travo::test {
 
@@ -170,14 +171,7 @@ void FakePlatform::set_start(char drive, const std::string& dir) {
     drives_[current_].cwd = apply_parts({}, p.parts);
 }
 
-std::string FakePlatform::text_at(int col, int row, size_t cells) {
-    std::string s = screen.row_text(row);
-    size_t i = 0;
-    for (int c = 1; c < col; ++c) next_char(s, i);
-    size_t j = i;
-    for (size_t k = 0; k < cells && j < s.size(); ++k) next_char(s, j);
-    return s.substr(i, j - i);
-}
+std::string FakePlatform::text_at(int col, int row, size_t cells) { return screen_text(screen, col, row, cells); }
 
 std::unique_ptr<DirSearch> FakePlatform::find_first(const std::string& pattern, unsigned mask) {
     tick();
