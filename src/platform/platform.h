@@ -70,7 +70,8 @@ public:
 class BreakHandler {
 public:
     BreakHandler() = default;
-    // A handler that calls on_break(object, signal).
+    // A handler that calls OnBreak(object, signal); two are equal when they
+    // call one function on one object.
     template <class T, void (*OnBreak)(T&, int)>
     static BreakHandler bound(T& object) {
         return BreakHandler(&call<T, OnBreak>, &object);
@@ -228,8 +229,9 @@ public:
 };
 
 // The one object the core holds: the form's traits and its three facets.
-// A test double gives only the facets its test needs; a run that reaches a
-// facet it was not given aborts.
+// The forms implement all three and pass themselves for each; a test double
+// gives only the facets its test needs, and a run that reaches a facet it
+// was not given aborts.
 class Platform {
 public:
     Platform(const FormTraits& traits, Files* files, Console* console, Process* process)
