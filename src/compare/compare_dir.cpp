@@ -36,7 +36,7 @@ bool is_working_file(RunState& rs, const FileNode& node) {
         std::string name = node.name;
         shade_to_blanks(name);
         const std::string here = std::string(node.dir_path) + name;
-        return equal_fold(here, path) || rs.platform->same_file(here, path);
+        return equal_fold(here, path) || rs.platform->files().same_file(here, path);
     };
     return is(rs.temp_master_name, rs.work_master_path) ||
            ((rs.options & OPT_NO_OUTPUT) && is(rs.temp_output_name, rs.output_path));
@@ -174,8 +174,8 @@ void compare_dir(RunState& rs, const std::string& dir, FileNode*& kept) {
             // Present, but hidden by a name equal to it but for case that
             // came since: the report can only call it missing; the user is
             // told why.
-            if (counts && rs.platform->hidden_by_case_twin(dir + name))
-                rs.platform->tell_user(dir + name + ": reported missing, hidden by a name equal but for case");
+            if (counts && rs.platform->files().hidden_by_case_twin(dir + name))
+                rs.platform->process().tell_user(dir + name + ": reported missing, hidden by a name equal but for case");
             if (nested) changes = report_missing_subtree(rs, enter_recorded_dir(rs, dir, name), changes);
         }
     }

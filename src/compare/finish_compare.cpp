@@ -25,7 +25,7 @@ namespace {
 // and a master file that every time mismatch says was written under
 // another time zone.
 void tell_unchecked(RunState& rs) {
-    Platform& p = *rs.platform;
+    Process& p = rs.platform->process();
     if (rs.unreadable > 0)
         p.tell_user(format_text("%ld director%s could not be read: what the master file records there is reported "
                                 "missing, and nothing there was checked",
@@ -45,15 +45,15 @@ bool within_limit(RunState& rs, std::optional<long> limit) {
     remove_extras(rs, rs.tree_root, RemovalPass::Count, &would);
     if (would <= *limit) return true;
     write_report(rs, format_text("\nExtras not removed: more than %ld extras.\n", *limit));
-    rs.platform->tell_user(format_text("option R removed nothing: %ld extras would go, more than %s", would,
-                                       rs.platform->removal_limit_text(*limit).c_str()));
+    rs.platform->process().tell_user(format_text("option R removed nothing: %ld extras would go, more than %s", would,
+                                                 rs.platform->process().removal_limit_text(*limit).c_str()));
     return false;
 }
 }  // namespace
 
 void finish_compare(RunState& rs) {
     if ((rs.options & OPT_REMOVE) && rs.extras != 0) {
-        const std::optional<long> limit = rs.platform->removal_limit();
+        const std::optional<long> limit = rs.platform->process().removal_limit();
         if (!rs.master_whole) {
             // A master file cut short would delete everything recorded after the cut.
             write_report(rs, "\nExtras not removed: master file ended prematurely.\n");
@@ -61,7 +61,7 @@ void finish_compare(RunState& rs) {
             const RemovalPass pass = limit && *limit == 0 ? RemovalPass::DryRun : RemovalPass::Remove;
             // What was there, unchanged, when the master file was written
             // was left out of it by a rule, not added since.
-            rs.platform->keep_entries_older_than(rs.master_path);
+            rs.platform->files().keep_entries_older_than(rs.master_path);
             show_message(rs, SLOT_NOTICE, pass == RemovalPass::DryRun ? "Listing extra files and directories..."
                                                                       : "Removing extra files and directories...");
             write_report(rs, "\n");
@@ -69,8 +69,8 @@ void finish_compare(RunState& rs) {
             if (!rs.output_fp->sync()) fatal_cleanup(rs, "ERROR - Unable to write output file.");
             remove_extras(rs, rs.tree_root, pass);
             if (pass == RemovalPass::DryRun)
-                rs.platform->tell_user(rs.platform->removal_limit_text(0) +
-                                       ": nothing removed; the report lists what would go");
+                rs.platform->process().tell_user(rs.platform->process().removal_limit_text(0) +
+                                                 ": nothing removed; the report lists what would go");
         }
     }
     write_summary(rs);
@@ -87,7 +87,7 @@ void finish_compare(RunState& rs) {
             close_report(rs);
         } else {
             show_message(rs, SLOT_ALERT, "Compare completed, hit a key for changes. ");
-            rs.platform->read_key();
+            rs.platform->console().read_key();
             view_output(rs);
         }
     }
@@ -128,7 +128,7 @@ void write_outcome(RunState& rs, Removal r, bool directory, const std::string& p
 // another copy of the master file: comparing with a copy never deletes the
 // original kept in the tree.
 const char* run_file_kept(RunState& rs, const FileNode& n, const std::string& path) {
-    Platform& p = *rs.platform;
+    Files& p = rs.platform->files();
     if (p.same_file(path, rs.output_path)) return " (the report being written)";
     if (p.same_file(path, rs.master_path)) return " (the master file)";
     if (n.size == rs.master_size && p.same_bytes(path, rs.master_path)) return " (the master file)";
@@ -137,7 +137,7 @@ const char* run_file_kept(RunState& rs, const FileNode& n, const std::string& pa
 }  // namespace
 
 void remove_extras(RunState& rs, FileNode* head, RemovalPass pass, Count* would) {
-    Platform& p = *rs.platform;
+    Files& p = rs.platform->files();
     const bool act = pass == RemovalPass::Remove;
     const bool tell = pass != RemovalPass::Count;
     for (FileNode* n = head->next; n; n = n->next) {
@@ -196,15 +196,15 @@ void remove_extras(RunState& rs, FileNode* head, RemovalPass pass, Count* would)
 
 void view_output(RunState& rs) {
     Platform& p = *rs.platform;
-    p.set_window(1, 1, 80, 25);
-    p.set_color(rs.saved_attr);
-    p.clear_screen();
+    p.console().set_window(1, 1, 80, 25);
+    p.console().set_color(rs.saved_attr);
+    p.console().clear_screen();
     std::string command = "TYPE " + command_operand(rs.output_path);
     // Measured on the open file: what the stream still holds is not counted.
     int64_t length = rs.output_fp->length();
     if (length <= kPagedUpTo) command += " | MORE";
     close_report(rs);
-    p.run_command(command);
+    p.process().run_command(command);
 }
 
 }  // namespace travo

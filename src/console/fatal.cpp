@@ -13,24 +13,24 @@ void discard_new_master(RunState& rs) {
     if (rs.new_master_path.empty()) return;
     rs.master_reader.reset();
     rs.master_fp.reset();
-    rs.platform->delete_file(rs.new_master_path);
+    rs.platform->files().delete_file(rs.new_master_path);
 }
 }  // namespace
 
 void fatal(RunState& rs, std::string_view message) {
     discard_new_master(rs);
     show_message(rs, SLOT_ALERT, message);
-    rs.platform->report_failure(message);
-    rs.platform->tone();
+    rs.platform->process().report_failure(message);
+    rs.platform->console().tone();
     restore_screen(rs);
     end_run(*rs.platform, 1);
 }
 
 void delete_working_files(RunState& rs) {
-    Platform& p = *rs.platform;
+    Files& files = rs.platform->files();
     if (!rs.work_master_path.empty() && !equal_fold(rs.work_master_path, rs.master_path))
-        p.delete_file(rs.work_master_path);
-    if ((rs.options & OPT_NO_OUTPUT) && !rs.temp_output_name.empty()) p.delete_file(rs.output_path);
+        files.delete_file(rs.work_master_path);
+    if ((rs.options & OPT_NO_OUTPUT) && !rs.temp_output_name.empty()) files.delete_file(rs.output_path);
 }
 
 void fatal_cleanup(RunState& rs, std::string_view message) {

@@ -83,15 +83,16 @@ std::string second_page() {
 
 void show_help(RunState& rs) {
     Platform& p = *rs.platform;
-    p.clear_screen();
-    p.write_stdout(first_page(rs, true));
-    p.read_key();
-    p.clear_screen();
-    p.write_stdout(second_page());
+    p.console().clear_screen();
+    p.process().write_stdout(first_page(rs, true));
+    p.console().read_key();
+    p.console().clear_screen();
+    p.process().write_stdout(second_page());
 }
 
 void print_help(RunState& rs) {
-    rs.platform->write_stdout(first_page(rs, false) + second_page() + rs.platform->platform_help());
+    Process& process = rs.platform->process();
+    process.write_stdout(first_page(rs, false) + second_page() + process.platform_help());
 }
 
 }  // namespace travo

@@ -4,10 +4,9 @@
 
 namespace travo {
 
-void on_interrupt(int) {
-    RunState& rs = *g_run_state;
+void on_interrupt(RunState& rs, int) {
     // A further break during the clean-up is not delivered.
-    rs.platform->ignore_break();
+    rs.platform->process().ignore_break();
     fatal_cleanup(rs, "INTERRUPT - Program aborted.");
 }
 

@@ -9,11 +9,11 @@ void restore_screen(RunState& rs) {
     rs.master_reader.reset();
     rs.master_fp.reset();
     rs.output_fp.reset();
-    p.select_drive(rs.start_drive);
-    p.change_dir(rs.start_dir);
-    p.set_window(1, 1, 80, 25);
-    p.set_cursor(1, 23);
-    p.set_color(rs.saved_attr);
+    p.files().select_drive(rs.start_drive);
+    p.files().change_dir(rs.start_dir);
+    p.console().set_window(1, 1, 80, 25);
+    p.console().set_cursor(1, 23);
+    p.console().set_color(rs.saved_attr);
 }
 
 }  // namespace travo

@@ -14,12 +14,12 @@ constexpr int64_t kRedrawMs = 50;
 constexpr unsigned kClockEvery = 64;
 
 void draw(RunState& rs, int slot, std::string_view text) {
-    Platform& p = *rs.platform;
+    Console& console = rs.platform->console();
     if (slot >= 0 && slot < 14) {
-        p.set_color(kSlots[slot].color);
-        p.set_cursor(kSlots[slot].col, kSlots[slot].row);
+        console.set_color(kSlots[slot].color);
+        console.set_cursor(kSlots[slot].col, kSlots[slot].row);
     }
-    if (!text.empty()) p.write_console(text);
+    if (!text.empty()) console.write_console(text);
 }
 
 void draw_count(RunState& rs, int slot, Count value) {
@@ -32,14 +32,14 @@ void draw_count(RunState& rs, int slot, Count value) {
 // clock, as every value is then drawn at once.
 bool paced(RunState& rs) {
     BoxPending& b = rs.box;
-    if (b.clock == 0) b.clock = rs.platform->monotonic_ms() < 0 ? -1 : 1;
+    if (b.clock == 0) b.clock = rs.platform->console().monotonic_ms() < 0 ? -1 : 1;
     return b.clock > 0;
 }
 
 bool redraw_due(RunState& rs) {
     BoxPending& b = rs.box;
     if (++b.calls % kClockEvery != 0) return false;
-    const int64_t now = rs.platform->monotonic_ms();
+    const int64_t now = rs.platform->console().monotonic_ms();
     if (now - b.drawn_ms < kRedrawMs) return false;
     b.drawn_ms = now;
     return true;

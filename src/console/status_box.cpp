@@ -25,22 +25,22 @@ std::string border(const char* left, const char* right) {
     return s + right + "\r\n";
 }
 
-void label_at(Platform& p, int col, int row, const char* text) {
-    p.set_cursor(col, row);
-    p.write_console(text);
+void label_at(Console& console, int col, int row, const char* text) {
+    console.set_cursor(col, row);
+    console.write_console(text);
 }
 }  // namespace
 
 void draw_status_box(RunState& rs) {
-    Platform& p = *rs.platform;
+    Console& console = rs.platform->console();
     char title[64];
     std::snprintf(title, sizeof title, "%15sTRAVO V%s %s%15s", "", kVersion, rs.traits().tag, "");
-    p.clear_screen();
+    console.clear_screen();
     // Two columns wider and a row deeper than the box: no line wraps and the
     // last line end does not scroll.
-    p.set_window(15, 5, 66, 20);
-    int replaced = p.color();
-    p.set_color(COLOR_LIGHT_CYAN);
+    console.set_window(15, 5, 66, 20);
+    int replaced = console.color();
+    console.set_color(COLOR_LIGHT_CYAN);
     rs.saved_attr = rs.traits().saved_attr_replaced ? replaced : COLOR_LIGHT_GREY;
     const std::string blank(kInner, ' ');
     std::string box = border("╔", "╗");
@@ -58,31 +58,32 @@ void draw_status_box(RunState& rs) {
     box += framed(blank);
     box += framed(blank);
     box += border("╚", "╝");
-    p.write_console(box);
-    p.set_window(15, 5, 63, 19);
+    console.write_console(box);
+    console.set_window(15, 5, 63, 19);
 }
 
 void show_create_labels(RunState& rs) {
-    Platform& p = *rs.platform;
-    p.set_color(COLOR_LIGHT_CYAN);
-    label_at(p, 3, 9, "Include list(s) :");
-    label_at(p, 27, 9, "Exclude list(s) :");
-    label_at(p, 10, 13, "Items :");
+    Console& console = rs.platform->console();
+    console.set_color(COLOR_LIGHT_CYAN);
+    label_at(console, 3, 9, "Include list(s) :");
+    label_at(console, 27, 9, "Exclude list(s) :");
+    label_at(console, 10, 13, "Items :");
     show_msg(rs, SLOT_ITEMS, "  0");
 }
 
 void show_compare_labels(RunState& rs) {
-    Platform& p = *rs.platform;
-    p.set_color(COLOR_LIGHT_CYAN);
-    label_at(p, 3, 9, "Output file :");
-    label_at(p, 10, 13, "Items :");
-    label_at(p, 27, 13, "Matches :");
-    label_at(p, 3, 14, "Missing :");
-    label_at(p, 18, 14, "Miscompares :");
-    label_at(p, 37, 14, "Extras :");
+    Console& console = rs.platform->console();
+    console.set_color(COLOR_LIGHT_CYAN);
+    label_at(console, 3, 9, "Output file :");
+    label_at(console, 10, 13, "Items :");
+    label_at(console, 27, 13, "Matches :");
+    label_at(console, 3, 14, "Missing :");
+    label_at(console, 18, 14, "Miscompares :");
+    label_at(console, 37, 14, "Extras :");
     // Every first count is light green, also those that later turn red.
-    p.set_color(COLOR_LIGHT_GREEN);
-    for (int slot = SLOT_ITEMS; slot <= SLOT_EXTRAS; ++slot) label_at(p, kSlots[slot].col, kSlots[slot].row, "  0");
+    console.set_color(COLOR_LIGHT_GREEN);
+    for (int slot = SLOT_ITEMS; slot <= SLOT_EXTRAS; ++slot)
+        label_at(console, kSlots[slot].col, kSlots[slot].row, "  0");
 }
 
 }  // namespace travo

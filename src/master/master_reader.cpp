@@ -175,7 +175,7 @@ public:
 
     void start(Platform& platform) {
         // Breaks are the compare's thread's: it is the one that acts on them.
-        platform.with_breaks_held([&] { thread_ = std::thread([this] { produce(); }); });
+        platform.process().with_breaks_held([&] { thread_ = std::thread([this] { produce(); }); });
     }
 
     // The compare's thread: the next token; false at the end of the file.

@@ -16,7 +16,7 @@ void check_written(RunState& rs) {
 
 void write_dir_entries(RunState& rs, const std::string& dir) {
     show_path(rs, SLOT_DIR, dir);
-    auto search = rs.platform->find_first(dir + "*.*", kListingMask);
+    auto search = rs.platform->files().find_first(dir + "*.*", kListingMask);
     // An unread directory recorded as empty would make its content extra to
     // the next compare: the create fails, and the old master file stays.
     if (search->failed()) fatal(rs, "ERROR - Unable to read directory.");
@@ -40,7 +40,7 @@ void write_dir_entries(RunState& rs, const std::string& dir) {
         // Only a file whole on disk, in the master file's place, is ready.
         if (!rs.master_fp->close()) fatal(rs, "ERROR - Unable to create master file.");
         rs.master_fp.reset();
-        if (rs.platform->replace_file(rs.new_master_path, rs.master_path) != 0)
+        if (!rs.platform->files().replace_file(rs.new_master_path, rs.master_path))
             fatal(rs, "ERROR - Unable to create master file.");
         rs.new_master_path.clear();
         show_message(rs, SLOT_STATUS, "Master file ready.");

@@ -5,7 +5,7 @@
 namespace travo {
 
 void end_run(Platform& platform, int status) {
-    platform.exit_process(status);
+    platform.process().exit_process(status);
     std::abort();  // an exit service that returns is a broken platform
 }
 

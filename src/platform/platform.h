@@ -1,9 +1,11 @@
 // The one interface through which the core reaches everything outside the
-// process. Its real implementations are the DOS and OS/2 forms over the POSIX
-// host; core tests use an in-memory double.
+// process, in three facets: files and directories, the console, the process.
+// Its real implementations are the DOS and OS/2 forms over the POSIX host;
+// core tests use in-memory doubles, each of only the facets its test needs.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -64,22 +66,51 @@ public:
     virtual bool failed() const { return false; }
 };
 
-using BreakHandler = void (*)(int);
-
-class Platform {
+// What a break runs, with the object it acts on: the platform hands the
+// object back at each break, so the core keeps no global for it.
+class BreakHandler {
 public:
-    virtual ~Platform() = default;
-    virtual const FormTraits& traits() const = 0;
+    BreakHandler() = default;
+    // A handler that calls OnBreak(object, signal); two are equal when they
+    // call one function on one object.
+    template <class T, void (*OnBreak)(T&, int)>
+    static BreakHandler bound(T& object) {
+        return BreakHandler(&call<T, OnBreak>, &object);
+    }
+    void operator()(int signal) const { run_(context_, signal); }
+    explicit operator bool() const { return run_ != nullptr; }
+    bool operator==(const BreakHandler&) const = default;
 
-    // Directory search; a search that cannot start yields no entries.
+private:
+    using Run = void (*)(void* context, int signal);
+    BreakHandler(Run run, void* context) : run_(run), context_(context) {}
+    template <class T, void (*OnBreak)(T&, int)>
+    static void call(void* context, int signal) {
+        OnBreak(*static_cast<T*>(context), signal);
+    }
+    Run run_ = nullptr;
+    void* context_ = nullptr;
+};
+
+// Files and directories, on the drives of the form.
+// Failure: an operation that can fail says so by a result that tests false:
+// false, an empty optional, a null pointer. A question (same_file,
+// file_exists, ...) answers false also when it cannot be told. The removals
+// below a root tell what became of the entry, as the report names each.
+class Files {
+public:
+    virtual ~Files() = default;
+
+    // Directory search; a search that cannot start yields no entries and
+    // tells failed().
     virtual std::unique_ptr<DirSearch> find_first(const std::string& pattern, unsigned mask) = 0;
-    // Volume label of the current drive; nullopt when it cannot be read.
+    // Volume label of the current drive.
     virtual std::optional<std::string> volume_label() = 0;
 
-    // Drives in the form's numbering; 0 = done for the int results.
+    // Drives in the form's numbering.
     virtual int current_drive() = 0;
-    virtual int select_drive(int drive) = 0;
-    virtual int change_dir(const std::string& path) = 0;
+    virtual bool select_drive(int drive) = 0;
+    virtual bool change_dir(const std::string& path) = 0;
     virtual std::string current_dir() = 0;
     // False when the start directory is not the working directory: only the
     // part of it above a name the build cannot hold, or, when no drive holds
@@ -102,8 +133,8 @@ public:
     virtual uint64_t file_id(const std::string& path) = 0;
     // Whether anything exists under the path, readable or not.
     virtual bool file_exists(const std::string& path) = 0;
-    virtual int delete_file(const std::string& path) = 0;
-    virtual int remove_dir(const std::string& path) = 0;
+    virtual bool delete_file(const std::string& path) = 0;
+    virtual bool remove_dir(const std::string& path) = 0;
     // The same for an entry of a searched tree: `relative` is its path below
     // the directory `root`, components separated by backslashes. Nothing
     // outside root can be deleted, whatever relative holds. A file goes only
@@ -117,71 +148,121 @@ public:
     // of it, not the user's work. False when that time cannot be read;
     // every removal then keeps its entry.
     virtual bool keep_entries_older_than(const std::string& path) = 0;
-    // The most extras option R may remove, when the user set one.
-    virtual std::optional<long> removal_limit() { return std::nullopt; }
-    // How the user set that limit, for the lines that tell what it did.
-    virtual std::string removal_limit_text(long limit) { return "TRAVO_MAX_REMOVE=" + std::to_string(limit); }
     // Whether a name the form does not list at this path is left out only
     // because another spelling of it, equal but for case, stands beside it.
     virtual bool hidden_by_case_twin(const std::string& path) {
         (void)path;
         return false;
     }
-    // A line for the user where the report is not seen (standard error).
-    virtual void tell_user(std::string_view line) = 0;
-    // A listed name the master file cannot carry was left out; the user is
-    // told how many names a run did not check.
-    virtual void note_skipped_name() = 0;
     // A free name in the current directory of the current drive, made by
-    // the form's rule and reserved there; nullopt when none is free.
+    // the form's rule and reserved there; empty when none is free.
     virtual std::optional<std::string> unique_name() = 0;
     // A file is rewritten by writing a new one beside it and putting that in
     // its place only once it is whole, so that a run that dies on the way
     // leaves the old file as it was.
     // The new one: an empty file in the directory of `path`, under a free
     // name by the form's rule, reserved there like the working files; its
-    // path. nullopt when `path` may not be written (a link, a read-only file,
+    // path. Empty when `path` may not be written (a link, a read-only file,
     // no regular file) or no name can be made.
     virtual std::optional<std::string> reserve_replacement(const std::string& path) = 0;
     // Puts the reserved file `fresh`, written and closed, in the place of
     // `path` in one step, with the permission bits of the file it replaces.
-    // 0 = done; otherwise `path` is as it was and `fresh` is still there.
-    virtual int replace_file(const std::string& fresh, const std::string& path) = 0;
+    // On failure `path` is as it was and `fresh` is still there.
+    virtual bool replace_file(const std::string& fresh, const std::string& path) = 0;
+    // Tells nothing, as a copy by the DOS command cannot: the copy is read
+    // back to know.
     virtual void copy_file(const std::string& from, const std::string& to) = 0;
-    virtual void run_command(const std::string& command) = 0;
-    // nullptr when the file cannot be opened.
     virtual std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) = 0;
+};
 
-    virtual void tone() = 0;
-    // Runs `start`, which starts a thread of the core's own, so that the
-    // thread takes no break: a break must reach the thread that acts on it.
-    virtual void with_breaks_held(const std::function<void()>& start) { start(); }
-    virtual int install_break(BreakHandler handler) = 0;
-    virtual void ignore_break() = 0;
-    virtual void read_key() = 0;
-    virtual std::tm local_now() = 0;
-    // Milliseconds of a clock that only goes forward, which paces the
-    // status box; -1 where there is none: every value is then drawn.
-    virtual int64_t monotonic_ms() { return -1; }
-    virtual void write_stdout(std::string_view text) = 0;
-    // A page of help on how this platform stands in for the system (drives,
-    // paths), printed after the help pages; empty where there is none.
-    virtual std::string platform_help() { return {}; }
-    // The message a run ends with on failure or a break, unpadded, for where
-    // the screen may not be seen.
-    virtual void report_failure(std::string_view message) = 0;
+// The console screen, the keyboard and the speaker: 1-based cells, column
+// first.
+// Failure: none is told. What the console cannot show is lost, and a key
+// wait where no key can come returns at once.
+class Console {
+public:
+    virtual ~Console() = default;
 
-    // Console: 1-based cells, column first.
     virtual void set_window(int left, int top, int right, int bottom) = 0;
     virtual void set_cursor(int col, int row) = 0;
     virtual void set_color(int color) = 0;
     virtual int color() = 0;
     virtual void write_console(std::string_view text) = 0;
     virtual void clear_screen() = 0;
+    virtual void read_key() = 0;
+    virtual void tone() = 0;
+    // Milliseconds of a clock that only goes forward, which paces what the
+    // screen shows; -1 where there is none: every value is then drawn.
+    virtual int64_t monotonic_ms() { return -1; }
+};
 
+// The process: its clock, the commands it runs, its standard output and
+// error, what the user set for it, the break and the exit.
+// Failure: only install_break can fail; it returns true when done. A line
+// that cannot be written is lost.
+class Process {
+public:
+    virtual ~Process() = default;
+
+    virtual std::tm local_now() = 0;
+    virtual void run_command(const std::string& command) = 0;
+    virtual void write_stdout(std::string_view text) = 0;
+    // A line for the user where the report is not seen (standard error).
+    virtual void tell_user(std::string_view line) = 0;
+    // A listed name the master file cannot carry was left out; the user is
+    // told how many names a run did not check.
+    virtual void note_skipped_name() = 0;
+    // The message a run ends with on failure or a break, unpadded, for where
+    // the screen may not be seen.
+    virtual void report_failure(std::string_view message) = 0;
+    // A page of help on how this platform stands in for the system (drives,
+    // paths), printed after the help pages; empty where there is none.
+    virtual std::string platform_help() { return {}; }
+    // The most extras option R may remove, when the user set one.
+    virtual std::optional<long> removal_limit() { return std::nullopt; }
+    // How the user set that limit, for the lines that tell what it did.
+    virtual std::string removal_limit_text(long limit) { return "TRAVO_MAX_REMOVE=" + std::to_string(limit); }
+
+    // The handler runs at the first platform call after a break, never
+    // inside the signal's own handler.
+    virtual bool install_break(BreakHandler handler) = 0;
+    // Runs `start`, which starts a thread of the core's own, so that the
+    // thread takes no break: a break must reach the thread that acts on it.
+    virtual void with_breaks_held(const std::function<void()>& start) { start(); }
+    virtual void ignore_break() = 0;
     // Ends the process; a test double may end the run in another way, but
     // never returns.
     [[noreturn]] virtual void exit_process(int status) = 0;
+};
+
+// The one object the core holds: the form's traits and its three facets.
+// The forms implement all three and pass themselves for each; a test double
+// gives only the facets its test needs, and a run that reaches a facet it
+// was not given aborts.
+class Platform {
+public:
+    Platform(const FormTraits& traits, Files* files, Console* console, Process* process)
+        : form_(traits), files_(files), console_(console), process_(process) {}
+    virtual ~Platform() = default;
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+
+    const FormTraits& traits() const { return form_; }
+    Files& files() const { return given(files_); }
+    Console& console() const { return given(console_); }
+    Process& process() const { return given(process_); }
+
+private:
+    template <class Facet>
+    static Facet& given(Facet* facet) {
+        if (!facet) std::abort();
+        return *facet;
+    }
+
+    const FormTraits& form_;
+    Files* files_;
+    Console* console_;
+    Process* process_;
 };
 
 // Ends the run through the platform's exit service.

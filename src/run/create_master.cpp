@@ -19,21 +19,21 @@ std::string header_line(OptionFlags o) {
 }  // namespace
 
 void create_master(RunState& rs) {
-    Platform& p = *rs.platform;
+    Files& files = rs.platform->files();
     show_msg(rs, SLOT_INCLUDE, yes_no(rs.options & OPT_INCLUDE));
     show_msg(rs, SLOT_EXCLUDE, yes_no(rs.options & (OPT_EXCLUDE | OPT_EXCLUDE_DIRS)));
     resolve_paths(rs);
     // N asks whether the file is there, not whether it can be read: one that
     // cannot be read is not overwritten either.
-    if ((rs.options & OPT_NO_UPDATE) && p.file_exists(rs.master_path)) {
+    if ((rs.options & OPT_NO_UPDATE) && files.file_exists(rs.master_path)) {
         show_message(rs, SLOT_STATUS, "Master file already exists.");
         rs.exit_status = 4;
     } else {
         // Written beside the old master file, which stays as it is until the
         // new one is whole (write_dir_entries puts it in place).
-        if (auto fresh = p.reserve_replacement(rs.master_path)) {
+        if (auto fresh = files.reserve_replacement(rs.master_path)) {
             rs.new_master_path = *fresh;
-            rs.master_fp = p.open_text(rs.new_master_path, OpenMode::Write);
+            rs.master_fp = files.open_text(rs.new_master_path, OpenMode::Write);
         }
         if (!rs.master_fp) fatal(rs, "ERROR - Unable to create master file.");
         show_message(rs, SLOT_STATUS, "Creating/updating master file...");
@@ -43,7 +43,7 @@ void create_master(RunState& rs) {
         rs.exit_status = 3;
     }
     restore_screen(rs);
-    end_run(p, rs.exit_status);
+    end_run(*rs.platform, rs.exit_status);
 }
 
 }  // namespace travo

@@ -15,8 +15,6 @@
 
 namespace travo {
 
-RunState* g_run_state = nullptr;
-
 const char* yes_no(OptionFlags flag) { return flag ? "YES" : "NO "; }
 
 namespace {
@@ -45,8 +43,8 @@ void init_run_state(RunState& rs) {
         check_alloc(rs, *head);
         new (*head) PatternNode{};
     }
-    rs.start_drive = p.current_drive();
-    rs.start_dir = p.current_dir();
+    rs.start_drive = p.files().current_drive();
+    rs.start_dir = p.files().current_dir();
     rs.fast_drive = 0;
     rs.options = 0;
     rs.items = rs.matches = rs.miscompares = rs.missing = rs.extras = 0;
@@ -59,7 +57,7 @@ size_t read_option_argument(RunState& rs, std::vector<std::string>& args) {
         // them ("/var", "/srv/data"), or M ("/tmp", "/home"). One that
         // exists, asked before the case changes, tells it apart from the
         // letters as they are written ("/SDTA", "/S/D/T"), which name none.
-        if (rs.platform->names_host_path(args[0]))
+        if (rs.platform->files().names_host_path(args[0]))
             fatal(rs, "ERROR - Option argument is a Linux path.");
         make_upper(args[0]);
         parse_options(rs, args[0]);
@@ -123,12 +121,13 @@ private:
         end_run(platform, rs.exit_status);
     }
     if (args.size() == 1 && args[0] == "--version") {
-        platform.write_stdout(std::string(rs.traits().program) + " " + kVersion + "\n");
+        platform.process().write_stdout(std::string(rs.traits().program) + " " + kVersion + "\n");
         end_run(platform, rs.exit_status);
     }
     draw_status_box(rs);
     // Every run that draws the box takes the break, so every break cleans up.
-    if (platform.install_break(on_interrupt) == -1) fatal(rs, "ERROR - Unable to set signal handler.");
+    if (!platform.process().install_break(BreakHandler::bound<RunState, on_interrupt>(rs)))
+        fatal(rs, "ERROR - Unable to set signal handler.");
     size_t first = read_option_argument(rs, args);
     read_paths(rs, args, first);
     if (rs.options & OPT_CREATE) {
@@ -147,7 +146,6 @@ namespace {
 // ends here as an allocation that failed.
 template <class Body>
 [[noreturn]] void guarded(RunState& rs, Platform& platform, Body body) {
-    g_run_state = &rs;
     rs.platform = &platform;
     rs.form = &platform.traits();
     static Reserve reserve;

@@ -12,10 +12,10 @@ int number_of(const RunState& rs, char letter) { return letter - 'A' + rs.traits
 
 // A reserved name in the fast drive's root, where the working file goes.
 std::string temp_name_on_fast_drive(RunState& rs) {
-    Platform& p = *rs.platform;
+    Files& files = rs.platform->files();
     std::string root = std::string(1, rs.fast_drive) + ":\\";
     std::optional<std::string> name;
-    if (p.change_dir(root) == 0) name = p.unique_name();
+    if (files.change_dir(root)) name = files.unique_name();
     if (!name || name->size() >= rs.traits().temp_name_size)
         fatal_cleanup(rs, "ERROR - Unable to open temporary file.");
     return *name;
@@ -23,25 +23,25 @@ std::string temp_name_on_fast_drive(RunState& rs) {
 }  // namespace
 
 char choose_fast_drive(RunState& rs, char letter) {
-    Platform& p = *rs.platform;
+    Files& files = rs.platform->files();
     if (letter) {
         std::string root = std::string(1, letter) + ":\\";
-        if (letter < 'A' || letter > 'Z' || p.change_dir(root) != 0) fatal(rs, "ERROR - Invalid fast drive.");
-        p.select_drive(number_of(rs, letter));
+        if (letter < 'A' || letter > 'Z' || !files.change_dir(root)) fatal(rs, "ERROR - Invalid fast drive.");
+        files.select_drive(number_of(rs, letter));
         return letter;
     }
     for (char d = 'D'; d <= 'Z'; ++d) {
-        if (p.select_drive(number_of(rs, d)) != 0) continue;
-        auto label = p.volume_label();
+        if (!files.select_drive(number_of(rs, d))) continue;
+        auto label = files.volume_label();
         if (label && label->find("RAMKO") != std::string::npos) return d;
     }
-    p.select_drive(number_of(rs, 'C'));
+    files.select_drive(number_of(rs, 'C'));
     return 'C';
 }
 
 void open_master(RunState& rs) {
-    Platform& p = *rs.platform;
-    auto probe = p.open_text(rs.master_path, OpenMode::Read);
+    Files& files = rs.platform->files();
+    auto probe = files.open_text(rs.master_path, OpenMode::Read);
     if (!probe) fatal(rs, "ERROR - Unable to open master file.");
     const int64_t length = probe->length();
     probe.reset();
@@ -54,13 +54,13 @@ void open_master(RunState& rs) {
     // Each form copies its own way; what an interpreter prints lands in the
     // master file's slot, which is shown again after.
     show_msg(rs, SLOT_MASTER, "");
-    p.copy_file(rs.master_path, rs.work_master_path);
+    files.copy_file(rs.master_path, rs.work_master_path);
     show_msg(rs, SLOT_MASTER, std::string(30, ' '));
     show_path(rs, SLOT_MASTER, rs.master_path);
     // A copy that could not be carried out leaves the reserved name empty or
     // cut short, which would read as a damaged or a shorter master file.
     if (length >= 0) {
-        auto copy = p.open_text(rs.work_master_path, OpenMode::Read);
+        auto copy = files.open_text(rs.work_master_path, OpenMode::Read);
         if (!copy || copy->length() != length) fatal_cleanup(rs, "ERROR - Unable to open temporary file.");
     }
 }

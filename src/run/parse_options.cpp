@@ -8,7 +8,7 @@
 namespace travo {
 
 void parse_options(RunState& rs, const std::string& text) {
-    Platform& p = *rs.platform;
+    Console& console = rs.platform->console();
     auto has = [&](char letter) { return text.find(letter) != std::string::npos; };
     if (has('M')) {
         show_create_labels(rs);
@@ -21,7 +21,7 @@ void parse_options(RunState& rs, const std::string& text) {
         }
         if (has('N')) {
             rs.options |= OPT_NO_UPDATE;
-            p.write_console(", no update");
+            console.write_console(", no update");
         }
         return;
     }
@@ -42,7 +42,7 @@ void parse_options(RunState& rs, const std::string& text) {
         // E counts only beside D or T, which are tested before it.
         if (l.bit == OPT_EXCLUDE_DS && !(rs.options & (OPT_DATE | OPT_TIME))) continue;
         rs.options |= l.bit;
-        if (l.word) p.write_console(l.word);
+        if (l.word) console.write_console(l.word);
     }
     if (!(rs.options & OPT_ANY_PROPERTY)) {
         show_msg(rs, SLOT_MODE, std::string(13, ' '));

@@ -12,7 +12,7 @@ namespace {
 // A start directory the build could not name stands above the working
 // directory: a file named there would be another file than the user meant.
 std::string join_start(RunState& rs, const std::string& name) {
-    if (!rs.platform->start_dir_is_working_dir()) fatal_cleanup(rs, "ERROR - Invalid start directory.");
+    if (!rs.platform->files().start_dir_is_working_dir()) fatal_cleanup(rs, "ERROR - Invalid start directory.");
     return rs.start_dir.size() == 3 ? rs.start_dir + name : rs.start_dir + "\\" + name;
 }
 
@@ -65,7 +65,7 @@ void resolve_paths(RunState& rs) {
     show_path(rs, SLOT_MASTER, rs.master_path);
     std::string test = rs.search_path;
     if (!(test.size() >= 2 && test[test.size() - 2] == ':')) test.pop_back();
-    if (rs.platform->change_dir(test) != 0) fatal(rs, "ERROR - Invalid search path.");
+    if (!rs.platform->files().change_dir(test)) fatal(rs, "ERROR - Invalid search path.");
 }
 
 void name_output_file(RunState& rs) {
@@ -83,8 +83,8 @@ void name_output_file(RunState& rs) {
     // Opening the report empties it: by any name or link it must not be the
     // master file or the working copy being read. A "/N" name is a file
     // reserved new, so that case never reaches here.
-    Platform& p = *rs.platform;
-    if (p.same_file(rs.output_path, rs.master_path) || p.same_file(rs.output_path, rs.work_master_path))
+    Files& files = rs.platform->files();
+    if (files.same_file(rs.output_path, rs.master_path) || files.same_file(rs.output_path, rs.work_master_path))
         fatal_cleanup(rs, "ERROR - Output file is the master file.");
 }
 

@@ -19,7 +19,7 @@ FileNode* new_node(RunState& rs) {
 
 FileNode* list_level(RunState& rs, const std::string& dir) {
     FileNode* head = new_node(rs);
-    auto search = rs.platform->find_first(dir + "*.*", kListingMask);
+    auto search = rs.platform->files().find_first(dir + "*.*", kListingMask);
     // Told apart from an empty directory: the compare says it was not checked.
     head->unread = search->failed();
     FileNode* tail = head;

@@ -16,7 +16,7 @@ bool is_own_file(RunState& rs, const std::string& dir, const std::string& name, 
     const std::string* owns[3] = {&rs.master_path, &rs.new_master_path, &rs.output_path};
     if (id != 0 && !rs.own_ids_taken) {
         rs.own_ids_taken = true;
-        for (int i = 0; i < 3; ++i) rs.own_ids[i] = owns[i]->empty() ? 0 : rs.platform->file_id(*owns[i]);
+        for (int i = 0; i < 3; ++i) rs.own_ids[i] = owns[i]->empty() ? 0 : rs.platform->files().file_id(*owns[i]);
     }
     for (int i = 0; i < 3; ++i) {
         const std::string& own = *owns[i];
@@ -29,9 +29,9 @@ bool is_own_file(RunState& rs, const std::string& dir, const std::string& name, 
             // only: another name of the old file (a hard link) keeps the old
             // content and is a file of the tree like any other.
             const std::string own_dir = cut == std::string::npos ? std::string() : own.substr(0, cut + 1);
-            candidate = equal_fold(base, name) && rs.platform->same_file(dir, own_dir);
+            candidate = equal_fold(base, name) && rs.platform->files().same_file(dir, own_dir);
         }
-        if (candidate && rs.platform->same_file(dir + name, own)) return true;
+        if (candidate && rs.platform->files().same_file(dir + name, own)) return true;
     }
     return false;
 }
@@ -39,7 +39,7 @@ bool is_own_file(RunState& rs, const std::string& dir, const std::string& name, 
 Listed take_entry(RunState& rs, const std::string& dir, FindEntry& e) {
     Listed l;
     if (!name_is_carriable(e.name)) {
-        rs.platform->note_skipped_name();
+        rs.platform->process().note_skipped_name();
         return l;
     }
     l.taken = (rs.options & OPT_ANY_LIST) ? select_entry(rs, e.name, e.attrib) == 1 : true;
@@ -52,7 +52,7 @@ Listed take_entry(RunState& rs, const std::string& dir, FindEntry& e) {
         l.child_dir = dir + e.name + "\\";
         // Its search pattern, the path and "*.*", must fit a path field.
         if (l.child_dir.size() + 3 > rs.traits().path_limit) {
-            rs.platform->note_skipped_name();
+            rs.platform->process().note_skipped_name();
             l.taken = false;
             return l;
         }

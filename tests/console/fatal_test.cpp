@@ -20,7 +20,6 @@ struct Fixture {
     RunState rs;
     Fixture() {
         rs.platform = &p;
-        g_run_state = &rs;
         init_run_state(rs);
         p.add_file("C:\\M.MST", "master");
         p.add_drive('E');
@@ -90,7 +89,7 @@ TEST(CheckAlloc, ANullPointerEndsTheRun) {
 
 TEST(StartUp, ARefusedBreakHandlerEndsTheRun) {
     FakePlatform p(dos_traits());
-    p.install_result = -1;
+    p.install_succeeds = false;
     RunState rs;
     EXPECT_EQ(run_travo(p, rs, {"/S"}), 1);
     EXPECT_EQ(slot_text(p, 6, 11, 42), "ERROR - Unable to set signal handler.     ");
@@ -102,14 +101,15 @@ TEST(StartUp, EveryRunThatDrawsTheBoxTakesTheBreak) {
         p.keys.push_back(nullptr);
         RunState rs;
         run_travo(p, rs, args);
-        EXPECT_EQ(p.break_handler, &on_interrupt);
+        // Bound to this run: the break ends the run it was installed by.
+        EXPECT_EQ(p.break_handler, (BreakHandler::bound<RunState, on_interrupt>(rs)));
     }
 }
 
 TEST(OnInterrupt, IgnoresFurtherBreaksCleansUpAndEndsWithStatusOne) {
     Fixture r;
     draw_status_box(r.rs);
-    r.p.break_handler = on_interrupt;
+    r.p.break_handler = BreakHandler::bound<RunState, on_interrupt>(r.rs);
     r.rs.work_master_path = "E:\\AA.AAA";
     EXPECT_EQ(r.end([&] { r.p.send_break(); }), 1);
     EXPECT_TRUE(r.p.break_ignored);
@@ -135,7 +135,7 @@ TEST(Help, AQuestionMarkShowsBothPagesWithAKeyBetweenAndNoBox) {
     EXPECT_EQ(std::count(page1.begin(), page1.end(), '\n'), 22);
     EXPECT_EQ(std::count(page2.begin(), page2.end(), '\n'), 22);
     EXPECT_EQ(p.text_at(15, 5, 1), " ");
-    EXPECT_EQ(p.break_handler, nullptr);
+    EXPECT_EQ(p.break_handler, BreakHandler());
 }
 
 TEST(Help, HelpAndVersionAloneGoToStandardOutputWithoutAKeyOrTheScreen) {
@@ -161,7 +161,7 @@ TEST(Help, HelpAndVersionAloneGoToStandardOutputWithoutAKeyOrTheScreen) {
             EXPECT_EQ(p.stdout_text, c.out) << c.arg;
             EXPECT_EQ(p.keys_read, 0) << c.arg;
             EXPECT_EQ(p.screen.version(), 0u) << c.arg;  // neither cleared nor drawn
-            EXPECT_EQ(p.break_handler, nullptr) << c.arg;
+            EXPECT_EQ(p.break_handler, BreakHandler()) << c.arg;
         }
     }
 }

@@ -4,17 +4,21 @@
 #include "platform/dos/dos_traits.h"
 #include "platform/os2/os2_traits.h"
 #include "support/fake_platform.h"
+#include "support/screen_console.h"
 #include "support/screen_rows.h"
 
 namespace travo::test {
 namespace {
 
+// The box on a platform of the console alone: drawing it and writing into
+// it touch no file and nothing of the process.
 struct Box {
-    FakePlatform p;
+    ConsoleOnly only;
+    ScreenConsole& p = only.console;
     RunState rs;
-    explicit Box(const FormTraits& t = dos_traits()) : p(t) {
-        rs.platform = &p;
-        rs.form = &p.traits();
+    explicit Box(const FormTraits& t = dos_traits()) : only(t) {
+        rs.platform = &only.platform;
+        rs.form = &t;
         draw_status_box(rs);
     }
 };
@@ -134,19 +138,14 @@ TEST(StatusBox, WithAClockCountsAndPathAreDrawnAtMostEveryFiftyMillisecondsAndAl
     EXPECT_EQ(slot_text(b.p, 6, 11, 5), "Done.");
 }
 
-TEST(StatusBox, RestoringTheScreenDrawsWhatWaits) {
-    Box b;
-    b.p.clock_ms = 0;
-    show_compare_labels(b.rs);
-    show_count(b.rs, SLOT_EXTRAS, 5);
-    show_path(b.rs, SLOT_DIR, "C:\\");
-    restore_screen(b.rs);
-    EXPECT_EQ(slot_text(b.p, 46, 14, 3), "  5");
-    EXPECT_EQ(slot_text(b.p, 17, 7, 4), "C:\\ ");
-}
-
 TEST(RestoreScreen, PutsBackDriveDirectoryWindowCursorAndColour) {
-    Box b;
+    struct {
+        FakePlatform p{dos_traits()};
+        RunState rs;
+    } b;
+    b.rs.platform = &b.p;
+    b.rs.form = &b.p.traits();
+    draw_status_box(b.rs);
     b.p.add_drive('D');
     b.p.add_dir("C:\\WORK");
     b.p.set_start('C', "\\WORK");
@@ -155,7 +154,13 @@ TEST(RestoreScreen, PutsBackDriveDirectoryWindowCursorAndColour) {
     b.p.select_drive(3);
     b.p.change_dir("C:\\");
     show_msg(b.rs, SLOT_ALERT, "x");
+    // Paced by a clock that stands still, these wait to be drawn.
+    b.p.clock_ms = 0;
+    show_count(b.rs, SLOT_EXTRAS, 5);
+    show_path(b.rs, SLOT_DIR, "C:\\");
     restore_screen(b.rs);
+    EXPECT_EQ(slot_text(b.p, 46, 14, 3), "  5");
+    EXPECT_EQ(slot_text(b.p, 17, 7, 4), "C:\\ ");
     EXPECT_EQ(b.p.current_dir(), "C:\\WORK");
     EXPECT_EQ(b.p.screen.cursor_col(), 1);
     EXPECT_EQ(b.p.screen.cursor_row(), 23);

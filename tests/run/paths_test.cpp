@@ -33,7 +33,6 @@ struct Paths {
         p.add_dir("D:\\SRC");
         p.set_start('C', start);
         rs.platform = &p;
-        g_run_state = &rs;
         init_run_state(rs);
         p.set_window(15, 5, 63, 19);
         rs.search_path = search;

@@ -10,6 +10,7 @@
 #include "base/dos_path.h"
 #include "base/utf8_cells.h"
 #include "run/entry.h"
+#include "support/screen_console.h"
 
 namespace travo::test {
 
@@ -70,7 +71,7 @@ FakeNode* child_named(FakeNode* dir, const std::string& name) {
 }
 }  // namespace
 
-FakePlatform::FakePlatform(const FormTraits& traits) : traits_(traits) {
+FakePlatform::FakePlatform(const FormTraits& traits) : Platform(traits, this, this, this), traits_(traits) {
     clock.tm_year = 90;
     clock.tm_mon = 2;
     clock.tm_mday = 16;
@@ -170,14 +171,7 @@ void FakePlatform::set_start(char drive, const std::string& dir) {
     drives_[current_].cwd = apply_parts({}, p.parts);
 }
 
-std::string FakePlatform::text_at(int col, int row, size_t cells) {
-    std::string s = screen.row_text(row);
-    size_t i = 0;
-    for (int c = 1; c < col; ++c) next_char(s, i);
-    size_t j = i;
-    for (size_t k = 0; k < cells && j < s.size(); ++k) next_char(s, j);
-    return s.substr(i, j - i);
-}
+std::string FakePlatform::text_at(int col, int row, size_t cells) { return screen_text(screen, col, row, cells); }
 
 std::unique_ptr<DirSearch> FakePlatform::find_first(const std::string& pattern, unsigned mask) {
     tick();
@@ -213,23 +207,23 @@ std::optional<std::string> FakePlatform::volume_label() {
 
 int FakePlatform::current_drive() { return current_ + traits_.drive_base; }
 
-int FakePlatform::select_drive(int drive) {
+bool FakePlatform::select_drive(int drive) {
     tick();
     int d = drive - traits_.drive_base;
-    if (!drives_.count(d)) return -1;
+    if (!drives_.count(d)) return false;
     current_ = d;
-    return 0;
+    return true;
 }
 
-int FakePlatform::change_dir(const std::string& path) {
+bool FakePlatform::change_dir(const std::string& path) {
     tick();
     int d = -1;
     FakeNode* n = lookup(path, false, nullptr, &d);
-    if (!n || !n->dir) return -1;
+    if (!n || !n->dir) return false;
     std::vector<std::string> parts;
     for (FakeNode* k = n; k->parent; k = k->parent) parts.insert(parts.begin(), k->name);
     drives_[d].cwd = parts;
-    return 0;
+    return true;
 }
 
 std::string FakePlatform::current_dir() {
@@ -246,24 +240,24 @@ bool FakePlatform::same_file(const std::string& a, const std::string& b) {
     return n && n == find(b);
 }
 
-int FakePlatform::delete_file(const std::string& path) {
+bool FakePlatform::delete_file(const std::string& path) {
     tick();
     FakeNode* n = find(path);
-    if (!n || n->dir || n->undeletable || (n->attrib & ATTR_READONLY) || !n->parent) return -1;
+    if (!n || n->dir || n->undeletable || (n->attrib & ATTR_READONLY) || !n->parent) return false;
     deleted.push_back(path);
     auto& kids = n->parent->children;
     kids.erase(std::find_if(kids.begin(), kids.end(), [&](auto& c) { return c.get() == n; }));
-    return 0;
+    return true;
 }
 
-int FakePlatform::remove_dir(const std::string& path) {
+bool FakePlatform::remove_dir(const std::string& path) {
     tick();
     FakeNode* n = find(path);
-    if (!n || !n->dir || n->undeletable || !n->parent || !n->children.empty()) return -1;
+    if (!n || !n->dir || n->undeletable || !n->parent || !n->children.empty()) return false;
     removed.push_back(path);
     auto& kids = n->parent->children;
     kids.erase(std::find_if(kids.begin(), kids.end(), [&](auto& c) { return c.get() == n; }));
-    return 0;
+    return true;
 }
 
 namespace {
@@ -307,14 +301,14 @@ Removal FakePlatform::delete_file_beneath(const std::string& root, const std::st
     if (n && !n->dir && (n->size != seen.size || date_number(n->date) != seen.date || time_number(n->time) != seen.time))
         return Removal::Changed;
     if (n && n->predates) return Removal::Predates;
-    return delete_file(root + relative) == 0 ? Removal::Removed : Removal::Failed;
+    return delete_file(root + relative) ? Removal::Removed : Removal::Failed;
 }
 
 Removal FakePlatform::remove_dir_beneath(const std::string& root, const std::string& relative) {
     if (removal_refused(root, relative)) return Removal::Failed;
     FakeNode* n = find(root + relative);
     if (n && n->predates) return Removal::Predates;
-    return remove_dir(root + relative) == 0 ? Removal::Removed : Removal::Failed;
+    return remove_dir(root + relative) ? Removal::Removed : Removal::Failed;
 }
 
 std::optional<std::string> FakePlatform::unique_name() {
@@ -355,23 +349,23 @@ std::optional<std::string> FakePlatform::reserve_replacement(const std::string& 
     return dir + fresh;
 }
 
-int FakePlatform::replace_file(const std::string& fresh, const std::string& path) {
+bool FakePlatform::replace_file(const std::string& fresh, const std::string& path) {
     tick();
     FakeNode* n = find(fresh);
     std::string name;
     FakeNode* parent = lookup(path, true, &name, nullptr);
     FakeNode* old = find(path);
-    if (replace_fails || !n || n->dir || n->parent != parent || write_refused(old)) return -1;
+    if (replace_fails || !n || n->dir || n->parent != parent || write_refused(old)) return false;
     if (!old) {
         n->name = name;
-        return 0;
+        return true;
     }
     // The old file's name and attributes; its place in the listing is the new file's.
     n->name = old->name;
     n->attrib = old->attrib;
     auto& kids = parent->children;
     kids.erase(std::find_if(kids.begin(), kids.end(), [&](auto& c) { return c.get() == old; }));
-    return 0;
+    return true;
 }
 
 void FakePlatform::copy_file(const std::string& from, const std::string& to) {
@@ -438,15 +432,15 @@ std::unique_ptr<TextStream> FakePlatform::open_text(const std::string& path, Ope
     return std::make_unique<TextStream>(std::make_unique<MemoryChannel>(&n->content, "", fail_writes_after), mode);
 }
 
-int FakePlatform::install_break(BreakHandler handler) {
-    if (install_result == 0) break_handler = handler;
+bool FakePlatform::install_break(BreakHandler handler) {
+    if (install_succeeds) break_handler = handler;
     calls_at_install = calls;
-    return install_result;
+    return install_succeeds;
 }
 
 void FakePlatform::ignore_break() {
     break_ignored = true;
-    break_handler = nullptr;
+    break_handler = BreakHandler();
 }
 
 void FakePlatform::read_key() {

@@ -37,7 +37,7 @@ struct RunEnded {
     int status;
 };
 
-class FakePlatform : public Platform {
+class FakePlatform : public Files, public Console, public Process, public Platform {
 public:
     explicit FakePlatform(const FormTraits& traits);
 
@@ -54,7 +54,7 @@ public:
     // Scripted behaviour.
     std::deque<std::function<void()>> keys;  // each key press may do something
     std::tm clock{};
-    int install_result = 0;
+    bool install_succeeds = true;
     std::set<std::string> host_paths;  // what exists of the host's own paths
     long fail_writes_after = -1;  // bytes a written file takes before writes fail
     bool replace_fails = false;   // a replacement is never put in place
@@ -79,19 +79,18 @@ public:
     std::vector<std::string> unexpected_removals;
     int keys_read = 0;
     bool break_ignored = false;
-    BreakHandler break_handler = nullptr;
+    BreakHandler break_handler;
     VirtualScreen screen;
 
     // Screen helpers: screen row text from a column, and a cell's colour.
     std::string text_at(int col, int row, size_t cells);
     int color_at(int col, int row) const { return screen.cell(col, row).attr & 0x0f; }
 
-    const FormTraits& traits() const override { return traits_; }
     std::unique_ptr<DirSearch> find_first(const std::string& pattern, unsigned mask) override;
     std::optional<std::string> volume_label() override;
     int current_drive() override;
-    int select_drive(int drive) override;
-    int change_dir(const std::string& path) override;
+    bool select_drive(int drive) override;
+    bool change_dir(const std::string& path) override;
     std::string current_dir() override;
     bool same_file(const std::string& a, const std::string& b) override;
     bool file_exists(const std::string& path) override {
@@ -103,8 +102,8 @@ public:
         host_paths_asked.push_back(text);
         return host_paths.count(text) != 0;
     }
-    int delete_file(const std::string& path) override;
-    int remove_dir(const std::string& path) override;
+    bool delete_file(const std::string& path) override;
+    bool remove_dir(const std::string& path) override;
     bool same_bytes(const std::string& a, const std::string& b) override;
     uint64_t file_id(const std::string& path) override;
     Removal delete_file_beneath(const std::string& root, const std::string& relative,
@@ -120,7 +119,7 @@ public:
     void note_skipped_name() override { ++skipped_names; }
     std::optional<std::string> unique_name() override;
     std::optional<std::string> reserve_replacement(const std::string& path) override;
-    int replace_file(const std::string& fresh, const std::string& path) override;
+    bool replace_file(const std::string& fresh, const std::string& path) override;
     void copy_file(const std::string& from, const std::string& to) override;
     void run_command(const std::string& command) override;
     std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) override;
@@ -128,7 +127,7 @@ public:
         tick();
         ++tones;
     }
-    int install_break(BreakHandler handler) override;
+    bool install_break(BreakHandler handler) override;
     void ignore_break() override;
     void read_key() override;
     std::tm local_now() override {

@@ -9,8 +9,8 @@
 
 namespace travo::host {
 
-// -1 when the signals cannot be taken.
-int install_break_handler(BreakHandler handler);
+// False when the signals cannot be taken.
+bool install_break_handler(BreakHandler handler);
 // Drops pending and further breaks.
 void ignore_breaks();
 // Runs the installed handler when a break is pending.

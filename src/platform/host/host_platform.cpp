@@ -163,7 +163,7 @@ std::optional<HostFs> start_host_fs(std::string& error) {
 }
 
 HostPlatform::HostPlatform(HostFs fs, const FormTraits& traits, NameRule rule)
-    : fs_(std::move(fs)), traits_(traits) {
+    : Platform(traits, this, this, this), fs_(std::move(fs)), traits_(traits) {
     ignore_write_signals();
     fs_.set_name_rule(rule);
     if (int workers = read_ahead_threads(); workers > 1) fs_.start_read_ahead(workers, traits_.path_limit);
@@ -226,9 +226,9 @@ std::optional<std::string> HostPlatform::reserve_replacement(const std::string& 
     return dir + *name;
 }
 
-int HostPlatform::replace_file(const std::string& fresh, const std::string& path) {
+bool HostPlatform::replace_file(const std::string& fresh, const std::string& path) {
     poll();
-    return fs_.replace(fresh, path);
+    return fs_.replace(fresh, path) == 0;
 }
 
 int HostPlatform::current_drive() {
@@ -236,14 +236,14 @@ int HostPlatform::current_drive() {
     return fs_.current_drive() + traits_.drive_base;
 }
 
-int HostPlatform::select_drive(int drive) {
+bool HostPlatform::select_drive(int drive) {
     poll();
-    return fs_.select_drive(drive - traits_.drive_base) ? 0 : -1;
+    return fs_.select_drive(drive - traits_.drive_base);
 }
 
-int HostPlatform::change_dir(const std::string& path) {
+bool HostPlatform::change_dir(const std::string& path) {
     poll();
-    return fs_.change_dir(path) ? 0 : -1;
+    return fs_.change_dir(path);
 }
 
 bool HostPlatform::same_file(const std::string& a, const std::string& b) {
@@ -256,14 +256,14 @@ bool HostPlatform::file_exists(const std::string& path) {
     return fs_.resolve(path).status == Lookup::Found;
 }
 
-int HostPlatform::delete_file(const std::string& path) {
+bool HostPlatform::delete_file(const std::string& path) {
     poll();
-    return fs_.delete_file(path);
+    return fs_.delete_file(path) == 0;
 }
 
-int HostPlatform::remove_dir(const std::string& path) {
+bool HostPlatform::remove_dir(const std::string& path) {
     poll();
-    return fs_.remove_dir(path);
+    return fs_.remove_dir(path) == 0;
 }
 
 bool HostPlatform::same_bytes(const std::string& a, const std::string& b) {
@@ -404,7 +404,7 @@ void HostPlatform::tone() {
     }
 }
 
-int HostPlatform::install_break(BreakHandler handler) { return install_break_handler(handler); }
+bool HostPlatform::install_break(BreakHandler handler) { return install_break_handler(handler); }
 
 void HostPlatform::ignore_break() { ignore_breaks(); }
 

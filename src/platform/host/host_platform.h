@@ -28,24 +28,22 @@ bool room_to_start();
 // fails before its run has a screen or anything to clean up; status 1.
 int no_memory_to_start(const char* program);
 
-class HostPlatform : public Platform {
+class HostPlatform : public Files, public Console, public Process, public Platform {
 public:
     // The form's traits and the names it offers.
     HostPlatform(HostFs fs, const FormTraits& traits, NameRule rule);
     ~HostPlatform() override;
 
-    const FormTraits& traits() const override { return traits_; }
-
     // In the form's numbering, which its traits give.
     int current_drive() override;
-    int select_drive(int drive) override;
-    int change_dir(const std::string& path) override;
+    bool select_drive(int drive) override;
+    bool change_dir(const std::string& path) override;
     bool start_dir_is_working_dir() override;
     bool names_host_path(const std::string& text) override;
     bool same_file(const std::string& a, const std::string& b) override;
     bool file_exists(const std::string& path) override;
-    int delete_file(const std::string& path) override;
-    int remove_dir(const std::string& path) override;
+    bool delete_file(const std::string& path) override;
+    bool remove_dir(const std::string& path) override;
     bool same_bytes(const std::string& a, const std::string& b) override;
     uint64_t file_id(const std::string& path) override;
     Removal delete_file_beneath(const std::string& root, const std::string& relative,
@@ -59,11 +57,11 @@ public:
     void note_skipped_name() override { ++skipped_; }
     std::optional<std::string> unique_name() override;
     std::optional<std::string> reserve_replacement(const std::string& path) override;
-    int replace_file(const std::string& fresh, const std::string& path) override;
+    bool replace_file(const std::string& fresh, const std::string& path) override;
     void run_command(const std::string& command) override;
     std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) override;
     void tone() override;
-    int install_break(BreakHandler handler) override;
+    bool install_break(BreakHandler handler) override;
     void ignore_break() override;
     void with_breaks_held(const std::function<void()>& start) override;
     void read_key() override;

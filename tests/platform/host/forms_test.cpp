@@ -19,9 +19,9 @@ host::HostFs fs_over(const TempDir& c, const TempDir* e = nullptr) {
     return host::HostFs(std::move(t), c.path());
 }
 
-std::vector<std::string> listed(Platform& p, const std::string& pattern) {
+std::vector<std::string> listed(Files& files, const std::string& pattern) {
     std::vector<std::string> n;
-    auto s = p.find_first(pattern, 0x37);
+    auto s = files.find_first(pattern, 0x37);
     for (FindEntry e; s->next(e);) n.push_back(e.name);
     std::sort(n.begin(), n.end());
     return n;
@@ -60,17 +60,17 @@ TEST(Forms, DriveNumberingLabelsAndCurrentDirectory) {
     Os2Platform os2(fs_over(c, &e));
     EXPECT_EQ(dos.current_drive(), 2);
     EXPECT_EQ(os2.current_drive(), 3);
-    EXPECT_EQ(dos.select_drive(4), 0);
-    EXPECT_EQ(os2.select_drive(5), 0);
+    EXPECT_TRUE(dos.select_drive(4));
+    EXPECT_TRUE(os2.select_drive(5));
     EXPECT_EQ(dos.volume_label(), "MY RAMKO");
     EXPECT_EQ(os2.volume_label(), "MY RAMKO");
-    EXPECT_EQ(dos.select_drive(5), -1);  // F is not in the table
+    EXPECT_FALSE(dos.select_drive(5));  // F is not in the table
     EXPECT_EQ(dos.current_drive(), 4);
     dos.select_drive(2);
     os2.select_drive(3);
     EXPECT_FALSE(dos.volume_label());
-    EXPECT_EQ(dos.change_dir("C:\\work"), 0);
-    EXPECT_EQ(os2.change_dir("C:\\work"), 0);
+    EXPECT_TRUE(dos.change_dir("C:\\work"));
+    EXPECT_TRUE(os2.change_dir("C:\\work"));
     EXPECT_EQ(dos.current_dir(), "C:\\WORK");
     EXPECT_EQ(os2.current_dir(), "C:\\Work");
 }
