@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -470,6 +471,61 @@ void PrintTo(const Variant& v, std::ostream* os) {
     *os << (v.exe.dos ? "DOS" : "OS/2") << (v.unprivileged ? " unprivileged" : "");
 }
 
+// ---- Masters in another order, or cut short --------------------------------
+
+std::vector<std::string> master_lines(const std::string& master) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < master.size();) {
+        size_t end = master.find("\r\n", at);
+        if (end == std::string::npos) end = master.size();
+        lines.push_back(master.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+bool is_end_marker(const std::string& line) { return line.rfind("DIRECTORYEND", 0) == 0; }
+
+// A master file whose every listing is in the reverse of its order, each
+// entry with its own nested listing right after it: the compare then
+// reaches the directories in another order than the tree lists them.
+std::string reversed_master(const std::string& master) {
+    std::vector<std::string> lines = master_lines(master);
+    size_t i = 0;
+    std::string out;
+    while (i < lines.size() && (i == 0 || lines[i].find("==>") != std::string::npos)) out += lines[i++] + "\r\n";
+    const bool subtree = master.rfind("!SUBTREE!", 0) == 0;
+    // One listing from line i to its end marker: its entries' blocks.
+    std::function<std::vector<std::string>(size_t&)> listing = [&](size_t& at) {
+        std::vector<std::string> blocks;
+        while (at < lines.size() && !is_end_marker(lines[at])) {
+            std::string block = lines[at] + "\r\n";
+            std::istringstream fields(lines[at]);
+            std::vector<std::string> f;
+            for (std::string w; fields >> w;) f.push_back(w);
+            ++at;
+            const bool dir = f.size() >= 5 && (std::stoul(f.back(), nullptr, 16) & 0x10) && f[0] != "." && f[0] != "..";
+            if (dir && subtree) {
+                std::vector<std::string> inner = listing(at);
+                for (auto b = inner.rbegin(); b != inner.rend(); ++b) block += *b;
+                if (at < lines.size()) block += lines[at++] + "\r\n";
+            }
+            blocks.push_back(block);
+        }
+        return blocks;
+    };
+    std::vector<std::string> top = listing(i);
+    for (auto b = top.rbegin(); b != top.rend(); ++b) out += *b;
+    for (; i < lines.size(); ++i) out += lines[i] + "\r\n";
+    return out;
+}
+
+// A report without its first line, which holds the time it was written.
+std::string without_timestamp(const std::string& report) {
+    size_t cut = report.find('\n');
+    return cut == std::string::npos ? report : report.substr(cut + 1);
+}
+
 struct SeedRun {
     std::vector<std::string> violations;
     bool destructive = false;  // something was removed or changed that must not be
@@ -612,6 +668,34 @@ SeedRun run_case(const Variant& v, Plan& plan) {
 
     Inventory inv1 = take_inventory(c.path());
     Siblings sib1 = siblings_of(inv1);
+
+    // One thread or four, whatever the order of the master file and however
+    // it ends: the same report, final screen and status, and nothing changed.
+    if (complete) {
+        std::mt19937_64 cut_at(plan.seed);
+        const size_t body = created_master.find("\r\n") + 2;
+        const std::pair<std::string, std::string> masters[] = {
+            {"T.MST", created_master},
+            {"REV.MST", reversed_master(created_master)},
+            {"CUT.MST", created_master.substr(0, body + cut_at() % (created_master.size() - body))},
+        };
+        for (auto& [name, text] : masters) {
+            if (name != "T.MST") d.write(name, text);
+            ExeResult one = run({"/SDTAWB", "C:\\T", "D:\\" + name, "D:\\P.TXT"}, "1");
+            const std::string one_report = without_timestamp(d.read("P.TXT"));
+            ExeResult four = run({"/SDTAWB", "C:\\T", "D:\\" + name, "D:\\P.TXT"}, "4");
+            const std::string four_report = without_timestamp(d.read("P.TXT"));
+            if (one.status != four.status || one_report != four_report || one.screen != four.screen)
+                violate("a compare with " + name + " on one thread and on four differ: status " +
+                        std::to_string(one.status) + " and " + std::to_string(four.status) + "\n" + one_report +
+                        "\n---- four threads:\n" + four_report);
+            std::filesystem::remove(d / "P.TXT");
+            if (name != "T.MST") std::filesystem::remove(d / name);
+        }
+        InventoryDiff untouched = diff_inventories(inv1, take_inventory(c.path()));
+        if (!untouched.empty()) destroy("a compare without R changed the tree:\n" + untouched.text());
+        if (!std::filesystem::is_empty(r.path())) violate("working files left on the fast drive");
+    }
     ExeResult changed = run({"/SDTAWRB", "C:\\T", "D:\\T.MST", "D:\\M.TXT"});
     std::string report = d.read("M.TXT");
     Inventory inv2 = take_inventory(c.path());
