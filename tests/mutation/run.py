@@ -111,6 +111,17 @@ MUTANTS = [
     ("a worker's listing stored under a job it no longer is", "src/platform/host/read_ahead.cpp",
      "if (found == by_dir_.end() || found->second->second.id != id) continue;",
      "if (found == by_dir_.end()) continue;"),
+    ("the next node paired whatever its spelling", "src/compare/level_index.h",
+     "if (!(n && !n->matched && std::strcmp(name, n->name) == 0 && accept(n))) n = search(name, accept);",
+     "if (!(n && !n->matched && accept(n))) n = search(name, accept);"),
+    ("a level's listing given back while option R still needs it", "src/compare/compare_dir.cpp",
+     "bool keeps_listings(const RunState& rs) { return rs.options & OPT_REMOVE; }",
+     "bool keeps_listings(const RunState& rs) { return (rs.options & OPT_REMOVE) && false; }"),
+    ("counters left undrawn before a message", "src/console/show_msg.cpp",
+     "void show_msg(RunState& rs, int slot, std::string_view text) {\n    flush_status(rs);\n",
+     "void show_msg(RunState& rs, int slot, std::string_view text) {\n"),
+    ("a report made in the tree changes its directory's times", "src/platform/host/file_access.cpp",
+     "        times.emplace(cut == 0 ? std::string(\"/\") : r.host.substr(0, cut));\n", ""),
 ]
 
 # Survivors whose fault no test in the suite can reach, each with the
