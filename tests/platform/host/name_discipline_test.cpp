@@ -211,6 +211,24 @@ TEST(NameDiscipline, ASubdirectorySwappedForALinkBeforeItIsListedIsNotListed) {
     EXPECT_EQ(outside.read("secret"), "s");
 }
 
+TEST(NameDiscipline, ADirectoryAboveASeenSubdirectorySwappedForALinkIsNotCrossed) {
+    // The last step of the path is opened without following a link; one
+    // above it is not, and only the identity seen in the listing tells.
+    TempDir top, outside;
+    outside.write("inner/secret", "s");
+    top.write("tree/sub/inner/a", "a");
+    HostFs fs = fs_over(top);
+    names(fs, "C:\\tree");
+    names(fs, "C:\\tree\\sub");
+    fs::rename(top / "tree/sub", top / "tree/sub.real");
+    fs::create_directory_symlink(outside.path(), top / "tree/sub");
+    std::vector<HostEntry> entries;
+    EXPECT_FALSE(fs.list("C:\\tree\\sub\\inner", entries));
+    EXPECT_TRUE(entries.empty());
+    EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "sub\\inner\\secret"), Removal::Failed);
+    EXPECT_EQ(outside.read("inner/secret"), "s");
+}
+
 TEST(NameDiscipline, ADirectoryThatGainedATwinSinceItWasSeenIsNotReached) {
     TempDir c;
     c.write("T/SUB/A", "a");
