@@ -9,12 +9,15 @@
 
 namespace travo {
 
-// Compares directory `dir` (its path with a trailing backslash; the search
-// path at the top) as the master file records it with its listing, the
+// Compares directory `dir` (its path with a trailing backslash, as the
+// master file spells it; the search path at the top) with its listing, the
 // directories below it as the walk reaches them; at the search path it then
-// ends the compare. The listing goes as soon as the directory is done,
-// unless a later step still needs it: then it is left in `kept`.
-void compare_dir(RunState& rs, const std::string& dir, FileNode*& kept);
+// ends the compare. `listed` is the same directory as the tree spells it,
+// which a directory paired by case spells otherwise: the tree is listed,
+// and its entries named, by the tree's spelling. The listing goes as soon
+// as the directory is done, unless a later step still needs it: then it is
+// left in `kept`.
+void compare_dir(RunState& rs, const std::string& dir, const std::string& listed, FileNode*& kept);
 // Whether the listings stay for the removal of extras after the compare.
 bool keeps_listings(const RunState& rs);
 uint16_t merge_mode(uint16_t node_attrib, uint16_t master_mode);

@@ -109,18 +109,20 @@ void descend(RunState& rs, const std::string& dir, const std::string& name, File
         show_path(rs, SLOT_DIR, child);
         fatal_cleanup(rs, "ERROR - File list ended prematurely.");
     }
-    compare_dir(rs, child, node->children);
+    std::string listed = node->name;
+    shade_to_blanks(listed);
+    compare_dir(rs, child, node->dir_path + listed + '\\', node->children);
     show_path(rs, SLOT_DIR, dir);
 }
 }  // namespace
 
 bool keeps_listings(const RunState& rs) { return rs.options & OPT_REMOVE; }
 
-void compare_dir(RunState& rs, const std::string& dir, FileNode*& kept) {
+void compare_dir(RunState& rs, const std::string& dir, const std::string& listed, FileNode*& kept) {
     show_path(rs, SLOT_DIR, dir);
     // What this level and those below it take is given back when it is done.
     const Arena::Mark level_start = rs.arena.mark();
-    FileNode* head = list_level(rs, dir);
+    FileNode* head = list_level(rs, listed);
     if (head->unread) write_unreadable(rs, dir);
     write_level_line(rs, dir);
     Count changes = 0;

@@ -43,7 +43,7 @@ Count report_extras(RunState& rs, const std::string& dir, FileNode* head, Count 
         if (!is_dir || counts) write_extra(rs, *n);
         if (n->nests) {
             // Listed only now: nothing of the master file pairs with it.
-            const std::string child = dir + n->name + "\\";
+            const std::string child = n->dir_path + std::string(n->name) + "\\";
             const Arena::Mark below = rs.arena.mark();
             show_path(rs, SLOT_DIR, child);
             FileNode* listing = list_level(rs, child);

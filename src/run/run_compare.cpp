@@ -33,7 +33,7 @@ void run_compare(RunState& rs) {
     show_message(rs, SLOT_STATUS,
                  (rs.options & OPT_SUBTREE) ? "Comparing all subdirectories..." : "Comparing master file with file list...");
     write_report_header(rs);
-    compare_dir(rs, rs.search_path, rs.tree_root);
+    compare_dir(rs, rs.search_path, rs.search_path, rs.tree_root);
     restore_screen(rs);
 }
 

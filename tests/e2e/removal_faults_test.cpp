@@ -801,6 +801,23 @@ void master_through_a_linked_directory(Scene& s) {
     EXPECT_EQ(res.status, 0) << s.report;
 }
 
+// Recorded as Pod, spelt pod since: the entry pairs by case, and what lies
+// in it is listed, reported and removed by the tree's spelling.
+void directory_spelt_otherwise_since(Scene& s) {
+    s.standard_tree();
+    s.c.write("T/Pod/Simple.pm", "simple");
+    ASSERT_EQ(s.create().status, 3);
+    std::filesystem::rename(s.c / "T/Pod", s.c / "T/pod");
+    s.c.write("T/pod/new.pm", "new");
+    Inventory before = s.snap();
+    ExeResult res = s.compare_r();
+    s.expect_only_removed(before, {"T/pod/new.pm"});
+    EXPECT_EQ(res.status, 2) << s.report;
+    EXPECT_NE(s.report.find("Extra File :           C:\\T\\pod\\new.pm\r\n"), std::string::npos) << s.report;
+    EXPECT_NE(s.report.find("Removed file C:\\T\\pod\\new.pm\r\n"), std::string::npos) << s.report;
+    EXPECT_NE(s.report.find("Checking C:\\T\\Pod\\\r\n"), std::string::npos) << s.report;
+}
+
 const std::vector<Row>& rows() {
     static const std::vector<Row> r = {
         {"BackslashNameClimbingToASibling", false, true, backslash_climbs_to_sibling},
@@ -810,6 +827,7 @@ const std::vector<Row>& rows() {
         {"ColonNameReadAsADrive", true, true, colon_name_read_as_drive},
         {"NamesTheBuildCannotHoldAreNeverRemoved", true, true, names_the_build_cannot_hold_are_never_removed},
         {"CaseTwinsCompareUnchanged", false, true, case_twins_compare_unchanged},
+        {"DirectorySpeltOtherwiseSince", false, true, directory_spelt_otherwise_since},
         {"NewSpellingListedBeforeTheRecordedOne", true, true, new_spelling_listed_before_recorded},
         {"RealSystemTreeComparesUnchanged", true, true, real_system_tree_compares_unchanged},
         {"ReadOnlyFilesAreKept", true, true, read_only_files_are_kept},
