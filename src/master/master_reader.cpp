@@ -29,6 +29,10 @@ int hex_digit(char c) {
     return -1;
 }
 
+// A value is read as a C string: what follows a NUL byte in its token is
+// not part of it.
+std::string_view up_to_nul(std::string_view s) { return s.substr(0, s.find('\0')); }
+
 bool x_prefix(std::string_view s) { return s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'); }
 
 // The longest marker line rest a feed's block carries; a longer one is read
@@ -38,6 +42,7 @@ constexpr size_t kRestMost = 4096;
 }  // namespace
 
 bool parse_decimal(std::string_view s, int64_t& value) {
+    s = up_to_nul(s);
     size_t i = 0;
     const bool negative = !s.empty() && s[0] == '-';
     if (!s.empty() && (s[0] == '-' || s[0] == '+')) ++i;
@@ -55,7 +60,10 @@ bool parse_decimal(std::string_view s, int64_t& value) {
 }
 
 bool parse_mode(std::string_view s, uint16_t& value) {
-    if (x_prefix(s)) s.remove_prefix(2);
+    // The "0x" is looked for in the whole token, the digits up to a NUL.
+    const bool prefixed = x_prefix(s);
+    s = up_to_nul(s);
+    if (prefixed) s.remove_prefix(std::min<size_t>(2, s.size()));
     if (s.empty()) return false;
     // strtoull in base 16 takes a prefix of its own, but only before a digit.
     if (x_prefix(s) && s.size() > 2 && hex_digit(s[2]) >= 0) s.remove_prefix(2);

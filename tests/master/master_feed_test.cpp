@@ -86,8 +86,9 @@ Outcome threaded(const std::string& text, size_t block_tokens, const FormTraits&
 }
 
 TEST(MasterFeed, NumbersAreReadAsTheFieldsTakeThem) {
+    using namespace std::string_view_literals;
     struct Case {
-        const char* text;
+        std::string_view text;
         bool decimal_ok;
         int64_t decimal;
         bool mode_ok;
@@ -110,6 +111,11 @@ TEST(MasterFeed, NumbersAreReadAsTheFieldsTakeThem) {
         {"10000", true, 10000, false, 0},
         {"0x-1", false, 0, false, 0},
         {"0000000000000000ffff", false, 0, true, 0xffff},
+        // A NUL byte ends a value, as it ends a C string.
+        {"0000\0" "00"sv, true, 0, true, 0},
+        {"2\0" "0"sv, true, 2, true, 2},
+        {"0x\0" "1"sv, false, 0, false, 0},
+        {"\0" "5"sv, false, 0, false, 0},
     };
     for (const Case& c : cases) {
         int64_t d = 0;
