@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -157,8 +158,13 @@ bool DirReader::read_entries(Listing& l, int fd, const NameRule& rule) {
             name_room += record_size - kNameAt - 1;
             at += record_size;
         }
-        l.entries.reserve(l.entries.size() + records);
-        l.names.reserve(l.names.size() + name_room);
+        // Grown by half at least, so a large directory is not copied anew
+        // for every block.
+        auto room_for = [](auto& v, size_t more) {
+            if (v.size() + more > v.capacity()) v.reserve(std::max(v.size() + more, v.capacity() + v.capacity() / 2));
+        };
+        room_for(l.entries, records);
+        room_for(l.names, name_room);
         for (long at = 0; at < got;) {
             const char* record = buf + at;
             uint16_t record_size;
