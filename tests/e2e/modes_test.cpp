@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "e2e/executables.h"
@@ -169,13 +170,15 @@ TEST_P(Modes, TheRunsOwnFilesInTheTreeAreNeitherRecordedNorReported) {
     EXPECT_TRUE(c.exists("data/DATA.MST") && c.exists("data/OUT.TXT"));
 }
 
-TEST_P(Modes, AReportMadeInASubdirectoryOfTheTreeLeavesItsTimesAsRecorded) {
+TEST_P(Modes, AReportMadeInASubdirectoryOfTheTreeFindsThatDirectoryAsRecorded) {
+    // The report is made before the walk lists its directory, whose time it
+    // changes: the listing shows the time from before, as it was recorded.
+    const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    std::filesystem::last_write_time(c.path() + "/data/src", long_ago);
     ASSERT_EQ(run({"/MX", "C:\\DATA", "D:\\DATA.MST"}).status, 3);
-    const auto before = std::filesystem::last_write_time(c.path() + "/data/src");
     ExeResult res = run({"/SDTAWB", "C:\\DATA", "D:\\DATA.MST", "C:\\DATA\\SRC\\OUT.TXT"});
     EXPECT_EQ(res.status, 0) << c.read("data/src/OUT.TXT");
     EXPECT_TRUE(c.exists("data/src/OUT.TXT"));
-    EXPECT_EQ(std::filesystem::last_write_time(c.path() + "/data/src"), before);
 }
 
 TEST_P(Modes, AnotherNameOfTheMasterFileIsTheRunsOwnAndACopyIsKept) {

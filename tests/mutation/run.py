@@ -120,8 +120,8 @@ MUTANTS = [
     ("counters left undrawn before a message", "src/console/show_msg.cpp",
      "void show_msg(RunState& rs, int slot, std::string_view text) {\n    flush_status(rs);\n",
      "void show_msg(RunState& rs, int slot, std::string_view text) {\n"),
-    ("a report made in the tree changes its directory's times", "src/platform/host/file_access.cpp",
-     "        times.emplace(cut == 0 ? std::string(\"/\") : r.host.substr(0, cut));\n", ""),
+    ("a report made in the tree changes its directory's listed times", "src/platform/host/lister.cpp",
+     "    times_before_.show_in(l);\n", ""),
 ]
 
 # Survivors whose fault no test in the suite can reach, each with the

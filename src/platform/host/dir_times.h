@@ -1,6 +1,5 @@
-// The run's own files leave no trace in the times of the directory that
-// holds them, which may lie in a searched tree: a compare lists a
-// directory after its report was made there, and must see the times it had.
+// The run's working files come and go without a trace in the times of the
+// directory that holds them, which may lie in a searched tree.
 #pragma once
 
 #include <fcntl.h>

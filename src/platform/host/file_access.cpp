@@ -11,7 +11,6 @@
 #include <optional>
 #include <vector>
 
-#include "platform/host/dir_times.h"
 
 namespace travo::host {
 
@@ -89,13 +88,15 @@ std::unique_ptr<ByteChannel> FileAccess::open(const std::string& path, OpenMode 
         // anew: another run may own that name now.
         flags = O_WRONLY | O_NOFOLLOW | (!mine ? O_CREAT : 0);
     }
-    // A report made anew in a directory the compare lists after it keeps
-    // that directory's times as they were before the run.
-    std::optional<DirTimesKept> times;
+    // A report made anew in a directory the compare lists after it: that
+    // listing shows the directory's time from before.
+    std::optional<std::pair<DirIdentity, time_t>> made_in;
     struct stat before;
     if (mode == OpenMode::Write && !mine && lstat(r.host.c_str(), &before) != 0 && errno == ENOENT) {
         const size_t cut = r.host.rfind('/');
-        times.emplace(cut == 0 ? std::string("/") : r.host.substr(0, cut));
+        struct stat dir;
+        if (stat(cut == 0 ? "/" : r.host.substr(0, cut).c_str(), &dir) == 0)
+            made_in.emplace(DirIdentity{dir.st_dev, dir.st_ino}, dir.st_mtime);
     }
     // Not blocking: a FIFO or a device is refused, not waited on.
     int fd = ::open(r.host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644);
@@ -116,6 +117,7 @@ std::unique_ptr<ByteChannel> FileAccess::open(const std::string& path, OpenMode 
         return nullptr;
     }
     if (r.status != Lookup::Found) resolver_.drop_fold_index(r.host.substr(0, r.host.rfind('/')));
+    if (made_in) times_before_.note(made_in->first, made_in->second);
     return std::make_unique<FdChannel>(fd);
 }
 

@@ -10,6 +10,7 @@
 #include "base/text_stream.h"
 #include "platform/host/reservations.h"
 #include "platform/host/resolver.h"
+#include "platform/host/times_before.h"
 
 namespace travo::host {
 
@@ -20,8 +21,8 @@ enum class Copy { Done, NotOpened, Partial };
 
 class FileAccess {
 public:
-    FileAccess(Resolver& resolver, const Reservations& reservations)
-        : resolver_(resolver), reservations_(reservations) {}
+    FileAccess(Resolver& resolver, const Reservations& reservations, TimesBefore& times_before)
+        : resolver_(resolver), reservations_(reservations), times_before_(times_before) {}
 
     // Writing truncates, but never follows a link in the last component, and
     // a name this process reserved is written only while it is still the
@@ -39,6 +40,7 @@ public:
 private:
     Resolver& resolver_;
     const Reservations& reservations_;
+    TimesBefore& times_before_;
 };
 
 }  // namespace travo::host

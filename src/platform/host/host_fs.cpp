@@ -11,12 +11,13 @@ struct HostFs::Rooms {
     Rooms(DriveTable table, const std::string& cwd, NameRule rule)
         : resolver(std::move(table), cwd, rule, listed),
           reservations(resolver),
-          lister(resolver, listed),
+          lister(resolver, listed, times_before),
           remover(resolver, listed),
-          files(resolver, reservations) {}
+          files(resolver, reservations, times_before) {}
     // Declared in the order they are made; the read-ahead stops before the
     // reserved files are let go.
     ListedDirs listed;
+    TimesBefore times_before;
     Resolver resolver;
     Reservations reservations;
     Lister lister;

@@ -36,6 +36,7 @@ bool Lister::list(const std::string& dir, Listing& out) {
     if (!read_ahead) l = reader_.read(path, rule, *pseudo_, with_dots, listed_.seen_below(path));
     if (!l.opened) return false;
     if (!listed_.admit(path, l.identity)) return false;
+    times_before_.show_in(l);
     hidden_ += l.hidden;
     if (l.whole && !l.pseudo && rule.twins_hidden) resolver_.keep_fold_index(path, std::move(l.index));
     if (ahead_ && !(known && known->queued_below)) {

@@ -12,12 +12,14 @@
 #include "platform/host/listed_dirs.h"
 #include "platform/host/read_ahead.h"
 #include "platform/host/resolver.h"
+#include "platform/host/times_before.h"
 
 namespace travo::host {
 
 class Lister {
 public:
-    Lister(Resolver& resolver, ListedDirs& listed) : resolver_(resolver), listed_(listed) {}
+    Lister(Resolver& resolver, ListedDirs& listed, const TimesBefore& times_before)
+        : resolver_(resolver), listed_(listed), times_before_(times_before) {}
     ~Lister();
     Lister(const Lister&) = delete;
     Lister& operator=(const Lister&) = delete;
@@ -35,6 +37,7 @@ public:
 private:
     Resolver& resolver_;
     ListedDirs& listed_;
+    const TimesBefore& times_before_;
     std::optional<PseudoFs> pseudo_;
     std::unique_ptr<ReadAhead> ahead_;
     size_t walk_path_limit_ = 0;
