@@ -255,11 +255,11 @@ int open_below(int root, const std::string& relative, bool at_once) {
     for (size_t from = 0; from <= relative.size();) {
         size_t to = relative.find('/', from);
         if (to == std::string::npos) to = relative.size();
-        const std::string part = relative.substr(from, to - from);
+        const std::string name = relative.substr(from, to - from);
         const bool last = to == relative.size();
         int fd = -1;
-        if (!part.empty() && part != "." && part != "..")
-            fd = ::openat(at, part.c_str(), (last ? O_RDONLY : O_PATH) | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (!name.empty() && name != "." && name != "..")
+            fd = ::openat(at, name.c_str(), (last ? O_RDONLY : O_PATH) | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
         if (at != root) ::close(at);
         if (fd < 0 || last) return fd;
         at = fd;

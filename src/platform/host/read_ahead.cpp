@@ -316,10 +316,10 @@ void ReadAhead::queue_hints(const std::vector<std::string>& relative, std::uniqu
         for (size_t from = 0; held && from <= r.size();) {
             size_t to = r.find('\\', from);
             if (to == std::string::npos) to = r.size();
-            const std::string_view part(r.data() + from, to - from);
-            held = holds_component(rule_, part);
+            const std::string_view name(r.data() + from, to - from);
+            held = holds_component(rule_, name);
             if (path.size() != 1 || path[0] != '/') path += '/';
-            path += part;
+            path += name;
             from = to + 1;
         }
         if (held) dirs.push_back(std::move(path));
