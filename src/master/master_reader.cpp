@@ -14,6 +14,7 @@
 #include "base/ascii.h"
 #include "base/master_format.h"
 #include "base/run_state.h"
+#include "base/shade.h"
 #include "platform/platform.h"
 
 namespace travo {
@@ -143,6 +144,77 @@ bool MasterScanner::short_rest(std::string_view& rest, size_t most) {
     }
 }
 
+// The directories the compare will go down into, in the order it will: the
+// nesting followed as the compare reads it (an entry with the directory bit,
+// not "." or "..", opens a listing its end marker closes). Only ever a hint:
+// at anything it cannot follow it stops, and the compare's reading is what
+// finds a file damaged.
+class DirHints {
+public:
+    DirHints(size_t most) : most_(most) {}
+    bool on = false;
+    // Each nested directory's path below the search path, blanks back.
+    std::vector<std::string> batch;
+
+    void take(const MasterToken& t) {
+        try {
+            follow(t);
+        } catch (const std::bad_alloc&) {
+            on = false;
+        }
+    }
+
+private:
+    void follow(const MasterToken& t) {
+        if (field_ == 0) {
+            if (t.kind == MasterToken::Comment) return;
+            if (t.kind == MasterToken::Marker) {
+                // The search path's own marker ends what can be hinted.
+                if (depth_.empty()) {
+                    on = false;
+                    return;
+                }
+                path_.resize(depth_.back());
+                depth_.pop_back();
+                return;
+            }
+            // A name cut at the bound is one the compare refuses.
+            if (t.text.size() >= most_) {
+                on = false;
+                return;
+            }
+            name_.assign(t.text);
+            field_ = 1;
+            return;
+        }
+        if (t.kind != MasterToken::Word) {
+            on = false;
+            return;
+        }
+        if (field_ < 4) {
+            ++field_;
+            return;
+        }
+        field_ = 0;
+        if (!t.mode_ok) {
+            on = false;
+            return;
+        }
+        if (!(t.mode & ATTR_DIRECTORY) || name_ == "." || name_ == "..") return;
+        depth_.push_back(path_.size());
+        shade_to_blanks(name_);
+        if (!path_.empty()) path_ += '\\';
+        path_ += name_;
+        batch.push_back(path_);
+    }
+
+    const size_t most_;
+    int field_ = 0;  // the next token: the name, or which of the four values
+    std::string name_;
+    std::string path_;           // of the listing being read, below the search path
+    std::vector<size_t> depth_;  // the length of path_ above each nested listing
+};
+
 MasterFeedSettings& master_feed_settings() {
     static MasterFeedSettings settings;
     return settings;
@@ -166,7 +238,7 @@ MasterFeedSettings& master_feed_settings() {
 class MasterFeed {
 public:
     MasterFeed(TextStream& s, size_t most, const MasterFeedSettings& settings)
-        : s_(s), scan_(s), most_(most), block_tokens_(std::max<size_t>(settings.block_tokens, 1)) {
+        : s_(s), scan_(s), most_(most), block_tokens_(std::max<size_t>(settings.block_tokens, 1)), hints_(most) {
         const size_t n = std::max<size_t>(settings.blocks, 2);
         // All memory first: once the thread runs, only a name's bytes may grow.
         blocks_.reserve(n);
@@ -181,7 +253,14 @@ public:
     }
     ~MasterFeed() { stop(); }
 
-    void start(Platform& platform) {
+    // hint_below: the search path, whose directories the host is told of
+    // as they come; empty for none.
+    void start(Platform& platform, const std::string& hint_below) {
+        if (!hint_below.empty()) {
+            files_ = &platform.files();
+            files_->expect_dirs_below(hint_below);
+            hints_.on = true;
+        }
         // Breaks are the compare's thread's: it is the one that acts on them.
         platform.process().with_breaks_held([&] { thread_ = std::thread([this] { produce(); }); });
     }
@@ -330,6 +409,14 @@ private:
         return !stop_;
     }
 
+    // The block's directories to the host before the block goes, so that
+    // its workers can start on them.
+    void send_hints() {
+        if (hints_.batch.empty()) return;
+        files_->expect_dirs(hints_.batch);
+        hints_.batch.clear();
+    }
+
     void produce() {
         Block* b = nullptr;
         try {
@@ -366,7 +453,9 @@ private:
                         hand_back = !f.rest_here;
                     }
                     b->tokens.push_back(f);  // reserved: no allocation
+                    if (hints_.on) hints_.take(t);
                 }
+                send_hints();
                 const bool last = b->end != End::More;
                 Block* given = b;
                 b = nullptr;
@@ -387,6 +476,9 @@ private:
     const size_t most_;
     const size_t block_tokens_;
     std::vector<std::unique_ptr<Block>> blocks_;
+    // The producer's alone once it runs.
+    DirHints hints_;
+    Files* files_ = nullptr;
 
     std::mutex mu_;
     std::condition_variable to_producer_, to_consumer_;
@@ -435,11 +527,11 @@ void MasterReader::marker_rest(const MasterToken& t, std::string* out) {
     if (feed_) feed_->rest_read();
 }
 
-bool MasterReader::start_feed(Platform& platform, const MasterFeedSettings& settings) {
+bool MasterReader::start_feed(Platform& platform, const MasterFeedSettings& settings, const std::string& hint_below) {
     if (feed_ || has_back_) return feeding();
     try {
         auto feed = std::make_unique<MasterFeed>(s_, most_, settings);
-        feed->start(platform);
+        feed->start(platform, hint_below);
         feed_ = std::move(feed);
     } catch (const std::bad_alloc&) {
         // No room for the blocks: the file is read here, as without a thread.

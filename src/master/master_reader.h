@@ -89,7 +89,10 @@ public:
     // After a marker: the rest of its line into out, or skipped when null.
     void marker_rest(const MasterToken& t, std::string* out);
     // Starts the feed's thread; false when reading stays on this thread.
-    bool start_feed(Platform& platform, const MasterFeedSettings& settings);
+    // hint_below: the search path of a walk through the nested listings,
+    // whose directories the feed tells the platform of as it reads them
+    // (Files::expect_dirs); empty for none.
+    bool start_feed(Platform& platform, const MasterFeedSettings& settings, const std::string& hint_below = {});
     bool feeding() const { return feed_ != nullptr; }
     // The feed's thread waits for a block to be given back (tests).
     bool feed_waits_for_room() const;

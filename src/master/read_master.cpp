@@ -171,7 +171,8 @@ void start_master_feed(RunState& rs) {
     const MasterFeedSettings& s = master_feed_settings();
     const bool wanted = s.mode == MasterFeedSettings::Mode::Thread ||
                         (s.mode == MasterFeedSettings::Mode::Auto && rs.master_size >= s.thread_from);
-    if (wanted) reader(rs).start_feed(*rs.platform, s);
+    // Through the nested listings, the host is told where the walk goes.
+    if (wanted) reader(rs).start_feed(*rs.platform, s, (rs.options & OPT_SUBTREE) ? rs.search_path : std::string());
 }
 
 }  // namespace travo

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/form_traits.h"
 #include "base/text_stream.h"
@@ -154,6 +155,17 @@ public:
         (void)path;
         return false;
     }
+    // Where a walk from the directory search_path goes next, told ahead (a
+    // compare follows its master file) so the host can read those
+    // directories before the walk gets there. A hint only ever brings a
+    // listing earlier, never changes it; one that names no directory is
+    // passed over.
+    // expect_dirs_below: on the walk's thread, before any expect_dirs.
+    virtual void expect_dirs_below(const std::string& search_path) { (void)search_path; }
+    // The next directories the walk lists, in its order, as paths below the
+    // search path (names with their blanks, joined by backslashes). From one
+    // thread other than the walk's, a batch a call; nothing is thrown.
+    virtual void expect_dirs(const std::vector<std::string>& relative) { (void)relative; }
     // A free name in the current directory of the current drive, made by
     // the form's rule and reserved there; empty when none is free.
     virtual std::optional<std::string> unique_name() = 0;

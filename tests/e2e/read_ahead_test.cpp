@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "e2e/executables.h"
 #include "platform/host/read_ahead.h"
@@ -82,6 +84,87 @@ TEST_P(ReadAhead, ManyThreadsChangeNoByteOfWhatOneWrites) {
     EXPECT_EQ(ra, rb);
     EXPECT_FALSE(one.exists("T/A1/NEW") || many.exists("T/A1/NEW") || many.exists("T/WIDE/EXTRA"));
     EXPECT_TRUE(fs::is_empty(r.path()));
+}
+
+// Each listing's entries in the reverse order, each keeping its nested
+// listing right after it: a master the walk follows against the host's
+// listing order throughout.
+std::string reversed(const std::string& master) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < master.size();) {
+        const size_t end = master.find("\r\n", at);
+        lines.push_back(master.substr(at, end - at));
+        at = end + 2;
+    }
+    size_t i = 1;
+    std::function<std::vector<std::string>()> listing = [&] {
+        std::vector<std::vector<std::string>> entries;
+        while (i < lines.size() && lines[i].rfind("DIRECTORYEND", 0) != 0) {
+            const std::string& line = lines[i++];
+            entries.push_back({line});
+            const std::string name = line.substr(0, line.find(' '));
+            const unsigned mode = std::stoul(line.substr(line.rfind(' ') + 1), nullptr, 16);
+            if ((mode & 0x10) && name != "." && name != "..") {
+                std::vector<std::string> nested = listing();
+                entries.back().insert(entries.back().end(), nested.begin(), nested.end());
+            }
+        }
+        std::vector<std::string> out;
+        for (auto e = entries.rbegin(); e != entries.rend(); ++e) out.insert(out.end(), e->begin(), e->end());
+        if (i < lines.size()) out.push_back(lines[i++]);
+        return out;
+    };
+    std::string text = lines[0] + "\r\n";
+    for (const std::string& line : listing()) text += line + "\r\n";
+    return text;
+}
+
+// The walk follows a reversed master's order, and the directories it reads
+// are hinted from the master: the report is the one thread's, byte for byte,
+// and tells what the unchanged master's does.
+TEST_P(ReadAhead, AReversedMasterReportsAsOneThreadDoes) {
+    make_tree(one);
+    settle(one / "T");
+    ASSERT_EQ(run(one, {"/MX", "C:\\T", "D:\\M.MST"}, "1").status, 3);
+    const std::string master = d.read("M.MST");
+    const std::string reverse = reversed(master);
+    ASSERT_EQ(reverse.size(), master.size());
+    ASSERT_NE(reverse, master);
+    d.write("R.MST", reverse);
+    fs::remove(one / "T/A3/B2/F4.TXT");
+    one.write("T/A4/NEW/X.TXT", "new");
+    one.write("T/MANY/D7/F", "changed");
+    settle(one / "T");
+    std::string reports[2][2];
+    for (int m = 0; m < 2; ++m)
+        for (int t = 0; t < 2; ++t) {
+            const std::string out = "D:\\" + std::to_string(m) + std::to_string(t) + ".OUT";
+            const ExeResult x = run(one, {"/SDTAWB", "C:\\T", m ? "D:\\R.MST" : "D:\\M.MST", out}, t ? "4" : "1");
+            EXPECT_EQ(x.status, 2) << m << t;
+            std::string report = without_timestamp(d.read(out.substr(3)));
+            report.replace(report.find(out), out.size(), "OUT");
+            reports[m][t] = report;
+        }
+    EXPECT_EQ(reports[0][0], reports[0][1]);
+    EXPECT_EQ(reports[1][0], reports[1][1]);
+    // The same lines, in the master's order.
+    auto sorted_lines = [](const std::string& report) {
+        std::vector<std::string> lines;
+        std::string line;
+        for (char c : report.substr(report.find("Checking"))) {
+            if (c == '\r') continue;
+            if (c != '\n') {
+                line += c;
+                continue;
+            }
+            lines.push_back(line);
+            line.clear();
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    EXPECT_NE(reports[0][0], reports[1][0]);
+    EXPECT_EQ(sorted_lines(reports[0][0]), sorted_lines(reports[1][0]));
 }
 
 INSTANTIATE_TEST_SUITE_P(Executables, ReadAhead, both_executables(), executable_name);

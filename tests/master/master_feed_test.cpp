@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "base/shade.h"
 #include "master/master_reader.h"
 #include "master/read_master.h"
 #include "support/compare_fixture.h"
@@ -83,6 +84,47 @@ Outcome in_thread(const std::string& text, const FormTraits& traits = dos_traits
 Outcome threaded(const std::string& text, size_t block_tokens, const FormTraits& traits = dos_traits()) {
     FeedSettings s(Mode::Thread, block_tokens, 2);
     return compare(text, traits);
+}
+
+// The feed tells the platform each directory the compare will go down
+// into, in the file's order and a block's at a time: blanks back, "." and
+// ".." and files not, and nothing past what it cannot follow.
+TEST(MasterFeed, TellsTheDirectoriesTheCompareGoesDownIntoInTheFilesOrder) {
+    const std::string shaded = std::string("MY") + kShade + "DIR";
+    const std::string nested = "!SUBTREE!\n" + dots() + dir_entry("SUB") + dots() + dir_entry("DEEP") + dots() +
+                               end_of("C:\\T\\SUB\\DEEP\\") + entry("F.TXT", 1, 10190, 120000, 0x20) +
+                               end_of("C:\\T\\SUB\\") + "// a comment\n" + dir_entry(shaded) + dots() +
+                               end_of("C:\\T\\" + shaded + "\\") + dir_entry("LAST") + dots();
+    struct Case {
+        std::string text;
+        std::vector<std::string> hinted;
+    } cases[] = {
+        {nested + end_of("C:\\T\\LAST\\") + end_of("C:\\T\\"),
+         {"SUB", "SUB\\DEEP", "MY DIR", "LAST"}},
+        // A value where a name's mode should be: the hints end there.
+        {nested + "BAD 0 10190 120000\n" + dir_entry("AFTER") + end_of("C:\\T\\"), {"SUB", "SUB\\DEEP", "MY DIR", "LAST"}},
+        // Past the search path's own marker, nothing is a directory of the walk.
+        {"!SUBTREE!\n" + dir_entry("ONE") + end_of("C:\\T\\ONE\\") + end_of("C:\\T\\") + dir_entry("TWO"), {"ONE"}},
+        // Without the subtree option, nothing nests.
+        {"!NOTREE!\n" + dir_entry("ONE") + end_of("C:\\T\\"), {}},
+    };
+    for (const Case& c : cases) {
+        FeedSettings s(Mode::Thread, 8, 2);
+        CompareRun r;
+        r.p.add_file("C:\\T\\KEEP.TXT", "k");
+        r.p.add_file("D:\\M.MST", c.text);
+        r.run({"/SDTAWB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"});
+        std::vector<std::string> hinted;
+        for (const auto& batch : r.p.hint_batches) {
+            EXPECT_FALSE(batch.empty());
+            hinted.insert(hinted.end(), batch.begin(), batch.end());
+        }
+        EXPECT_EQ(hinted, c.hinted) << c.text;
+        EXPECT_EQ(r.p.hinted_below, c.text.starts_with("!SUBTREE") ? "C:\\T\\" : "") << c.text;
+        if (c.hinted.size() == 4) {
+            EXPECT_GT(r.p.hint_batches.size(), 1u) << "one call a block";
+        }
+    }
 }
 
 TEST(MasterFeed, NumbersAreReadAsTheFieldsTakeThem) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -109,6 +110,17 @@ public:
     Removal delete_file_beneath(const std::string& root, const std::string& relative,
                                 const ListedFile& seen) override;
     Removal remove_dir_beneath(const std::string& root, const std::string& relative) override;
+    // The directories a walk was told ahead of, as told; the hints come
+    // from the master feed's thread.
+    void expect_dirs_below(const std::string& search_path) override { hinted_below = search_path; }
+    void expect_dirs(const std::vector<std::string>& relative) override {
+        std::lock_guard<std::mutex> lock(hints_mu);
+        hint_batches.push_back(relative);
+    }
+    std::string hinted_below;
+    std::mutex hints_mu;
+    std::vector<std::vector<std::string>> hint_batches;
+
     bool keep_entries_older_than(const std::string& path) override {
         tick();
         kept_older_than = path;

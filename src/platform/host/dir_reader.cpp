@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <algorithm>
@@ -111,9 +113,14 @@ void Listing::fill(const ListedEntry& e, FindEntry& out) const {
 
 Listing DirReader::read(const std::string& host, const NameRule& rule, const PseudoFs& pseudo, bool with_dots,
                         bool listed_as_dir) {
+    return read_open(::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (listed_as_dir ? O_NOFOLLOW : 0)),
+                     host, rule, pseudo, with_dots);
+}
+
+Listing DirReader::read_open(int fd, const std::string& host, const NameRule& rule, const PseudoFs& pseudo,
+                             bool with_dots) {
     Listing l;
     l.with_dots = with_dots;
-    const int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (listed_as_dir ? O_NOFOLLOW : 0));
     if (fd < 0) return l;
     // Closed also when memory runs out in the middle of the listing.
     Closer closer{fd};
@@ -233,6 +240,38 @@ void DirReader::add_subdirs(Listing& l, const std::string& host) {
         path += name;
         l.subdirs.emplace_back(std::move(path), identity);
     }
+}
+
+int open_below(int root, const std::string& relative, bool at_once) {
+    if (relative.empty() || relative.front() == '/') return -1;
+    // One call where the kernel resolves a path without links and without
+    // leaving root; a kernel or a filter without it is asked no more.
+    static std::atomic<bool> no_openat2{false};
+    if (at_once && !no_openat2.load(std::memory_order_relaxed)) {
+        open_how how{};
+        how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        const long fd = syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how);
+        if (fd >= 0) return static_cast<int>(fd);
+        if (errno != ENOSYS && errno != EPERM && errno != E2BIG) return -1;
+        no_openat2.store(true, std::memory_order_relaxed);
+    }
+    // Else a component at a time, none of them followed if a link.
+    int at = root;
+    for (size_t from = 0; from <= relative.size();) {
+        size_t to = relative.find('/', from);
+        if (to == std::string::npos) to = relative.size();
+        const std::string name = relative.substr(from, to - from);
+        const bool last = to == relative.size();
+        int fd = -1;
+        if (!name.empty() && name != "." && name != "..")
+            fd = ::openat(at, name.c_str(), (last ? O_RDONLY : O_PATH) | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (at != root) ::close(at);
+        if (fd < 0 || last) return fd;
+        at = fd;
+        from = to + 1;
+    }
+    return -1;
 }
 
 std::string host_child(const std::string& dir, const std::string& name) {

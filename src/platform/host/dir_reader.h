@@ -36,6 +36,13 @@ PseudoFs read_pseudo_fs();
 // was memory that failed: a directory is not unreadable for that.
 DIR* open_dir_stream(int fd);
 
+// The directory at `relative` (components joined by '/') below the open
+// directory root, opened for reading without following a link on the way
+// or at its end, and without leaving root; -1 when there is none such.
+// at_once: in one call where the kernel can (else, and in tests, a
+// component at a time).
+int open_below(int root, const std::string& relative, bool at_once = true);
+
 // A name in a host directory, as one host path.
 std::string host_child(const std::string& dir, const std::string& name);
 
@@ -89,6 +96,10 @@ public:
     // path a user gave may lead through one).
     Listing read(const std::string& host, const NameRule& rule, const PseudoFs& pseudo, bool with_dots,
                  bool listed_as_dir);
+
+    // The same of a directory open at fd, which it then owns; `host` is its
+    // host path, which names the subdirectories.
+    Listing read_open(int fd, const std::string& host, const NameRule& rule, const PseudoFs& pseudo, bool with_dots);
 
 private:
     // The entries after "." and ".."; false when the directory could not be

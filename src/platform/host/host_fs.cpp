@@ -43,6 +43,8 @@ long HostFs::hidden_names() const { return rooms_->lister.hidden_names(); }
 bool HostFs::hidden_by_case_twin(const std::string& path) { return rooms_->resolver.hidden_by_case_twin(path); }
 void HostFs::start_read_ahead(int workers, size_t path_limit) { rooms_->lister.start_read_ahead(workers, path_limit); }
 void HostFs::stop_read_ahead() { rooms_->lister.stop_read_ahead(); }
+void HostFs::expect_dirs_below(const std::string& search_path) { rooms_->lister.expect_dirs_below(search_path); }
+void HostFs::expect_dirs(const std::vector<std::string>& relative) { rooms_->lister.expect_dirs(relative); }
 
 const DriveTable& HostFs::drives() const { return rooms_->resolver.drives(); }
 int HostFs::current_drive() const { return rooms_->resolver.current_drive(); }

@@ -58,6 +58,9 @@ public:
     // path_limit: the longest DOS path the walk names, 0 for no limit.
     void start_read_ahead(int workers, size_t path_limit = 0);
     void stop_read_ahead();
+    // Files::expect_dirs_below and Files::expect_dirs.
+    void expect_dirs_below(const std::string& search_path);
+    void expect_dirs(const std::vector<std::string>& relative);
 
     const DriveTable& drives() const;
     int current_drive() const;

@@ -50,6 +50,8 @@ public:
                                 const ListedFile& seen) override;
     Removal remove_dir_beneath(const std::string& root, const std::string& relative) override;
     bool keep_entries_older_than(const std::string& path) override;
+    void expect_dirs_below(const std::string& search_path) override { fs_.expect_dirs_below(search_path); }
+    void expect_dirs(const std::vector<std::string>& relative) override { fs_.expect_dirs(relative); }
     // TRAVO_MAX_REMOVE: a count; anything else removes nothing.
     std::optional<long> removal_limit() override;
     void tell_user(std::string_view line) override;

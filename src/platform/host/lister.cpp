@@ -17,6 +17,15 @@ void Lister::stop_read_ahead() {
     if (ahead_) ahead_->stop();
 }
 
+void Lister::expect_dirs_below(const std::string& search_path) {
+    if (!ahead_) return;
+    if (std::optional<FoundDir> found = resolver_.find_dir(search_path)) ahead_->hint_root(found->host);
+}
+
+void Lister::expect_dirs(const std::vector<std::string>& relative) {
+    if (ahead_) ahead_->hint(relative);
+}
+
 bool Lister::list(const std::string& dir, Listing& out) {
     out = Listing{};
     std::optional<FoundDir> found = resolver_.find_dir(dir);
@@ -39,7 +48,7 @@ bool Lister::list(const std::string& dir, Listing& out) {
     times_before_.show_in(l);
     hidden_ += l.hidden;
     if (l.whole && !l.pseudo && rule.twins_hidden) resolver_.keep_fold_index(path, std::move(l.index));
-    if (ahead_ && !(known && known->queued_below)) {
+    if (ahead_ && !(known && known->queued_below) && !ahead_->hinted()) {
         std::vector<std::string> below;
         below.reserve(l.subdirs.size());
         for (const auto& sub : l.subdirs) below.push_back(sub.first);

@@ -27,6 +27,11 @@ public:
     // path_limit: the longest DOS path the walk names, 0 for no limit.
     void start_read_ahead(int workers, size_t path_limit);
     void stop_read_ahead();
+    // The walk's directories below the directory at DOS path search_path
+    // will be hinted (ReadAhead::hint_root); on the walk's thread.
+    void expect_dirs_below(const std::string& search_path);
+    // The next of them, from the thread that hints.
+    void expect_dirs(const std::vector<std::string>& relative);
     // Entries in the host's listing order, only names the form holds; "."
     // and ".." first in every directory but a drive's root. False when the
     // directory cannot be read. The listing comes as it was read, here or

@@ -1,5 +1,6 @@
 #include "platform/host/read_ahead.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -75,6 +76,9 @@ void ReadAhead::stop() {
     done_.notify_all();
     for (pthread_t t : threads_) pthread_join(t, nullptr);
     threads_.clear();
+    // No worker is left to read below the root.
+    if (root_fd_ >= 0) ::close(root_fd_);
+    root_fd_ = -1;
 }
 
 size_t ReadAhead::unread() {
@@ -109,6 +113,10 @@ void ReadAhead::check() {
             broken("a job in the set of another state");
         if (job.state != State::Read && (!job.listing.entries.empty() || !job.listing.names.empty()))
             broken("a job not Read holds entries");
+        if ((job.rel_at != 0) != hinted_.load(std::memory_order_relaxed))
+            broken("a job of hints before them, or one of listings after");
+        if (job.rel_at != 0 && (it->first.size() != 2 || it->first[0] != hint_epoch_ || it->first[1] >= next_hint_))
+            broken("a hint out of the hints' order");
         if (job.state == State::Reading) ++reading;
         if (job.state == State::Read) entries += job.listing.entries.size();
     }
@@ -156,6 +164,8 @@ void ReadAhead::drop_all() {
 
 WalkKey ReadAhead::restart() {
     auto lock = hold();
+    // The hints say where the walk goes, whatever it listed.
+    if (hinted_.load(std::memory_order_relaxed)) return WalkKey{epoch_};
     drop_all();
     check();
     return WalkKey{++epoch_};
@@ -163,6 +173,7 @@ WalkKey ReadAhead::restart() {
 
 void ReadAhead::listed(const std::string& path, std::optional<WalkKey> key, std::vector<std::string> subdirs,
                        size_t longest) {
+    if (hinted()) return;
     if (!key) {
         if (!descending_) {
             auto at = std::find(last_subdirs_.begin(), last_subdirs_.end(), path);
@@ -185,7 +196,7 @@ void ReadAhead::listed(const std::string& path, std::optional<WalkKey> key, std:
 }
 
 size_t ReadAhead::queue(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first,
-                        size_t longest) {
+                        size_t longest, size_t rel_at) {
     size_t added = 0;
     for (size_t i = 0; i < dirs.size(); ++i) {
         WalkKey key = parent;
@@ -208,7 +219,7 @@ size_t ReadAhead::queue(const WalkKey& parent, const std::vector<std::string>& d
             if (auto p = jobs_.find(above); p != jobs_.end()) p->second.queued_below = false;
             drop(last);
         }
-        Job job{dirs[i], next_id_++, State::Waiting, false, false, longest, Listing{}};
+        Job job{dirs[i], next_id_++, State::Waiting, false, false, longest, rel_at, Listing{}};
         auto it = jobs_.emplace(std::move(key), std::move(job)).first;
         waiting_.insert(it);
         by_dir_.emplace(dirs[i], it);
@@ -252,11 +263,86 @@ void ReadAhead::expect(const WalkKey& parent, const std::vector<std::string>& di
                        size_t longest) {
     if (dirs.empty()) return;
     auto lock = hold();
-    if (stopping_) return;
+    if (stopping_ || hinted_.load(std::memory_order_relaxed)) return;
     size_t added = queue(parent, dirs, first, longest);
     check();
     size_t idle = idle_;
     lock.unlock();
+    wake_workers(added, idle);
+}
+
+void ReadAhead::hint_root(const std::string& root) {
+    // Followed if a link, as the walk follows the user's path to it.
+    const int fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    auto lock = hold();
+    if (root_fd_ >= 0 || stopping_ || fd < 0) {
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    root_ = root;
+    root_fd_ = fd;
+}
+
+void ReadAhead::hint(const std::vector<std::string>& relative) {
+    std::unique_lock<std::mutex> lock;
+    try {
+        queue_hints(relative, lock);
+    } catch (const std::bad_alloc&) {
+        // As a worker out of memory: nothing more is read ahead.
+        if (!lock.owns_lock()) lock = hold();
+        stopping_ = true;
+        drop_all();
+        lock.unlock();
+        wake_.notify_all();
+        done_.notify_all();
+    }
+}
+
+void ReadAhead::queue_hints(const std::vector<std::string>& relative, std::unique_lock<std::mutex>& lock) {
+    if (relative.empty()) return;
+    std::string root;
+    lock = hold();
+    if (stopping_ || root_fd_ < 0) return;
+    root = root_;
+    lock.unlock();
+    // The host paths, made before the lock is taken: the walk's and the
+    // workers' turns stay a few map operations long.
+    const size_t rel_at = root == "/" ? 1 : root.size() + 1;
+    std::vector<std::string> dirs;
+    dirs.reserve(relative.size());
+    for (const std::string& r : relative) {
+        std::string path = root;
+        bool held = !r.empty();
+        for (size_t from = 0; held && from <= r.size();) {
+            size_t to = r.find('\\', from);
+            if (to == std::string::npos) to = r.size();
+            const std::string_view name(r.data() + from, to - from);
+            held = holds_component(rule_, name);
+            if (path.size() != 1 || path[0] != '/') path += '/';
+            path += name;
+            from = to + 1;
+        }
+        if (held) dirs.push_back(std::move(path));
+    }
+    lock = hold();
+    if (stopping_) return;
+    bool dropped = false;
+    if (!hinted_.load(std::memory_order_relaxed)) {
+        // What the listings queued gives way to what the walk says.
+        dropped = !jobs_.empty();
+        drop_all();
+        hint_epoch_ = ++epoch_;
+        hinted_.store(true, std::memory_order_release);
+    }
+    const uint32_t first = next_hint_;
+    next_hint_ += static_cast<uint32_t>(dirs.size());
+    const size_t added = queue(WalkKey{hint_epoch_}, dirs, first, SIZE_MAX, rel_at);
+    check();
+    const bool awaited = dropped && awaited_ != 0;
+    const size_t idle = idle_;
+    lock.unlock();
+    // The walk may wait for a job that is gone: it reads that one itself.
+    if (awaited) done_.notify_one();
     wake_workers(added, idle);
 }
 
@@ -349,14 +435,18 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
         const std::string dir = (*job)->second.dir;
         const uint64_t id = (*job)->second.id;
         const size_t longest = (*job)->second.longest;
+        const size_t rel_at = (*job)->second.rel_at;
+        const int root_fd = root_fd_;
         check();
         lock.unlock();
         // Below a drive's root, as everything the walk expects is, and a
-        // subdirectory a listing showed.
-        Listing listing = reader.read(dir, rule_, pseudo_, true, true);
+        // subdirectory a listing showed; a hint, by its path below the root.
+        Listing listing = rel_at ? reader.read_open(open_below(root_fd, dir.substr(rel_at)), dir, rule_, pseudo_, true)
+                                 : reader.read(dir, rule_, pseudo_, true, true);
         below.clear();
-        for (const auto& sub : listing.subdirs)
-            if (sub.first.size() <= longest) below.push_back(sub.first);
+        if (!rel_at)
+            for (const auto& sub : listing.subdirs)
+                if (sub.first.size() <= longest) below.push_back(sub.first);
         lock = hold();
         if (stopping_) return;
         auto found = by_dir_.find(dir);
@@ -365,11 +455,23 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
 #if !defined(NDEBUG) || defined(TRAVO_CHECKS)
         if (it->second.state != State::Reading) broken("a worker stores a listing in a job it did not take");
 #endif
+        if (rel_at && !listing.opened) {
+            // Not there as hinted (a name the host spells otherwise, say):
+            // the walk finds it its own way.
+            const bool awaited = awaited_ == id;
+            drop(it);
+            check();
+            if (!awaited) continue;
+            lock.unlock();
+            done_.notify_one();
+            lock = hold();
+            continue;
+        }
         it->second.listing = std::move(listing);
         set_state(it, State::Read);
         // The walk reaches its subdirectories right after it: read on down.
         size_t added = 0;
-        if (!it->second.queued_below) {
+        if (!it->second.queued_below && !rel_at) {
             const WalkKey key = it->first;
             added = queue(key, below, 0, longest);
             it->second.queued_below = added == below.size();

@@ -3,12 +3,16 @@
 // directory, the workers already read the directories it will reach next,
 // nearest first, and the walk takes each listing when it gets there. A
 // worker that has read a directory queues its subdirectories at once, so the
-// read-ahead keeps going down without waiting for the walk. Memory stays
+// read-ahead keeps going down without waiting for the walk. A walk that
+// follows a list of its own (a compare follows its master file) may say
+// instead where it goes: from its first hint on, the jobs are the hinted
+// directories in the order given, and listings queue nothing. Memory stays
 // bounded: directories read or being read, entries read and not yet taken,
 // and directories queued are each limited, and what lies farthest ahead
 // gives way first.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstddef>
@@ -58,6 +62,18 @@ public:
     void listed(const std::string& path, std::optional<WalkKey> key, std::vector<std::string> subdirs,
                 size_t longest);
 
+    // Hints: the walk's directories below the host directory `root` (the
+    // user's path to it may lead through links) will come in the order
+    // hinted. Before any hint, on the walk's thread; once only.
+    void hint_root(const std::string& root);
+    // The next directories of the walk, paths below the root with
+    // components joined by backslashes; a component the rule does not hold
+    // makes a path no hint. Callable from any one thread besides the walk's.
+    // A hinted directory is opened a component at a time from the root, no
+    // link followed, so a hint never reads outside the tree.
+    void hint(const std::vector<std::string>& relative);
+    bool hinted() const { return hinted_.load(std::memory_order_acquire); }
+
     struct Taken {
         WalkKey key;
         std::optional<Listing> listing;  // none: the walk reads it itself
@@ -93,7 +109,9 @@ private:
     //   id, still Reading); the walk takes a job's listing only when Read,
     //   waits only for a Reading one, and takes a Waiting one out to read
     //   it itself;
-    // - a job holds a listing's entries and names only while Read.
+    // - a job holds a listing's entries and names only while Read;
+    // - once hinted_, every job is a hint (rel_at > 0) keyed {hint_epoch_,
+    //   n} with n below next_hint_; before, none is.
     enum class State { Waiting, Reading, Read };
     struct Job {
         std::string dir;
@@ -102,6 +120,7 @@ private:
         bool queued_below = false;
         bool evicted = false;  // read once and given way: not given way again
         size_t longest = SIZE_MAX;
+        size_t rel_at = 0;  // a hint: where in dir its path below the root begins
         Listing listing;
     };
     using Jobs = std::map<WalkKey, Job>;
@@ -111,11 +130,14 @@ private:
     using KeySet = std::set<Jobs::iterator, ByKey>;
 
     void work();
+    // hint's work; the lock is held only while it owns it.
+    void queue_hints(const std::vector<std::string>& relative, std::unique_lock<std::mutex>& lock);
     // A worker's loop, on the lock it holds between reads.
     void read_jobs(std::unique_lock<std::mutex>& lock);
     // Queues the directories under their keys; makes room by dropping the
     // farthest jobs still waiting. How many were queued.
-    size_t queue(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first, size_t longest);
+    size_t queue(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first, size_t longest,
+                 size_t rel_at = 0);
     void drop(Jobs::iterator it);
     void drop_all();
     // Out of the sets and counts of its state, then into those of the next.
@@ -152,6 +174,13 @@ private:
     size_t short_of_room_ = 0;    // of them, those with a job they had no room for
     size_t taken_while_short_ = 0;
     bool stopping_ = false;
+    // Hints: the root's host path and an open descriptor of it (-1 until
+    // hint_root), the epoch of their keys and the place of the next one.
+    std::string root_;
+    int root_fd_ = -1;
+    std::atomic<bool> hinted_{false};
+    uint32_t hint_epoch_ = 0;
+    uint32_t next_hint_ = 0;
     std::vector<pthread_t> threads_;
     // The walk's shape, seen by its thread alone.
     bool descending_ = false;                // the walk went down into a directory it listed

@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 
 #include <chrono>
@@ -183,6 +185,64 @@ TEST(ReadAhead, QueuesNothingBelowTheLongestPathTheWalkNames) {
     auto b = ahead.take(t / "a/bb");
     ASSERT_TRUE(b && b->listing);
     EXPECT_FALSE(ahead.take(t / "a/bb/ccc"));  // too long a path: never read ahead
+}
+
+// A walk that says where it goes (a compare following a reversed master)
+// finds each directory read, in whatever order it comes; the listings no
+// longer decide what is read.
+TEST(ReadAhead, HintsInReverseAreReadInTheirOrder) {
+    TempDir t;
+    t.write("a/x", "");
+    t.write("b/b1/y", "");
+    t.mkdir("c d");
+    ReadAhead ahead(2, os2_name_rule(), read_pseudo_fs());
+    ahead.hint_root(t.path());
+    ahead.hint({"c d", "b"});
+    ahead.hint({"b\\b1", "a"});
+    settle(ahead);
+    ASSERT_TRUE(ahead.hinted());
+    ahead.listed(t / "a", std::nullopt, {t / "a/under"}, SIZE_MAX);  // queues nothing now
+    EXPECT_EQ(ahead.unread(), 0u);
+    const std::pair<const char*, std::vector<std::string>> walk[] = {
+        {"c d", {".", ".."}}, {"b", {".", "..", "b1"}}, {"b/b1", {".", "..", "y"}}, {"a", {".", "..", "x"}}};
+    for (const auto& [dir, names] : walk) {
+        auto got = ahead.take(t / dir);
+        ASSERT_TRUE(got && got->listing) << dir;
+        EXPECT_EQ(names_of(*got->listing), names) << dir;
+        EXPECT_FALSE(got->queued_below) << dir;
+    }
+    EXPECT_EQ(ahead.unread(), 0u);
+}
+
+// What a hint names is opened from the root a component at a time, no link
+// followed: a link, a path through one, a missing directory and a name the
+// rule does not hold are dropped, and the walk reads those itself.
+TEST(ReadAhead, AHintThroughALinkOrToNothingIsDropped) {
+    TempDir t;
+    t.write("outside/deep/secret", "");
+    t.write("root/x/f", "");
+    ASSERT_EQ(symlink("../outside", (t / "root/l").c_str()), 0);
+    const int root = ::open((t / "root").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(root, 0);
+    for (bool at_once : {true, false}) {
+        for (const char* refused : {"l", "l/deep", "gone", "../outside", "x/f", ""})
+            EXPECT_EQ(open_below(root, refused, at_once), -1) << refused << " " << at_once;
+        const int x = open_below(root, "x", at_once);
+        EXPECT_GE(x, 0);
+        if (x >= 0) ::close(x);
+    }
+    ::close(root);
+    ReadAhead ahead(2, os2_name_rule(), read_pseudo_fs());
+    ahead.hint({"x"});  // no root told yet: nothing to read it by
+    EXPECT_FALSE(ahead.hinted());
+    ahead.hint_root(t / "root");
+    ahead.hint({"gone", "l", "l\\deep", "no:colon", "x"});
+    settle(ahead);
+    for (const char* dropped : {"root/gone", "root/l", "root/l/deep", "root/no:colon"})
+        EXPECT_FALSE(ahead.take(t / dropped)) << dropped;
+    auto x = ahead.take(t / "root/x");
+    ASSERT_TRUE(x && x->listing);
+    EXPECT_EQ(names_of(*x->listing), (std::vector<std::string>{".", "..", "f"}));
 }
 
 }  // namespace
