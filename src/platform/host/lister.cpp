@@ -18,11 +18,11 @@ void Lister::stop_read_ahead() {
 }
 
 void Lister::expect_dirs_below(const std::string& search_path) {
+    if (!ahead_) return;
     // A form that folds case names a directory as the host may not spell
-    // it: such hints would not open, and the listings' own order, dropped
-    // for the hints, reads ahead better there.
-    if (!ahead_ || resolver_.name_rule().twins_hidden) return;
-    if (std::optional<FoundDir> found = resolver_.find_dir(search_path)) ahead_->hint_root(found->host);
+    // it: at the first such hint the listings' own order takes over again.
+    const bool give_way = resolver_.name_rule().twins_hidden;
+    if (std::optional<FoundDir> found = resolver_.find_dir(search_path)) ahead_->hint_root(found->host, give_way);
 }
 
 void Lister::expect_dirs(const std::vector<std::string>& relative) {

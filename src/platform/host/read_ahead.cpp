@@ -271,16 +271,24 @@ void ReadAhead::expect(const WalkKey& parent, const std::vector<std::string>& di
     wake_workers(added, idle);
 }
 
-void ReadAhead::hint_root(const std::string& root) {
+void ReadAhead::hint_root(const std::string& root, bool give_way) {
     // Followed if a link, as the walk follows the user's path to it.
     const int fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     auto lock = hold();
-    if (root_fd_ >= 0 || stopping_ || fd < 0) {
+    if (root_fd_ >= 0 || hints_over_ || stopping_ || fd < 0) {
         if (fd >= 0) ::close(fd);
         return;
     }
     root_ = root;
     root_fd_ = fd;
+    hints_give_way_ = give_way;
+}
+
+void ReadAhead::end_hints() {
+    drop_all();
+    hinted_.store(false, std::memory_order_release);
+    // The root stays open until the end: a worker may still open below it.
+    hints_over_ = true;
 }
 
 void ReadAhead::hint(const std::vector<std::string>& relative) {
@@ -289,12 +297,7 @@ void ReadAhead::hint(const std::vector<std::string>& relative) {
         queue_hints(relative, lock);
     } catch (const std::bad_alloc&) {
         // As a worker out of memory: nothing more is read ahead.
-        if (!lock.owns_lock()) lock = hold();
-        stopping_ = true;
-        drop_all();
-        lock.unlock();
-        wake_.notify_all();
-        done_.notify_all();
+        give_up(lock);
     }
 }
 
@@ -302,7 +305,7 @@ void ReadAhead::queue_hints(const std::vector<std::string>& relative, std::uniqu
     if (relative.empty()) return;
     std::string root;
     lock = hold();
-    if (stopping_ || root_fd_ < 0) return;
+    if (stopping_ || root_fd_ < 0 || hints_over_) return;
     root = root_;
     lock.unlock();
     // The host paths, made before the lock is taken: the walk's and the
@@ -325,7 +328,7 @@ void ReadAhead::queue_hints(const std::vector<std::string>& relative, std::uniqu
         if (held) dirs.push_back(std::move(path));
     }
     lock = hold();
-    if (stopping_) return;
+    if (stopping_ || hints_over_) return;
     bool dropped = false;
     if (!hinted_.load(std::memory_order_relaxed)) {
         // What the listings queued gives way to what the walk says.
@@ -403,16 +406,20 @@ void ReadAhead::work() {
     try {
         read_jobs(lock);
     } catch (const std::bad_alloc&) {
-        // Out of memory: nothing more is read ahead. What was read goes, so
-        // the walk has the room, and the walk reads every directory itself,
-        // this worker's own included; the one it waits for is let go.
-        if (!lock.owns_lock()) lock = hold();
-        stopping_ = true;
-        drop_all();
-        lock.unlock();
-        wake_.notify_all();
-        done_.notify_all();
+        give_up(lock);
     }
+}
+
+void ReadAhead::give_up(std::unique_lock<std::mutex>& lock) {
+    // Out of memory: nothing more is read ahead. What was read goes, so the
+    // walk has the room, and the walk reads every directory itself, a
+    // worker's own included; the one it waits for is let go.
+    if (!lock.owns_lock()) lock = hold();
+    stopping_ = true;
+    drop_all();
+    lock.unlock();
+    wake_.notify_all();
+    done_.notify_all();
 }
 
 void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
@@ -455,6 +462,16 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
 #if !defined(NDEBUG) || defined(TRAVO_CHECKS)
         if (it->second.state != State::Reading) broken("a worker stores a listing in a job it did not take");
 #endif
+        if (rel_at && !listing.opened && hints_give_way_) {
+            // The host spells names otherwise than the hints, it seems: the
+            // walk's listings say where it goes from here.
+            end_hints();
+            check();
+            lock.unlock();
+            done_.notify_all();
+            lock = hold();
+            continue;
+        }
         if (rel_at && !listing.opened) {
             // Not there as hinted (a name the host spells otherwise, say):
             // the walk finds it its own way.

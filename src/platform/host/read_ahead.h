@@ -65,7 +65,10 @@ public:
     // Hints: the walk's directories below the host directory `root` (the
     // user's path to it may lead through links) will come in the order
     // hinted. Before any hint, on the walk's thread; once only.
-    void hint_root(const std::string& root);
+    // give_way: the first hinted directory that does not open ends the
+    // hints, and the listings' order is read ahead again; for a form whose
+    // names need not be spelt as the host spells them.
+    void hint_root(const std::string& root, bool give_way = false);
     // The next directories of the walk, paths below the root with
     // components joined by backslashes; a component the rule does not hold
     // makes a path no hint. Callable from any one thread besides the walk's.
@@ -140,6 +143,10 @@ private:
                  size_t rel_at = 0);
     void drop(Jobs::iterator it);
     void drop_all();
+    // A hint did not open where they give way: all go, and so do the hints.
+    void end_hints();
+    // Memory ran out: the read-ahead stops, dropping what it holds.
+    void give_up(std::unique_lock<std::mutex>& lock);
     // Out of the sets and counts of its state, then into those of the next.
     void leave_state(Jobs::iterator it);
     void set_state(Jobs::iterator it, State state);
@@ -179,6 +186,8 @@ private:
     std::string root_;
     int root_fd_ = -1;
     std::atomic<bool> hinted_{false};
+    bool hints_give_way_ = false;
+    bool hints_over_ = false;  // ended by a miss: no more are taken
     uint32_t hint_epoch_ = 0;
     uint32_t next_hint_ = 0;
     std::vector<pthread_t> threads_;

@@ -1,5 +1,7 @@
 #include "platform/host/read_ahead.h"
 
+#include "platform/host/dos_names.h"
+
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -243,6 +245,23 @@ TEST(ReadAhead, AHintThroughALinkOrToNothingIsDropped) {
     auto x = ahead.take(t / "root/x");
     ASSERT_TRUE(x && x->listing);
     EXPECT_EQ(names_of(*x->listing), (std::vector<std::string>{".", "..", "f"}));
+}
+
+// Where the hints give way (a form whose names the host may spell in
+// another case), the first that does not open ends them: the listings say
+// where the walk goes from there, and later hints are not taken.
+TEST(ReadAhead, HintsThatGiveWayEndAtTheFirstThatDoesNotOpen) {
+    TempDir t;
+    t.write("root/sub/f", "");
+    ReadAhead ahead(2, dos_name_rule(), read_pseudo_fs());
+    ahead.hint_root(t / "root", true);
+    ahead.hint({"SUB"});
+    settle(ahead);
+    EXPECT_FALSE(ahead.take(t / "root/SUB"));
+    EXPECT_FALSE(ahead.hinted());
+    ahead.hint({"sub"});
+    EXPECT_FALSE(ahead.hinted());
+    EXPECT_EQ(ahead.unread(), 0u);
 }
 
 }  // namespace
