@@ -109,16 +109,16 @@ def build_floors(cc, scratch):
 # ---------------------------------------------------------------------------------------------------------------
 # Cores
 
-def parse_cpus(spec):
+def parse_cpus(cores):
     """A list like taskset's: 0-3,6."""
     cpus = set()
-    for part in spec.split(","):
+    for part in cores.split(","):
         m = re.fullmatch(r"(\d+)(?:-(\d+))?", part.strip())
         if not m:
-            fail("--cpus %s: not a list of cores like 0-3,6" % spec)
+            fail("--cpus %s: not a list of cores like 0-3,6" % cores)
         lo, hi = int(m.group(1)), int(m.group(2) or m.group(1))
         if hi < lo:
-            fail("--cpus %s: %d-%d runs backwards" % (spec, lo, hi))
+            fail("--cpus %s: %d-%d runs backwards" % (cores, lo, hi))
         cpus.update(range(lo, hi + 1))
     return sorted(cpus)
 
@@ -135,13 +135,13 @@ def cpu_list(cpus):
     return ",".join(parts)
 
 
-def pin(spec):
-    """Pins this process, and so every run it starts, to the cores of spec (default: the first four it may use)."""
+def pin(cores):
+    """Pins this process, and so every run it starts, to the cores given as taskset -c takes them (default: the first four it may use)."""
     allowed = sorted(os.sched_getaffinity(0))
-    cpus = parse_cpus(spec) if spec else allowed[:min(4, len(allowed))]
+    cpus = parse_cpus(cores) if cores else allowed[:min(4, len(allowed))]
     outside = [c for c in cpus if c not in allowed]
     if outside:
-        fail("--cpus %s: core %s is not in this process's affinity mask %s" % (spec, cpu_list(outside),
+        fail("--cpus %s: core %s is not in this process's affinity mask %s" % (cores, cpu_list(outside),
                                                                               cpu_list(allowed)))
     os.sched_setaffinity(0, cpus)
     return cpus, allowed

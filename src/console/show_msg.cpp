@@ -73,12 +73,11 @@ void show_message(RunState& rs, int slot, std::string_view text) {
 }
 
 void show_path(RunState& rs, int slot, std::string_view path) {
+    if (slot == SLOT_DIR) rs.walk_dir.assign(path);
     if (slot != SLOT_DIR || !paced(rs)) {
-        if (slot == SLOT_DIR) rs.walk_dir.assign(path);
         show_msg(rs, slot, fit_cells(path, 32));
         return;
     }
-    rs.walk_dir.assign(path);
     rs.box.path = true;
     if (redraw_due(rs)) flush_status(rs);
 }
