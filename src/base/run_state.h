@@ -28,6 +28,20 @@ struct MasterReaderEnd {
 // never removes anything there.
 enum MatchMark : uint16_t { MATCHED = 0x1, MATCHED_BY_CASE = 0x2, MATCH_CONTESTED = 0x4 };
 
+// What option R does with an extra, decided once for the preview, the cap
+// and the removal alike.
+enum class Fate : uint8_t {
+    Untouched,      // recorded, or a dot entry, or a working file: no line
+    Remove,
+    KeptContested,
+    KeptTooDeep,
+    KeptInUse,
+    KeptPredates,
+    KeptReport,
+    KeptMaster,
+    Unable,         // the system would refuse it, or it holds what stays
+};
+
 // One entry of the in-memory tree; names and paths live in the run's arena.
 struct FileNode {
     const char* dir_path = nullptr;  // shared by the nodes of one listing
@@ -39,6 +53,7 @@ struct FileNode {
     uint16_t matched = 0;            // non-zero once a master entry claimed it; see below
     bool unread = false;             // on a listing's head: the directory could not be read
     bool nests = false;              // a directory the walks go down into
+    Fate fate = Fate::Untouched;     // set by option R's decision
     uint64_t id = 0;                 // the host's identity of the entry, as listed
     FileNode* next = nullptr;
     FileNode* children = nullptr;    // its listing, where a later step still needs it

@@ -38,12 +38,16 @@ Count report_missing_subtree(RunState& rs, const std::string& dir, Count changes
 Count report_extras(RunState& rs, const std::string& dir, FileNode* head, Count changes);
 
 void finish_compare(RunState& rs);
-// Remove: removes the extras in and below the listing after `head` and
-// reports each; DryRun: reports
-// each as it would go, removing nothing; Count: adds to `would` how many the
-// removal would try, writing nothing.
-enum class RemovalPass { Remove, DryRun, Count };
-void remove_extras(RunState& rs, FileNode* head, RemovalPass pass = RemovalPass::Remove, Count* would = nullptr);
+// Decides, once and before anything goes, what option R does with each node
+// after `head` and below (FileNode::fate), asking the platform the same
+// questions the removal asks; the preview, the cap and the removal all
+// follow it. Gives how many entries would go; `all_go` tells whether
+// everything there would (a directory can go only then).
+Count decide_removals(RunState& rs, FileNode* head, bool* all_go = nullptr);
+// Carries out the decisions below `head`, each with its line; a dry run
+// writes "Would remove" where the removal would act, and every other line
+// as the removal writes it.
+void remove_extras(RunState& rs, FileNode* head, bool dry_run);
 void view_output(RunState& rs);
 
 void write_report_header(RunState& rs);

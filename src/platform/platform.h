@@ -38,6 +38,12 @@ struct ListedFile {
     int32_t time = 0;
 };
 
+// A moment of the host's clock: seconds and nanoseconds since 1970, UTC.
+struct WallTime {
+    int64_t sec = 0;
+    int32_t nsec = 0;
+};
+
 // What became of a removal of an entry of a searched tree.
 enum class Removal {
     Removed,
@@ -143,12 +149,21 @@ public:
     virtual Removal delete_file_beneath(const std::string& root, const std::string& relative,
                                         const ListedFile& seen) = 0;
     virtual Removal remove_dir_beneath(const std::string& root, const std::string& relative) = 0;
+    // What delete_file_beneath (for a directory, remove_dir_beneath) would
+    // come to now: every check it makes, the keep rule's included, and
+    // nothing removed; Removed when the entry would go. A refusal is told as
+    // the removal tells it. A preview and a cap ask this, so they count and
+    // name exactly what the removal does.
+    virtual Removal removal_verdict(const std::string& root, const std::string& relative, bool directory,
+                                    const ListedFile& seen) = 0;
     // From now on the removals below a root keep every entry that has not
     // changed since before the file at `path` (the master file) was last
     // written: it was there when the file was made, so a rule left it out
-    // of it, not the user's work. False when that time cannot be read;
-    // every removal then keeps its entry.
-    virtual bool keep_entries_older_than(const std::string& path) = 0;
+    // of it, not the user's work. `made`, where the master file says when it
+    // was made, counts where it is later than the file's time (a file touched
+    // back or copied with an older time). False when that time cannot be
+    // read; every removal then keeps its entry.
+    virtual bool keep_entries_older_than(const std::string& path, std::optional<WallTime> made) = 0;
     // Whether a name the form does not list at this path is left out only
     // because another spelling of it, equal but for case, stands beside it.
     virtual bool hidden_by_case_twin(const std::string& path) {

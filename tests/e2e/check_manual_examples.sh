@@ -34,7 +34,7 @@ checked() {
 mkdir -p "$work/home/project/build" "$work/home/masters"
 printf 'int main(void) { return 0; }\n' >"$work/home/project/main.c"
 printf 'o\n' >"$work/home/project/main.o"
-{ block 1; printf 'printf "new\\n" > "$HOME/project/new.c"\n'; block 3; } | checked >"$work/first.sh"
+{ block 1; printf 'touch -d @946684800 "$HOME/masters/project.mst"\nprintf "new\\n" > "$HOME/project/new.c"\n'; block 3; } | checked >"$work/first.sh"
 (cd "$work/home" && HOME=$work/home PATH="$bin:$PATH" setsid -w bash -e "$work/first.sh" >"$work/first.out" 2>&1) ||
     fail "examples 1 and 3: $(cat "$work/first.out")"
 [ ! -e "$work/home/project/new.c" ] || fail "example 3 did not remove the extra"

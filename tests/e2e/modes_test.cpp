@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "e2e/executables.h"
+#include "support/age_master.h"
 #include "support/run_exe.h"
 #include "support/temp_dir.h"
 
@@ -107,6 +108,7 @@ TEST_P(Modes, AGivenFastDriveHoldsTheWorkingCopyOnlyDuringTheRun) {
 
 TEST_P(Modes, RemoveDeletesTheExtrasAndNothingElse) {
     ASSERT_EQ(run({"/MX", "C:\\DATA", "D:\\DATA.MST"}).status, 3);
+    ASSERT_TRUE(age_master(d / "DATA.MST"));
     c.write("data/src/junk/a.o", "o");
     c.write("data/junk.tmp", "t");
     ExeResult res = run({"/SDTAWRB", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT"});
@@ -148,6 +150,7 @@ TEST_P(Modes, NamesWithABlankAreSeenByBothBuilds) {
     EXPECT_NE(m.find("\nC\xb0" "D.E\xb0" "F "), std::string::npos) << m;
     EXPECT_NE(m.find("// End of C:\\DATA\\A B\\ Marker\r\n"), std::string::npos) << m;
     EXPECT_EQ(run({"/SDTAWEB", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT"}).status, 0) << c.read("OUT.TXT");
+    ASSERT_TRUE(age_master(d / "DATA.MST"));
     c.write("data/MY FILE.TXT", "mine, changed\n");
     c.write("data/A B/NEW ONE.TXT", "new\n");
     res = run({"/SDTAWERB", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT"});

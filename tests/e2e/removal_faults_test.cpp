@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "e2e/executables.h"
+#include "support/age_master.h"
 #include "support/run_as.h"
 #include "support/temp_dir.h"
 #include "support/tree_inventory.h"
@@ -68,7 +69,14 @@ public:
         c.write("SENTINEL/FILE.TXT", "precious");
         c.write("SENTINEL/INNER/DEEP.TXT", "deep");
     }
+    // The master file is aged: the extras a row makes next come long after it.
     ExeResult create(const std::string& tree = "T", const std::string& master = "T.MST") {
+        ExeResult res = create_fresh(tree, master);
+        age_master(d.path() + "/" + master);
+        return res;
+    }
+    // As written now: what was there before it predates it.
+    ExeResult create_fresh(const std::string& tree = "T", const std::string& master = "T.MST") {
         return run({"/MX", "C:\\" + tree, "D:\\" + master});
     }
     ExeResult compare_r(const std::string& tree = "T", const std::string& master = "T.MST",
@@ -505,6 +513,9 @@ void links_out_of_the_tree_are_never_followed(Scene& s) {
 
 // A coarse clock tick passes: the times the kernel gives on either side differ.
 void next_tick() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+// Beyond the seconds the keep rule gives a master file's time: what is made
+// now came after it.
+void past_keep_margin() { std::this_thread::sleep_for(std::chrono::milliseconds(2300)); }
 
 // The master file kept in the tree, named through a link outside it: the
 // file in the tree is the run's own, never an extra.
@@ -526,8 +537,8 @@ void hidden_at_create_then_seen(Scene& s) {
     s.c.write("T/src/MAIN.C", "main");
     s.c.write("T/SRC", "a file of the other case");
     next_tick();
-    ASSERT_EQ(s.create().status, 3);
-    next_tick();
+    ASSERT_EQ(s.create_fresh().status, 3);
+    past_keep_margin();
     std::filesystem::remove(s.c / "T/SRC");
     s.c.write("T/src/NEW.C", "added since");
     Inventory before = s.snap();

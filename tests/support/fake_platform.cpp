@@ -294,6 +294,20 @@ uint64_t FakePlatform::file_id(const std::string& path) {
     return reinterpret_cast<uintptr_t>(find(path));
 }
 
+Removal FakePlatform::removal_verdict(const std::string& root, const std::string& relative, bool directory,
+                                      const ListedFile& seen) {
+    ++verdicts;
+    if (removal_refused(root, relative)) return Removal::Failed;
+    FakeNode* n = find(root + relative);
+    // Whether a directory is empty by then rests on its entries' own verdicts.
+    if (!n || n->dir != directory || n->undeletable || (!n->dir && (n->attrib & ATTR_READONLY)))
+        return Removal::Failed;
+    if (!n->dir && (n->size != seen.size || date_number(n->date) != seen.date || time_number(n->time) != seen.time))
+        return Removal::Changed;
+    if (n->predates) return Removal::Predates;
+    return Removal::Removed;
+}
+
 Removal FakePlatform::delete_file_beneath(const std::string& root, const std::string& relative,
                                           const ListedFile& seen) {
     if (removal_refused(root, relative)) return Removal::Failed;

@@ -69,6 +69,7 @@ public:
     std::vector<std::string> told;      // what tell_user was told
     std::optional<long> max_remove;     // the user's limit on option R
     std::string kept_older_than;        // the file removals keep older entries by
+    std::optional<WallTime> kept_made;  // and the time it says it was made
     std::vector<std::string> host_paths_asked;  // every text names_host_path was asked about
     int tones = 0;
     long skipped_names = 0;
@@ -110,6 +111,10 @@ public:
     Removal delete_file_beneath(const std::string& root, const std::string& relative,
                                 const ListedFile& seen) override;
     Removal remove_dir_beneath(const std::string& root, const std::string& relative) override;
+    // As the removal would decide, every verdict counted.
+    Removal removal_verdict(const std::string& root, const std::string& relative, bool directory,
+                            const ListedFile& seen) override;
+    long verdicts = 0;
     // The directories a walk was told ahead of, as told; the hints come
     // from the master feed's thread.
     void expect_dirs_below(const std::string& search_path) override { hinted_below = search_path; }
@@ -121,9 +126,10 @@ public:
     std::mutex hints_mu;
     std::vector<std::vector<std::string>> hint_batches;
 
-    bool keep_entries_older_than(const std::string& path) override {
+    bool keep_entries_older_than(const std::string& path, std::optional<WallTime> made) override {
         tick();
         kept_older_than = path;
+        kept_made = made;
         return true;
     }
     std::optional<long> removal_limit() override { return max_remove; }

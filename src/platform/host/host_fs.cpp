@@ -90,7 +90,14 @@ Removal HostFs::remove_dir_beneath(const std::string& root, const std::string& r
     Refused refused;
     return rooms_->remover.remove_dir_beneath(root, relative, why ? *why : refused);
 }
-bool HostFs::keep_entries_older_than(const std::string& path) { return rooms_->remover.keep_entries_older_than(path); }
+Removal HostFs::removal_verdict(const std::string& root, const std::string& relative, bool directory,
+                                const ListedFile* seen, Refused* why) {
+    Refused refused;
+    return rooms_->remover.removal_verdict(root, relative, directory, seen, why ? *why : refused);
+}
+bool HostFs::keep_entries_older_than(const std::string& path, std::optional<timespec> made) {
+    return rooms_->remover.keep_entries_older_than(path, made);
+}
 
 int HostFs::create_exclusive(const std::string& path) { return rooms_->reservations.create_exclusive(path); }
 bool HostFs::replaceable(const std::string& path) { return rooms_->reservations.replaceable(path); }

@@ -102,10 +102,12 @@ public:
     Removal delete_file_beneath(const std::string& root, const std::string& relative,
                                 const ListedFile* seen = nullptr, Refused* why = nullptr);
     Removal remove_dir_beneath(const std::string& root, const std::string& relative, Refused* why = nullptr);
-    // The removals below a root keep every entry whose inode was made (by
-    // its birth time, else its change time) before the file `path` leads to
-    // was last written.
-    bool keep_entries_older_than(const std::string& path);
+    // What either would come to now, nothing removed: Removed when it would go.
+    Removal removal_verdict(const std::string& root, const std::string& relative, bool directory,
+                            const ListedFile* seen = nullptr, Refused* why = nullptr);
+    // The removals below a root keep every entry made (Remover's rule)
+    // before the file `path` leads to was last written, or before `made`.
+    bool keep_entries_older_than(const std::string& path, std::optional<timespec> made = std::nullopt);
     // 0 = created new and empty, and reserved by this process; 1 = the name
     // is taken; -1 = it cannot be made.
     int create_exclusive(const std::string& path);

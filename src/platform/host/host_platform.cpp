@@ -293,14 +293,25 @@ Removal HostPlatform::remove_dir_beneath(const std::string& root, const std::str
     return r;
 }
 
+Removal HostPlatform::removal_verdict(const std::string& root, const std::string& relative, bool directory,
+                                      const ListedFile& seen) {
+    poll();
+    Refused why;
+    const Removal r = fs_.removal_verdict(root, relative, directory, directory ? nullptr : &seen, &why);
+    tell_refusal(root + relative, why);
+    return r;
+}
+
 void HostPlatform::tell_refusal(const std::string& path, const Refused& why) {
     // The report says only that it could not; the user is told why here.
     if (why.why != Refusal::None) tell_user(path + " not removed: " + refusal_text(why));
 }
 
-bool HostPlatform::keep_entries_older_than(const std::string& path) {
+bool HostPlatform::keep_entries_older_than(const std::string& path, std::optional<WallTime> made) {
     poll();
-    return fs_.keep_entries_older_than(path);
+    std::optional<timespec> t;
+    if (made) t = timespec{static_cast<time_t>(made->sec), static_cast<long>(made->nsec)};
+    return fs_.keep_entries_older_than(path, t);
 }
 
 std::optional<long> HostPlatform::removal_limit() {

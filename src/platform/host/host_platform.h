@@ -49,7 +49,9 @@ public:
     Removal delete_file_beneath(const std::string& root, const std::string& relative,
                                 const ListedFile& seen) override;
     Removal remove_dir_beneath(const std::string& root, const std::string& relative) override;
-    bool keep_entries_older_than(const std::string& path) override;
+    Removal removal_verdict(const std::string& root, const std::string& relative, bool directory,
+                            const ListedFile& seen) override;
+    bool keep_entries_older_than(const std::string& path, std::optional<WallTime> made) override;
     void expect_dirs_below(const std::string& search_path) override { fs_.expect_dirs_below(search_path); }
     void expect_dirs(const std::vector<std::string>& relative) override { fs_.expect_dirs(relative); }
     // TRAVO_MAX_REMOVE: a count; anything else removes nothing.

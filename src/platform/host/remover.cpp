@@ -26,14 +26,13 @@ bool before(const timespec& a, const timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
-// When the entry's inode came into being, where the file system tells it,
-// else when it last changed (never earlier than its birth): an inode older
-// than the master file was there, under some name, when it was written.
+// When the entry's inode came into being, where the file system tells it.
 timespec made_or_changed(int dirfd, const std::string& name, const struct stat& st) {
     struct statx sx;
+    std::optional<timespec> birth;
     if (statx(dirfd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
-        return timespec{sx.stx_btime.tv_sec, static_cast<long>(sx.stx_btime.tv_nsec)};
-    return st.st_ctim;
+        birth = timespec{sx.stx_btime.tv_sec, static_cast<long>(sx.stx_btime.tv_nsec)};
+    return made_time(birth, st);
 }
 
 // Whether another open file description holds the file locked.
@@ -55,6 +54,11 @@ uint64_t mount_of(int fd) {
     return fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_dev) : ~uint64_t{0};
 }
 }  // namespace
+
+timespec made_time(std::optional<timespec> birth, const struct stat& st) {
+    if (birth) return *birth;
+    return before(st.st_mtim, st.st_ctim) ? st.st_mtim : st.st_ctim;
+}
 
 int unlink_checked(int dirfd, const std::string& name, bool directory) {
     struct stat st;
@@ -78,20 +82,29 @@ int Remover::open_parent_nofollow(const Resolved& r) {
     return fd;
 }
 
-bool Remover::keep_entries_older_than(const std::string& path) {
+bool Remover::keep_entries_older_than(const std::string& path, std::optional<timespec> made) {
     Resolved r = resolver_.resolve(path);
     struct stat st;
     if (r.status != Lookup::Found || stat(r.host.c_str(), &st) != 0) {
         keep_all_ = true;
         return false;
     }
-    keep_before_ = st.st_mtim;
+    timespec t = st.st_mtim;
+    // A master file touched back, or copied with its time, still keeps what
+    // was there when it was made, where it says when that was.
+    if (made && before(t, *made)) t = *made;
+    // The master file's time is stored in steps of its own file system's
+    // (whole seconds, two on FAT) and cut down to them, while the entries'
+    // birth times are exact: an entry made in the last moments before the
+    // create would seem born after it.
+    t.tv_sec += kKeepMarginSeconds;
+    keep_before_ = t;
     return true;
 }
 
-Removal Remover::unlink_listed(int dirfd, const std::string& dir_host, const std::string& name, bool directory,
-                              const ListedFile* seen, Refused& why) {
-    struct stat dir, st;
+Removal Remover::check_listed(int dirfd, const std::string& dir_host, const std::string& name, bool directory,
+                              const ListedFile* seen, Refused& why, struct stat& st) {
+    struct stat dir;
     if (fstat(dirfd, &dir) != 0 || fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return refused(why, errno == ENOENT ? Refusal::Gone : Refusal::Unreadable, Removal::Failed, errno);
     if (directory != S_ISDIR(st.st_mode)) return refused(why, Refusal::KindChanged, Removal::Failed);
@@ -126,6 +139,14 @@ Removal Remover::unlink_listed(int dirfd, const std::string& dir_host, const std
     }
     if (keep_all_ || (keep_before_ && before(made_or_changed(dirfd, name, st), *keep_before_)))
         return Removal::Predates;
+    return Removal::Removed;
+}
+
+Removal Remover::unlink_listed(int dirfd, const std::string& dir_host, const std::string& name, bool directory,
+                              const ListedFile* seen, Refused& why) {
+    struct stat st;
+    if (Removal verdict = check_listed(dirfd, dir_host, name, directory, seen, why, st); verdict != Removal::Removed)
+        return verdict;
     // The last look, right before the unlink: the window is this pair.
     struct stat last;
     if (fstatat(dirfd, name.c_str(), &last, AT_SYMLINK_NOFOLLOW) != 0)
@@ -219,12 +240,18 @@ int Remover::open_beneath(const std::string& root, const std::string& relative, 
 }
 
 Removal Remover::remove_beneath(const std::string& root, const std::string& relative, bool directory,
-                                const ListedFile* seen, Refused& why) {
+                                const ListedFile* seen, Refused& why, bool act) {
     why = Refused{};
     std::string last, dir_host;
     int fd = open_beneath(root, relative, last, dir_host, why);
     if (fd < 0) return Removal::Failed;
-    Removal rc = unlink_listed(fd, dir_host, last, directory, seen, why);
+    struct stat st;
+    Removal rc = act ? unlink_listed(fd, dir_host, last, directory, seen, why)
+                     : check_listed(fd, dir_host, last, directory, seen, why, st);
+    if (!act) {
+        ::close(fd);
+        return rc;
+    }
     ::close(fd);
     if (rc == Removal::Removed) resolver_.forget(dir_host, last, directory);
     return rc;
@@ -237,6 +264,11 @@ Removal Remover::delete_file_beneath(const std::string& root, const std::string&
 
 Removal Remover::remove_dir_beneath(const std::string& root, const std::string& relative, Refused& why) {
     return remove_beneath(root, relative, true, nullptr, why);
+}
+
+Removal Remover::removal_verdict(const std::string& root, const std::string& relative, bool directory,
+                                 const ListedFile* seen, Refused& why) {
+    return remove_beneath(root, relative, directory, seen, why, false);
 }
 
 std::string refusal_text(const Refused& refused) {

@@ -4,6 +4,8 @@
 // entry still the one the listing saw.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <optional>
 #include <string>
@@ -14,6 +16,10 @@
 #include "platform/platform.h"
 
 namespace travo::host {
+
+// The keep rule's margin over the master file's time: a two-second step
+// (FAT) or a whole second (ext2) cut off, and a moment to spare.
+inline constexpr int kKeepMarginSeconds = 2;
 
 // Why the host refused a removal below a root; where the system refused,
 // its error too.
@@ -47,6 +53,13 @@ struct Refused {
 // The reason for a person: "it is read-only".
 std::string refusal_text(const Refused& refused);
 
+// The time the keep rule takes for an entry as made: its birth time where
+// the file system records one; elsewhere the earlier of its change and
+// modification times, as a rename sets the change time but keeps the
+// modification time, so a recorded file renamed since still counts as there
+// before.
+timespec made_time(std::optional<timespec> birth, const struct stat& st);
+
 // Unlinks name in the open directory dirfd, a directory only when asked
 // for one; the read-only attribute protects a file. 0 = done, -1 = not.
 int unlink_checked(int dirfd, const std::string& name, bool directory);
@@ -66,19 +79,29 @@ public:
     Removal delete_file_beneath(const std::string& root, const std::string& relative, const ListedFile* seen,
                                 Refused& why);
     Removal remove_dir_beneath(const std::string& root, const std::string& relative, Refused& why);
+    // What either removal would come to now, every check made and nothing
+    // removed: Removed when it would go.
+    Removal removal_verdict(const std::string& root, const std::string& relative, bool directory,
+                            const ListedFile* seen, Refused& why);
     // The removals below a root keep every entry whose inode was made (by
-    // its birth time, else its change time) before the file `path` leads to
-    // was last written.
-    bool keep_entries_older_than(const std::string& path);
+    // its birth time, else the earlier of its change and modification
+    // times) before the file `path` leads to was last written, or before
+    // `made` where that is later, with kKeepMarginSeconds to spare.
+    bool keep_entries_older_than(const std::string& path, std::optional<timespec> made = std::nullopt);
 
 private:
     int open_parent_nofollow(const Resolved& r);
     int open_beneath(const std::string& root, const std::string& relative, std::string& last, std::string& dir_host,
                      Refused& why);
-    // A file or an empty directory below a root, each step checked.
+    // A file or an empty directory below a root, each step checked; only
+    // checked when not `act`.
     Removal remove_beneath(const std::string& root, const std::string& relative, bool directory,
-                           const ListedFile* seen, Refused& why);
-    // The checks of a removal below a root, then the unlink.
+                           const ListedFile* seen, Refused& why, bool act = true);
+    // The checks of a removal below a root, the keep rule last: Removed
+    // when the entry may go; st is what was seen of it.
+    Removal check_listed(int dirfd, const std::string& dir_host, const std::string& name, bool directory,
+                         const ListedFile* seen, Refused& why, struct stat& st);
+    // The checks, then the unlink.
     Removal unlink_listed(int dirfd, const std::string& dir_host, const std::string& name, bool directory,
                           const ListedFile* seen, Refused& why);
 

@@ -144,7 +144,14 @@ TEST(RemovalIdentity, WhatPredatesTheMasterFileIsKeptAndWhatCameAfterGoes) {
     c.mkdir("t/olddir");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // past a coarse clock tick
     c.write("M.MST", "master");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Its time cut to a whole second, as ext2 stores it (two on FAT): what
+    // was made in the moment before still predates it.
+    struct stat m;
+    ASSERT_EQ(stat((c / "M.MST").c_str(), &m), 0);
+    const timespec whole[2] = {{m.st_mtim.tv_sec, 0}, {m.st_mtim.tv_sec, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (c / "M.MST").c_str(), whole, 0), 0);
+    // Past the margin the rule gives that: what is made now came after.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000 * kKeepMarginSeconds + 300));
     c.write("t/new.txt", "added since");
     c.write("t/edited.txt", "written again");
     HostFs fs = fs_over(c);
@@ -153,6 +160,8 @@ TEST(RemovalIdentity, WhatPredatesTheMasterFileIsKeptAndWhatCameAfterGoes) {
     ListedFile new_file = listed(fs, "C:\\t", "new.txt");
     ListedFile edited = listed(fs, "C:\\t", "edited.txt");
     ASSERT_TRUE(fs.keep_entries_older_than("C:\\M.MST"));
+    EXPECT_EQ(fs.removal_verdict("C:\\t", "old.txt", false, &old_file), Removal::Predates);
+    EXPECT_EQ(fs.removal_verdict("C:\\t", "new.txt", false, &new_file), Removal::Removed);
     EXPECT_EQ(fs.delete_file_beneath("C:\\t", "old.txt", &old_file), Removal::Predates);
     EXPECT_EQ(fs.remove_dir_beneath("C:\\t", "olddir"), Removal::Predates);
     EXPECT_EQ(fs.delete_file_beneath("C:\\t", "new.txt", &new_file), Removal::Removed);
@@ -170,6 +179,40 @@ TEST(RemovalIdentity, WhatPredatesTheMasterFileIsKeptAndWhatCameAfterGoes) {
     ListedFile again = listed(blind, "C:\\t", "old.txt");
     EXPECT_FALSE(blind.keep_entries_older_than("C:\\NONE.MST"));
     EXPECT_EQ(blind.delete_file_beneath("C:\\t", "old.txt", &again), Removal::Predates);
+}
+
+// A master file touched back, or copied keeping an older time, still keeps
+// what was there when it says it was made.
+TEST(RemovalIdentity, AMasterFileTouchedBackKeepsWhatWasThereWhenItWasMade) {
+    TempDir c;
+    c.write("t/old.txt", "there before");
+    c.write("M.MST", "master");
+    const timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (c / "M.MST").c_str(), hour_ago, 0), 0);
+    HostFs fs = fs_over(c);
+    list_root(fs);
+    ListedFile old_file = listed(fs, "C:\\t", "old.txt");
+    ASSERT_TRUE(fs.keep_entries_older_than("C:\\M.MST"));
+    EXPECT_EQ(fs.removal_verdict("C:\\t", "old.txt", false, &old_file), Removal::Removed);
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    HostFs told = fs_over(c);
+    list_root(told);
+    ListedFile seen = listed(told, "C:\\t", "old.txt");
+    ASSERT_TRUE(told.keep_entries_older_than("C:\\M.MST", now));
+    EXPECT_EQ(told.removal_verdict("C:\\t", "old.txt", false, &seen), Removal::Predates);
+}
+
+// Where no birth time is recorded, a rename (which sets the change time)
+// does not make a recorded file look new: its modification time stays.
+TEST(RemovalIdentity, WithoutABirthTimeARenamedFileCountsFromItsModificationTime) {
+    struct stat st {};
+    st.st_mtim = {1000, 0};
+    st.st_ctim = {2000, 0};
+    EXPECT_EQ(made_time(std::nullopt, st).tv_sec, 1000);
+    st.st_mtim = {3000, 0};
+    EXPECT_EQ(made_time(std::nullopt, st).tv_sec, 2000);
+    EXPECT_EQ(made_time(timespec{1500, 0}, st).tv_sec, 1500);
 }
 
 TEST(RemovalIdentity, AFileWrittenIsHeldLockedAndAnotherRunsLockedFileIsKept) {

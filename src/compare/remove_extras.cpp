@@ -1,0 +1,190 @@
+#include "base/shade.h"
+#include "compare/compare.h"
+#include "compare/report.h"
+#include "console/status_screen.h"
+#include "tree/listing.h"
+
+namespace travo {
+
+namespace {
+// The path of a node below the search path; empty for a node that does not
+// lie below it, which is never removed.
+std::string relative_to_search_path(const RunState& rs, const std::string& path) {
+    if (path.size() <= rs.search_path.size() || path.compare(0, rs.search_path.size(), rs.search_path) != 0)
+        return std::string();
+    return path.substr(rs.search_path.size());
+}
+
+// The node's path, its name with its blanks (names of paired nodes are
+// still in shade form).
+std::string path_of(const FileNode& n) {
+    std::string name = n.name;
+    shade_to_blanks(name);
+    return n.dir_path + name;
+}
+
+Fate fate_of(Removal r) {
+    switch (r) {
+    case Removal::Removed: return Fate::Remove;
+    case Removal::InUse: return Fate::KeptInUse;
+    case Removal::Predates: return Fate::KeptPredates;
+    case Removal::Failed:
+    case Removal::Changed: return Fate::Unable;
+    }
+    return Fate::Unable;
+}
+
+const char* kept_reason(Fate f) {
+    switch (f) {
+    case Fate::KeptContested: return " (claimed by two spellings)";
+    case Fate::KeptTooDeep: return " (too deep for the master file's search path)";
+    case Fate::KeptInUse: return " (in use by another run)";
+    case Fate::KeptPredates: return " (there before the master file was written)";
+    case Fate::KeptReport: return " (the report being written)";
+    case Fate::KeptMaster: return " (the master file)";
+    default: return "";
+    }
+}
+
+// Whether the extra file is the run's report or master file, by any name, or
+// another copy of the master file: comparing with a copy never deletes the
+// original kept in the tree.
+Fate run_file_kept(RunState& rs, const FileNode& n, const std::string& path) {
+    Files& p = rs.platform->files();
+    if (p.same_file(path, rs.output_path)) return Fate::KeptReport;
+    if (p.same_file(path, rs.master_path)) return Fate::KeptMaster;
+    if (n.size == rs.master_size && p.same_bytes(path, rs.master_path)) return Fate::KeptMaster;
+    return Fate::Untouched;
+}
+
+ListedFile seen_of(const FileNode& n) { return ListedFile{n.id, n.size, n.date, n.time}; }
+
+// Written from a longer search path, the master file could not record this
+// directory: its content was never compared.
+bool too_deep(const RunState& rs, const FileNode& n, const std::string& relative) {
+    return !n.matched && descends(rs, n.attrib, n.name) && !rs.master_root.empty() &&
+           rs.master_root.size() + relative.size() + 1 + 3 > rs.traits().path_limit;
+}
+}  // namespace
+
+Count decide_removals(RunState& rs, FileNode* head, bool* all_go) {
+    Files& p = rs.platform->files();
+    Count would = 0;
+    bool everything = true;
+    for (FileNode* n = head->next; n; n = n->next) {
+        n->fate = Fate::Untouched;
+        if (is_working_file(rs, *n)) {
+            everything = false;
+            continue;
+        }
+        const std::string path = path_of(*n);
+        // Every removal is confined to the search path by the platform.
+        const std::string relative = relative_to_search_path(rs, path);
+        if (n->matched & MATCH_CONTESTED) {
+            // Two entries claimed this directory by two spellings: what lies
+            // below it cannot be told to be extra.
+            n->fate = Fate::KeptContested;
+            everything = false;
+            continue;
+        }
+        if (too_deep(rs, *n, relative)) {
+            n->fate = Fate::KeptTooDeep;
+            everything = false;
+            continue;
+        }
+        if (descends(rs, n->attrib, n->name)) {
+            bool inside_go = true;
+            if (n->children) would += decide_removals(rs, n->children, &inside_go);
+            if (n->matched) {
+                everything = false;
+                continue;
+            }
+            if (!inside_go || !n->children || n->children->unread) {
+                // What stays inside keeps the directory: the system would
+                // refuse it.
+                n->fate = Fate::Unable;
+                rs.platform->process().tell_user(path + " not removed: " +
+                                                 (inside_go ? "what it holds could not be read" : "it holds entries that stay"));
+            } else {
+                n->fate = relative.empty() ? Fate::Unable : fate_of(p.removal_verdict(rs.search_path, relative, true, seen_of(*n)));
+            }
+        } else if (n->matched) {
+            everything = false;
+            continue;
+        } else if (is_dot_name(n->name)) {
+            continue;
+        } else if (Fate kept = run_file_kept(rs, *n, path); kept != Fate::Untouched) {
+            // The report being written and the master file it comes from are
+            // never removed, even where they lie in the tree as extras.
+            n->fate = kept;
+        } else {
+            n->fate = relative.empty() ? Fate::Unable
+                                       : fate_of(p.removal_verdict(rs.search_path, relative, false, seen_of(*n)));
+        }
+        if (n->fate == Fate::Remove)
+            ++would;
+        else
+            everything = false;
+    }
+    if (all_go) *all_go = everything;
+    return would;
+}
+
+namespace {
+void write_outcome(RunState& rs, Removal r, bool directory, const std::string& path) {
+    switch (r) {
+    case Removal::Removed:
+        write_removal(rs, RecordKind::Removed, directory, directory ? "Removed directory" : "Removed file", path);
+        break;
+    case Removal::InUse:
+    case Removal::Predates:
+        write_removal(rs, RecordKind::Kept, directory, directory ? "Kept directory" : "Kept file", path,
+                      kept_reason(fate_of(r)));
+        break;
+    case Removal::Failed:
+    case Removal::Changed:
+        write_removal(rs, RecordKind::Unable, directory,
+                      directory ? "Unable to remove directory" : "Unable to remove file", path);
+        break;
+    }
+}
+}  // namespace
+
+void remove_extras(RunState& rs, FileNode* head, bool dry_run) {
+    Files& p = rs.platform->files();
+    for (FileNode* n = head->next; n; n = n->next) {
+        show_path(rs, SLOT_DIR, n->dir_path);
+        const bool directory = descends(rs, n->attrib, n->name);
+        const Fate fate = n->fate;
+        if (directory && n->children && fate != Fate::KeptContested && fate != Fate::KeptTooDeep) {
+            remove_extras(rs, n->children, dry_run);
+            show_path(rs, SLOT_DIR, n->dir_path);
+        }
+        if (fate == Fate::Untouched) continue;
+        const std::string path = path_of(*n);
+        if (fate == Fate::Unable) {
+            write_outcome(rs, Removal::Failed, directory, path);
+            continue;
+        }
+        if (fate != Fate::Remove) {
+            write_removal(rs, RecordKind::Kept, directory, directory ? "Kept directory" : "Kept file", path,
+                          kept_reason(fate));
+            continue;
+        }
+        if (dry_run) {
+            write_removal(rs, RecordKind::WouldRemove, directory,
+                          directory ? "Would remove directory" : "Would remove file", path);
+            continue;
+        }
+        // Decided a moment ago; the removal checks it all again, and what has
+        // changed since is refused.
+        make_room_for_removal(rs, path);
+        const std::string relative = relative_to_search_path(rs, path);
+        write_outcome(rs,
+                      directory ? p.remove_dir_beneath(rs.search_path, relative)
+                                : p.delete_file_beneath(rs.search_path, relative, seen_of(*n)),
+                      directory, path);
+    }
+}
+
+}  // namespace travo
