@@ -3,6 +3,7 @@
 // sees the same facts as they are written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -27,10 +28,23 @@ struct Record {
     std::string_view reason;  // why an entry was kept, as the report says it
 };
 
+// How a run ends when a record sink fails before a removal.
+inline constexpr const char* kRecordsUnwritable = "ERROR - Unable to write record file.";
+
 class RecordSink {
 public:
     virtual ~RecordSink() = default;
     virtual void record(const Record& r) = 0;
+    // Room for a record of about `bytes`, taken before a removal so that the
+    // record of what it did cannot fail to be written; false when it cannot
+    // be had, or a write has failed.
+    virtual bool reserve(size_t bytes) {
+        (void)bytes;
+        return healthy();
+    }
+    // Whether every record so far has been handed on. A removal never
+    // starts once one has not: its record could not be written.
+    virtual bool healthy() const { return true; }
 };
 
 }  // namespace travo

@@ -138,9 +138,10 @@ void write_removal(RunState& rs, RecordKind kind, bool directory, const char* wh
                    std::string_view reason) {
     tell_sink(rs, kind, directory, path, nullptr, nullptr, reason);
     write_report(rs, std::string(what) + " " + path + std::string(reason) + "\n");
-    // Each removal is in the file before the next one starts: a report that
-    // cannot take its line stops the removals.
+    // Each removal is in the file before the next one starts: a report, or
+    // a record file, that cannot take its line stops the removals.
     if (!rs.output_fp->sync()) fatal_cleanup(rs, "ERROR - Unable to write output file.");
+    if (rs.records && !rs.records->healthy()) fatal_cleanup(rs, kRecordsUnwritable);
 }
 
 void make_room_for_removal(RunState& rs, const std::string& path) {
@@ -148,6 +149,8 @@ void make_room_for_removal(RunState& rs, const std::string& path) {
     // with its reason, and CR LF.
     const size_t room = path.size() + 80;
     if (!rs.output_fp->reserve(room)) fatal_cleanup(rs, "ERROR - Unable to write output file.");
+    // A record spells a byte of the path in up to six.
+    if (rs.records && !rs.records->reserve(path.size() * 6 + 160)) fatal_cleanup(rs, kRecordsUnwritable);
 }
 
 void write_unreadable(RunState& rs, const std::string& dir) {

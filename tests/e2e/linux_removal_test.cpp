@@ -6,12 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "e2e/executables.h"
+#include "support/age_master.h"
 #include "support/run_as.h"
 #include "support/run_exe.h"
 #include "support/temp_dir.h"
@@ -172,6 +176,133 @@ TEST_F(Extras, ADirectoryThatCannotBeReadIsCountedAndToldApartFromAGoneOne) {
     EXPECT_TRUE(json.count("unreadable dir " + hex("sub"))) << testing::PrintToString(json);
     // Its recorded content is in the report as missing, as in the other builds.
     EXPECT_TRUE(json.count("missing file " + hex("sub/recorded.c")));
+}
+
+// ---- A preview that tells the truth -----------------------------------------
+
+// The removal lines of a report, "Would remove" read as "Removed".
+std::vector<std::string> removal_lines(const std::string& report) {
+    std::vector<std::string> lines;
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line);) {
+        for (const char* what : {"Would remove ", "Removed ", "Kept ", "Unable to remove "})
+            if (line.rfind(what, 0) == 0) {
+                if (line.rfind("Would remove ", 0) == 0) line = "Removed " + line.substr(13);
+                lines.push_back(line);
+                break;
+            }
+    }
+    return lines;
+}
+
+// Extras that the removal keeps (a recorded file renamed, the master file's
+// copy, read-only entries and the directory that holds one) and two it
+// removes: the dry run names each as the removal then treats it, and the cap
+// counts only what would go.
+TEST(Preview, TheDryRunAndTheCapTellExactlyWhatTheRemovalDoes) {
+    TempDir w, scratch;
+    auto travo = [&](const std::vector<std::string>& args) {
+        return run_exe(TRAVO_LINUX_EXE, args, {}, w.path(), scratch.path());
+    };
+    w.write("T/kept.txt", "recorded\n");
+    w.write("T/renamed from.txt", "recorded, renamed since\n");
+    w.write("S/sentinel.txt", "sentinel\n");
+    w.mkdir("j");
+    ASSERT_EQ(travo({"create", "T", "-o", "T.mst"}).status, 0);
+    // Past the keep rule's margin: what is made now came after the master file.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+    std::filesystem::rename(w / "T/renamed from.txt", w / "T/renamed to.txt");
+    w.write("T/new.txt", "new\n");
+    w.write("T/ro.txt", "new, read-only\n");
+    w.write("T/newdir/gone.txt", "new\n");
+    w.write("T/newdir/ro inner.txt", "new, read-only\n");
+    chmod((w / "T/ro.txt").c_str(), 0444);
+    chmod((w / "T/newdir/ro inner.txt").c_str(), 0444);
+    std::filesystem::copy_file(w / "T.mst", w / "T/copy.mst");
+    const Inventory before = take_inventory(w.path());
+    auto unchanged_but_reports = [&] {
+        Inventory now = take_inventory(w.path());
+        for (const char* f : {"j/dry.txt", "j/cap.txt", "j/real.txt"}) now.erase(f);
+        return diff_inventories(before, now);
+    };
+
+    ExeResult dry = travo({"compare", "T", "-m", "T.mst", "--remove-extras", "--dry-run", "-r", "j/dry.txt"});
+    EXPECT_EQ(dry.status, 2) << dry.err;
+    EXPECT_TRUE(unchanged_but_reports().empty()) << unchanged_but_reports().text();
+    ExeResult cap = travo({"compare", "T", "-m", "T.mst", "--remove-extras", "--max-remove", "1", "-r", "j/cap.txt"});
+    EXPECT_EQ(cap.status, 2);
+    EXPECT_NE(cap.err.find("2 extras would go, more than --max-remove 1"), std::string::npos) << cap.err;
+    EXPECT_TRUE(unchanged_but_reports().empty()) << unchanged_but_reports().text();
+
+    ExeResult real = travo({"compare", "T", "-m", "T.mst", "--remove-extras", "--max-remove", "2", "-r", "j/real.txt"});
+    EXPECT_EQ(real.status, 2) << real.err;
+    const std::vector<std::string> previewed = removal_lines(w.read("j/dry.txt"));
+    EXPECT_EQ(previewed, removal_lines(w.read("j/real.txt"))) << w.read("j/dry.txt") << w.read("j/real.txt");
+    const std::vector<std::string> expected = {
+        "Kept file C:\\renamed to.txt (there before the master file was written)\r",
+        "Removed file C:\\new.txt\r",
+        "Unable to remove file C:\\ro.txt\r",
+        "Removed file C:\\newdir\\gone.txt\r",
+        "Unable to remove file C:\\newdir\\ro inner.txt\r",
+        "Unable to remove directory C:\\newdir\r",
+        "Kept file C:\\copy.mst (the master file)\r",
+    };
+    std::vector<std::string> sorted = previewed, want = expected;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(sorted, want) << w.read("j/real.txt");
+    // The same reasons on standard error, in the preview as in the removal.
+    for (const ExeResult* r : {&dry, &real}) {
+        EXPECT_NE(r->err.find("ro.txt not removed: it is read-only"), std::string::npos) << r->err;
+        EXPECT_NE(r->err.find("newdir not removed: it holds entries that stay"), std::string::npos) << r->err;
+    }
+    const InventoryDiff d = unchanged_but_reports();
+    EXPECT_EQ(d.removed, (std::vector<std::string>{"T/new.txt", "T/newdir/gone.txt"})) << d.text();
+    EXPECT_TRUE(d.added.empty() && d.changed.empty()) << d.text();
+}
+
+// ---- Every removal in every record --------------------------------------------
+
+// The --json file meets a file-size limit during the removal (its names
+// spelt six bytes a byte there, so it outgrows the report): the removal stops
+// at the first record that cannot be written, and every file removed is in it.
+TEST(EveryRecord, AJsonFileThatCannotBeWrittenStopsTheRemoval) {
+    TempDir w, scratch;
+    w.write("T/recorded.txt", "recorded\n");
+    w.mkdir("j");
+    ASSERT_EQ(run_exe(TRAVO_LINUX_EXE, {"create", "T", "-o", "T.mst"}, {}, w.path(), scratch.path()).status, 0);
+    ASSERT_TRUE(age_master(w / "T.mst"));
+    const std::string name(40, '\xff');
+    for (int i = 0; i < 400; ++i) w.write("T/" + name + std::to_string(i), "x");
+    // What the JSON file holds before its first removal record, measured on
+    // a dry run: the limit lets a few removal records in after it.
+    ExeResult dry = run_exe(TRAVO_LINUX_EXE, {"compare", "T", "-m", "T.mst", "--remove-extras", "--dry-run", "-q",
+                                              "--json", "j/dry.json"},
+                            {}, w.path(), scratch.path());
+    ASSERT_EQ(dry.status, 2) << dry.err;
+    const std::string previewed = w.read("j/dry.json");
+    const size_t first = previewed.find("{\"kind\":\"would_remove\"");
+    ASSERT_NE(first, std::string::npos);
+    const size_t record = previewed.find('\n', first) + 1 - first;
+    const Inventory before = take_inventory(w / "T");
+    ExeResult r = run_exe(TRAVO_LINUX_EXE,
+                          {"compare", "T", "-m", "T.mst", "--remove-extras", "-q", "--json", "j/out.json"}, {},
+                          w.path(), scratch.path(), static_cast<long>(first + 20 * record));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("--json file 'j/out.json' cannot be written"), std::string::npos) << r.err;
+    const InventoryDiff d = diff_inventories(before, take_inventory(w / "T"));
+    EXPECT_FALSE(d.removed.empty());
+    EXPECT_LT(d.removed.size(), 400u);
+    EXPECT_TRUE(d.added.empty() && d.changed.empty()) << d.text();
+    const std::string json = w.read("j/out.json");
+    std::string escaped;
+    for (int i = 0; i < 40; ++i) escaped += "\\udcff";
+    for (const std::string& gone : d.removed)
+        EXPECT_NE(json.find("{\"kind\":\"removed\",\"type\":\"file\",\"path\":\"" + escaped + gone.substr(40) + "\""),
+                  std::string::npos)
+            << printable(gone);
+    // No zeros of room taken ahead are left in it.
+    EXPECT_EQ(json.find('\0'), std::string::npos);
 }
 
 // ---- The time-zone hint ------------------------------------------------------

@@ -31,27 +31,8 @@ public:
         if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
         return st.st_size;
     }
-    // Room is taken by writing it, so a later write into it cannot fail for
-    // lack of space or by the file-size limit; the position stays where it was.
-    bool reserve(size_t n) override {
-        off_t at = lseek(fd_, 0, SEEK_CUR);
-        if (at < 0) return false;
-        static const char zeros[4096] = {};
-        bool ok = true;
-        for (size_t left = n; ok && left > 0;) {
-            size_t k = std::min(left, sizeof zeros);
-            ok = write_fully(fd_, zeros, k);
-            left -= k;
-        }
-        if (!ok && ftruncate(fd_, at) != 0) return false;
-        return lseek(fd_, at, SEEK_SET) == at && ok;
-    }
-    void release() override {
-        off_t at = lseek(fd_, 0, SEEK_CUR);
-        if (at >= 0 && ftruncate(fd_, at) != 0) {
-            // The file keeps zeros past its end; the next write covers them.
-        }
-    }
+    bool reserve(size_t n) override { return reserve_room(fd_, n); }
+    void release() override { release_room(fd_); }
     bool close() override {
         if (fd_ < 0) return true;
         int r = ::close(fd_);
@@ -63,6 +44,27 @@ private:
     int fd_;
 };
 }  // namespace
+
+bool reserve_room(int fd, size_t n) {
+    off_t at = lseek(fd, 0, SEEK_CUR);
+    if (at < 0) return false;
+    static const char zeros[4096] = {};
+    bool ok = true;
+    for (size_t left = n; ok && left > 0;) {
+        size_t k = std::min(left, sizeof zeros);
+        ok = write_fully(fd, zeros, k);
+        left -= k;
+    }
+    if (!ok && ftruncate(fd, at) != 0) return false;
+    return lseek(fd, at, SEEK_SET) == at && ok;
+}
+
+void release_room(int fd) {
+    off_t at = lseek(fd, 0, SEEK_CUR);
+    if (at >= 0 && ftruncate(fd, at) != 0) {
+        // The file keeps zeros past its end; the next write covers them.
+    }
+}
 
 bool write_fully(int fd, const char* data, size_t size) {
     while (size > 0) {

@@ -16,6 +16,12 @@ namespace travo::host {
 
 // Writes every byte, through interruptions; false when a write fails.
 bool write_fully(int fd, const char* data, size_t size);
+// Room for n more bytes at the position of the open file fd, taken by
+// writing it, so a later write into it cannot fail for lack of space or by
+// the file-size limit; the position stays where it was. release_room gives
+// back what is past the position.
+bool reserve_room(int fd, size_t n);
+void release_room(int fd);
 
 enum class Copy { Done, NotOpened, Partial };
 

@@ -1,9 +1,12 @@
 #include "platform/linux/json_lines.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/text_format.h"
 #include "base/utf8_cells.h"
+#include "platform/host/file_access.h"
 #include "platform/host/host_fs.h"
 #include "platform/platform.h"
 
@@ -121,12 +124,34 @@ void JsonLines::flush() {
     buffer_.clear();
 }
 
+bool JsonLines::room_can_be_taken() {
+    if (room_ < 0) {
+        struct stat st;
+        const int flags = fcntl(fd_, F_GETFL);
+        room_ = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 && !(flags & O_APPEND);
+    }
+    return room_ == 1;
+}
+
+bool JsonLines::reserve(size_t bytes) {
+    flush();
+    if (failed_) return false;
+    if (!room_can_be_taken()) return true;
+    if (!host::reserve_room(fd_, bytes)) {
+        failed_ = true;
+        return false;
+    }
+    reserved_ = true;
+    return true;
+}
+
 bool JsonLines::finish(int status) {
     buffer_ += format_text("{\"summary\":{\"items\":%ld,\"matches\":%ld,\"mismatched\":%ld,\"missing\":%ld,"
                            "\"extra\":%ld,\"removed\":%ld,\"unreadable\":%ld,\"status\":%d}}\n",
                            rs_.items, rs_.matches, rs_.miscompares, rs_.missing, rs_.extras, removed_, rs_.unreadable,
                            status);
     flush();
+    if (reserved_) host::release_room(fd_);
     return !failed_;
 }
 

@@ -30,12 +30,18 @@ public:
     JsonLines(int fd, const RunState& rs, std::function<void()> before_write = {})
         : fd_(fd), rs_(rs), before_write_(std::move(before_write)) {}
     void record(const Record& r) override;
+    // In a regular file the room is written ahead and given back at the end;
+    // elsewhere (a pipe, a terminal, a file appended to) nothing can be
+    // taken ahead, and only a failed write tells.
+    bool reserve(size_t bytes) override;
+    bool healthy() const override { return !failed_; }
     // The summary line, and everything handed to the file; false when any
     // write failed.
     bool finish(int status);
 
 private:
     void flush();
+    bool room_can_be_taken();
 
     int fd_;
     const RunState& rs_;
@@ -43,6 +49,8 @@ private:
     std::string buffer_;
     bool failed_ = false;
     long removed_ = 0;
+    int room_ = -1;  // whether room can be taken ahead: -1 not asked yet
+    bool reserved_ = false;
 };
 
 }  // namespace travo::linux_cli

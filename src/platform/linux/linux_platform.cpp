@@ -57,6 +57,7 @@ std::string error_text(std::string_view message, const Settings& s, const std::s
         {"ERROR - Invalid list item.", "a pattern cannot be empty, hold a blank or be <=="},
         {"ERROR - Invalid fast drive.", "working files cannot be written in " + quoted(s.fast_dir)},
         {"INTERRUPT - Program aborted.", "interrupted"},
+        {kRecordsUnwritable, "--json file " + s.json + " cannot be written: option R stopped before the next removal"},
     };
     size_t end = message.find_last_not_of(' ');
     message = message.substr(0, end == std::string_view::npos ? 0 : end + 1);
@@ -112,6 +113,7 @@ void LinuxPlatform::tell_user(std::string_view line) {
 void LinuxPlatform::report_failure(std::string_view message) {
     if (progress_) progress_->clear();
     const std::string text = error_text(message, settings_, rs_ ? rs_->walk_dir : std::string());
+    if (message.rfind(kRecordsUnwritable, 0) == 0) json_failure_told_ = true;
     // Where the screen is shown, the line comes below it once it is put back.
     if (settings_.screen) {
         tell_at_exit(text);
@@ -139,7 +141,7 @@ void LinuxPlatform::exit_process(int status) {
     status = linux_status(settings_.create, status);
     if (json_ && !json_->finish(status)) {
         const char line[] = "travo: the --json file cannot be written\n";
-        host::write_fully(2, line, sizeof line - 1);
+        if (!json_failure_told_) host::write_fully(2, line, sizeof line - 1);
         status = 1;
     }
     Os2Platform::exit_process(status);

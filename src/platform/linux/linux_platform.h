@@ -42,6 +42,7 @@ private:
     const RunState* rs_ = nullptr;
     std::optional<Progress> progress_;
     std::unique_ptr<JsonLines> json_;
+    bool json_failure_told_ = false;  // the run ended on it, and said so
 };
 
 // A failure message of the core as a Linux user reads it, naming the paths

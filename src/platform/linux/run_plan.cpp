@@ -202,6 +202,7 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
 
     // JSON Lines: written by the front end itself, so never inside the tree,
     // where the compare would list it and a removal could reach it.
+    if (c.json) s.json = *c.json == "-" ? "on standard output" : quoted(*c.json);
     if (c.json && *c.json != "-") {
         std::string name;
         auto json_dir = file_place("--json file", *c.json, name, out.error);

@@ -36,6 +36,7 @@ struct Settings {
     std::string dir;
     std::string master;
     std::string report;
+    std::string json;
     std::string fast_dir;
 };
 
