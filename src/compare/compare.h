@@ -38,6 +38,11 @@ Count report_missing_subtree(RunState& rs, const std::string& dir, Count changes
 Count report_extras(RunState& rs, const std::string& dir, FileNode* head, Count changes);
 
 void finish_compare(RunState& rs);
+// Whether option R may go on: the master file was made from this tree (where
+// the form records that), and the tree holds at least as much of what it
+// records as is missing. A refusal is written to the report and told to the
+// user with how to go on; the platform's force lets it go on.
+bool removal_allowed(RunState& rs);
 // Remove: removes the extras in and below the listing after `head` and
 // reports each; DryRun: reports
 // each as it would go, removing nothing; Count: adds to `would` how many the

@@ -57,7 +57,7 @@ void finish_compare(RunState& rs) {
         if (!rs.master_whole) {
             // A master file cut short would delete everything recorded after the cut.
             write_report(rs, "\nExtras not removed: master file ended prematurely.\n");
-        } else if (within_limit(rs, limit)) {
+        } else if (removal_allowed(rs) && within_limit(rs, limit)) {
             const RemovalPass pass = limit && *limit == 0 ? RemovalPass::DryRun : RemovalPass::Remove;
             // What was there, unchanged, when the master file was written
             // was left out of it by a rule, not added since.
