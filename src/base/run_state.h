@@ -67,6 +67,17 @@ struct PatternNode {
 
 using Count = long;
 
+// Where the master file says it was made, from its origin line; present is
+// false for a master file without one (the system's own format).
+struct MasterOrigin {
+    bool present = false;
+    std::string path;     // the tree's absolute host path, unescaped
+    uint64_t device = 0;  // the tree root's identity when the create ran
+    uint64_t inode = 0;
+    int64_t made_sec = 0;  // when the create started, UTC
+    int32_t made_nsec = 0;
+};
+
 // What the status box has still to show. Its counters and its path change
 // with every entry, far faster than anyone can read them: they are drawn at
 // most every 50 ms, and always before anything else is drawn, a key is
@@ -126,6 +137,7 @@ struct RunState {
     // The search path the master file was written from, as its root end
     // marker names it; empty when it names none.
     std::string master_root;
+    MasterOrigin master_origin;
     // The identities of the master file and the report (0: none), taken once
     // at the first listing that asks: the run's own files are the files
     // their names lead to, whatever the tree calls them.

@@ -48,6 +48,11 @@ Count decide_removals(RunState& rs, FileNode* head, bool* all_go = nullptr);
 // writes "Would remove" where the removal would act, and every other line
 // as the removal writes it.
 void remove_extras(RunState& rs, FileNode* head, bool dry_run);
+// Whether option R may go on: the master file was made from this tree (where
+// the form records that), and the tree holds at least as much of what it
+// records as is missing. A refusal is written to the report and told to the
+// user with how to go on; the platform's force lets it go on.
+bool removal_allowed(RunState& rs);
 void view_output(RunState& rs);
 
 void write_report_header(RunState& rs);

@@ -54,10 +54,12 @@ void finish_compare(RunState& rs) {
         if (!rs.master_whole) {
             // A master file cut short would delete everything recorded after the cut.
             write_report(rs, "\nExtras not removed: master file ended prematurely.\n");
-        } else {
+        } else if (removal_allowed(rs)) {
             // What was there, unchanged, when the master file was written
             // was left out of it by a rule, not added since.
-            rs.platform->files().keep_entries_older_than(rs.master_path, std::nullopt);
+            std::optional<UtcTime> made;
+            if (rs.master_origin.present) made = UtcTime{rs.master_origin.made_sec, rs.master_origin.made_nsec};
+            rs.platform->files().keep_entries_older_than(rs.master_path, made);
             const Count would = decide_removals(rs, rs.tree_root);
             if (within_limit(rs, limit, would)) {
                 const bool dry_run = limit && *limit == 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/master_format.h"
+#include "base/origin_line.h"
 #include "base/pattern_lists.h"
 #include "base/ascii.h"
 #include "console/fatal.h"
@@ -99,6 +100,72 @@ void read_pattern_list(RunState& rs, PatternNode* head, char letter) {
         item = next_word(rs, limit);
     }
     current->next = nullptr;
+}
+
+namespace {
+bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The longest origin line read: a path of 64 KiB, every byte escaped.
+constexpr size_t kOriginLineMost = 4 * 64 * 1024 + 128;
+
+// White space skipped; whether the next bytes begin with `prefix`, which
+// stay unread either way.
+bool next_begins_with(TextStream& s, std::string_view prefix) {
+    for (;;) {
+        std::string_view b = s.buffered();
+        size_t i = 0;
+        while (i < b.size() && is_white(b[i])) ++i;
+        s.consume(i);
+        if (i < b.size()) break;
+        if (!s.read_more()) return false;
+    }
+    while (s.buffered().size() < prefix.size() && s.read_more()) {
+    }
+    return s.buffered().substr(0, prefix.size()) == prefix;
+}
+
+// The rest of the line, its line end read and left out; false, with the
+// line read to its end, when it is longer than `most`.
+bool read_bounded_line(TextStream& s, std::string& line, size_t most) {
+    line.clear();
+    bool whole = true;
+    for (;;) {
+        const std::string_view b = s.buffered();
+        const size_t lf = b.find('\n');
+        const std::string_view part = b.substr(0, lf);
+        if (whole && line.size() + part.size() <= most)
+            line.append(part);
+        else
+            whole = false;
+        if (lf != std::string_view::npos) {
+            s.consume(lf + 1);
+            break;
+        }
+        s.consume(b.size());
+        if (!s.read_more()) break;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return whole;
+}
+}  // namespace
+
+void read_master_origin(RunState& rs) {
+    // Before the feed starts, so the stream is this thread's.
+    TextStream& s = *rs.master_fp;
+    std::string line;
+    while (next_begins_with(s, "//")) {
+        const bool ours = next_begins_with(s, kOriginKeyword) &&
+                          (s.buffered().size() == kOriginKeyword.size() || is_white(s.buffered()[kOriginKeyword.size()]));
+        if (!ours) {
+            s.skip_line();
+            continue;
+        }
+        // A damaged origin cannot say which tree this is: the file is
+        // refused as any damaged line of it is.
+        if (!read_bounded_line(s, line, kOriginLineMost) || !parse_origin_line(line, rs.master_origin))
+            structure_error(rs);
+        return;
+    }
 }
 
 void skip_line(RunState& rs) {

@@ -11,6 +11,10 @@ namespace travo {
 void read_master_header(RunState& rs);
 void read_pattern_lines(RunState& rs);
 void read_pattern_list(RunState& rs, PatternNode* head, char letter);
+// After the lists: the comment lines before the first entry, the first
+// origin line among them read into master_origin. A damaged origin line is
+// a structure error.
+void read_master_origin(RunState& rs);
 void skip_line(RunState& rs);
 // After the root listing's end marker only blank lines, comment lines or a
 // Ctrl-Z may follow; anything else is a structure error.

@@ -38,8 +38,16 @@ struct ListedFile {
     int32_t time = 0;
 };
 
-// A moment of the host's clock: seconds and nanoseconds since 1970, UTC.
-struct WallTime {
+// Where a tree stands on the host: its absolute path as the host spells it,
+// links resolved, and the device and inode of its root directory.
+struct TreeOrigin {
+    std::string path;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+
+// A time of the host's clock: seconds and nanoseconds since 1970, UTC.
+struct UtcTime {
     int64_t sec = 0;
     int32_t nsec = 0;
 };
@@ -138,6 +146,12 @@ public:
     // The identity of the file a path leads to, as listings give it in
     // FindEntry::id; 0 when there is none.
     virtual uint64_t file_id(const std::string& path) = 0;
+    // Where the directory search_path (a directory path) stands on the
+    // host; empty when that cannot be told.
+    virtual std::optional<TreeOrigin> tree_origin(const std::string& search_path) {
+        (void)search_path;
+        return std::nullopt;
+    }
     // Whether anything exists under the path, readable or not.
     virtual bool file_exists(const std::string& path) = 0;
     virtual bool delete_file(const std::string& path) = 0;
@@ -163,7 +177,7 @@ public:
     // was made, counts where it is later than the file's time (a file touched
     // back or copied with an older time). False when that time cannot be
     // read; every removal then keeps its entry.
-    virtual bool keep_entries_older_than(const std::string& path, std::optional<WallTime> made) = 0;
+    virtual bool keep_entries_older_than(const std::string& path, std::optional<UtcTime> made) = 0;
     // Whether a name the form does not list at this path is left out only
     // because another spelling of it, equal but for case, stands beside it.
     virtual bool hidden_by_case_twin(const std::string& path) {
@@ -249,6 +263,16 @@ public:
     virtual std::optional<long> removal_limit() { return std::nullopt; }
     // How the user set that limit, for the lines that tell what it did.
     virtual std::string removal_limit_text(long limit) { return "TRAVO_MAX_REMOVE=" + std::to_string(limit); }
+    // The user asked option R to go on where the master file looks made for
+    // another tree, and how that is asked, for the line that tells a refusal.
+    virtual bool removal_forced() { return false; }
+    virtual std::string removal_force_text() { return "TRAVO_FORCE=1"; }
+    // Whether a create records where its master file was made, in a comment
+    // line the system's own readers skip; the faithful forms write the
+    // system's format alone. Where it does, option R also refuses a tree
+    // that is not the one recorded.
+    virtual bool records_origin() { return false; }
+    virtual UtcTime utc_now() { return {}; }
 
     // The handler runs at the first platform call after a break, never
     // inside the signal's own handler.

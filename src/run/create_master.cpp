@@ -1,5 +1,6 @@
 #include "run/create_master.h"
 
+#include "base/origin_line.h"
 #include "base/pattern_lists.h"
 #include "console/fatal.h"
 #include "console/status_screen.h"
@@ -16,10 +17,28 @@ std::string header_line(OptionFlags o) {
         if (o & l.option) h += std::string{'.', l.letter};
     return h + "!\n";
 }
+
+// Where the tree is: a compare that would remove extras from another tree
+// is told by it. The system's own readers skip the line as a comment.
+void write_origin_line(RunState& rs, const UtcTime& started) {
+    const std::optional<TreeOrigin> tree = rs.platform->files().tree_origin(rs.search_path);
+    if (!tree) fatal(rs, "ERROR - Invalid search path.");
+    MasterOrigin o;
+    o.present = true;
+    o.path = tree->path;
+    o.device = tree->device;
+    o.inode = tree->inode;
+    o.made_sec = started.sec;
+    o.made_nsec = started.nsec;
+    rs.master_fp->write(origin_line(o));
+}
 }  // namespace
 
 void create_master(RunState& rs) {
     Files& files = rs.platform->files();
+    Process& process = rs.platform->process();
+    // Before the walk: an entry changed while it runs is later than this.
+    const UtcTime started = process.records_origin() ? process.utc_now() : UtcTime{};
     show_msg(rs, SLOT_INCLUDE, yes_no(rs.options & OPT_INCLUDE));
     show_msg(rs, SLOT_EXCLUDE, yes_no(rs.options & (OPT_EXCLUDE | OPT_EXCLUDE_DIRS)));
     resolve_paths(rs);
@@ -39,6 +58,7 @@ void create_master(RunState& rs) {
         show_message(rs, SLOT_STATUS, "Creating/updating master file...");
         rs.master_fp->write(header_line(rs.options));
         if (rs.options & OPT_ANY_LIST) write_pattern_lines(rs);
+        if (process.records_origin()) write_origin_line(rs, started);
         write_dir_entries(rs, rs.search_path);
         rs.exit_status = 3;
     }

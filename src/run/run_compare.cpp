@@ -23,6 +23,7 @@ void run_compare(RunState& rs) {
     rs.master_size = rs.master_fp->length();
     read_master_header(rs);
     if (rs.options & OPT_ANY_LIST) read_pattern_lines(rs);
+    read_master_origin(rs);
     // The listings are parsed ahead while the walk compares.
     start_master_feed(rs);
     rs.output_fp = files.open_text(rs.output_path, OpenMode::Write);

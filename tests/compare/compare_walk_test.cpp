@@ -266,6 +266,8 @@ TEST(CompareWalk, ADirectoryClaimedByTwoSpellingsKeepsWhatLiesBelowIt) {
     // entry claims 0d8.dl by case before 0d8.dl's own entry comes, so Pw5
     // looks extra there; it is recorded, and R must leave it.
     CompareRun c(os2_traits());
+    // More is missing than found: only forced does R reach the walk.
+    c.p.force_removal = true;
     c.p.add_file("C:\\T\\0d8.dl\\Pw5", "p");
     c.master("!SUBTREE!\n" + dir_entry("0D8.Dl") + dots() + end_of("C:\\T\\0D8.Dl\\") + dir_entry("0d8.dl") + dots() +
              entry("Pw5", 1, 10190, 120000, 0x20) + end_of("C:\\T\\0d8.dl\\") + end_of("C:\\T\\"));
@@ -281,6 +283,8 @@ TEST(CompareWalk, ADirectoryClaimedByTwoSpellingsHoldingBlanksKeepsWhatLiesBelow
     // As above, with blanks in the names and the claimed directory's date
     // changed: a mismatch must leave the node's name as it was listed.
     CompareRun c(os2_traits());
+    // More is missing than found: only forced does R reach the walk.
+    c.p.force_removal = true;
     c.p.add_file("C:\\T\\foo bar\\f", "f");
     c.p.find("C:\\T\\foo bar")->date = dos_date(2026, 12, 2);
     std::string shaded_upper = "Foo bar", shaded_lower = "foo bar";

@@ -33,6 +33,16 @@ std::string without_timestamp(const std::string& report) {
     return eol == std::string::npos ? std::string() : report.substr(eol + 1);
 }
 
+// travo's master file with its origin line taken out, the one line by which
+// it differs from travo-os2's; `origin` takes that line.
+std::string without_origin(const std::string& master, std::string* origin = nullptr) {
+    const size_t at = master.find("\n//travo-origin ");
+    if (at == std::string::npos) return master;
+    const size_t end = master.find('\n', at + 1);
+    if (origin) *origin = master.substr(at + 1, end - at);
+    return master.substr(0, at + 1) + master.substr(end + 1);
+}
+
 // A work place: the tree T, a sentinel S beside it, and the places for
 // master files and reports; every run is checked against them.
 class Travo : public testing::Test {
@@ -134,7 +144,14 @@ TEST_P(TravoSameAsOs2, MasterFileAndReportAreByteForByteThoseOfTravoOs2) {
     ExeResult b = os2(os2_create, drives_for(w / "m2", w / "o2"));
     ASSERT_EQ(b.status, 3) << b.err;
     ASSERT_FALSE(w.read("m/T.mst").empty());
-    EXPECT_EQ(w.read("m/T.mst"), w.read("m2/T.mst"));
+    std::string origin;
+    EXPECT_EQ(without_origin(w.read("m/T.mst"), &origin), w.read("m2/T.mst"));
+    // Right after the header and the lists, before the first entry.
+    const std::string& m2 = w.read("m2/T.mst");
+    size_t lists_end = m2.find('\n') + 1;
+    while (m2.compare(lists_end + 1, 3, "==>") == 0) lists_end = m2.find('\n', lists_end) + 1;
+    EXPECT_EQ(w.read("m/T.mst").substr(lists_end, origin.size()), origin);
+    EXPECT_EQ(origin.rfind("//travo-origin " + fs::canonical(T()).string() + " ", 0), 0u) << origin;
 
     change_tree(T(), seed + 100);
     a = travo({"compare", T(), "-m", w / "m/T.mst", "-r", w / "o/report.txt"});

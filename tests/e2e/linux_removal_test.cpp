@@ -50,7 +50,7 @@ protected:
         w.mkdir("j");
         EXPECT_EQ(travo({"create", "T", "-o", "T/T.mst"}).status, 0);
         // Written long ago: every extra below is newer, so none predates it.
-        set_time(w / "T/T.mst", 946684800);
+        EXPECT_TRUE(age_master(w / "T/T.mst"));
         w.write("T/extra.txt", "new\n");
         w.write("T/new dir/deeper/x", "new\n");
         w.write(std::string("T/\xff\xfe.bin"), "not utf-8\n");

@@ -68,8 +68,13 @@ public:
     std::vector<std::string> failures;  // what report_failure was told
     std::vector<std::string> told;      // what tell_user was told
     std::optional<long> max_remove;     // the user's limit on option R
+    bool force_removal = false;         // option R past the guards on the master file's tree
+    // Where the tree stands; set, the form records it in a create and checks it in R.
+    std::optional<TreeOrigin> origin;
+    std::vector<std::string> origin_asked;
+    UtcTime made{};
     std::string kept_older_than;        // the file removals keep older entries by
-    std::optional<WallTime> kept_made;  // and the time it says it was made
+    std::optional<UtcTime> kept_made;  // and the time it says it was made
     std::vector<std::string> host_paths_asked;  // every text names_host_path was asked about
     int tones = 0;
     long skipped_names = 0;
@@ -126,13 +131,21 @@ public:
     std::mutex hints_mu;
     std::vector<std::vector<std::string>> hint_batches;
 
-    bool keep_entries_older_than(const std::string& path, std::optional<WallTime> made) override {
+    bool keep_entries_older_than(const std::string& path, std::optional<UtcTime> made) override {
         tick();
         kept_older_than = path;
         kept_made = made;
         return true;
     }
     std::optional<long> removal_limit() override { return max_remove; }
+    bool removal_forced() override { return force_removal; }
+    bool records_origin() override { return origin.has_value(); }
+    std::optional<TreeOrigin> tree_origin(const std::string& search_path) override {
+        tick();
+        origin_asked.push_back(search_path);
+        return origin;
+    }
+    UtcTime utc_now() override { return made; }
     void tell_user(std::string_view line) override { told.emplace_back(line); }
     void note_skipped_name() override { ++skipped_names; }
     std::optional<std::string> unique_name() override;

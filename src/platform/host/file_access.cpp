@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -192,6 +193,25 @@ uint64_t FileAccess::file_id(const std::string& path) {
     struct stat st;
     if (r.status != Lookup::Found || stat(r.host.c_str(), &st) != 0) return 0;
     return static_cast<uint64_t>(st.st_ino);
+}
+
+std::optional<TreeOrigin> FileAccess::dir_origin(const std::string& path) {
+    Resolved r = resolver_.resolve(path);
+    struct stat st;
+    if (r.status != Lookup::Found || stat(r.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    TreeOrigin o;
+    // A path too long for realpath keeps its resolved spelling; the root's
+    // identity still tells the tree.
+    if (char* real = realpath(r.host.c_str(), nullptr)) {
+        o.path = real;
+        free(real);
+    } else {
+        o.path = r.host;
+        while (o.path.size() > 1 && o.path.back() == '/') o.path.pop_back();
+    }
+    o.device = static_cast<uint64_t>(st.st_dev);
+    o.inode = static_cast<uint64_t>(st.st_ino);
+    return o;
 }
 
 }  // namespace travo::host

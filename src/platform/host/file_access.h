@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/text_stream.h"
+#include "platform/platform.h"
 #include "platform/host/reservations.h"
 #include "platform/host/resolver.h"
 #include "platform/host/times_before.h"
@@ -42,6 +44,9 @@ public:
     bool same_bytes(const std::string& a, const std::string& b);
     // The inode of the file a path leads to; 0 when there is none.
     uint64_t file_id(const std::string& path);
+    // Where the directory a path leads to stands: its path with links
+    // resolved, and its device and inode; empty when it leads to none.
+    std::optional<TreeOrigin> dir_origin(const std::string& path);
 
 private:
     Resolver& resolver_;

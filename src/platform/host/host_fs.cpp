@@ -67,6 +67,7 @@ bool HostFs::list(const std::string& dir, std::vector<HostEntry>& out) {
 bool HostFs::same_file(const std::string& a, const std::string& b) { return rooms_->files.same_file(a, b); }
 bool HostFs::same_bytes(const std::string& a, const std::string& b) { return rooms_->files.same_bytes(a, b); }
 uint64_t HostFs::file_id(const std::string& path) { return rooms_->files.file_id(path); }
+std::optional<TreeOrigin> HostFs::tree_origin(const std::string& path) { return rooms_->files.dir_origin(path); }
 std::unique_ptr<ByteChannel> HostFs::open(const std::string& path, OpenMode mode) {
     return rooms_->files.open(path, mode);
 }

@@ -88,6 +88,8 @@ public:
     bool same_bytes(const std::string& a, const std::string& b);
     // The inode of the file a path leads to; 0 when there is none.
     uint64_t file_id(const std::string& path);
+    // Files::tree_origin.
+    std::optional<TreeOrigin> tree_origin(const std::string& path);
     // Read-only files are not deleted, as DOS and OS/2 refuse them.
     int delete_file(const std::string& path);
     int remove_dir(const std::string& path);

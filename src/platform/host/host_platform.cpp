@@ -276,6 +276,11 @@ uint64_t HostPlatform::file_id(const std::string& path) {
     return fs_.file_id(path);
 }
 
+std::optional<TreeOrigin> HostPlatform::tree_origin(const std::string& search_path) {
+    poll();
+    return fs_.tree_origin(search_path);
+}
+
 Removal HostPlatform::delete_file_beneath(const std::string& root, const std::string& relative,
                                           const ListedFile& seen) {
     poll();
@@ -307,7 +312,7 @@ void HostPlatform::tell_refusal(const std::string& path, const Refused& why) {
     if (why.why != Refusal::None) tell_user(path + " not removed: " + refusal_text(why));
 }
 
-bool HostPlatform::keep_entries_older_than(const std::string& path, std::optional<WallTime> made) {
+bool HostPlatform::keep_entries_older_than(const std::string& path, std::optional<UtcTime> made) {
     poll();
     std::optional<timespec> t;
     if (made) t = timespec{static_cast<time_t>(made->sec), static_cast<long>(made->nsec)};
@@ -328,6 +333,17 @@ std::optional<long> HostPlatform::removal_limit() {
         return 0;
     }
     return n;
+}
+
+bool HostPlatform::removal_forced() {
+    const char* text = std::getenv("TRAVO_FORCE");
+    return text && std::string_view(text) == "1";
+}
+
+UtcTime HostPlatform::utc_now() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return UtcTime{static_cast<int64_t>(ts.tv_sec), static_cast<int32_t>(ts.tv_nsec)};
 }
 
 void HostPlatform::tell_user(std::string_view line) {

@@ -46,16 +46,21 @@ public:
     bool remove_dir(const std::string& path) override;
     bool same_bytes(const std::string& a, const std::string& b) override;
     uint64_t file_id(const std::string& path) override;
+    std::optional<TreeOrigin> tree_origin(const std::string& search_path) override;
     Removal delete_file_beneath(const std::string& root, const std::string& relative,
                                 const ListedFile& seen) override;
     Removal remove_dir_beneath(const std::string& root, const std::string& relative) override;
     Removal removal_verdict(const std::string& root, const std::string& relative, bool directory,
                             const ListedFile& seen) override;
-    bool keep_entries_older_than(const std::string& path, std::optional<WallTime> made) override;
+    bool keep_entries_older_than(const std::string& path, std::optional<UtcTime> made) override;
     void expect_dirs_below(const std::string& search_path) override { fs_.expect_dirs_below(search_path); }
     void expect_dirs(const std::vector<std::string>& relative) override { fs_.expect_dirs(relative); }
     // TRAVO_MAX_REMOVE: a count; anything else removes nothing.
     std::optional<long> removal_limit() override;
+    // TRAVO_FORCE=1: option R goes on where the master file looks made for
+    // another tree; the command line of the system stays as it is.
+    bool removal_forced() override;
+    UtcTime utc_now() override;
     void tell_user(std::string_view line) override;
     bool hidden_by_case_twin(const std::string& path) override;
     void note_skipped_name() override { ++skipped_; }

@@ -12,7 +12,7 @@ namespace travo::linux_cli {
 namespace {
 // Long options only: the values past the letters' range.
 enum : int {
-    kTopOnly = 256, kKeep, kCheck, kNoDirDates, kDots, kJson, kRemoveExtras, kDryRun, kMaxRemove,
+    kTopOnly = 256, kKeep, kCheck, kNoDirDates, kDots, kJson, kRemoveExtras, kDryRun, kMaxRemove, kForce,
     kProgress, kNoProgress, kThreads, kScreen, kHelp
 };
 
@@ -31,7 +31,7 @@ const option kCompare[] = {
     {"no-dir-dates", no_argument, nullptr, kNoDirDates}, {"dots", no_argument, nullptr, kDots},
     {"report", required_argument, nullptr, 'r'},        {"json", required_argument, nullptr, kJson},
     {"remove-extras", no_argument, nullptr, kRemoveExtras}, {"dry-run", no_argument, nullptr, kDryRun},
-    {"max-remove", required_argument, nullptr, kMaxRemove},
+    {"max-remove", required_argument, nullptr, kMaxRemove}, {"force", no_argument, nullptr, kForce},
 };
 
 std::vector<option> options_of(Verb verb) {
@@ -105,6 +105,8 @@ std::string help_text() {
            "      --remove-extras       remove files and directories the master file lacks\n"
            "      --dry-run             with --remove-extras: list what would go, remove nothing\n"
            "      --max-remove N        with --remove-extras: remove nothing when more than N would go\n"
+           "      --force               with --remove-extras: remove even when the master file was made\n"
+           "                            from another tree or matches too little of this one\n"
            "both:\n"
            "  -q, --quiet               no report on standard output, no progress, no notes\n"
            "      --progress, --no-progress\n"
@@ -201,6 +203,7 @@ Parsed parse_command_line(int argc, char** argv) {
             break;
         case kRemoveExtras: c.remove_extras = true; break;
         case kDryRun: c.dry_run = true; break;
+        case kForce: c.force = true; break;
         case kMaxRemove: {
             auto n = count_of(arg, LONG_MAX);
             if (!n) return fail(std::string("--max-remove takes a count, not '") + arg + "'");
@@ -229,8 +232,9 @@ Parsed parse_command_line(int argc, char** argv) {
     if (c.json && c.json->empty()) return fail("an empty --json file name");
     if (c.report && c.json && *c.report == "-" && *c.json == "-")
         return fail("the report and --json cannot both go to standard output");
-    if ((c.dry_run || c.max_remove) && !c.remove_extras)
-        return fail(std::string(c.dry_run ? "--dry-run" : "--max-remove") + " needs --remove-extras");
+    if ((c.dry_run || c.max_remove || c.force) && !c.remove_extras)
+        return fail(std::string(c.dry_run ? "--dry-run" : c.max_remove ? "--max-remove" : "--force") +
+                    " needs --remove-extras");
     for (const auto* list : {&c.include, &c.exclude, &c.exclude_dir})
         for (const std::string& pattern : *list)
             if (pattern.empty() || pattern.find_first_of("/ \t\n\v\f\r") != std::string::npos || pattern == "<==")

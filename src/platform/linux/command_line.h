@@ -27,6 +27,8 @@ struct Command {
     bool remove_extras = false;
     bool dry_run = false;
     std::optional<long> max_remove;
+    // Removal goes on where the master file looks made for another tree.
+    bool force = false;
     // both
     bool quiet = false;
     std::optional<bool> progress;  // unset: on when standard error is a terminal

@@ -28,6 +28,12 @@ public:
 
     std::optional<long> removal_limit() override;
     std::string removal_limit_text(long limit) override;
+    // --force alone, never the environment: a variable left set in a shell
+    // would disarm every later run.
+    bool removal_forced() override { return settings_.force; }
+    std::string removal_force_text() override { return "--force"; }
+    // travo's masters say where they were made; its compares check it.
+    bool records_origin() override { return true; }
     std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) override;
     void tell_user(std::string_view line) override;
     void report_failure(std::string_view message) override;

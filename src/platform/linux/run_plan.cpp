@@ -223,6 +223,7 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
     set_drive(plan.drives, kFastDrive, s.fast_dir, std::string(host::kRamDiskLabel));
     if (c.remove_extras) {
         s.dry_run = c.dry_run;
+        s.force = c.force;
         if (c.dry_run)
             s.removal_limit = 0;
         else if (c.max_remove)

@@ -32,6 +32,7 @@ struct Settings {
     bool report_to_stdout = false;
     bool dry_run = false;
     std::optional<long> removal_limit;
+    bool force = false;  // --force: removal past the guards on the master file's tree
     // As the user named them, for messages.
     std::string dir;
     std::string master;

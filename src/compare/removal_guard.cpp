@@ -1,0 +1,47 @@
+#include "base/origin_line.h"
+#include "base/text_format.h"
+#include "compare/compare.h"
+#include "compare/report.h"
+#include "platform/platform.h"
+
+namespace travo {
+
+namespace {
+// Whether the tree compared is the one the master file was made from: at
+// the path recorded, or the same root directory moved elsewhere.
+bool is_recorded_tree(RunState& rs) {
+    const MasterOrigin& o = rs.master_origin;
+    const std::optional<TreeOrigin> now = rs.platform->files().tree_origin(rs.search_path);
+    if (!now) return false;
+    return now->path == o.path || (now->device == o.device && now->inode == o.inode);
+}
+
+void refuse(RunState& rs, const char* report_why, const std::string& told) {
+    Process& p = rs.platform->process();
+    write_report(rs, std::string("\nExtras not removed: ") + report_why + ".\n");
+    p.tell_user("option R removed nothing: " + told + "; to remove the extras all the same, run again with " +
+                p.removal_force_text());
+}
+}  // namespace
+
+bool removal_allowed(RunState& rs) {
+    Process& p = rs.platform->process();
+    if (p.removal_forced()) return true;
+    if (p.records_origin() && rs.master_origin.present && !is_recorded_tree(rs)) {
+        refuse(rs, "the master file was made from another tree",
+               "the master file was made from " + escape_path(rs.master_origin.path) + ", not from this tree");
+        return false;
+    }
+    // A master file of another tree matches next to nothing here, and every
+    // entry of this tree would be extra.
+    const Count found = rs.matches + rs.miscompares;
+    if (found == 0 || found < rs.missing) {
+        refuse(rs, "the tree holds too little of what the master file records",
+               format_text("only %ld of the %ld entries the master file records are in this tree", found,
+                           found + rs.missing));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace travo
