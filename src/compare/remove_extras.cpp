@@ -59,6 +59,13 @@ Fate run_file_kept(RunState& rs, const FileNode& n, const std::string& path) {
 
 ListedFile seen_of(const FileNode& n) { return ListedFile{n.id, n.size, n.date, n.time}; }
 
+// What the listing of a directory saw of it: how many entries it held.
+ListedFile listed_dir(const FileNode& n) {
+    int64_t entries = 0;
+    for (const FileNode* c = n.children ? n.children->next : nullptr; c; c = c->next) entries += !is_dot_name(c->name);
+    return ListedFile{n.id, entries, n.date, n.time};
+}
+
 // Written from a longer search path, the master file could not record this
 // directory: its content was never compared.
 bool too_deep(const RunState& rs, const FileNode& n, const std::string& relative) {
@@ -106,7 +113,7 @@ Count decide_removals(RunState& rs, FileNode* head, bool* all_go) {
                 rs.platform->process().tell_user(path + " not removed: " +
                                                  (inside_go ? "what it holds could not be read" : "it holds entries that stay"));
             } else {
-                n->fate = relative.empty() ? Fate::Unable : fate_of(p.removal_verdict(rs.search_path, relative, true, seen_of(*n)));
+                n->fate = relative.empty() ? Fate::Unable : fate_of(p.removal_verdict(rs.search_path, relative, true, listed_dir(*n)));
             }
         } else if (n->matched) {
             everything = false;

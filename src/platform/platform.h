@@ -33,7 +33,7 @@ struct FindEntry {
 // a file put in its place since is not the one the compare found extra.
 struct ListedFile {
     uint64_t id = 0;  // 0: not known, not checked
-    int64_t size = 0;
+    int64_t size = 0;  // a directory's: how many entries its listing held, dots aside
     int32_t date = 0;  // DDMMYY and HHMMSS, as the tree holds them
     int32_t time = 0;
 };

@@ -6,16 +6,22 @@
 // TRAVO_PROPERTY_SEEDS=N runs seeds 1..N (default 20), TRAVO_PROPERTY_SEED=S
 // replays one seed; a failing seed prints a shell reproduction.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
+#include <tuple>
 
 #include "e2e/executables.h"
+#include "support/age_master.h"
 #include "support/run_as.h"
 #include "support/temp_dir.h"
 #include "support/tree_inventory.h"
@@ -546,15 +552,63 @@ struct Plan {
     std::vector<Op> tree, changes;
 };
 
+// Odd seeds keep the master file's own time and let the keep rule's margin
+// pass before the changes, so what was there at create must be kept; even
+// seeds age the master file, so every extra made since may go.
+bool keeps_time(const Plan& plan) { return plan.seed % 2 == 1; }
+
 std::vector<std::string> script_of(const Plan& plan, const std::string& exe) {
     std::vector<std::string> lines;
-    lines.push_back("export TRAVO_DRIVES=\"C=$PWD;D=$(mktemp -d);R=$(mktemp -d)|RAMKO\"");
+    lines.push_back("D=$(mktemp -d); export TRAVO_DRIVES=\"C=$PWD;D=$D;R=$(mktemp -d)|RAMKO\"");
     for (auto& op : plan.tree) lines.push_back(shell(op));
     lines.push_back("find . -exec touch -h -d @" + std::to_string(kCreateTime) + " {} +");
     lines.push_back(exe + " /MX 'C:\\T' 'D:\\T.MST'; " + exe + " /SDTAWRB 'C:\\T' 'D:\\T.MST' 'D:\\U.TXT'");
+    lines.push_back(keeps_time(plan) ? "sleep 3" : "touch -d @" + std::to_string(kLongAgo) + " \"$D/T.MST\"");
     for (auto& op : plan.changes) lines.push_back(shell(op));
     lines.push_back("# (each entry that differs from the create: touch -h -d @" + std::to_string(kChangeTime) + ")");
+    lines.push_back("TRAVO_MAX_REMOVE=0 " + exe + " /SDTAWRB 'C:\\T' 'D:\\T.MST' 'D:\\D.TXT'");
     lines.push_back(exe + " /SDTAWRB 'C:\\T' 'D:\\T.MST' 'D:\\M.TXT'");
+    return lines;
+}
+
+// The inodes of the tree with their birth times, where the file system
+// records them: an entry that was there at create is one of these.
+std::set<std::tuple<uint64_t, uint64_t, int64_t, int64_t>> births_of(const std::string& root) {
+    std::set<std::tuple<uint64_t, uint64_t, int64_t, int64_t>> out;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             root, std::filesystem::directory_options::skip_permission_denied, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        struct statx sx;
+        if (statx(AT_FDCWD, it->path().c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_INO, &sx) == 0 &&
+            (sx.stx_mask & STATX_BTIME))
+            out.emplace(makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino, sx.stx_btime.tv_sec,
+                        sx.stx_btime.tv_nsec);
+    }
+    return out;
+}
+
+std::optional<std::tuple<uint64_t, uint64_t, int64_t, int64_t>> birth_of(const std::string& path) {
+    struct statx sx;
+    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_INO, &sx) != 0 ||
+        !(sx.stx_mask & STATX_BTIME))
+        return std::nullopt;
+    return std::make_tuple(static_cast<uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)),
+                           static_cast<uint64_t>(sx.stx_ino), static_cast<int64_t>(sx.stx_btime.tv_sec),
+                           static_cast<int64_t>(sx.stx_btime.tv_nsec));
+}
+
+// The removal lines of a report, a preview's "Would remove" read as the
+// "Removed" of the removal it previews.
+std::vector<std::string> removal_lines(const std::string& report) {
+    std::vector<std::string> lines;
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Would remove ", 0) == 0)
+            lines.push_back("Removed " + line.substr(13));
+        else if (line.rfind("Removed ", 0) == 0 || line.rfind("Kept ", 0) == 0 || line.rfind("Unable to remove ", 0) == 0)
+            lines.push_back(line);
+    }
     return lines;
 }
 
@@ -581,11 +635,12 @@ SeedRun run_case(const Variant& v, Plan& plan) {
         exe = drop->exe;
     }
     std::string drives = "C=" + c.path() + ";D=" + d.path() + ";R=" + r.path() + "|RAMKO";
-    auto run = [&](const std::vector<std::string>& args, const char* threads = nullptr) {
+    auto run = [&](const std::vector<std::string>& args, const char* threads = nullptr, const char* max_remove = nullptr) {
         if (limits.user)
             for (const TempDir* t : {&c, &d, &r, &scratch}) hand_over(t->path(), *limits.user);
         std::map<std::string, std::string> env{{"TRAVO_DRIVES", drives}};
         if (threads) env["TRAVO_THREADS"] = threads;
+        if (max_remove) env["TRAVO_MAX_REMOVE"] = max_remove;
         return run_exe_limited(exe, args, env, c.path(), scratch.path(), limits);
     };
     auto outside_tree = [](const Inventory& inv) {
@@ -623,6 +678,7 @@ SeedRun run_case(const Variant& v, Plan& plan) {
     }
 
     ExeResult created = run({"/MX", "C:\\T", "D:\\T.MST"});
+    const auto create_ended = std::chrono::steady_clock::now();
     std::string created_master = d.read("T.MST");
     // Read ahead by many threads or by the walk alone: the same bytes.
     ExeResult alone = run({"/MX", "C:\\T", "D:\\T1.MST"}, "1");
@@ -657,6 +713,17 @@ SeedRun run_case(const Variant& v, Plan& plan) {
     if (d.read("T.MST") != created_master) destroy("the first compare changed the master file");
     out.detail += "unchanged compare: status " + std::to_string(same.status) + "\n" + same.err + same_report;
 
+    // What was there at create; then either the keep rule's margin passes,
+    // or the master file is made long ago.
+    const auto at_create = births_of(c / "T");
+    if (keeps_time(plan)) {
+        const auto since = std::chrono::steady_clock::now() - create_ended;
+        const auto margin = std::chrono::milliseconds(2300);
+        if (since < margin) std::this_thread::sleep_for(margin - since);
+    } else {
+        const timespec long_ago[2] = {{kLongAgo, 0}, {kLongAgo, 0}};
+        utimensat(AT_FDCWD, (d / "T.MST").c_str(), long_ago, 0);
+    }
     if (plan.generate) {
         w.ops.clear();
         w.mutate(v.unprivileged);
@@ -668,6 +735,9 @@ SeedRun run_case(const Variant& v, Plan& plan) {
 
     Inventory inv1 = take_inventory(c.path());
     Siblings sib1 = siblings_of(inv1);
+    std::map<std::string, std::tuple<uint64_t, uint64_t, int64_t, int64_t>> births_before_removal;
+    for (auto& [p, e] : inv1)
+        if (auto b = birth_of(c / p)) births_before_removal.emplace(p, *b);
 
     // One thread or four, whatever the order of the master file and however
     // it ends: the same report, final screen and status, and nothing changed.
@@ -696,9 +766,21 @@ SeedRun run_case(const Variant& v, Plan& plan) {
         if (!untouched.empty()) destroy("a compare without R changed the tree:\n" + untouched.text());
         if (!std::filesystem::is_empty(r.path())) violate("working files left on the fast drive");
     }
+    // The preview first: it changes nothing, and names each extra as the
+    // removal then treats it.
+    ExeResult preview = run({"/SDTAWRB", "C:\\T", "D:\\T.MST", "D:\\D.TXT"}, nullptr, "0");
+    const std::string preview_report = d.read("D.TXT");
+    std::filesystem::remove(d / "D.TXT");
+    InventoryDiff previewed = diff_inventories(inv1, take_inventory(c.path()));
+    if (!previewed.empty()) destroy("the preview changed the tree:\n" + previewed.text());
     ExeResult changed = run({"/SDTAWRB", "C:\\T", "D:\\T.MST", "D:\\M.TXT"});
     std::string report = d.read("M.TXT");
     Inventory inv2 = take_inventory(c.path());
+    if (preview.status != changed.status)
+        violate("the preview ended with status " + std::to_string(preview.status) + ", the removal with " +
+                std::to_string(changed.status));
+    else if (changed.status != 1 && removal_lines(preview_report) != removal_lines(report))
+        violate("the preview does not tell what the removal did:\n" + preview_report + "\n---- the removal:\n" + report);
     out.detail += "compare after the changes: status " + std::to_string(changed.status) + ", " +
                   changed.cells(15, 20, 42) + "\n" + changed.err + report;
 
@@ -715,8 +797,16 @@ SeedRun run_case(const Variant& v, Plan& plan) {
         if (now == inv1.end() || !(now->second == e) || hidden(sib0, p, dos)) continue;
         if (!inv2.count(p)) destroy("removed a recorded, unchanged entry: " + printable(p));
     }
+    size_t removed_lines = 0;
+    for (const std::string& line : removal_lines(report)) removed_lines += line.rfind("Removed ", 0) == 0;
+    if (changed.status != 1 && removed_lines != diff.removed.size())
+        violate("the report names " + std::to_string(removed_lines) + " removals, the tree lost " +
+                std::to_string(diff.removed.size()) + " entries");
     for (auto& p : diff.removed) {
         const InventoryEntry& e = inv1.at(p);
+        if (keeps_time(plan))
+            if (auto born = births_before_removal.find(p); born != births_before_removal.end() && at_create.count(born->second))
+                destroy("removed an entry that was there when the master file was written: " + printable(p));
         auto then = inv0.find(p);
         if (then != inv0.end() && then->second.is_dir() == e.is_dir() && !hidden(sib0, p, dos))
             destroy("removed an entry recorded at create: " + printable(p));

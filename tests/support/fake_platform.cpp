@@ -304,6 +304,7 @@ Removal FakePlatform::removal_verdict(const std::string& root, const std::string
         return Removal::Failed;
     if (!n->dir && (n->size != seen.size || date_number(n->date) != seen.date || time_number(n->time) != seen.time))
         return Removal::Changed;
+    if (n->dir && static_cast<int64_t>(n->children.size()) > seen.size) return Removal::Failed;
     if (n->predates) return Removal::Predates;
     return Removal::Removed;
 }

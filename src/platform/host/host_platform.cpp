@@ -302,7 +302,7 @@ Removal HostPlatform::removal_verdict(const std::string& root, const std::string
                                       const ListedFile& seen) {
     poll();
     Refused why;
-    const Removal r = fs_.removal_verdict(root, relative, directory, directory ? nullptr : &seen, &why);
+    const Removal r = fs_.removal_verdict(root, relative, directory, &seen, &why);
     tell_refusal(root + relative, why);
     return r;
 }

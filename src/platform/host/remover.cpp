@@ -1,5 +1,6 @@
 #include "platform/host/remover.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -33,6 +34,22 @@ timespec made_or_changed(int dirfd, const std::string& name, const struct stat& 
     if (statx(dirfd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
         birth = timespec{sx.stx_btime.tv_sec, static_cast<long>(sx.stx_btime.tv_nsec)};
     return made_time(birth, st);
+}
+
+// Whether the directory `name` in dirfd holds more than `listed` entries,
+// dots aside; a directory that cannot be read is taken to.
+bool holds_more_than(int dirfd, const std::string& name, int64_t listed) {
+    int fd = openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!d) {
+        if (fd >= 0) ::close(fd);
+        return true;
+    }
+    int64_t n = 0;
+    while (dirent* e = readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0 && ++n > listed) break;
+    closedir(d);
+    return n > listed;
 }
 
 // Whether another open file description holds the file locked.
@@ -117,6 +134,10 @@ Removal Remover::check_listed(int dirfd, const std::string& dir_host, const std:
         const std::string host = host_child(dir_host, name);
         const DirIdentity now{st.st_dev, st.st_ino};
         if (!listed_.unchanged(host, now)) return refused(why, Refusal::NotAsListed, Removal::Changed);
+        // Asked ahead, while what it holds is still there: more than its
+        // listing showed (names this build cannot hold) would stay, and keep it.
+        if (seen && holds_more_than(dirfd, name, seen->size))
+            return refused(why, Refusal::HoldsUnlisted, Removal::Failed);
     }
     if (!directory && S_ISREG(st.st_mode)) {
         int f = openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -292,6 +313,7 @@ std::string refusal_text(const Refused& refused) {
     case Refusal::Unopened: return with_error("it cannot be opened to be checked");
     case Refusal::Replaced: return "it was replaced while it was checked";
     case Refusal::ChangedSinceListed: return "it has changed since it was listed";
+    case Refusal::HoldsUnlisted: return "it holds entries this build does not list";
     case Refusal::SystemRefused: return with_error("the system refused");
     }
     return "";

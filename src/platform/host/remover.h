@@ -42,6 +42,7 @@ enum class Refusal {
     Unopened,        // a file that cannot be opened to be checked
     Replaced,        // replaced while it was checked
     ChangedSinceListed,
+    HoldsUnlisted,   // a directory holding more than its listing showed
     SystemRefused,   // the unlink itself failed
 };
 
