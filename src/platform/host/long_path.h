@@ -44,6 +44,8 @@ int unlink_path(const std::string& path);
 
 // The canonical path of the directory a path leads to, as realpath gives it
 // but of any length; nullopt when it is no directory or cannot be reached.
+// One too long for realpath is found from the directory upwards, as
+// getcwd finds a long one: each directory above it must be readable.
 std::optional<std::string> canonical_dir(const std::string& path);
 // The working directory, of any length; nullopt when it cannot be told.
 std::optional<std::string> working_dir();

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "platform/host/dir_times.h"
-#include "platform/host/remover.h"
 #include "platform/host/long_path.h"
+#include "platform/host/remover.h"
 
 namespace travo::host {
 
