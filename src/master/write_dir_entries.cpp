@@ -43,6 +43,12 @@ void write_dir_entries(RunState& rs, const std::string& dir) {
         if (!rs.platform->files().replace_file(rs.new_master_path, rs.master_path))
             fatal(rs, "ERROR - Unable to create master file.");
         rs.new_master_path.clear();
+        // The create has succeeded once the new file has the master file's
+        // name; all that is left is to end. A break that came while it was
+        // put in place (its last sync) is dropped: the user sees the truth,
+        // the master file ready and the status of success, not an abort over
+        // a file that is there. The run ends at once all the same.
+        rs.platform->process().ignore_break();
         show_message(rs, SLOT_STATUS, "Master file ready.");
     }
 }

@@ -76,23 +76,28 @@ TEST(Faults, ABreakWhileAMasterFileIsWrittenLeavesTheOldOneOrNone) {
         const std::string whole = count.p.content(target);
         const std::vector<std::string> names_after = count.p.names("D:\\");
         ASSERT_GT(count.p.calls_at_install, 0);
-        long kept = 0;
-        // From the first call after the handler is in place to the last, a
-        // break always ends the run as a break, and the file is the old one
-        // or the whole new one, with nothing else left beside it.
+        long kept = 0, done = 0;
+        // From the first call after the handler is in place to the last, the
+        // file is the old one or the whole new one, with nothing else left
+        // beside it. Until the new one has its name a break ends the run as a
+        // break; from then on the create has succeeded, and says so.
         for (long k = count.p.calls_at_install + 1; k <= count.p.calls; ++k) {
             Scene s;
             const std::vector<std::string> names_before = s.p.names("D:\\");
             s.p.break_at_call = k;
-            EXPECT_EQ(s.run({"/MX", "C:\\T", target}), 1) << k;
-            EXPECT_TRUE(interrupt_shown(s.p)) << k;
-            EXPECT_EQ(s.p.tones, 1) << k;
+            const int status = s.run({"/MX", "C:\\T", target});
             const std::string now = s.p.content(target);
-            EXPECT_TRUE(now == old || now == whole) << target << " " << k;
-            EXPECT_EQ(s.p.names("D:\\"), now == old ? names_before : names_after) << target << " " << k;
-            kept += now == old;
+            const bool written = now == whole;
+            EXPECT_TRUE(now == old || written) << target << " " << k;
+            EXPECT_EQ(status, written ? 3 : 1) << k;
+            EXPECT_EQ(interrupt_shown(s.p), !written) << k;
+            EXPECT_EQ(s.p.tones, written ? 0 : 1) << k;
+            EXPECT_EQ(s.p.names("D:\\"), written ? names_after : names_before) << target << " " << k;
+            kept += !written;
+            done += written;
         }
         EXPECT_GT(kept, 10) << target;
+        EXPECT_GT(done, 0) << target;
     }
 }
 

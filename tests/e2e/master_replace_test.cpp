@@ -159,6 +159,47 @@ TEST_P(MasterReplace, AKillMidwayLeavesTheOldMasterFileAndAtMostTheNewOneCutShor
     EXPECT_TRUE(midway) << "every run ended before it could be killed midway";
 }
 
+// A break that comes once the new file has the master file's name, while its
+// directory is synced: the create has succeeded, and its status says so.
+TEST(MasterReplaceBreak, ABreakAfterTheRenameEndsTheCreateWithItsStatusOfSuccess) {
+    struct Row {
+        const char* exe;
+        int status;
+    };
+    const Row rows[] = {{TRAVO_DOS_EXE, 3}, {TRAVO_OS2_EXE, 3}, {TRAVO_LINUX_EXE, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.exe);
+        TempDir c, d, r, scratch;
+        c.write("SENTINEL.TXT", "keep me");
+        c.write("T/A.TXT", "a");
+        const bool linux_cli = std::string(row.exe) == TRAVO_LINUX_EXE;
+        const std::vector<std::string> args =
+            linux_cli ? std::vector<std::string>{"create", "T", "-o", d / "T.MST"} : kCreate;
+        std::map<std::string, std::string> env;
+        if (!linux_cli) env["TRAVO_DRIVES"] = "C=" + c.path() + ";D=" + d.path() + ";R=" + r.path() + "|RAMKO";
+        ASSERT_EQ(run_exe(row.exe, args, env, c.path(), scratch.path()).status, row.status);
+        c.write("T/NEW.TXT", "new");
+        const Inventory tree = take_inventory(c.path());
+        env["LD_PRELOAD"] = TRAVO_BREAK_AFTER_RENAME;
+        // The preloaded library comes before a sanitizer's runtime.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+        env["BREAK_AFTER_RENAME_MARK"] = scratch / "broken";
+        const ExeResult res = run_exe(row.exe, args, env, c.path(), scratch.path());
+        EXPECT_TRUE(scratch.exists("broken"));
+        EXPECT_EQ(res.signal, 0);
+        EXPECT_EQ(res.status, row.status) << res.err;
+        EXPECT_EQ(res.err.find("INTERRUPT"), std::string::npos) << res.err;
+        EXPECT_EQ(res.err.find("interrupted"), std::string::npos) << res.err;
+        EXPECT_NE(res.screen.find("Master file ready."), std::string::npos) << res.screen;
+        const Inventory masters = take_inventory(d.path());
+        ASSERT_EQ(masters.size(), 1u);
+        EXPECT_NE(masters.begin()->second.data.find("NEW.TXT"), std::string::npos);
+        EXPECT_TRUE(diff_inventories(tree, take_inventory(c.path())).empty());
+        EXPECT_TRUE(fs::is_empty(r.path()));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, MasterReplace, both_executables(), executable_name);
 
 }  // namespace

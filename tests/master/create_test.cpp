@@ -177,6 +177,36 @@ TEST(CreateMaster, AFailedCreateKeepsTheOldMasterFileAndLeavesNothingBesideIt) {
     EXPECT_EQ(c.status_line(), "ERROR - Unable to create master file.     ");
 }
 
+TEST(CreateMaster, ABreakWhileTheMasterIsPutInPlaceFailsOnlyBeforeItHasItsName) {
+    using When = FakePlatform::BreakInReplace;
+    struct Row {
+        When when;
+        int status;
+        bool new_master;
+        const char* status_line;
+        std::vector<std::string> failures;
+    };
+    const Row rows[] = {
+        {When::Before, 1, false, "INTERRUPT - Program aborted.              ", {"INTERRUPT - Program aborted."}},
+        {When::After, 3, true, "Master file ready.                        ", {}},
+    };
+    for (const FormTraits* form : {&dos_traits(), &os2_traits()}) {
+        for (const Row& row : rows) {
+            Create c(*form);
+            c.p.add_file("C:\\T\\A.TXT", "a");
+            c.p.add_file("D:\\M.MST", "old content");
+            c.p.break_in_replace = row.when;
+            EXPECT_EQ(c.run({"/MX", "C:\\T", "D:\\M.MST"}), row.status);
+            const std::string m = c.p.content("D:\\M.MST");
+            EXPECT_EQ(m.find("A.TXT") != std::string::npos, row.new_master) << m;
+            EXPECT_EQ(m == "old content", !row.new_master) << m;
+            EXPECT_EQ(c.p.names("D:\\"), std::vector<std::string>{"M.MST"});
+            EXPECT_EQ(c.status_line(), row.status_line);
+            EXPECT_EQ(c.p.failures, row.failures);
+        }
+    }
+}
+
 TEST(CreateMaster, ListItemsTheListLineCannotGiveBackAreRefused) {
     // Written, each would read back as another list: none, two items, or
     // one cut short by its end token.

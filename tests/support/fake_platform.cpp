@@ -366,11 +366,13 @@ std::optional<std::string> FakePlatform::reserve_replacement(const std::string& 
 
 bool FakePlatform::replace_file(const std::string& fresh, const std::string& path) {
     tick();
+    if (break_in_replace == BreakInReplace::Before) send_break();
     FakeNode* n = find(fresh);
     std::string name;
     FakeNode* parent = lookup(path, true, &name, nullptr);
     FakeNode* old = find(path);
     if (replace_fails || !n || n->dir || n->parent != parent || write_refused(old)) return false;
+    if (break_in_replace == BreakInReplace::After) break_at_call = calls + 1;
     if (!old) {
         n->name = name;
         return true;

@@ -59,6 +59,10 @@ public:
     std::set<std::string> host_paths;  // what exists of the host's own paths
     long fail_writes_after = -1;  // bytes a written file takes before writes fail
     bool replace_fails = false;   // a replacement is never put in place
+    // A break that comes while a replacement is put in place: pending as
+    // it begins (delivered before anything is renamed), or once the file
+    // has its new name, delivered at the next call as the host delivers it.
+    enum class BreakInReplace { None, Before, After } break_in_replace = BreakInReplace::None;
 
     // What happened.
     std::vector<std::string> deleted;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <fstream>
 #include <grp.h>
 #include <optional>
@@ -110,6 +111,15 @@ inline pid_t start_exe(const std::string& exe, const std::vector<std::string>& a
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // A working directory deeper than one call takes is entered a piece at a time.
+    std::vector<std::string> cwd_steps;
+    for (size_t from = 0; from < cwd.size();) {
+        size_t cut = cwd.size() - from < PATH_MAX ? std::string::npos : cwd.rfind('/', from + PATH_MAX - 1);
+        if (cut == std::string::npos || cut <= from) cut = cwd.size();
+        cwd_steps.push_back(cwd.substr(from, cut - from));
+        from = cut + 1;
+    }
+    if (cwd_steps.empty()) cwd_steps.push_back(cwd);
     pid_t pid = fork();
     if (pid == 0) {
         setsid();
@@ -130,7 +140,8 @@ inline pid_t start_exe(const std::string& exe, const std::vector<std::string>& a
         if (runner.user && (setgroups(0, nullptr) != 0 || setgid(runner.user->second) != 0 ||
                             setuid(runner.user->first) != 0))
             _exit(125);
-        if (chdir(cwd.c_str()) != 0) _exit(126);
+        for (const std::string& step : cwd_steps)
+            if (chdir(step.c_str()) != 0) _exit(126);
         if (limits.file_size > 0) {
             rlimit lim{static_cast<rlim_t>(limits.file_size), static_cast<rlim_t>(limits.file_size)};
             setrlimit(RLIMIT_FSIZE, &lim);

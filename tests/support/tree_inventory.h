@@ -81,6 +81,17 @@ inline void inventory_at(int dir, const std::string& prefix, Inventory& out) {
 }
 }  // namespace detail
 
+// Of an open directory, whose path may be longer than one call takes.
+inline Inventory take_inventory(int dirfd) {
+    Inventory inv;
+    // Opened anew: a listing through dirfd itself would start where its last one ended.
+    int fd = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return inv;
+    detail::inventory_at(fd, "", inv);
+    close(fd);
+    return inv;
+}
+
 inline Inventory take_inventory(const std::string& root) {
     Inventory inv;
     int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -18,6 +18,8 @@
 #include <new>
 #include <string_view>
 
+#include "platform/host/long_path.h"
+
 namespace travo::host {
 
 PseudoFs read_pseudo_fs() {
@@ -113,7 +115,7 @@ void Listing::fill(const ListedEntry& e, FindEntry& out) const {
 
 Listing DirReader::read(const std::string& host, const NameRule& rule, const PseudoFs& pseudo, bool with_dots,
                         bool listed_as_dir) {
-    return read_open(::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (listed_as_dir ? O_NOFOLLOW : 0)),
+    return read_open(open_path(host, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (listed_as_dir ? O_NOFOLLOW : 0)),
                      host, rule, pseudo, with_dots);
 }
 

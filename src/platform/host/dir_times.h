@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/host/long_path.h"
+
 namespace travo::host {
 
 // The directory's times when made, put back as they were when it ends.
@@ -15,7 +17,7 @@ class DirTimesKept {
 public:
     explicit DirTimesKept(int dirfd) : fd_(dirfd) { kept_ = fd_ >= 0 && fstat(fd_, &st_) == 0; }
     explicit DirTimesKept(const std::string& dir)
-        : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), owned_(true) {
+        : fd_(open_path(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC)), owned_(true) {
         kept_ = fd_ >= 0 && fstat(fd_, &st_) == 0;
     }
     ~DirTimesKept() {

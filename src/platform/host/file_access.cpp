@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/host/long_path.h"
+
 
 namespace travo::host {
 
@@ -95,14 +97,14 @@ std::unique_ptr<ByteChannel> FileAccess::open(const std::string& path, OpenMode 
     // listing shows the directory's time from before.
     std::optional<std::pair<DirIdentity, time_t>> made_in;
     struct stat before;
-    if (mode == OpenMode::Write && !mine && lstat(r.host.c_str(), &before) != 0 && errno == ENOENT) {
+    if (mode == OpenMode::Write && !mine && stat_path(r.host, before, false) != 0 && errno == ENOENT) {
         const size_t cut = r.host.rfind('/');
         struct stat dir;
-        if (stat(cut == 0 ? "/" : r.host.substr(0, cut).c_str(), &dir) == 0)
+        if (stat_path(cut == 0 ? "/" : r.host.substr(0, cut), dir) == 0)
             made_in.emplace(DirIdentity{dir.st_dev, dir.st_ino}, dir.st_mtime);
     }
     // Not blocking: a FIFO or a device is refused, not waited on.
-    int fd = ::open(r.host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644);
+    int fd = open_path(r.host, flags | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) return nullptr;
     struct stat st;
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -149,15 +151,15 @@ bool FileAccess::same_file(const std::string& a, const std::string& b) {
     if (ra.status != Lookup::Found || rb.status != Lookup::Found) return false;
     // The run's own file is the one its name leads to, through a link too.
     struct stat sa, sb;
-    if (lstat(ra.host.c_str(), &sa) != 0 || stat(rb.host.c_str(), &sb) != 0) return false;
+    if (stat_path(ra.host, sa, false) != 0 || stat_path(rb.host, sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool FileAccess::same_bytes(const std::string& a, const std::string& b) {
     Resolved ra = resolver_.resolve(a), rb = resolver_.resolve(b);
     if (ra.status != Lookup::Found || rb.status != Lookup::Found) return false;
-    int fa = ::open(ra.host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    int fb = fa >= 0 ? ::open(rb.host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    int fa = open_path(ra.host, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fb = fa >= 0 ? open_path(rb.host, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
     struct stat sa, sb;
     bool same = fa >= 0 && fb >= 0 && fstat(fa, &sa) == 0 && fstat(fb, &sb) == 0 && S_ISREG(sa.st_mode) &&
                 S_ISREG(sb.st_mode) && sa.st_size == sb.st_size;
@@ -191,7 +193,7 @@ bool FileAccess::same_bytes(const std::string& a, const std::string& b) {
 uint64_t FileAccess::file_id(const std::string& path) {
     Resolved r = resolver_.resolve(path);
     struct stat st;
-    if (r.status != Lookup::Found || stat(r.host.c_str(), &st) != 0) return 0;
+    if (r.status != Lookup::Found || stat_path(r.host, st) != 0) return 0;
     return static_cast<uint64_t>(st.st_ino);
 }
 

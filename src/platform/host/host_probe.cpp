@@ -1,13 +1,14 @@
 #include "platform/host/host_probe.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
+
+#include "platform/host/long_path.h"
 
 namespace travo::host {
 
@@ -18,16 +19,10 @@ constexpr long kRamfsMagic = 0x858458f6;
 
 DirProbe posix_dir_probe() {
     DirProbe p;
-    p.canonical_dir = [](const std::string& dir) -> std::optional<std::string> {
-        char buf[PATH_MAX];
-        if (!realpath(dir.c_str(), buf)) return std::nullopt;
-        struct stat st;
-        if (stat(buf, &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-        return std::string(buf);
-    };
+    p.canonical_dir = [](const std::string& dir) { return canonical_dir(dir); };
     p.dir_fault = [](const std::string& dir) -> std::string {
         struct stat st;
-        if (stat(dir.c_str(), &st) != 0) {
+        if (stat_path(dir, st) != 0) {
             if (errno == ENOENT || errno == ENOTDIR) return "does not exist";
             return std::string("cannot be reached: ") + std::strerror(errno);
         }
@@ -36,16 +31,15 @@ DirProbe posix_dir_probe() {
     };
     p.on_ram_fs = [](const std::string& dir) {
         struct statfs fs;
-        if (statfs(dir.c_str(), &fs) != 0) return false;
+        const int fd = open_path(dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const bool known = fd >= 0 && fstatfs(fd, &fs) == 0;
+        if (fd >= 0) ::close(fd);
+        if (!known) return false;
         return static_cast<long>(fs.f_type) == kTmpfsMagic || static_cast<long>(fs.f_type) == kRamfsMagic;
     };
     return p;
 }
 
-std::string host_cwd() {
-    char buf[PATH_MAX];
-    if (!getcwd(buf, sizeof buf)) return "/";
-    return buf;
-}
+std::string host_cwd() { return working_dir().value_or("/"); }
 
 }  // namespace travo::host

@@ -13,6 +13,8 @@
 #include <new>
 #include <unordered_set>
 
+#include "platform/host/long_path.h"
+
 namespace travo::host {
 
 int read_ahead_threads() {
@@ -273,7 +275,7 @@ void ReadAhead::expect(const WalkKey& parent, const std::vector<std::string>& di
 
 void ReadAhead::hint_root(const std::string& root, bool give_way) {
     // Followed if a link, as the walk follows the user's path to it.
-    const int fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open_path(root, O_PATH | O_DIRECTORY | O_CLOEXEC);
     auto lock = hold();
     if (root_fd_ >= 0 || hints_over_ || stopping_ || fd < 0) {
         if (fd >= 0) ::close(fd);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/master_format.h"
+#include "platform/host/long_path.h"
 
 namespace travo::host {
 
@@ -90,7 +91,7 @@ int unlink_checked(int dirfd, const std::string& name, bool directory) {
 int Remover::open_parent_nofollow(const Resolved& r) {
     // Each directory on the way is opened without following a link, so a
     // directory swapped for a link cannot lead outside the drive.
-    int fd = ::open(resolver_.drives()[r.drive]->root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = open_path(resolver_.drives()[r.drive]->root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (size_t i = 0; fd >= 0 && i + 1 < r.parts.size(); ++i) {
         int next = openat(fd, r.parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         ::close(fd);
@@ -102,7 +103,7 @@ int Remover::open_parent_nofollow(const Resolved& r) {
 bool Remover::keep_entries_older_than(const std::string& path, std::optional<timespec> made) {
     Resolved r = resolver_.resolve(path);
     struct stat st;
-    if (r.status != Lookup::Found || stat(r.host.c_str(), &st) != 0) {
+    if (r.status != Lookup::Found || stat_path(r.host, st) != 0) {
         keep_all_ = true;
         return false;
     }
@@ -217,7 +218,7 @@ int Remover::open_beneath(const std::string& root, const std::string& relative, 
     }
     Resolved r = resolver_.resolve(root);
     if (r.status != Lookup::Found) return refused(why, Refusal::RootGone, -1);
-    int fd = ::open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = open_path(r.host, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return refused(why, Refusal::RootUnopened, -1, errno);
     dir_host = r.host;
     // Names below the root come from listings: where the form lists the

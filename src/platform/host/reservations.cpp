@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/host/dir_times.h"
+#include "platform/host/long_path.h"
 #include "platform/host/remover.h"
 
 namespace travo::host {
@@ -50,7 +51,7 @@ int Reservations::create_exclusive(const std::string& path) {
     int fd, error;
     {
         DirTimesKept times(parent);
-        fd = ::open(r.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        fd = open_path(r.host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         error = errno;
     }
     struct stat st;
@@ -60,7 +61,7 @@ int Reservations::create_exclusive(const std::string& path) {
         if (made) {
             ::close(fd);
             DirTimesKept times(parent);
-            ::unlink(r.host.c_str());
+            unlink_path(r.host);
         }
         if (fresh) reserved_.erase(slot);
         return !made && error == EEXIST ? 1 : -1;
@@ -79,7 +80,7 @@ const Reservation* Reservations::find(const std::string& host) const {
 std::optional<int> Reservations::delete_reserved(const Resolved& r) {
     auto mine = reserved_.find(r.host);
     if (mine == reserved_.end()) return std::nullopt;
-    int fd = ::open(parent_of(r.host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = open_path(parent_of(r.host), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;
     const std::string& name = r.parts.back();
     int rc = -1;
@@ -101,7 +102,7 @@ bool Reservations::replaceable(const std::string& path) {
     if (r.host.empty() || r.parts.empty()) return false;
     if (r.status != Lookup::Found) return true;
     // The directory the user's path leads to; the last name is not followed.
-    int fd = ::open(parent_of(r.host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = open_path(parent_of(r.host), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     bool ok = write_target(fd, r.parts.back(), st) >= 0;
@@ -118,7 +119,7 @@ int Reservations::replace(const std::string& fresh, const std::string& path) {
     // Both names in the one directory, so the rename is one step inside it:
     // the directory as the reservation named it, links on the way followed as
     // the user's path does, and the reserved file's identity checked in it.
-    int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dirfd = open_path(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirfd < 0) return -1;
     Reservation& id = mine->second;
     const std::string& name = rf.parts.back();
@@ -158,9 +159,10 @@ int Reservations::replace(const std::string& fresh, const std::string& path) {
 std::vector<std::string> Reservations::remove_leftover_reservations() {
     std::vector<std::string> removed;
     for (auto& [host, id] : reserved_) {
-        if (still_reserved(id, AT_FDCWD, host)) {
+        PathAt at(host);
+        if (at.ok() && still_reserved(id, at.dir(), at.rest())) {
             DirTimesKept times(parent_of(host));
-            if (::unlink(host.c_str()) == 0) removed.push_back(id.dos);
+            if (unlinkat(at.dir(), at.rest(), 0) == 0) removed.push_back(id.dos);
         }
         if (id.fd >= 0) ::close(id.fd);
     }

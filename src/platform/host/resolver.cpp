@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/dos_path.h"
+#include "platform/host/long_path.h"
 
 namespace travo::host {
 
@@ -136,7 +137,7 @@ bool Resolver::hidden_by_case_twin(const std::string& path) {
     const HostDir* dir = host_dir(drive, parts, parts.size() - 1);
     if (!dir) return false;
     const std::string host = dir->host;
-    int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = open_path(host, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     const FoldIndex& index = fold_index_of(fd, host);
     auto hit = index.find(upper_ascii(parts.back()));
@@ -149,9 +150,9 @@ std::optional<std::string> Resolver::find_name(const std::string& dir, const std
     // The exact spelling needs no open of the directory.
     struct stat st;
     if (!rule_.twins_hidden && holds_component(rule_, name) &&
-        fstatat(AT_FDCWD, host_child(dir, name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        stat_path(host_child(dir, name), st, false) == 0)
         return name;
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = open_path(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     auto found = find_name(fd, dir, name);
     ::close(fd);
@@ -194,7 +195,7 @@ const Resolver::HostDir* Resolver::host_dir(int drive, const std::vector<std::st
     dir.parts.push_back(*name);
     struct stat st;
     // A link to a directory counts.
-    if (!seen && (stat(dir.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return nullptr;
+    if (!seen && (stat_path(dir.host, st) != 0 || !S_ISDIR(st.st_mode))) return nullptr;
     if (dir_cache_.size() >= kDirCacheLimit) dir_cache_.clear();
     return &dir_cache_.emplace(std::move(key), std::move(dir)).first->second;
 }
@@ -238,7 +239,7 @@ bool Resolver::change_dir(const std::string& path) {
     Resolved r = resolve(path);
     if (r.status != Lookup::Found) return false;
     struct stat st;
-    if (stat(r.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (stat_path(r.host, st) != 0 || !S_ISDIR(st.st_mode)) return false;
     cwd_[r.drive] = r.parts;
     return true;
 }

@@ -11,6 +11,7 @@
 
 #include "console/status_screen.h"
 #include "platform/host/host_fs.h"
+#include "platform/host/long_path.h"
 #include "platform/linux/command_line.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/run_plan.h"
@@ -41,9 +42,9 @@ void print(const std::string& text) {
 int open_json(const std::string& target) {
     if (target == "-") return 1;
     struct stat st;
-    if (lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    if (host::stat_path(target, st, false) == 0 && !S_ISREG(st.st_mode))
         error("--json file '" + target + "' is not a regular file");
-    int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = host::open_path(target, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) error("--json file '" + target + "': " + std::strerror(errno));
     return fd;
 }

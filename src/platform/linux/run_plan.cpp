@@ -1,28 +1,25 @@
 #include "platform/linux/run_plan.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/host/dos_names.h"
 #include "platform/host/host_fs.h"
+#include "platform/host/long_path.h"
 
 namespace travo::linux_cli {
 
 namespace {
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
-std::optional<std::string> canonical(const std::string& path) {
-    char buf[PATH_MAX];
-    if (!realpath(path.c_str(), buf)) return std::nullopt;
-    return std::string(buf);
-}
+// Of any length: DIR, or the directory of the master file, may lie deeper
+// than a path the system takes in one call.
+std::optional<std::string> canonical(const std::string& path) { return host::canonical_dir(path); }
 
 // A file's directory and name as typed: "a/b.mst" is "a" and "b.mst".
 struct Split {
@@ -47,7 +44,7 @@ std::optional<std::string> file_place(const std::string& what, const std::string
     }
     auto dir = canonical(s.dir);
     struct stat st;
-    if (!dir || stat(dir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (!dir || host::stat_path(*dir, st) != 0 || !S_ISDIR(st.st_mode)) {
         error = what + " " + quoted(path) + ": directory " + quoted(s.dir) + " does not exist";
         return std::nullopt;
     }
@@ -56,7 +53,7 @@ std::optional<std::string> file_place(const std::string& what, const std::string
                 "\\ : * ? \" < > |, cannot be used";
         return std::nullopt;
     }
-    if (stat((*dir + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (host::stat_path(*dir + "/" + name, st) == 0 && S_ISDIR(st.st_mode)) {
         error = what + " " + quoted(path) + " is a directory";
         return std::nullopt;
     }
@@ -83,7 +80,8 @@ bool inside(const std::string& dir, const std::string& path) {
 
 bool same_inode(const std::string& a, const std::string& b) {
     struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return host::stat_path(a, sa) == 0 && host::stat_path(b, sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 std::string compare_letters(const Command& c) {
@@ -130,13 +128,13 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
 
     // The tree.
     struct stat st;
-    if (stat(c.dir.c_str(), &st) != 0)
+    if (host::stat_path(c.dir, st) != 0)
         return fail("directory " + quoted(c.dir) + ": " + std::strerror(errno));
     if (!S_ISDIR(st.st_mode)) return fail(quoted(c.dir) + " is not a directory");
     auto dir = canonical(c.dir);
-    DIR* d = dir ? opendir(dir->c_str()) : nullptr;
-    if (!d) return fail("directory " + quoted(c.dir) + " cannot be read: " + std::strerror(errno));
-    closedir(d);
+    const int d = dir ? host::open_path(*dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (d < 0) return fail("directory " + quoted(c.dir) + " cannot be read: " + std::strerror(errno));
+    close(d);
     set_drive(plan.drives, kTreeDrive, *dir);
     plan.start_dir = *dir;
 
@@ -155,7 +153,7 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
     if (!master_dir) return fail(out.error);
     const std::string master_host = *master_dir + "/" + master_name;
     if (!s.create) {
-        int fd = open(master_host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        int fd = host::open_path(master_host, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) return fail("master file " + quoted(master) + ": " + std::strerror(errno));
         struct stat ms;
         bool regular = fstat(fd, &ms) == 0 && S_ISREG(ms.st_mode);
