@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "e2e/executables.h"
+#include "support/age_master.h"
 #include "support/deep_dir.h"
 #include "support/run_exe.h"
 #include "support/temp_dir.h"
@@ -17,10 +18,7 @@ namespace travo::test {
 namespace {
 
 // Written long ago, so that no extra made since is kept as older than it.
-void age(const DeepDir& deep, const char* name) {
-    const timespec ts[2] = {{946684800, 0}, {946684800, 0}};
-    utimensat(deep.fd(), name, ts, 0);
-}
+void age(const DeepDir& deep, const char* name) { EXPECT_TRUE(age_master_at(deep.fd(), name)) << name; }
 
 // What a compare with removal may change of the chain: the one extra goes.
 void expect_only_removed(const Inventory& before, const Inventory& after, const std::string& extra) {

@@ -200,14 +200,13 @@ uint64_t FileAccess::file_id(const std::string& path) {
 std::optional<TreeOrigin> FileAccess::dir_origin(const std::string& path) {
     Resolved r = resolver_.resolve(path);
     struct stat st;
-    if (r.status != Lookup::Found || stat(r.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    if (r.status != Lookup::Found || stat_path(r.host, st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
     TreeOrigin o;
-    // A path too long for realpath keeps its resolved spelling; the root's
-    // identity still tells the tree.
-    if (char* real = realpath(r.host.c_str(), nullptr)) {
-        o.path = real;
-        free(real);
+    if (std::optional<std::string> real = canonical_dir(r.host)) {
+        o.path = *real;
     } else {
+        // Not to be found again by its links: its resolved spelling, and the
+        // root's identity still tells the tree.
         o.path = r.host;
         while (o.path.size() > 1 && o.path.back() == '/') o.path.pop_back();
     }
