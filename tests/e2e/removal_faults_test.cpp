@@ -666,6 +666,37 @@ void removal_limit(Scene& s, const std::string& limit, bool removes, const std::
     }
 }
 
+// The cap counts only what would go: read-only extras, and the directory
+// that keeps one, stay whatever the cap, and the dry run says so as the
+// removal does.
+void removal_limit_counts_what_would_go(Scene& s) {
+    s.standard_tree();
+    ASSERT_EQ(s.create().status, 3);
+    s.c.write("T/NEW1.TXT", "1");
+    s.c.write("T/RO1.TXT", "read-only");
+    s.c.write("T/RODIR/RO2.TXT", "read-only");
+    chmod((s.c / "T/RO1.TXT").c_str(), 0444);
+    chmod((s.c / "T/RODIR/RO2.TXT").c_str(), 0444);
+    Inventory before = s.snap();
+    s.env["TRAVO_MAX_REMOVE"] = "0";
+    ASSERT_EQ(s.compare_r().status, 2);
+    s.expect_only_removed(before);
+    const std::string preview = s.report;
+    EXPECT_NE(preview.find("Would remove file C:\\T\\NEW1.TXT\r\n"), std::string::npos) << preview;
+    EXPECT_NE(preview.find("Unable to remove file C:\\T\\RODIR\\RO2.TXT\r\n"
+                           "Unable to remove directory C:\\T\\RODIR\r\n"),
+              std::string::npos)
+        << preview;
+    EXPECT_EQ(preview.find("Would remove file C:\\T\\RO"), std::string::npos) << preview;
+    s.env["TRAVO_MAX_REMOVE"] = "1";
+    ExeResult res = s.compare_r();
+    EXPECT_EQ(res.status, 2);
+    s.expect_only_removed(before, {"T/NEW1.TXT"});
+    EXPECT_NE(s.report.find("Removed file C:\\T\\NEW1.TXT\r\n"), std::string::npos) << s.report;
+    EXPECT_NE(s.report.find("Unable to remove directory C:\\T\\RODIR\r\n"), std::string::npos) << s.report;
+    for (const char* f : {"T/RO1.TXT", "T/RODIR/RO2.TXT"}) chmod((s.c / f).c_str(), 0644);
+}
+
 // The three drives as they stand: C the tree and its sentinel, D the master
 // file, R the fast drive.
 struct Drives {
@@ -873,6 +904,7 @@ const std::vector<Row>& rows() {
          [](Scene& s) { removal_limit(s, "many", false, "Would remove file C:\\T\\NEW1.TXT\r\n"); }},
         {"MaxRemoveSetButEmpty", true, true,
          [](Scene& s) { removal_limit(s, "", false, "Would remove file C:\\T\\NEW1.TXT\r\n"); }},
+        {"MaxRemoveCountsOnlyWhatWouldGo", true, true, removal_limit_counts_what_would_go},
         {"LinuxPathAsOptionArgument", true, true, linux_path_as_option_argument},
         {"WorkingDirectoryOnNoDrive", true, true, working_directory_on_no_drive},
         {"OutputFileIsTheMasterFile", true, true, output_file_is_the_master_file},
