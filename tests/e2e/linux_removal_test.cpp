@@ -16,6 +16,7 @@
 
 #include "e2e/executables.h"
 #include "support/age_master.h"
+#include "support/removal_lines.h"
 #include "support/run_as.h"
 #include "support/run_exe.h"
 #include "support/temp_dir.h"
@@ -179,21 +180,6 @@ TEST_F(Extras, ADirectoryThatCannotBeReadIsCountedAndToldApartFromAGoneOne) {
 }
 
 // ---- A preview that tells the truth -----------------------------------------
-
-// The removal lines of a report, "Would remove" read as "Removed".
-std::vector<std::string> removal_lines(const std::string& report) {
-    std::vector<std::string> lines;
-    std::istringstream in(report);
-    for (std::string line; std::getline(in, line);) {
-        for (const char* what : {"Would remove ", "Removed ", "Kept ", "Unable to remove "})
-            if (line.rfind(what, 0) == 0) {
-                if (line.rfind("Would remove ", 0) == 0) line = "Removed " + line.substr(13);
-                lines.push_back(line);
-                break;
-            }
-    }
-    return lines;
-}
 
 // Extras that the removal keeps (a recorded file renamed, the master file's
 // copy, read-only entries and the directory that holds one) and two it

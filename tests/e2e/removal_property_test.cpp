@@ -22,6 +22,7 @@
 
 #include "e2e/executables.h"
 #include "support/age_master.h"
+#include "support/removal_lines.h"
 #include "support/run_as.h"
 #include "support/temp_dir.h"
 #include "support/tree_inventory.h"
@@ -596,20 +597,6 @@ std::optional<std::tuple<uint64_t, uint64_t, int64_t, int64_t>> birth_of(const s
     return std::make_tuple(static_cast<uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)),
                            static_cast<uint64_t>(sx.stx_ino), static_cast<int64_t>(sx.stx_btime.tv_sec),
                            static_cast<int64_t>(sx.stx_btime.tv_nsec));
-}
-
-// The removal lines of a report, a preview's "Would remove" read as the
-// "Removed" of the removal it previews.
-std::vector<std::string> removal_lines(const std::string& report) {
-    std::vector<std::string> lines;
-    std::istringstream in(report);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("Would remove ", 0) == 0)
-            lines.push_back("Removed " + line.substr(13));
-        else if (line.rfind("Removed ", 0) == 0 || line.rfind("Kept ", 0) == 0 || line.rfind("Unable to remove ", 0) == 0)
-            lines.push_back(line);
-    }
-    return lines;
 }
 
 SeedRun run_case(const Variant& v, Plan& plan) {
