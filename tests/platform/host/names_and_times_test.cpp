@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "platform/host/dos_names.h"
 #include "platform/host/dos_time.h"
 #include "platform/platform.h"
@@ -61,6 +66,44 @@ TEST(DosTime, PacksAndClampsToTheDosRange) {
         EXPECT_EQ(p.date, c.date) << c.t.tm_year;
         EXPECT_EQ(p.time, c.time) << c.t.tm_year;
     }
+}
+
+// The packing without the library's lock gives what the library's local
+// time gives, in zones with and without summer time, at half hours, across
+// each change and at random times over the whole range and beyond.
+TEST(DosTime, TheCachedLocalTimeIsTheLibrarys) {
+    const char* zones[] = {"UTC0", "XXX-3", "CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0",
+                           "NZST-12NZDT,M9.5.0,M4.1.0/3", "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0",
+                           "<-0330>3:30<-0230>,M3.2.0/2,M11.1.0/2"};
+    const char* was = std::getenv("TZ");
+    const std::string saved = was ? was : "";
+    std::mt19937_64 rng(7);
+    for (const char* zone : zones) {
+        setenv("TZ", zone, 1);
+        tzset();
+        DosTimeCache cache;
+        std::vector<time_t> times;
+        for (int i = 0; i < 20000; ++i) times.push_back(static_cast<time_t>(rng() % 5000000000ULL) - 100000000);
+        // Every quarter hour over two years, summer time changes among them.
+        for (time_t t = 1767225600; t < 1767225600 + 2 * 366 * 86400; t += 900) times.push_back(t);
+        for (time_t t : {time_t{0}, time_t{-1}, time_t{315532799}, time_t{315532800}, time_t{4354819199},
+                         time_t{4354819200}})
+            times.push_back(t);
+        size_t wrong = 0;
+        for (time_t t : times) {
+            const PackedTime got = cache.pack(t);
+            const PackedTime want = pack_dos_time(library_local_time(t));
+            if (got.date != want.date || got.time != want.time) {
+                if (++wrong <= 3) ADD_FAILURE() << zone << " at " << t;
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << zone;
+    }
+    if (was)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 }  // namespace
