@@ -234,6 +234,11 @@ public:
     virtual std::optional<long> removal_limit() { return std::nullopt; }
     // How the user set that limit, for the lines that tell what it did.
     virtual std::string removal_limit_text(long limit) { return "TRAVO_MAX_REMOVE=" + std::to_string(limit); }
+    // Whether the user asked that a master file be written over an existing
+    // file that is not one, and how they ask it, for the line that tells
+    // why such a file was left as it was.
+    virtual bool overwrite_forced() { return false; }
+    virtual std::string overwrite_force_text() { return "TRAVO_FORCE=1"; }
 
     // The handler runs at the first platform call after a break, never
     // inside the signal's own handler.

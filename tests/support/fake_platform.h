@@ -68,6 +68,7 @@ public:
     std::vector<std::string> failures;  // what report_failure was told
     std::vector<std::string> told;      // what tell_user was told
     std::optional<long> max_remove;     // the user's limit on option R
+    bool force_overwrite = false;       // a master file may be written over any file
     std::string kept_older_than;        // the file removals keep older entries by
     std::vector<std::string> host_paths_asked;  // every text names_host_path was asked about
     int tones = 0;
@@ -127,6 +128,7 @@ public:
         return true;
     }
     std::optional<long> removal_limit() override { return max_remove; }
+    bool overwrite_forced() override { return force_overwrite; }
     void tell_user(std::string_view line) override { told.emplace_back(line); }
     void note_skipped_name() override { ++skipped_names; }
     std::optional<std::string> unique_name() override;

@@ -319,6 +319,12 @@ std::optional<long> HostPlatform::removal_limit() {
     return n;
 }
 
+bool HostPlatform::overwrite_forced() {
+    // Only the one value: a variable set to anything else forces nothing.
+    const char* text = std::getenv("TRAVO_FORCE");
+    return text && std::string_view(text) == "1";
+}
+
 void HostPlatform::tell_user(std::string_view line) {
     if (quiet_) return;
     // Below the status box once the screen is put back, not inside it.

@@ -54,6 +54,7 @@ public:
     void expect_dirs(const std::vector<std::string>& relative) override { fs_.expect_dirs(relative); }
     // TRAVO_MAX_REMOVE: a count; anything else removes nothing.
     std::optional<long> removal_limit() override;
+    bool overwrite_forced() override;
     void tell_user(std::string_view line) override;
     bool hidden_by_case_twin(const std::string& path) override;
     void note_skipped_name() override { ++skipped_; }

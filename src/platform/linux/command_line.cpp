@@ -13,7 +13,7 @@ namespace {
 // Long options only: the values past the letters' range.
 enum : int {
     kTopOnly = 256, kKeep, kCheck, kNoDirDates, kDots, kJson, kRemoveExtras, kDryRun, kMaxRemove,
-    kProgress, kNoProgress, kThreads, kScreen, kHelp
+    kProgress, kNoProgress, kThreads, kScreen, kHelp, kForce
 };
 
 const option kCommon[] = {
@@ -25,6 +25,7 @@ const option kCreate[] = {
     {"output", required_argument, nullptr, 'o'},      {"include", required_argument, nullptr, 'i'},
     {"exclude", required_argument, nullptr, 'e'},     {"exclude-dir", required_argument, nullptr, 'x'},
     {"top-only", no_argument, nullptr, kTopOnly},     {"keep", no_argument, nullptr, kKeep},
+    {"force", no_argument, nullptr, kForce},
 };
 const option kCompare[] = {
     {"master", required_argument, nullptr, 'm'},        {"check", required_argument, nullptr, kCheck},
@@ -95,6 +96,7 @@ std::string help_text() {
            "  -x, --exclude-dir PATTERN leave out directories matching PATTERN (repeatable)\n"
            "      --top-only            no subdirectories\n"
            "      --keep                refuse to overwrite an existing master file (status 4)\n"
+           "      --force               write MASTER over a file that is not a master file\n"
            "compare:\n"
            "  -m, --master MASTER       the master file to compare with\n"
            "      --check=LIST          what to compare: size,date,time,mode (default all)\n"
@@ -184,6 +186,7 @@ Parsed parse_command_line(int argc, char** argv) {
         case 'x': c.exclude_dir.push_back(arg); break;
         case kTopOnly: c.top_only = true; break;
         case kKeep: c.keep = true; break;
+        case kForce: c.force = true; break;
         case kCheck:
             if (!read_checks(arg, c))
                 return fail(std::string("--check takes a list of size, date, time and mode, each at most once, "

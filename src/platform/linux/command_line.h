@@ -18,6 +18,7 @@ struct Command {
     std::vector<std::string> include, exclude, exclude_dir;
     bool top_only = false;
     bool keep = false;
+    bool force = false;  // write over a file that is not a master file
     // compare
     bool size = true, date = true, time = true, mode = true;
     bool no_dir_dates = false;

@@ -28,6 +28,8 @@ public:
 
     std::optional<long> removal_limit() override;
     std::string removal_limit_text(long limit) override;
+    bool overwrite_forced() override { return settings_.force; }
+    std::string overwrite_force_text() override { return "--force"; }
     std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) override;
     void tell_user(std::string_view line) override;
     void report_failure(std::string_view message) override;
