@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "platform/linux/run_plan.h"
@@ -59,7 +60,10 @@ TEST(LinuxFastDir, APlaceOthersShareGetsADirectoryOfTheUsersOwn) {
             EXPECT_EQ(mode_of(*place) & 07777, 0700u);
         } else {
             EXPECT_EQ(*place, next.path());
+            // Nothing made through what was planted.
+            EXPECT_FALSE(std::filesystem::exists(shared / "elsewhere") && !std::filesystem::is_empty(shared / "elsewhere"));
         }
+        EXPECT_TRUE(std::filesystem::is_empty(next.path()));
     }
 }
 
