@@ -5,6 +5,23 @@
 
 namespace travo {
 
+bool is_master_header(std::string_view token) {
+    return token.size() <= kHeaderLimit &&
+           (token.find("!NOTREE") != std::string_view::npos || token.find("!SUBTREE") != std::string_view::npos);
+}
+
+bool begins_as_master(std::string_view head) {
+    // As a reader takes its first token: white space skipped, the text ended
+    // by a Ctrl-Z.
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    head = head.substr(0, head.find('\x1a'));
+    size_t from = 0;
+    while (from < head.size() && space(head[from])) ++from;
+    size_t to = from;
+    while (to < head.size() && !space(head[to])) ++to;
+    return to > from && is_master_header(head.substr(from, to - from));
+}
+
 int32_t date_number(uint16_t packed) {
     int day = packed & 0x1f, month = (packed >> 5) & 0x0f, year = ((packed >> 9) + 80) % 100;
     return day * 10000 + month * 100 + year;

@@ -61,8 +61,9 @@ void write_report(RunState& rs, const std::string& text) {
 }
 
 void write_report_header(RunState& rs) {
-    std::string h = format_text("TRAVO V%s %s output file          Timestamp : %s", kVersion, rs.traits().tag,
-                           date_time_text(rs.platform->process().local_now()).c_str());
+    std::string h = std::string(kReportMark) +
+                    format_text("%s %s output file          Timestamp : %s", kVersion, rs.traits().tag,
+                                date_time_text(rs.platform->process().local_now()).c_str());
     h += "Search path : " + rs.search_path + " \nMaster file : " + rs.master_path + "\nOutput file : " +
          rs.output_path + "\n";
     h += format_text("Fastest drive : %c\n", rs.fast_drive);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "master/read_master.h"
@@ -9,6 +10,11 @@
 #include "compare/records.h"
 
 namespace travo {
+
+// How every report begins, by which a file is known for one: a report may
+// be written over another, never over a file of the user's.
+inline constexpr std::string_view kReportMark = "TRAVO V";
+inline bool looks_like_report(std::string_view head) { return head.substr(0, kReportMark.size()) == kReportMark; }
 
 // The six-letter attribute string: A D V S H R, "-" where a bit is clear.
 std::string mode_string(uint16_t attrib);

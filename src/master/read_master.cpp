@@ -17,8 +17,6 @@ namespace {
 
 // The longest token of each kind a master file can hold. Reading stops just
 // past the bound, so a damaged file never grows a token without limit.
-// The header field holds 39 characters; the writer's longest header has 15.
-constexpr size_t kHeaderLimit = 39;
 // A value: a 64-bit size with its sign, or six digits of a date or a time.
 constexpr size_t kValueLimit = 20;
 
@@ -66,13 +64,11 @@ void read_master_header(RunState& rs) {
     // A file with no word at all has an empty header, which names no kind.
     std::string_view token;
     if (!reader(rs).scanner().word(token, kHeaderLimit + 1)) token = {};
-    if (token.size() > kHeaderLimit) structure_error(rs);
+    if (!is_master_header(token)) structure_error(rs);
     if (token.find("!NOTREE") != std::string_view::npos)
         rs.options &= ~OPT_SUBTREE;
-    else if (token.find("!SUBTREE") != std::string_view::npos)
-        rs.options |= OPT_SUBTREE;
     else
-        structure_error(rs);
+        rs.options |= OPT_SUBTREE;
     for (const PatternList& l : kPatternLists) {
         const char tag[] = {'.', l.letter};
         if (token.find(std::string_view(tag, 2)) != std::string_view::npos) rs.options |= l.option;

@@ -273,6 +273,11 @@ public:
     // that is not the one recorded.
     virtual bool records_origin() { return false; }
     virtual UtcTime utc_now() { return {}; }
+    // Whether the user asked that a master file be written over an existing
+    // file that is not one, and how they ask it, for the line that tells
+    // why such a file was left as it was.
+    virtual bool overwrite_forced() { return false; }
+    virtual std::string overwrite_force_text() { return "TRAVO_FORCE=1"; }
 
     // The handler runs at the first platform call after a break, never
     // inside the signal's own handler.

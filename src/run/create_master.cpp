@@ -1,6 +1,7 @@
 #include "run/create_master.h"
 
 #include "base/origin_line.h"
+#include "base/master_format.h"
 #include "base/pattern_lists.h"
 #include "console/fatal.h"
 #include "console/status_screen.h"
@@ -11,6 +12,16 @@
 namespace travo {
 
 namespace {
+// Whether the file at the master file's path may be written over without
+// asking: a master file. One that cannot be read is not known to be one.
+bool holds_master(Files& files, const std::string& path) {
+    auto probe = files.open_text(path, OpenMode::Read);
+    if (!probe) return false;
+    std::string head;
+    for (int c; head.size() < kKindProbe && (c = probe->get()) >= 0;) head += static_cast<char>(c);
+    return begins_as_master(head);
+}
+
 std::string header_line(OptionFlags o) {
     std::string h = (o & OPT_SUBTREE) ? "!SUBTREE" : "!NOTREE";
     for (const PatternList& l : kPatternLists)
@@ -49,9 +60,19 @@ void create_master(RunState& rs) {
         rs.exit_status = 4;
     } else {
         // Written beside the old master file, which stays as it is until the
-        // new one is whole (write_dir_entries puts it in place).
+        // new one is whole (write_dir_entries puts it in place). Reserved
+        // only where a file may be put: never in place of a link.
         if (auto fresh = files.reserve_replacement(rs.master_path)) {
             rs.new_master_path = *fresh;
+            // A file of the user's own under that name is not taken for an
+            // old master file: a mistyped path would lose it.
+            Process& process = rs.platform->process();
+            if (files.file_exists(rs.master_path) && !process.overwrite_forced() &&
+                !holds_master(files, rs.master_path)) {
+                process.tell_user(rs.master_path + " is not a master file: " + process.overwrite_force_text() +
+                                  " writes over it");
+                fatal(rs, "ERROR - Unable to create master file.");
+            }
             rs.master_fp = files.open_text(rs.new_master_path, OpenMode::Write);
         }
         if (!rs.master_fp) fatal(rs, "ERROR - Unable to create master file.");

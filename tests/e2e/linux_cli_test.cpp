@@ -291,8 +291,13 @@ TEST_P(TravoRefuses, WithOneClearLineAndStatusOneAndNothingWritten) {
     w.write("T/a.txt", "a\n");
     w.write("m/T.mst", "!SUBTREE!\r\n");
     w.write("file", "x");
-    // Links planted where a report or JSON file is asked for.
+    // Links planted where a report or JSON file is asked for: outside the
+    // tree, and to a recorded file of it by a hard link, a symbolic link
+    // and a link to the tree itself.
     symlink((w / "S/keep.txt").c_str(), (w / "o/link").c_str());
+    link((w / "T/a.txt").c_str(), (w / "o/hard").c_str());
+    symlink((w / "T/a.txt").c_str(), (w / "o/to_a").c_str());
+    symlink(T().c_str(), (w / "o/tree").c_str());
     const Inventory before = take_inventory(w.path());
     ExeResult r = travo(GetParam().args);
     EXPECT_EQ(r.status, 1) << r.err;
@@ -336,8 +341,52 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"report_is_link", {"compare", "T", "-m", "m/T.mst", "-r", "o/link"}, "report 'o/link' cannot be written",
                 false},
         BadCase{"json_is_link", {"compare", "T", "-m", "m/T.mst", "--json", "o/link"}, "is not a regular file", false},
-        BadCase{"root_has_no_name", {"create", "/"}, "give it with -o MASTER", false}),
+        BadCase{"root_has_no_name", {"create", "/"}, "give it with -o MASTER", false},
+        BadCase{"master_over_a_file_of_the_tree", {"create", "T", "-o", "T/a.txt"},
+                "master file 'T/a.txt' is not a master file: --force writes over it", false},
+        BadCase{"master_over_a_file_of_the_user", {"create", "T", "-o", "file"}, "'file' is not a master file", false},
+        BadCase{"master_over_a_hard_link_into_the_tree", {"create", "T", "-o", "o/hard"}, "is not a master file",
+                false},
+        BadCase{"report_is_a_file_of_the_tree", {"compare", "T", "-m", "m/T.mst", "-r", "T/a.txt"},
+                "report 'T/a.txt' is a file of 'T' and not a report: name another file", false},
+        BadCase{"report_in_the_tree_by_another_spelling", {"compare", "T", "-m", "m/T.mst", "-r", "o/tree/a.txt"},
+                "is a file of 'T' and not a report", false},
+        BadCase{"report_is_a_hard_link_into_the_tree", {"compare", "T", "-m", "m/T.mst", "-r", "o/hard"},
+                "report 'o/hard' has other names (hard links), which may be files of 'T'", false},
+        BadCase{"report_links_into_the_tree", {"compare", "T", "-m", "m/T.mst", "-r", "o/to_a"},
+                "report 'o/to_a' cannot be written", false},
+        BadCase{"json_is_a_hard_link_into_the_tree", {"compare", "T", "-m", "m/T.mst", "--json", "o/hard"},
+                "--json file 'o/hard' has other names (hard links)", false},
+        BadCase{"json_links_into_the_tree", {"compare", "T", "-m", "m/T.mst", "--json", "o/to_a"},
+                "is not a regular file", false},
+        BadCase{"json_in_the_tree_by_another_spelling", {"compare", "T", "-m", "m/T.mst", "--json", "o/tree/j"},
+                "inside the directory", false}),
     [](const testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
+
+TEST_F(Travo, ForceWritesTheMasterFileOverAFileThatIsNotOne) {
+    w.write("T/a.txt", "a\n");
+    w.write("T/notes.txt", "my notes\n");
+    w.write("userfile.txt", "mine\n");
+    for (const std::string target : {"userfile.txt", "T/notes.txt"}) {
+        SCOPED_TRACE(target);
+        ExeResult r = travo({"create", "T", "-o", target, "--force"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(w.read(target).rfind("!SUBTREE!\r\n", 0), 0u) << w.read(target);
+        // A master file now: written over again unasked.
+        r = travo({"create", "T", "-o", target});
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+}
+
+TEST_F(Travo, AReportKeptInTheTreeIsWrittenOverByTheNextCompare) {
+    w.write("T/a.txt", "a\n");
+    ASSERT_EQ(travo({"create", "T", "-o", "m/T.mst"}).status, 0);
+    for (int i = 0; i < 2; ++i) {
+        ExeResult r = travo({"compare", "T", "-m", "m/T.mst", "-r", "T/report.txt"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(w.read("T/report.txt").rfind("TRAVO V", 0), 0u);
+    }
+}
 
 TEST_F(Travo, AnUnreadableDirectoryIsAnErrorAndWritesNothing) {
     auto nobody = unprivileged_user(TRAVO_LINUX_EXE);

@@ -92,6 +92,36 @@ TEST_P(MasterReplace, ARecreateKeepsTheModeAndLeavesHardLinksTheOldContent) {
     EXPECT_TRUE(diff_inventories(tree, take_inventory(c.path())).empty());
 }
 
+// A file of the user's own at the master file's path is no old master file:
+// refused with status 1 and left byte for byte, unless TRAVO_FORCE=1.
+TEST_P(MasterReplace, AFileThatIsNotAMasterFileIsWrittenOverOnlyWithTravoForce) {
+    d.write("NOTES.TXT", "my notes\r\n");
+    const Inventory masters = take_inventory(d.path()), tree = take_inventory(c.path());
+    ExeResult res = run({"/MX", "C:\\T", "D:\\NOTES.TXT"});
+    EXPECT_EQ(res.status, 1);
+    EXPECT_EQ(res.err, program() + ": D:\\NOTES.TXT is not a master file: TRAVO_FORCE=1 writes over it\n" + program() +
+                           ": ERROR - Unable to create master file.\n");
+    InventoryDiff on_d = diff_inventories(masters, take_inventory(d.path()));
+    EXPECT_TRUE(on_d.empty()) << on_d.text();
+    EXPECT_TRUE(diff_inventories(tree, take_inventory(c.path())).empty());
+    env["TRAVO_FORCE"] = "yes";  // only 1 forces
+    EXPECT_EQ(run({"/MX", "C:\\T", "D:\\NOTES.TXT"}).status, 1);
+    EXPECT_EQ(d.read("NOTES.TXT"), "my notes\r\n");
+    env["TRAVO_FORCE"] = "1";
+    EXPECT_EQ(run({"/MX", "C:\\T", "D:\\NOTES.TXT"}).status, 3);
+    EXPECT_EQ(d.read("NOTES.TXT").rfind("!SUBTREE!\r\n", 0), 0u);
+}
+
+// A master file new to its name gets the mode any new file gets; only
+// while it is being written is it the owner's alone.
+TEST_P(MasterReplace, ANewMasterFileGetsTheModeOfANewFile) {
+    const mode_t before = umask(027);
+    ExeResult res = run(kCreate);
+    umask(before);
+    ASSERT_EQ(res.status, 3) << res.err;
+    EXPECT_EQ(take_inventory(d.path())["T.MST"].perm, 0640u);
+}
+
 // The entries of drive D other than the master file.
 std::vector<std::string> strays(const TempDir& d) {
     std::vector<std::string> names;
@@ -111,8 +141,12 @@ TEST_P(MasterReplace, AKillMidwayLeavesTheOldMasterFileAndAtMostTheNewOneCutShor
         const int more = 20'000 << round;
         files(total, total + more);
         total += more;
+        chmod((d / "T.MST").c_str(), 0644);
         const Inventory tree = take_inventory(c.path()), masters = take_inventory(d.path());
+        // Under the umask most users have: the new file is private anyway.
+        const mode_t mask = umask(022);
         pid_t pid = start_exe(GetParam().path, kCreate, env, c.path(), scratch.path(), {});
+        umask(mask);
         int status = 0;
         for (;;) {
             if (waitpid(pid, &status, WNOHANG) == pid) break;
@@ -145,6 +179,7 @@ TEST_P(MasterReplace, AKillMidwayLeavesTheOldMasterFileAndAtMostTheNewOneCutShor
         ASSERT_EQ(beside.size(), 1u);
         const InventoryEntry& cut = after[beside[0]];
         EXPECT_EQ(cut.type, 'f');
+        EXPECT_EQ(cut.perm, 0600u);
         EXPECT_EQ(cut.data.rfind("!SUBTREE!\r\n", 0), 0u);
         // The name is one the build makes its reserved names by.
         if (GetParam().dos)

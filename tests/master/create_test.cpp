@@ -139,10 +139,51 @@ TEST(CreateMaster, NoUpdateLeavesAnExistingFileAlone) {
     EXPECT_EQ(c.p.content("D:\\M.MST"), "old content");
     EXPECT_EQ(c.status_line(), "Master file already exists.               ");
     Create again;
-    again.p.add_file("D:\\M.MST", "old content");
+    again.p.add_file("D:\\M.MST", "!SUBTREE!\r\nold content");
     EXPECT_EQ(again.run({"/M", "C:\\", "D:\\M.MST"}), 3);
     EXPECT_EQ(again.p.content("D:\\M.MST").rfind("!NOTREE!\r\n", 0), 0u);
     EXPECT_EQ(again.p.names("D:\\"), std::vector<std::string>{"M.MST"});
+}
+
+// Only a master file is written over unasked: a file of the user's own at
+// the master file's path is left as it was, with status 1 and a line
+// saying how to write over it all the same.
+TEST(CreateMaster, AnExistingFileIsWrittenOverOnlyWhenItIsAMasterFileOrTheUserForcesIt) {
+    struct Row {
+        const char* name;
+        std::string content;
+        bool forced;
+        bool written;
+    };
+    const Row rows[] = {
+        {"a master file", "!SUBTREE.I!\r\nI==> *.C <==\r\n", false, true},
+        {"a master file cut short", "!NOTREE!", false, true},
+        {"a header behind white space", " \r\n\t!SUBTREE!\r\n", false, true},
+        {"a file of the user's", "notes of mine\r\n", false, false},
+        {"an empty file", "", false, false},
+        {"a header after the text's end", "\x1a!SUBTREE!\r\n", false, false},
+        {"a header token beyond its field", "!SUBTREE!" + std::string(40, 'x'), false, false},
+        {"a header not first", "notes !SUBTREE!\r\n", false, false},
+        {"a file of the user's, forced", "notes of mine\r\n", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Create c;
+        c.p.add_file("C:\\A.TXT", "a");
+        c.p.add_file("D:\\M.MST", row.content);
+        c.p.force_overwrite = row.forced;
+        if (row.written) {
+            EXPECT_EQ(c.run({"/M", "C:\\", "D:\\M.MST"}), 3);
+            EXPECT_EQ(c.p.content("D:\\M.MST").rfind("!NOTREE!\r\nA.TXT", 0), 0u);
+            EXPECT_TRUE(c.p.told.empty());
+        } else {
+            EXPECT_EQ(c.run({"/M", "C:\\", "D:\\M.MST"}), 1);
+            EXPECT_EQ(c.status_line(), "ERROR - Unable to create master file.     ");
+            EXPECT_EQ(c.p.content("D:\\M.MST"), row.content);
+            EXPECT_EQ(c.p.told, std::vector<std::string>{"D:\\M.MST is not a master file: TRAVO_FORCE=1 writes over it"});
+        }
+        EXPECT_EQ(c.p.names("D:\\"), std::vector<std::string>{"M.MST"});
+    }
 }
 
 TEST(CreateMaster, AFailedCreateKeepsTheOldMasterFileAndLeavesNothingBesideIt) {
@@ -165,11 +206,11 @@ TEST(CreateMaster, AFailedCreateKeepsTheOldMasterFileAndLeavesNothingBesideIt) {
     for (const Row& row : rows) {
         Create c;
         for (int i = 0; i < 3000; ++i) c.p.add_file("C:\\F" + std::to_string(i) + ".TXT");
-        c.p.add_file("D:\\M.MST", "old content");
+        c.p.add_file("D:\\M.MST", "!SUBTREE!\r\nold content");
         row.fault(c);
         EXPECT_EQ(c.run({"/MX", "C:\\", "D:\\M.MST"}), 1) << row.name;
         EXPECT_EQ(c.status_line(), row.message) << row.name;
-        EXPECT_EQ(c.p.content("D:\\M.MST"), "old content") << row.name;
+        EXPECT_EQ(c.p.content("D:\\M.MST"), "!SUBTREE!\r\nold content") << row.name;
         EXPECT_EQ(c.p.names("D:\\"), std::vector<std::string>{"M.MST"}) << row.name;
     }
     Create c;
@@ -179,6 +220,8 @@ TEST(CreateMaster, AFailedCreateKeepsTheOldMasterFileAndLeavesNothingBesideIt) {
 
 TEST(CreateMaster, ABreakWhileTheMasterIsPutInPlaceFailsOnlyBeforeItHasItsName) {
     using When = FakePlatform::BreakInReplace;
+    // An older master file of the tree: a create may write over it.
+    const std::string kOld = "!NOTREE!\r\nDIRECTORYEND        0 000000 000000 00 // End of C:\\T\\ Marker\r\n";
     struct Row {
         When when;
         int status;
@@ -194,12 +237,12 @@ TEST(CreateMaster, ABreakWhileTheMasterIsPutInPlaceFailsOnlyBeforeItHasItsName) 
         for (const Row& row : rows) {
             Create c(*form);
             c.p.add_file("C:\\T\\A.TXT", "a");
-            c.p.add_file("D:\\M.MST", "old content");
+            c.p.add_file("D:\\M.MST", kOld);
             c.p.break_in_replace = row.when;
             EXPECT_EQ(c.run({"/MX", "C:\\T", "D:\\M.MST"}), row.status);
             const std::string m = c.p.content("D:\\M.MST");
             EXPECT_EQ(m.find("A.TXT") != std::string::npos, row.new_master) << m;
-            EXPECT_EQ(m == "old content", !row.new_master) << m;
+            EXPECT_EQ(m == kOld, !row.new_master) << m;
             EXPECT_EQ(c.p.names("D:\\"), std::vector<std::string>{"M.MST"});
             EXPECT_EQ(c.status_line(), row.status_line);
             EXPECT_EQ(c.p.failures, row.failures);
@@ -236,7 +279,7 @@ TEST(CreateMaster, NamesTheMasterFileCannotCarryAreCountedForTheUser) {
 TEST(CreateMaster, TheMasterFileBeingWrittenIsNotRecorded) {
     Create c;
     c.p.add_file("C:\\T\\A.TXT", "a");
-    c.p.add_file("C:\\T\\T.MST", "an older one");
+    c.p.add_file("C:\\T\\T.MST", "!NOTREE! an older one");
     c.p.add_file("C:\\T\\SUB\\T.MST", "another file of that name");
     EXPECT_EQ(c.run({"/MX", "C:\\T", "C:\\T\\T.MST"}), 3);
     std::string m = c.p.content("C:\\T\\T.MST");

@@ -77,6 +77,7 @@ public:
     std::optional<TreeOrigin> origin;
     std::vector<std::string> origin_asked;
     UtcTime made{};
+    bool force_overwrite = false;       // a master file may be written over any file
     std::string kept_older_than;        // the file removals keep older entries by
     std::optional<UtcTime> kept_made;  // and the time it says it was made
     std::vector<std::string> host_paths_asked;  // every text names_host_path was asked about
@@ -150,6 +151,7 @@ public:
         return origin;
     }
     UtcTime utc_now() override { return made; }
+    bool overwrite_forced() override { return force_overwrite; }
     void tell_user(std::string_view line) override { told.emplace_back(line); }
     void note_skipped_name() override { ++skipped_names; }
     std::optional<std::string> unique_name() override;

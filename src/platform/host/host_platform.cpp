@@ -335,7 +335,10 @@ std::optional<long> HostPlatform::removal_limit() {
     return n;
 }
 
-bool HostPlatform::removal_forced() {
+bool HostPlatform::removal_forced() { return overwrite_forced(); }
+
+bool HostPlatform::overwrite_forced() {
+    // Only the one value: a variable set to anything else forces nothing.
     const char* text = std::getenv("TRAVO_FORCE");
     return text && std::string_view(text) == "1";
 }

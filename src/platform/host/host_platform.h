@@ -61,6 +61,7 @@ public:
     // another tree; the command line of the system stays as it is.
     bool removal_forced() override;
     UtcTime utc_now() override;
+    bool overwrite_forced() override;
     void tell_user(std::string_view line) override;
     bool hidden_by_case_twin(const std::string& path) override;
     void note_skipped_name() override { ++skipped_; }

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+
 #include "platform/host/dir_times.h"
 #include "platform/host/long_path.h"
 #include "platform/host/remover.h"
@@ -21,6 +24,24 @@ std::string parent_of(const std::string& host) {
 // 0 = nothing, 1 = a file open would write (its status in st), -1 = one it
 // refuses: a link, which is never followed, anything but a regular file,
 // a read-only file, one this user may not write.
+// The mode open(2) gives a file made with 0644 under this process's umask.
+// Read where the kernel shows it; where it does not, set for a moment to
+// a stricter one, so that a file another thread made then is only more
+// private, and put back.
+mode_t made_file_mode() {
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[128];
+        unsigned value;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status)) found = std::sscanf(line, "Umask: %o", &value) == 1;
+        std::fclose(status);
+        if (found) return 0644 & ~static_cast<mode_t>(value);
+    }
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return 0644 & ~mask;
+}
+
 int write_target(int dirfd, const std::string& name, struct stat& st) {
     if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : -1;
     if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)) return -1;
@@ -51,7 +72,10 @@ int Reservations::create_exclusive(const std::string& path) {
     int fd, error;
     {
         DirTimesKept times(parent);
-        fd = open_path(r.host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        // The owner's alone while it is the run's: a copy of a master file
+        // kept private, or a new one half written, shows nothing to others,
+        // also when a kill leaves it behind.
+        fd = open_path(r.host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         error = errno;
     }
     struct stat st;
@@ -134,6 +158,9 @@ int Reservations::replace(const std::string& fresh, const std::string& path) {
         // give a file away; anyone else keeps it as made.
         [[maybe_unused]] const int given = fchown(id.fd, old.st_uid, old.st_gid);
         ok = fchmod(id.fd, old.st_mode & 0777) == 0;
+    } else if (ok) {
+        // A file new to its name gets the mode any new file gets.
+        ok = fchmod(id.fd, made_file_mode()) == 0;
     }
     // Whole on the disk before it has the name: after a crash the name holds
     // the old file or the whole new one, never a part.

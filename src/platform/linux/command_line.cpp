@@ -25,6 +25,7 @@ const option kCreate[] = {
     {"output", required_argument, nullptr, 'o'},      {"include", required_argument, nullptr, 'i'},
     {"exclude", required_argument, nullptr, 'e'},     {"exclude-dir", required_argument, nullptr, 'x'},
     {"top-only", no_argument, nullptr, kTopOnly},     {"keep", no_argument, nullptr, kKeep},
+    {"force", no_argument, nullptr, kForce},
 };
 const option kCompare[] = {
     {"master", required_argument, nullptr, 'm'},        {"check", required_argument, nullptr, kCheck},
@@ -95,6 +96,7 @@ std::string help_text() {
            "  -x, --exclude-dir PATTERN leave out directories matching PATTERN (repeatable)\n"
            "      --top-only            no subdirectories\n"
            "      --keep                refuse to overwrite an existing master file (status 4)\n"
+           "      --force               write MASTER over a file that is not a master file\n"
            "compare:\n"
            "  -m, --master MASTER       the master file to compare with\n"
            "      --check=LIST          what to compare: size,date,time,mode (default all)\n"
@@ -186,6 +188,7 @@ Parsed parse_command_line(int argc, char** argv) {
         case 'x': c.exclude_dir.push_back(arg); break;
         case kTopOnly: c.top_only = true; break;
         case kKeep: c.keep = true; break;
+        case kForce: c.force = true; break;
         case kCheck:
             if (!read_checks(arg, c))
                 return fail(std::string("--check takes a list of size, date, time and mode, each at most once, "
@@ -203,7 +206,6 @@ Parsed parse_command_line(int argc, char** argv) {
             break;
         case kRemoveExtras: c.remove_extras = true; break;
         case kDryRun: c.dry_run = true; break;
-        case kForce: c.force = true; break;
         case kMaxRemove: {
             auto n = count_of(arg, LONG_MAX);
             if (!n) return fail(std::string("--max-remove takes a count, not '") + arg + "'");
@@ -232,7 +234,7 @@ Parsed parse_command_line(int argc, char** argv) {
     if (c.json && c.json->empty()) return fail("an empty --json file name");
     if (c.report && c.json && *c.report == "-" && *c.json == "-")
         return fail("the report and --json cannot both go to standard output");
-    if ((c.dry_run || c.max_remove || c.force) && !c.remove_extras)
+    if ((c.dry_run || c.max_remove || (c.verb == Verb::Compare && c.force)) && !c.remove_extras)
         return fail(std::string(c.dry_run ? "--dry-run" : c.max_remove ? "--max-remove" : "--force") +
                     " needs --remove-extras");
     for (const auto* list : {&c.include, &c.exclude, &c.exclude_dir})

@@ -27,7 +27,8 @@ struct Command {
     bool remove_extras = false;
     bool dry_run = false;
     std::optional<long> max_remove;
-    // Removal goes on where the master file looks made for another tree.
+    // create: write over a file that is not a master file; compare: removal
+    // goes on where the master file looks made for another tree.
     bool force = false;
     // both
     bool quiet = false;

@@ -34,6 +34,8 @@ public:
     std::string removal_force_text() override { return "--force"; }
     // travo's masters say where they were made; its compares check it.
     bool records_origin() override { return true; }
+    bool overwrite_forced() override { return settings_.force; }
+    std::string overwrite_force_text() override { return "--force"; }
     std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) override;
     void tell_user(std::string_view line) override;
     void report_failure(std::string_view message) override;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/master_format.h"
+#include "compare/report.h"
 #include "platform/host/dos_names.h"
 #include "platform/host/host_fs.h"
 #include "platform/host/long_path.h"
@@ -60,17 +62,121 @@ std::optional<std::string> file_place(const std::string& what, const std::string
     return dir;
 }
 
-// The first of the host's RAM file system, the user's runtime directory and
-// the temporary directory that this user can write in.
-std::string fast_dir() {
-    const char* candidates[] = {"/dev/shm", std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), "/tmp"};
-    for (const char* dir : candidates) {
-        if (!dir || dir[0] != '/') continue;
-        auto c = canonical(dir);
-        struct stat st;
-        if (c && stat(c->c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(c->c_str(), W_OK | X_OK) == 0) return *c;
+// The place of the working files in a candidate directory, where only this
+// user reaches them: the directory itself when no one else may write in it,
+// else this user's own travo-UID in it, made or found with mode 0700. A
+// place shared without the sticky bit, or owned by another user, lets
+// others take entries away and is passed over. Empty, with the reason,
+// when the candidate will not do.
+std::optional<std::string> private_place(const std::string& candidate, std::string& why) {
+    auto dir = canonical(candidate);
+    struct stat st;
+    if (!dir || stat(dir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(dir->c_str(), W_OK | X_OK) != 0) {
+        why = quoted(candidate) + " is no directory this user can write in";
+        return std::nullopt;
     }
-    return "/tmp";
+    if (!(st.st_mode & (S_IWGRP | S_IWOTH))) return dir;
+    const uid_t me = geteuid();
+    if (!(st.st_mode & S_ISVTX) || (st.st_uid != 0 && st.st_uid != me)) {
+        why = quoted(*dir) + " is shared without the sticky bit or belongs to another user";
+        return std::nullopt;
+    }
+    const std::string own = (*dir == "/" ? std::string() : *dir) + "/travo-" + std::to_string(me);
+    const bool made = mkdir(own.c_str(), 0700) == 0;
+    int fd = open(own.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat ost;
+    bool ok = fd >= 0 && fstat(fd, &ost) == 0 && S_ISDIR(ost.st_mode) && ost.st_uid == me;
+    // One made now has what the umask left of 0700: put right. One found
+    // must be as this user made it.
+    if (ok && made) ok = fchmod(fd, 0700) == 0;
+    if (ok && !made) ok = (ost.st_mode & 07777) == 0700;
+    if (fd >= 0) close(fd);
+    if (!ok) {
+        why = quoted(own) + " is not a directory of this user's own with mode 0700";
+        return std::nullopt;
+    }
+    return own;
+}
+
+std::string joined(const std::vector<std::string>& reasons) {
+    std::string text;
+    for (const std::string& r : reasons) text += (text.empty() ? "" : "; ") + r;
+    return text;
+}
+
+// The identity of an existing file or directory, not followed.
+std::optional<std::pair<dev_t, ino_t>> identity_of(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return std::make_pair(st.st_dev, st.st_ino);
+}
+
+// Whether the canonical directory `dir` is the tree or lies below it, by
+// the identity of each directory on its way up: a bind mount of the tree is
+// another spelling of it too.
+bool below_tree(const std::string& tree, const std::string& dir) {
+    const auto root = identity_of(tree);
+    for (std::string p = dir;;) {
+        if (root && identity_of(p) == root) return true;
+        if (p == "/" || p.empty()) return false;
+        p = split_file(p).dir;
+    }
+}
+
+// The first bytes of an existing regular file, as far as kKindProbe; none
+// when it cannot be read.
+std::optional<std::string> head_of(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string head(kKindProbe, '\0');
+    struct stat st;
+    ssize_t got = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? 0 : -1;
+    while (got >= 0 && static_cast<size_t>(got) < head.size()) {
+        ssize_t n = read(fd, head.data() + got, head.size() - static_cast<size_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0) got = -1;
+            break;
+        }
+        got += n;
+    }
+    close(fd);
+    if (got < 0) return std::nullopt;
+    head.resize(static_cast<size_t>(got));
+    return head;
+}
+
+// Why a file the compare writes (the report, the JSON file) may not be
+// written where it is asked for, or nothing: an existing file of the tree,
+// by its path or, as one with other names (hard links), maybe by another,
+// is the user's, and only a report's own kind may be written over.
+std::optional<std::string> not_a_file_to_write(const std::string& what, const std::string& typed,
+                                               const std::string& host, const std::string& tree,
+                                               const std::string& typed_tree, bool a_report) {
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0) return std::nullopt;
+    if (!S_ISREG(st.st_mode)) return std::nullopt;  // a link or no file: refused as it is opened
+    const bool in_tree = below_tree(tree, split_file(host).dir);
+    if (!in_tree && st.st_nlink < 2) return std::nullopt;
+    if (a_report) {
+        auto head = head_of(host);
+        if (head && looks_like_report(*head)) return std::nullopt;
+    }
+    if (in_tree)
+        return what + " " + quoted(typed) + " is a file of " + quoted(typed_tree) +
+               (a_report ? " and not a report" : "") + ": name another file";
+    return what + " " + quoted(typed) + " has other names (hard links), which may be files of " + quoted(typed_tree) +
+           ": name another file";
+}
+
+// The first of the host's RAM file system, the user's runtime directory and
+// the temporary directory that holds a private place for the working files.
+std::optional<std::string> fast_dir(std::string& error) {
+    std::vector<std::string> candidates;
+    const char* places[] = {"/dev/shm", std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), "/tmp"};
+    for (const char* dir : places)
+        if (dir && dir[0] == '/') candidates.push_back(dir);
+    return private_fast_dir(candidates, error);
 }
 
 bool inside(const std::string& dir, const std::string& path) {
@@ -108,6 +214,17 @@ std::string tree_name(const std::string& typed, const std::string& canonical) {
     std::string last = split_file(t).name;
     if (last.empty() || last == "." || last == ".." || t == "/") last = split_file(canonical).name;
     return canonical == "/" ? std::string() : last;
+}
+
+std::optional<std::string> private_fast_dir(const std::vector<std::string>& candidates, std::string& error) {
+    std::vector<std::string> reasons;
+    for (const std::string& candidate : candidates) {
+        std::string why;
+        if (auto place = private_place(candidate, why)) return place;
+        reasons.push_back(why);
+    }
+    error = "no private place for the working files: " + (reasons.empty() ? "no candidate" : joined(reasons));
+    return std::nullopt;
 }
 
 Planned plan_run(const Command& c, bool stderr_is_terminal) {
@@ -164,6 +281,18 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
     const std::string master_dos = std::string(1, kMasterDrive) + ":\\" + master_name;
 
     if (s.create) {
+        // A file of the user's own at that path, mistyped or not, is not
+        // written over unasked: the core asks too, the user is told here.
+        s.force = c.force;
+        struct stat ms;
+        if (!c.keep && !c.force && lstat(master_host.c_str(), &ms) == 0 && S_ISREG(ms.st_mode)) {
+            auto head = head_of(master_host);
+            if (!head)
+                return fail("master file " + quoted(master) +
+                            " cannot be read to tell whether it is a master file: --force writes over it");
+            if (!begins_as_master(*head))
+                return fail("master file " + quoted(master) + " is not a master file: --force writes over it");
+        }
         std::string o = c.top_only ? "/M" : "/MX";
         if (c.keep) o += 'N';
         plan.core_args = {o, std::string(1, kTreeDrive) + ":\\", master_dos};
@@ -189,6 +318,9 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
         output = std::string(1, kReportDrive) + ":\\" + name;
         report_host = *report_dir + "/" + name;
         s.report = *c.report;
+        if (*report_host != master_host && !same_inode(*report_host, master_host))
+            if (auto why = not_a_file_to_write("report", *c.report, *report_host, *dir, c.dir, true))
+                return fail(*why);
     } else if (c.report || (!c.quiet && !c.screen && !(c.json && *c.json == "-"))) {
         output = kStdoutReport;
         s.report_to_stdout = true;
@@ -206,18 +338,21 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
         auto json_dir = file_place("--json file", *c.json, name, out.error);
         if (!json_dir) return fail(out.error);
         const std::string json_host = *json_dir + "/" + name;
-        if (inside(*dir, json_host))
+        if (inside(*dir, json_host) || below_tree(*dir, *json_dir))
             return fail("--json file " + quoted(*c.json) + " lies inside the directory compared; write it elsewhere");
         if (json_host == master_host || same_inode(json_host, master_host))
             return fail("--json file " + quoted(*c.json) + " is the master file");
         if (report_host && (json_host == *report_host || same_inode(json_host, *report_host)))
             return fail("--json file " + quoted(*c.json) + " is the report");
+        if (auto why = not_a_file_to_write("--json file", *c.json, json_host, *dir, c.dir, false)) return fail(*why);
         plan.json = json_host;
     } else if (c.json) {
         plan.json = "-";
     }
 
-    s.fast_dir = fast_dir();
+    auto fast = fast_dir(out.error);
+    if (!fast) return fail(out.error);
+    s.fast_dir = *fast;
     set_drive(plan.drives, kFastDrive, s.fast_dir, std::string(host::kRamDiskLabel));
     if (c.remove_extras) {
         s.dry_run = c.dry_run;

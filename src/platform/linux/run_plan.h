@@ -31,8 +31,10 @@ struct Settings {
     bool screen = false;
     bool report_to_stdout = false;
     bool dry_run = false;
+    // --force: a create's master file may go where a file that is not one
+    // stands; a removal goes past the guards on the master file's tree.
+    bool force = false;
     std::optional<long> removal_limit;
-    bool force = false;  // --force: removal past the guards on the master file's tree
     // As the user named them, for messages.
     std::string dir;
     std::string master;
@@ -56,6 +58,12 @@ struct Planned {
 
 // stderr_is_terminal: where alone the progress line is drawn.
 Planned plan_run(const Command& c, bool stderr_is_terminal);
+
+// The working files' place: the first candidate directory that only this
+// user can reach, or that holds this user's own travo-UID (mode 0700, made
+// when missing) where others share it; empty, with the reasons in error,
+// when none will do.
+std::optional<std::string> private_fast_dir(const std::vector<std::string>& candidates, std::string& error);
 
 // DIR's name for the default master file: its last component as typed, or
 // for ".", ".." and "/"-ended forms the canonical directory's own name;

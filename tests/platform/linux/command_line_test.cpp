@@ -35,11 +35,11 @@ TEST(LinuxCommandLine, OptionsBeforeAndAfterTheDirectoryAndDashDashEndsThem) {
     ASSERT_TRUE(p.command) << p.error;
     EXPECT_EQ(p.command->dir, "-q");
     EXPECT_FALSE(p.command->quiet);
-    p = parse({"create", "-i", "*.c", "--include=*.h", "-x", "tmp", "-e", "*.o", "--top-only", "--keep"});
+    p = parse({"create", "-i", "*.c", "--include=*.h", "-x", "tmp", "-e", "*.o", "--top-only", "--keep", "--force"});
     ASSERT_TRUE(p.command) << p.error;
     EXPECT_EQ(p.command->include, (std::vector<std::string>{"*.c", "*.h"}));
     EXPECT_EQ(p.command->exclude_dir, std::vector<std::string>{"tmp"});
-    EXPECT_TRUE(p.command->top_only && p.command->keep);
+    EXPECT_TRUE(p.command->top_only && p.command->keep && p.command->force);
     EXPECT_EQ(p.command->dir, ".");
     // A second parse starts afresh: getopt keeps its place between calls.
     p = parse({"compare", "a"});
