@@ -74,10 +74,28 @@ bool unescape_path(std::string_view text, std::string& path) {
 }
 
 std::string origin_line(const MasterOrigin& o) {
-    return std::string(kOriginKeyword) + " " + escape_path(o.path) +
-           format_text(" %llu:%llu %lld.%09d\n", static_cast<unsigned long long>(o.device),
-                       static_cast<unsigned long long>(o.inode), static_cast<long long>(o.made_sec), o.made_nsec);
+    std::string identity = format_text("%llu:%llu", static_cast<unsigned long long>(o.device),
+                                       static_cast<unsigned long long>(o.inode));
+    if (o.birth_known) identity += format_text(":%lld.%09d", static_cast<long long>(o.birth_sec), o.birth_nsec);
+    return std::string(kOriginKeyword) + " " + escape_path(o.path) + " " + identity +
+           format_text(" %lld.%09d\n", static_cast<long long>(o.made_sec), o.made_nsec);
 }
+
+namespace {
+// Seconds with an optional minus, a dot, nine digits of nanoseconds.
+bool time_of(std::string_view t, int64_t& sec_out, int32_t& nsec_out) {
+    const size_t dot = t.find('.');
+    if (dot == std::string_view::npos || t.size() - dot - 1 != 9) return false;
+    std::string_view sec = t.substr(0, dot);
+    const bool negative = !sec.empty() && sec[0] == '-';
+    if (negative) sec.remove_prefix(1);
+    uint64_t s = 0, ns = 0;
+    if (!unsigned_of(sec, s) || s > uint64_t{INT64_MAX} || !unsigned_of(t.substr(dot + 1), ns)) return false;
+    sec_out = negative ? -static_cast<int64_t>(s) : static_cast<int64_t>(s);
+    nsec_out = static_cast<int32_t>(ns);
+    return true;
+}
+}  // namespace
 
 bool parse_origin_line(std::string_view line, MasterOrigin& origin) {
     origin = MasterOrigin{};
@@ -87,20 +105,15 @@ bool parse_origin_line(std::string_view line, MasterOrigin& origin) {
     // An absolute path, as the writer records it.
     if (!unescape_path(f[1], o.path) || o.path.empty() || o.path[0] != '/') return false;
     const size_t colon = f[2].find(':');
-    if (colon == std::string_view::npos || !unsigned_of(f[2].substr(0, colon), o.device) ||
-        !unsigned_of(f[2].substr(colon + 1), o.inode))
-        return false;
-    // Seconds with an optional minus, a dot, nine digits of nanoseconds.
-    std::string_view t = f[3];
-    const size_t dot = t.find('.');
-    if (dot == std::string_view::npos || t.size() - dot - 1 != 9) return false;
-    std::string_view sec = t.substr(0, dot);
-    const bool negative = !sec.empty() && sec[0] == '-';
-    if (negative) sec.remove_prefix(1);
-    uint64_t s = 0, ns = 0;
-    if (!unsigned_of(sec, s) || s > uint64_t{INT64_MAX} || !unsigned_of(t.substr(dot + 1), ns)) return false;
-    o.made_sec = negative ? -static_cast<int64_t>(s) : static_cast<int64_t>(s);
-    o.made_nsec = static_cast<int32_t>(ns);
+    if (colon == std::string_view::npos || !unsigned_of(f[2].substr(0, colon), o.device)) return false;
+    std::string_view rest = f[2].substr(colon + 1);
+    const size_t birth = rest.find(':');
+    if (!unsigned_of(rest.substr(0, birth), o.inode)) return false;
+    if (birth != std::string_view::npos) {
+        if (!time_of(rest.substr(birth + 1), o.birth_sec, o.birth_nsec)) return false;
+        o.birth_known = true;
+    }
+    if (!time_of(f[3], o.made_sec, o.made_nsec)) return false;
     o.present = true;
     origin = std::move(o);
     return true;

@@ -19,7 +19,11 @@ std::string escape_path(std::string_view path);
 // a byte other than NUL.
 bool unescape_path(std::string_view text, std::string& path);
 
-// "//travo-origin PATH DEVICE:INODE SECONDS.NANOSECONDS\n".
+// "//travo-origin PATH DEVICE:INODE[:BIRTH] SECONDS.NANOSECONDS\n", BIRTH the
+// root directory's birth time as SECONDS.NANOSECONDS where it is known.
+// The longest line a reader takes, and so a writer writes: a path of 64 KiB,
+// every byte escaped.
+inline constexpr size_t kOriginLineMost = 4 * 64 * 1024 + 128;
 std::string origin_line(const MasterOrigin& origin);
 // The line without its line end, keyword first. False when a field is
 // missing, malformed or one too many: present is then left false.

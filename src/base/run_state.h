@@ -76,6 +76,9 @@ struct MasterOrigin {
     uint64_t inode = 0;
     int64_t made_sec = 0;  // when the create started, UTC
     int32_t made_nsec = 0;
+    bool birth_known = false;  // when the root directory was made, where told
+    int64_t birth_sec = 0;
+    int32_t birth_nsec = 0;
 };
 
 // What the status box has still to show. Its counters and its path change

@@ -8,12 +8,17 @@ namespace travo {
 
 namespace {
 // Whether the tree compared is the one the master file was made from: at
-// the path recorded, or the same root directory moved elsewhere.
+// the path recorded, or the same root directory moved elsewhere. The same
+// directory is the same device, inode and birth time: a directory made
+// after the recorded one was removed may get its inode number, never its
+// birth. Where no birth time is recorded, only the path tells.
 bool is_recorded_tree(RunState& rs) {
     const MasterOrigin& o = rs.master_origin;
     const std::optional<TreeOrigin> now = rs.platform->files().tree_origin(rs.search_path);
     if (!now) return false;
-    return now->path == o.path || (now->device == o.device && now->inode == o.inode);
+    if (now->path == o.path) return true;
+    return o.birth_known && now->birth_known && now->device == o.device && now->inode == o.inode &&
+           now->birth_sec == o.birth_sec && now->birth_nsec == o.birth_nsec;
 }
 
 void refuse(RunState& rs, const char* report_why, const std::string& told) {

@@ -101,9 +101,6 @@ void read_pattern_list(RunState& rs, PatternNode* head, char letter) {
 namespace {
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-// The longest origin line read: a path of 64 KiB, every byte escaped.
-constexpr size_t kOriginLineMost = 4 * 64 * 1024 + 128;
-
 // White space skipped; whether the next bytes begin with `prefix`, which
 // stay unread either way.
 bool next_begins_with(TextStream& s, std::string_view prefix) {

@@ -44,6 +44,11 @@ struct TreeOrigin {
     std::string path;
     uint64_t device = 0;
     uint64_t inode = 0;
+    // When the root directory was made, where the file system tells it: an
+    // inode number alone is given again to a directory made after one is gone.
+    bool birth_known = false;
+    int64_t birth_sec = 0;
+    int32_t birth_nsec = 0;
 };
 
 // A time of the host's clock: seconds and nanoseconds since 1970, UTC.

@@ -41,7 +41,14 @@ void write_origin_line(RunState& rs, const UtcTime& started) {
     o.inode = tree->inode;
     o.made_sec = started.sec;
     o.made_nsec = started.nsec;
-    rs.master_fp->write(origin_line(o));
+    o.birth_known = tree->birth_known;
+    o.birth_sec = tree->birth_sec;
+    o.birth_nsec = tree->birth_nsec;
+    const std::string line = origin_line(o);
+    // A line its own compare could not read back would make the master file
+    // useless: such a tree is refused before anything is recorded.
+    if (line.size() > kOriginLineMost) fatal(rs, "ERROR - Path too long.");
+    rs.master_fp->write(line);
 }
 }  // namespace
 

@@ -34,6 +34,19 @@ TEST(OriginLine, TheLineWrittenIsTheLineRead) {
     EXPECT_EQ(r.inode, o.inode);
     EXPECT_EQ(r.made_sec, o.made_sec);
     EXPECT_EQ(r.made_nsec, o.made_nsec);
+    EXPECT_FALSE(r.birth_known);
+    // With the root's birth time beside its identity.
+    o.birth_known = true;
+    o.birth_sec = 1600000000;
+    o.birth_nsec = 123;
+    const std::string born = origin_line(o);
+    EXPECT_NE(born.find(" 18446744073709551615:42:1600000000.000000123 1718000000.000000005\n"), std::string::npos)
+        << born;
+    ASSERT_TRUE(parse_origin_line(born.substr(0, born.size() - 1), r));
+    EXPECT_TRUE(r.birth_known);
+    EXPECT_EQ(r.birth_sec, 1600000000);
+    EXPECT_EQ(r.birth_nsec, 123);
+    EXPECT_EQ(r.inode, 42u);
 }
 
 TEST(OriginLine, ADamagedLineIsNoOrigin) {
@@ -56,6 +69,9 @@ TEST(OriginLine, ADamagedLineIsNoOrigin) {
         "//travo-origin /t 1:2 .000000000",
         "//travo-origin /t 1:2 3.00000000x",
         "//travo-originx /t 1:2 3.000000000",
+        "//travo-origin /t 1:2: 3.000000000",           // a birth time of nothing
+        "//travo-origin /t 1:2:4 3.000000000",          // no nanoseconds to it
+        "//travo-origin /t 1:2:4.000000000:5 3.000000000",
     };
     for (const char* line : damaged) {
         MasterOrigin o;

@@ -71,6 +71,7 @@ struct OriginCase {
     const char* name;
     const char* path_now;
     uint64_t inode_now;
+    int64_t birth_now;  // 0: the file system tells none
     bool records;  // the form records origins (travo), or not (the faithful forms)
     bool forced;
     bool removed;
@@ -85,8 +86,12 @@ TEST_P(OriginRule, RemovesOnlyFromTheTreeTheMasterFileWasMadeFrom) {
     made.path = "/home/u/proj a/src";
     made.device = 7;
     made.inode = 100;
+    made.birth_known = true;
+    made.birth_sec = 1600000000;
+    made.birth_nsec = 5;
     Guarded g(4, origin_line(made));
-    if (c.records) g.p.origin = TreeOrigin{c.path_now, 7, c.inode_now};
+    if (c.records)
+        g.p.origin = TreeOrigin{c.path_now, 7, c.inode_now, c.birth_now != 0, c.birth_now, c.birth_now ? 5 : 0};
     g.p.force_removal = c.forced;
     EXPECT_EQ(g.run_r(), 2);
     EXPECT_EQ(g.extra_removed(), c.removed) << g.report();
@@ -100,12 +105,15 @@ TEST_P(OriginRule, RemovesOnlyFromTheTreeTheMasterFileWasMadeFrom) {
 
 INSTANTIATE_TEST_SUITE_P(
     Trees, OriginRule,
-    testing::Values(OriginCase{"AtItsPath", "/home/u/proj a/src", 100, true, false, true},
-                    OriginCase{"RestoredAtItsPath", "/home/u/proj a/src", 555, true, false, true},
-                    OriginCase{"Moved", "/elsewhere/src", 100, true, false, true},
-                    OriginCase{"ACopyElsewhere", "/home/u/proj b/src", 555, true, false, false},
-                    OriginCase{"ACopyElsewhereForced", "/home/u/proj b/src", 555, true, true, true},
-                    OriginCase{"NotCheckedByAFormThatRecordsNone", "/home/u/proj b/src", 555, false, false, true}),
+    testing::Values(OriginCase{"AtItsPath", "/home/u/proj a/src", 100, 1600000000, true, false, true},
+                    OriginCase{"RestoredAtItsPath", "/home/u/proj a/src", 555, 1700000000, true, false, true},
+                    OriginCase{"Moved", "/elsewhere/src", 100, 1600000000, true, false, true},
+                    // The recorded root removed, its inode number given to another directory.
+                    OriginCase{"AnInodeNumberGivenAgain", "/elsewhere/src", 100, 1700000000, true, false, false},
+                    OriginCase{"MovedWhereNoBirthIsTold", "/elsewhere/src", 100, 0, true, false, false},
+                    OriginCase{"ACopyElsewhere", "/home/u/proj b/src", 555, 1700000000, true, false, false},
+                    OriginCase{"ACopyElsewhereForced", "/home/u/proj b/src", 555, 1700000000, true, true, true},
+                    OriginCase{"NotCheckedByAFormThatRecordsNone", "/home/u/proj b/src", 555, 0, false, false, true}),
     [](const testing::TestParamInfo<OriginCase>& i) { return std::string(i.param.name); });
 
 TEST(OriginRule, AMasterFileWithoutOriginIsJudgedByWhatTheTreeHolds) {

@@ -212,6 +212,15 @@ std::optional<TreeOrigin> FileAccess::dir_origin(const std::string& path) {
     }
     o.device = static_cast<uint64_t>(st.st_dev);
     o.inode = static_cast<uint64_t>(st.st_ino);
+    struct statx sx;
+    const int fd = open_path(r.host, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 && statx(fd, "", AT_EMPTY_PATH, STATX_BTIME | STATX_INO, &sx) == 0 && (sx.stx_mask & STATX_BTIME) &&
+        sx.stx_ino == o.inode) {
+        o.birth_known = true;
+        o.birth_sec = sx.stx_btime.tv_sec;
+        o.birth_nsec = static_cast<int32_t>(sx.stx_btime.tv_nsec);
+    }
+    if (fd >= 0) ::close(fd);
     return o;
 }
 
