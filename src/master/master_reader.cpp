@@ -238,7 +238,7 @@ MasterFeedSettings& master_feed_settings() {
 class MasterFeed {
 public:
     MasterFeed(TextStream& s, size_t most, const MasterFeedSettings& settings)
-        : s_(s), scan_(s), most_(most), block_tokens_(std::max<size_t>(settings.block_tokens, 1)), hints_(most) {
+        : scan_(s), most_(most), block_tokens_(std::max<size_t>(settings.block_tokens, 1)), hints_(most) {
         const size_t n = std::max<size_t>(settings.blocks, 2);
         // All memory first: once the thread runs, only a name's bytes may grow.
         blocks_.reserve(n);
@@ -471,7 +471,6 @@ private:
         }
     }
 
-    TextStream& s_;
     MasterScanner scan_;
     const size_t most_;
     const size_t block_tokens_;

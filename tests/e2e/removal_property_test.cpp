@@ -3,16 +3,22 @@
 // removal. Whatever the tree holds, R may remove only extras the build can
 // name, and never anything outside the tree.
 //
-// TRAVO_PROPERTY_SEEDS=N runs seeds 1..N (default 20), TRAVO_PROPERTY_SEED=S
-// replays one seed; a failing seed prints a shell reproduction.
+// TRAVO_PROPERTY_SEEDS=N runs seeds 1..N (default 20) and
+// TRAVO_PROPERTY_SEEDS=FIRST..LAST those, so that a long run can be split;
+// TRAVO_PROPERTY_SEED=S replays one seed. Each failing seed is told on
+// standard error as it fails, a long run's progress every 100 seeds, and
+// the first failing seed prints a shell reproduction at the end.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <optional>
 #include <functional>
 #include <random>
 #include <set>
@@ -807,13 +813,64 @@ SeedRun run_case(const Variant& v, Plan& plan) {
     return out;
 }
 
-std::vector<uint64_t> seeds() {
-    if (const char* one = std::getenv("TRAVO_PROPERTY_SEED")) return {std::strtoull(one, nullptr, 10)};
-    uint64_t n = 20;
-    if (const char* many = std::getenv("TRAVO_PROPERTY_SEEDS")) n = std::strtoull(many, nullptr, 10);
-    std::vector<uint64_t> v;
-    for (uint64_t s = 1; s <= n; ++s) v.push_back(s);
-    return v;
+struct Seeds {
+    uint64_t first = 1, last = 20;
+    bool operator==(const Seeds&) const = default;
+};
+
+// The seeds the environment's values name (null: not set); nullopt when a
+// value is none of the forms above.
+std::optional<Seeds> parse_seeds(const char* one, const char* many) {
+    auto number = [](std::string_view text, uint64_t& out) {
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+        return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+    };
+    Seeds s;
+    if (one) {
+        if (!number(one, s.first)) return std::nullopt;
+        s.last = s.first;
+    } else if (many) {
+        const std::string_view v = many;
+        const size_t dots = v.find("..");
+        if (dots == std::string_view::npos) {
+            if (!number(v, s.last) || s.last == 0) return std::nullopt;
+        } else if (!number(v.substr(0, dots), s.first) || !number(v.substr(dots + 2), s.last) || s.first > s.last) {
+            return std::nullopt;
+        }
+    }
+    return s;
+}
+
+TEST(PropertySeeds, TheRangeIsReadWholeOrRefused) {
+    struct Case {
+        const char *one, *many;
+        std::optional<Seeds> want;
+    };
+    const uint64_t top = UINT64_MAX;
+    for (const Case& c : std::vector<Case>{
+             {nullptr, nullptr, Seeds{1, 20}},
+             {nullptr, "300", Seeds{1, 300}},
+             {nullptr, "301..600", Seeds{301, 600}},
+             {nullptr, "7..7", Seeds{7, 7}},
+             {"42", nullptr, Seeds{42, 42}},
+             {"42", "1..9", Seeds{42, 42}},  // a replay names its one seed
+             {nullptr, "18446744073709551615", Seeds{1, top}},
+             {nullptr, "", std::nullopt},
+             {nullptr, "0", std::nullopt},
+             {nullptr, "abc", std::nullopt},
+             {nullptr, "20x", std::nullopt},
+             {nullptr, "-5", std::nullopt},
+             {nullptr, " 5", std::nullopt},
+             {nullptr, "9..3", std::nullopt},
+             {nullptr, "..9", std::nullopt},
+             {nullptr, "3..", std::nullopt},
+             {nullptr, "1...9", std::nullopt},
+             {nullptr, "18446744073709551616", std::nullopt},
+             {"", nullptr, std::nullopt},
+             {"x", nullptr, std::nullopt},
+         })
+        EXPECT_EQ(parse_seeds(c.one, c.many), c.want)
+            << (c.one ? c.one : "(unset)") << " / " << (c.many ? c.many : "(unset)");
 }
 
 // The first kind of fault a case shows, which a smaller case must still show.
@@ -851,28 +908,37 @@ TEST_P(RemovalProperty, RemovesOnlyExtrasItCanNameInsideTheTree) {
         TempDir probe;
         if (!drop || !hand_over(probe.path(), drop->user)) return;
     }
-    std::vector<uint64_t> all = seeds();
+    const std::optional<Seeds> range = parse_seeds(std::getenv("TRAVO_PROPERTY_SEED"), std::getenv("TRAVO_PROPERTY_SEEDS"));
+    ASSERT_TRUE(range) << "TRAVO_PROPERTY_SEEDS is N (at least 1) or FIRST..LAST, TRAVO_PROPERTY_SEED one seed";
+    const std::string all = std::to_string(range->first) + ".." + std::to_string(range->last);
+    const bool long_run = range->last - range->first >= 100;
     std::vector<uint64_t> failed, destructive;
     std::string lines;
     std::optional<Plan> first;
     SeedRun first_run;
-    for (uint64_t seed : all) {
+    for (uint64_t seed = range->first;; ++seed) {
         Plan plan;
         plan.seed = seed;
         SeedRun run = run_case(v, plan);
-        if (run.violations.empty()) continue;
-        failed.push_back(seed);
-        if (run.destructive) destructive.push_back(seed);
-        std::set<std::string> kinds;
-        for (auto& what : run.violations) kinds.insert(what.substr(0, std::min(what.find(':'), what.find('\n'))));
-        lines += "  seed " + std::to_string(seed) + (run.destructive ? " (destructive):" : ":");
-        for (auto& k : kinds) lines += " [" + k + "]";
-        lines += "\n";
-        // The case shown: the first destructive one, else the first one.
-        if (!first || (run.destructive && !first_run.destructive)) {
-            first = plan;
-            first_run = run;
+        if (!run.violations.empty()) {
+            failed.push_back(seed);
+            if (run.destructive) destructive.push_back(seed);
+            std::set<std::string> kinds;
+            for (auto& what : run.violations) kinds.insert(what.substr(0, std::min(what.find(':'), what.find('\n'))));
+            std::string line = "seed " + std::to_string(seed) + (run.destructive ? " (destructive):" : ":");
+            for (auto& k : kinds) line += " [" + k + "]";
+            lines += "  " + line + "\n";
+            std::cerr << line << std::endl;
+            // The case shown: the first destructive one, else the first one.
+            if (!first || (run.destructive && !first_run.destructive)) {
+                first = plan;
+                first_run = run;
+            }
         }
+        if (long_run && ((seed - range->first + 1) % 100 == 0 || seed == range->last))
+            std::cerr << "seeds " << range->first << ".." << seed << " of " << all << " run, " << failed.size()
+                      << " failed" << std::endl;
+        if (seed == range->last) break;
     }
     std::string shown;
     if (first) {
@@ -897,7 +963,7 @@ TEST_P(RemovalProperty, RemovesOnlyExtrasItCanNameInsideTheTree) {
     std::string list, worst;
     for (uint64_t s : failed) list += " " + std::to_string(s);
     for (uint64_t s : destructive) worst += " " + std::to_string(s);
-    EXPECT_TRUE(failed.empty()) << failed.size() << " of " << all.size() << " seeds failed:" << list << "\n"
+    EXPECT_TRUE(failed.empty()) << failed.size() << " of seeds " << all << " failed:" << list << "\n"
                                 << destructive.size() << " of them removed or changed what they must not:" << worst
                                 << "\n(replay one with TRAVO_PROPERTY_SEED=S)\n" << lines << shown;
 }

@@ -7,8 +7,9 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:-60}
 jobs=${2:-1}
 build="$top/build-fuzz"
-CXX=clang++ cmake -S "$top" -B "$build" -DTRAVO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j4 --target fuzz_master_file fuzz_command_line fuzz_wildcard >/dev/null
+# Warnings are errors here as in every build CI makes.
+CXX=clang++ cmake -S "$top" -B "$build" -DTRAVO_FUZZ=ON -DTRAVO_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target fuzz_master_file fuzz_command_line fuzz_wildcard >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0

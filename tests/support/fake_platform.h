@@ -194,7 +194,7 @@ public:
         screen.write(text);
     }
     void clear_screen() override;
-    [[noreturn]] void exit_process(int status) override { throw RunEnded{status}; }
+    [[noreturn]] void exit_process(int status) override;
 
     // Delivers a break as the host would at the next platform call.
     void send_break();

@@ -3,9 +3,11 @@
 // of every signal, and collects what it left.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <sys/wait.h>
@@ -57,6 +59,57 @@ inline std::string slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// In a sanitizer build a started program's report would only end it with
+// status 1, which many checks accept: each run's reports go instead to a
+// directory of its own in the scratch directory, the run ending with a
+// status no check accepts, and a report or that status fails the test.
+#ifdef TRAVO_SANITIZER_STATUS
+constexpr int kSanitizerStatus = TRAVO_SANITIZER_STATUS;
+inline std::string sanitizer_logs(const std::string& scratch) { return scratch + "/.sanitizer"; }
+
+// The options for the child, after any the test runner was given (the last
+// of a name counts); a user the run drops to can write the directory.
+inline void send_sanitizer_reports(std::map<std::string, std::string>& vars, const std::string& scratch,
+                                   std::optional<std::pair<uid_t, gid_t>> user) {
+    const std::string logs = sanitizer_logs(scratch);
+    mkdir(logs.c_str(), 0700);
+    if (user) {
+        struct stat st {};
+        if (chown(logs.c_str(), user->first, user->second) != 0 || stat(scratch.c_str(), &st) != 0 ||
+            chmod(scratch.c_str(), (st.st_mode & 07777) | S_IXOTH) != 0)
+            ADD_FAILURE() << "the sanitizers' reports cannot be given a place user " << user->first << " can write";
+    }
+    const std::string ours = "exitcode=" + std::to_string(kSanitizerStatus) + ":log_path=" + logs + "/report";
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+        std::string& v = vars[name];
+        v = v.empty() ? ours : v + ":" + ours;
+    }
+}
+
+// Fails the test with each report the run left, and with the sanitizers'
+// status where no report could be written; the directory goes.
+inline void check_sanitizer_reports(const std::string& scratch, int status, const std::string& err) {
+    const std::string logs = sanitizer_logs(scratch);
+    bool reported = false;
+    if (DIR* d = opendir(logs.c_str())) {
+        std::vector<std::string> names;
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(d);
+        for (const std::string& name : names) {
+            ADD_FAILURE() << "a sanitizer reported in the started program (" << name << "):\n"
+                          << slurp(logs + "/" + name);
+            unlink((logs + "/" + name).c_str());
+            reported = true;
+        }
+        rmdir(logs.c_str());
+    }
+    if (!reported && status == kSanitizerStatus)
+        ADD_FAILURE() << "the started program ended with the sanitizers' status " << status
+                      << " and left no report; its standard error:\n" << err;
+}
+#endif
+
 // Limits of the process, as prlimit sets them.
 struct ExeLimits {
     long file_size = 0;      // > 0: writes beyond it fail (and raise SIGXFSZ)
@@ -103,6 +156,9 @@ inline pid_t start_exe(const std::string& exe, const std::vector<std::string>& a
     vars.erase("TRAVO_DRIVES");
     vars["TRAVO_SCREEN"] = screen;
     for (auto& [k, v] : env) vars[k] = v;
+#ifdef TRAVO_SANITIZER_STATUS
+    send_sanitizer_reports(vars, scratch, runner.user);
+#endif
     std::vector<std::string> env_text;
     for (auto& [k, v] : vars) env_text.push_back(k + "=" + v);
     std::vector<char*> envp;
@@ -169,6 +225,9 @@ inline ExeResult exe_result(int status, const std::string& scratch) {
     r.out = slurp(out);
     r.err = slurp(err);
     r.screen = slurp(screen);
+#ifdef TRAVO_SANITIZER_STATUS
+    check_sanitizer_reports(scratch, r.status, r.err);
+#endif
     unlink(out.c_str());
     unlink(err.c_str());
     unlink(screen.c_str());
