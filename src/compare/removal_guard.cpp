@@ -42,8 +42,10 @@ bool removal_allowed(RunState& rs) {
     const Count found = rs.matches + rs.miscompares;
     if (found == 0 || found < rs.missing) {
         refuse(rs, "the tree holds too little of what the master file records",
-               format_text("only %ld of the %ld entries the master file records are in this tree", found,
-                           found + rs.missing));
+               found + rs.missing == 0
+                   ? std::string("the master file records no entry")
+                   : format_text("only %ld of the %ld entries the master file records are in this tree", found,
+                                 found + rs.missing));
         return false;
     }
     return true;

@@ -3,7 +3,9 @@
 // beside it; JSON Lines read back by Python's json module; the count of
 // directories that could not be read; the time-zone hint of all three builds.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -247,6 +249,58 @@ TEST(Preview, TheDryRunAndTheCapTellExactlyWhatTheRemovalDoes) {
     EXPECT_TRUE(d.added.empty() && d.changed.empty()) << d.text();
 }
 
+// Extras a user who is not root may not unlink (in a directory the user
+// cannot write, or another's file in a sticky directory): the preview and
+// the cap name them as the removal then meets them, not as going.
+TEST(Preview, WhatTheSystemWouldRefuseThisUserIsNotPreviewedAsGoing) {
+    TempDir w, scratch;
+    std::optional<Unprivileged> nobody;
+    if (geteuid() == 0) {
+        nobody = unprivileged_user(TRAVO_LINUX_EXE);
+        ASSERT_TRUE(nobody);
+    }
+    w.write("T/kept.txt", "recorded\n");
+    w.mkdir("j");
+    if (nobody) {
+        ASSERT_TRUE(hand_over(w.path(), nobody->user));
+    }
+    auto travo = [&](const std::vector<std::string>& args) {
+        ExeRunner as;
+        if (nobody) as.user = std::make_pair(nobody->user.uid, nobody->user.gid);
+        return run_exe(nobody ? nobody->exe : std::string(TRAVO_LINUX_EXE), args, {}, w.path(), scratch.path(),
+                       ExeLimits{}, as);
+    };
+    ASSERT_EQ(travo({"create", "T", "-o", "T.mst"}).status, 0);
+    ASSERT_TRUE(age_master(w / "T.mst"));
+    w.write("T/new.txt", "new\n");
+    w.write("T/locked/mine.txt", "new, in a directory its user cannot write\n");
+    if (nobody) {
+        w.write("T/sticky/roots.txt", "new, root's, in a sticky directory\n");
+        ASSERT_TRUE(chown_tree(w / "T/new.txt", nobody->user) && chown_tree(w / "T/locked", nobody->user));
+        // As /tmp is: root's, and everyone's to write in.
+        chmod((w / "T/sticky").c_str(), 01777);
+    }
+    chmod((w / "T/locked").c_str(), 0555);
+    if (nobody) chmod(w.path().c_str(), 0755);
+    const Inventory before = take_inventory(w / "T");
+    ExeResult dry = travo({"compare", "T", "-m", "T.mst", "--remove-extras", "--dry-run", "-r", "j/dry.txt"});
+    EXPECT_EQ(dry.status, 2) << dry.err;
+    EXPECT_NE(dry.err.find("mine.txt not removed: the system would refuse it: Permission denied"), std::string::npos)
+        << dry.err;
+    ExeResult cap = travo({"compare", "T", "-m", "T.mst", "--remove-extras", "--max-remove", "1", "-r", "j/r.txt"});
+    EXPECT_EQ(cap.status, 2) << cap.err;
+    EXPECT_EQ(removal_lines(w.read("j/dry.txt")), removal_lines(w.read("j/r.txt")))
+        << w.read("j/dry.txt") << w.read("j/r.txt");
+    EXPECT_NE(w.read("j/r.txt").find("Removed file C:\\new.txt"), std::string::npos) << w.read("j/r.txt");
+    EXPECT_NE(w.read("j/r.txt").find("Unable to remove directory C:\\locked"), std::string::npos);
+    if (nobody) {
+        EXPECT_NE(w.read("j/r.txt").find("Unable to remove file C:\\sticky\\roots.txt"), std::string::npos);
+    }
+    const InventoryDiff d = diff_inventories(before, take_inventory(w / "T"));
+    EXPECT_EQ(d.removed, std::vector<std::string>{"new.txt"}) << d.text();
+    chmod((w / "T/locked").c_str(), 0755);
+}
+
 // ---- Every removal in every record --------------------------------------------
 
 // The --json file meets a file-size limit during the removal (its names
@@ -289,6 +343,50 @@ TEST(EveryRecord, AJsonFileThatCannotBeWrittenStopsTheRemoval) {
             << printable(gone);
     // No zeros of room taken ahead are left in it.
     EXPECT_EQ(json.find('\0'), std::string::npos);
+}
+
+// Killed in the midst of option R, the --json file holds whole records and
+// nothing of the room taken ahead for the next: every line reads as JSON.
+TEST(EveryRecord, AJsonFileOfARunKilledDuringTheRemovalHoldsNoRoomTakenAhead) {
+    TempDir w, scratch;
+    w.write("T/recorded.txt", "recorded\n");
+    w.mkdir("j");
+    ASSERT_EQ(run_exe(TRAVO_LINUX_EXE, {"create", "T", "-o", "T.mst"}, {}, w.path(), scratch.path()).status, 0);
+    ASSERT_TRUE(age_master(w / "T.mst"));
+    for (int i = 0; i < 3000; ++i) w.write("T/extra" + std::to_string(i), "x");
+    const pid_t pid = start_exe(TRAVO_LINUX_EXE, {"compare", "T", "-m", "T.mst", "--remove-extras", "-q", "--json",
+                                                  "j/out.json"},
+                                {}, w.path(), scratch.path(), ExeLimits{});
+    ASSERT_GT(pid, 0);
+    // Killed once the first removals are recorded, or let end if it is faster.
+    int status = 0;
+    for (int tries = 0; tries < 20000; ++tries) {
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        if (w.read("j/out.json").find("\"kind\":\"removed\"") != std::string::npos) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        usleep(100);
+    }
+    exe_result(status, scratch.path());
+    const std::string json = w.read("j/out.json");
+    EXPECT_NE(json.find("\"kind\":\"removed\""), std::string::npos);
+    EXPECT_EQ(json.find('\0'), std::string::npos) << json.size();
+    EXPECT_TRUE(json.empty() || json.back() == '\n');
+}
+
+// With -q the report is a working file nobody named: a failure to write it
+// says so, not a name the user never gave.
+TEST(EveryRecord, AWorkingReportThatCannotBeWrittenIsCalledWhatItIs) {
+    TempDir w, scratch;
+    w.write("T/recorded.txt", "recorded\n");
+    ASSERT_EQ(run_exe(TRAVO_LINUX_EXE, {"create", "T", "-o", "T.mst"}, {}, w.path(), scratch.path()).status, 0);
+    for (int i = 0; i < 200; ++i) w.write("T/extra" + std::to_string(i), "x");
+    ExeResult r = run_exe(TRAVO_LINUX_EXE, {"compare", "T", "-m", "T.mst", "-q"}, {}, w.path(), scratch.path(), 4096L);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("travo: report kept as a working file in '"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("' cannot be written"), std::string::npos) << r.err;
 }
 
 // ---- The time-zone hint ------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +61,18 @@ bool reserve_room(int fd, size_t n) {
     }
     if (!ok && ftruncate(fd, at) != 0) return false;
     return lseek(fd, at, SEEK_SET) == at && ok;
+}
+
+bool reserve_room_unseen(int fd, size_t n) {
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    if (at < 0) return false;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(at) + n > limit.rlim_cur)
+        return false;
+    if (fallocate(fd, FALLOC_FL_KEEP_SIZE, at, static_cast<off_t>(n)) == 0) return true;
+    if (errno == ENOSPC || errno == EFBIG) return false;
+    return reserve_room(fd, n);
 }
 
 void release_room(int fd) {

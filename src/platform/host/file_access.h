@@ -24,6 +24,10 @@ bool write_fully(int fd, const char* data, size_t size);
 // back what is past the position.
 bool reserve_room(int fd, size_t n);
 void release_room(int fd);
+// The same, but nothing of it shows in the file, even when the process is
+// killed: the blocks are taken past its end where the file system can, and
+// the file-size limit is asked of the process; elsewhere as reserve_room.
+bool reserve_room_unseen(int fd, size_t n);
 
 enum class Copy { Done, NotOpened, Partial };
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,13 +29,40 @@ bool before(const timespec& a, const timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
+// Where a rename may copy an entry to a new inode (an overlay copies a
+// lower layer's file up when it is renamed, and moves a directory by copy
+// and delete), a birth time tells nothing of when the entry came; the
+// modification time the copy keeps does.
+bool births_tell_age(int dirfd) {
+    constexpr long kOverlayMagic = 0x794c7630;
+    struct statfs sfs;
+    return fstatfs(dirfd, &sfs) != 0 || static_cast<long>(sfs.f_type) != kOverlayMagic;
+}
+
 // When the entry's inode came into being, where the file system tells it.
 timespec made_or_changed(int dirfd, const std::string& name, const struct stat& st) {
     struct statx sx;
     std::optional<timespec> birth;
-    if (statx(dirfd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
+    if (births_tell_age(dirfd) && statx(dirfd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 &&
+        (sx.stx_mask & STATX_BTIME))
         birth = timespec{sx.stx_btime.tv_sec, static_cast<long>(sx.stx_btime.tv_nsec)};
     return made_time(birth, st);
+}
+
+// Whether the system lets this process unlink the entry: write and search
+// permission on its directory (and a file system that is not read-only),
+// and in a sticky directory the entry or the directory its own.
+bool unlink_permitted(int dirfd, const struct stat& dir, const struct stat& st, int& error) {
+    if (faccessat(dirfd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        error = errno;
+        return false;
+    }
+    const uid_t me = geteuid();
+    if ((dir.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && dir.st_uid != me) {
+        error = EPERM;
+        return false;
+    }
+    return true;
 }
 
 // Whether the directory `name` in dirfd holds more than `listed` entries,
@@ -161,6 +189,9 @@ Removal Remover::check_listed(int dirfd, const std::string& dir_host, const std:
     }
     if (keep_all_ || (keep_before_ && before(made_or_changed(dirfd, name, st), *keep_before_)))
         return Removal::Predates;
+    // Asked here too, so a preview tells what the unlink will meet.
+    if (int error = 0; !unlink_permitted(dirfd, dir, st, error))
+        return refused(why, Refusal::NotPermitted, Removal::Failed, error);
     return Removal::Removed;
 }
 
@@ -315,6 +346,7 @@ std::string refusal_text(const Refused& refused) {
     case Refusal::Replaced: return "it was replaced while it was checked";
     case Refusal::ChangedSinceListed: return "it has changed since it was listed";
     case Refusal::HoldsUnlisted: return "it holds entries this build does not list";
+    case Refusal::NotPermitted: return with_error("the system would refuse it");
     case Refusal::SystemRefused: return with_error("the system refused");
     }
     return "";

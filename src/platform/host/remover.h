@@ -43,6 +43,7 @@ enum class Refusal {
     Replaced,        // replaced while it was checked
     ChangedSinceListed,
     HoldsUnlisted,   // a directory holding more than its listing showed
+    NotPermitted,    // this user may not unlink it there
     SystemRefused,   // the unlink itself failed
 };
 

@@ -30,9 +30,10 @@ public:
     JsonLines(int fd, const RunState& rs, std::function<void()> before_write = {})
         : fd_(fd), rs_(rs), before_write_(std::move(before_write)) {}
     void record(const Record& r) override;
-    // In a regular file the room is written ahead and given back at the end;
-    // elsewhere (a pipe, a terminal, a file appended to) nothing can be
-    // taken ahead, and only a failed write tells.
+    // In a regular file the room is taken ahead, past its end where the file
+    // system can (so a run killed leaves no bytes of it), and given back at
+    // the end; elsewhere (a pipe, a terminal, a file appended to) nothing can
+    // be taken ahead, and only a failed write tells.
     bool reserve(size_t bytes) override;
     bool healthy() const override { return !failed_; }
     // The summary line, and everything handed to the file; false when any

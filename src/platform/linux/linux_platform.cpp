@@ -29,7 +29,10 @@ std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 std::string error_text(std::string_view message, const Settings& s, const std::string& dir) {
     const std::string master = quoted(s.master);
-    const std::string report = s.report_to_stdout ? "on standard output" : quoted(s.report);
+    // A report nobody asked for is a working file of the run's.
+    const std::string report = s.report_to_stdout ? "on standard output"
+                               : s.report.empty() ? "kept as a working file in " + quoted(s.fast_dir)
+                                                  : quoted(s.report);
     std::string where = quoted(s.dir);
     if (dir.size() > 3) {
         const std::string below = relative_path(dir, "C:\\");

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "base/master_format.h"
@@ -201,6 +203,39 @@ TEST(RemovalIdentity, AMasterFileTouchedBackKeepsWhatWasThereWhenItWasMade) {
     ListedFile seen = listed(told, "C:\\t", "old.txt");
     ASSERT_TRUE(told.keep_entries_older_than("C:\\M.MST", now));
     EXPECT_EQ(told.removal_verdict("C:\\t", "old.txt", false, &seen), Removal::Predates);
+}
+
+// On an overlay a rename copies a lower layer's file up to a new inode with
+// a new birth time; the modification time it keeps still tells the file was
+// there when the master file was written.
+TEST(RemovalIdentity, AFileRenamedOnAnOverlayIsStillOlderThanTheMasterFile) {
+    TempDir top;
+    top.write("lower/t/recorded.txt", "recorded");
+    for (const char* d : {"upper", "work", "merged"}) top.mkdir(d);
+    const std::string options = "lowerdir=" + (top / "lower") + ",upperdir=" + (top / "upper") +
+                                ",workdir=" + (top / "work");
+    if (mount("overlay", (top / "merged").c_str(), "overlay", 0, options.c_str()) != 0) {
+        if (geteuid() == 0) FAIL() << "root cannot mount an overlay here: " << std::strerror(errno);
+        GTEST_SKIP() << "only root mounts an overlay";
+    }
+    struct Unmount {
+        std::string at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{top / "merged"};
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    top.write("merged/M.MST", "master");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000 * kKeepMarginSeconds + 300));
+    ASSERT_EQ(rename((top / "merged/t/recorded.txt").c_str(), (top / "merged/t/renamed.txt").c_str()), 0);
+    top.write("merged/t/new.txt", "added since");
+    DriveTable t;
+    t[2] = Drive{top / "merged", std::nullopt};
+    HostFs fs(std::move(t), top / "merged", os2_name_rule());
+    list_root(fs);
+    ListedFile renamed = listed(fs, "C:\\t", "renamed.txt");
+    ListedFile added = listed(fs, "C:\\t", "new.txt");
+    ASSERT_TRUE(fs.keep_entries_older_than("C:\\M.MST"));
+    EXPECT_EQ(fs.removal_verdict("C:\\t", "renamed.txt", false, &renamed), Removal::Predates);
+    EXPECT_EQ(fs.removal_verdict("C:\\t", "new.txt", false, &added), Removal::Removed);
 }
 
 // Where no birth time is recorded, a rename (which sets the change time)
