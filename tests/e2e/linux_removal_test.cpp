@@ -21,6 +21,7 @@
 #include "support/run_exe.h"
 #include "support/temp_dir.h"
 #include "support/tree_inventory.h"
+#include "support/note_text.h"
 
 namespace travo::test {
 namespace {
@@ -320,9 +321,10 @@ TEST_P(TimeZoneHint, EveryTimeOffByTheSameHoursIsToldOnceOnStandardError) {
     r = run({"compare", ".", "-m", w / "T.MST", "-r", w / "OUT.TXT"}, {"/SDTAB", "C:\\", "D:\\T.MST", "D:\\OUT.TXT"},
             "XXX-3");
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("3 hours later than the master file's: it was likely written under another time zone"),
+    EXPECT_NE(unwrapped(r.err).find("3 hours later than the master file's: it was likely written under another time zone"),
               std::string::npos)
         << r.err;
+    EXPECT_TRUE(lines_within(r.err)) << r.err;
     EXPECT_EQ(w.read("OUT.TXT").find("zone"), std::string::npos);
     // One more change that is not that shift: no hint.
     set_time(w / "T/A.TXT", std::time(nullptr) - 1800);
