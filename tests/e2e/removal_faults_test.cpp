@@ -738,11 +738,14 @@ void linux_path_as_option_argument(Scene& s) {
         ExeResult res = s.run({c.option});
         EXPECT_EQ(res.status, 1) << c.option;
         EXPECT_EQ(s.message(res), "ERROR - Option argument is a Linux path.  ") << c.option;
+        EXPECT_TRUE(lines_within(res.err)) << res.err;
         const std::string err = unwrapped(res.err);
         EXPECT_NE(err.find(c.option + " is a Linux path, not an option argument: a path is written C:\\..., "),
                   std::string::npos)
             << res.err;
-        EXPECT_NE(err.find(std::string("drive table (C=") + s.c.path() + ";D="), std::string::npos) << res.err;
+        // The table may break after any of its entries.
+        EXPECT_NE(err.find(std::string("drive table (C=") + s.c.path() + ";"), std::string::npos) << res.err;
+        EXPECT_NE(err.find("D=" + s.d.path() + ";"), std::string::npos) << res.err;
         if (c.dos_path) {
             EXPECT_NE(err.find(std::string("this one is ") + c.dos_path + "\n"), std::string::npos) << res.err;
         }
@@ -777,10 +780,14 @@ void working_directory_on_no_drive(Scene& s) {
         ExeResult res = s.run(args);
         EXPECT_EQ(res.status, 1) << what;
         EXPECT_EQ(s.message(res), "ERROR - Invalid start directory.          ") << what;
-        EXPECT_NE(unwrapped(res.err).find("the working directory " + s.scratch.path() + " is on no drive of the drive table (C=" +
-                               s.c.path() + ";D=" + s.d.path() + ";R=" + s.r.path() + ")"),
+        EXPECT_TRUE(lines_within(res.err)) << res.err;
+        const std::string err = unwrapped(res.err);
+        EXPECT_NE(err.find("the working directory " + s.scratch.path() + " is on no drive of the drive table (C=" +
+                           s.c.path() + ";"),
                   std::string::npos)
             << what << "\n" << res.err;
+        EXPECT_NE(err.find("D=" + s.d.path() + ";"), std::string::npos) << res.err;
+        EXPECT_NE(err.find("R=" + s.r.path() + "): name the master"), std::string::npos) << res.err;
         expect_drives_unchanged(s, before, what);
     }
     // Every name with its drive: the run needs no start directory.

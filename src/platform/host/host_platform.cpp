@@ -373,12 +373,12 @@ void HostPlatform::tell_at_exit(Note note) { exit_lines_.push_back(std::move(not
 bool HostPlatform::start_dir_is_working_dir() {
     if (fs_.start_dir_cut() > 0) return false;  // told at the start
     if (fs_.holds_working_dir()) return true;
-    if (!told_no_start_dir_)
-        tell_at_exit(Note{{"the working directory "},
-                          name_piece(fs_.working_dir()),
-                          {" is on no drive of the drive table ("},
-                          name_piece(drive_table_text(fs_.drives())),
-                          {"): name the master and output files with their drive, such as D:\\M.MST"}});
+    if (!told_no_start_dir_) {
+        Note note{{"the working directory "}, name_piece(fs_.working_dir()), {" is on no drive of the drive table ("}};
+        for (NotePiece& piece : list_pieces(drive_table_text(fs_.drives()), ';')) note.push_back(std::move(piece));
+        note.push_back({"): name the master and output files with their drive, such as D:\\M.MST"});
+        tell_at_exit(std::move(note));
+    }
     told_no_start_dir_ = true;
     return false;
 }
@@ -390,11 +390,10 @@ bool HostPlatform::names_host_path(const std::string& text) {
     if (lstat(text.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG)) return false;
     char canonical[PATH_MAX];
     std::optional<std::string> dos = fs_.dos_path_of(realpath(text.c_str(), canonical) ? canonical : text);
-    Note note{name_piece(text),
-              {" is a Linux path, not an option argument: a path is written C:\\..., each drive letter a "
-               "directory of the drive table ("},
-              name_piece(drive_table_text(fs_.drives())),
-              {"); "}};
+    Note note{name_piece(text), {" is a Linux path, not an option argument: a path is written C:\\..., each drive "
+                                 "letter a directory of the drive table ("}};
+    for (NotePiece& piece : list_pieces(drive_table_text(fs_.drives()), ';')) note.push_back(std::move(piece));
+    note.push_back({"); "});
     if (dos) {
         note.push_back({"this one is "});
         note.push_back(name_piece(*dos));
