@@ -118,6 +118,9 @@ private:
 [[noreturn]] void run(RunState& rs, Platform& platform, std::vector<std::string> args) {
     init_run_state(rs);
     if (!args.empty() && args[0] == "?") {
+        // A break at the page's key wait ends the run, as at every other
+        // key wait; where it cannot be taken the break ends the process.
+        platform.process().install_break(BreakHandler::bound<RunState, on_help_break>(rs));
         show_help(rs);
         end_run(platform, rs.exit_status);
     }
