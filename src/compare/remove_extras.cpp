@@ -120,6 +120,12 @@ Count decide_removals(RunState& rs, FileNode* head, bool* all_go) {
             continue;
         } else if (is_dot_name(n->name)) {
             continue;
+        } else if (n->attrib & ATTR_DIRECTORY) {
+            // A master file without subdirectories compared nothing below
+            // it: the directory is refused as a file would be, and said so.
+            n->fate = Fate::Unable;
+            rs.platform->process().tell_user_about(
+                path, " not removed: a directory, and the master file records no subdirectories");
         } else if (Fate kept = run_file_kept(rs, *n, path); kept != Fate::Untouched) {
             // The report being written and the master file it comes from are
             // never removed, even where they lie in the tree as extras.
