@@ -330,6 +330,27 @@ def interactive_end(s):
         pane.close()
 
 
+def pager_that_cannot_start(s):
+    """A pager that cannot be started is told on standard error below the screen, within the 80 columns."""
+    changed_tree(s)
+    pager = "/no/such/directory/holding/the/pager/the/user/named/in/PAGER"
+    pane = s.pane(pager=pager)
+    try:
+        s.start(pane, "/SDTAW", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT")
+        pane.wait_text("=> Compare completed, hit a key for changes.")
+        pane.key("Space")
+        check(s.wait_status(pane) == 2, "status %r" % s.status(), pane)
+        pane.wait_for(lambda: pane.prompt_row() is not None, "the prompt")
+        t = pane.text()
+        name = os.path.basename(s.exe)
+        rows = [i for i, r in enumerate(t) if r.startswith("%s: unable to start the pager" % name)]
+        check(len(rows) == 1, "the pager's note once", pane)
+        # Wrapped by the program, not by the terminal: the name whole on the next line, indented.
+        check(t[rows[0] + 1].startswith("  %s: No such file" % pager), "the note's second line", pane)
+    finally:
+        pane.close()
+
+
 def make_big_tree(root):
     """100 directories of 2,000 empty files, made once and shared by the scenarios that need a long run."""
     done = os.path.join(root, ".made")
@@ -738,7 +759,7 @@ def failure_in_a_terminal(s):
 
 
 SCENARIOS = {f.__name__: f for f in (compare_box, create_box, help_pages, break_at_help_key, break_at_changes_key,
-                                     interactive_end, break_during_compare,
+                                     interactive_end, pager_that_cannot_start, break_during_compare,
                                      no_colour, dumb_terminal, window_sizes, resize_during_key_wait, cjk_path,
                                      background_job,
                                      signals_during_help, pager_keeps_its_modes, report_then_prompt,
