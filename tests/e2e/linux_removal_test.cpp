@@ -322,7 +322,8 @@ TEST_P(TimeZoneHint, EveryTimeOffByTheSameHoursIsToldOnceOnStandardError) {
     r = run({"compare", ".", "-m", w / "T.MST", "-r", w / "OUT.TXT"}, {"/SDTAB", "C:\\", "D:\\T.MST", "D:\\OUT.TXT"},
             "XXX-3");
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(unwrapped(r.err).find("3 hours later than the master file's: it was likely written under another time zone"),
+    EXPECT_NE(unwrapped(r.err).find(
+                  "3 hours later than the master file's: it was likely written under another time zone"),
               std::string::npos)
         << r.err;
     EXPECT_TRUE(lines_within(r.err)) << r.err;
@@ -374,7 +375,8 @@ TEST_P(KeepRuleCount, ExtrasKeptAsOlderThanTheMasterFileAreCountedOnStandardErro
     now.erase("OUT.TXT");
     before.erase("OUT.TXT");
     EXPECT_TRUE(diff_inventories(before, now).empty()) << diff_inventories(before, now).text();
-    const std::string program = GetParam().linux_cli ? "travo" : std::filesystem::path(GetParam().exe).filename().string();
+    const std::string program =
+        GetParam().linux_cli ? "travo" : std::filesystem::path(GetParam().exe).filename().string();
     EXPECT_NE(r.err.find(program + ": option R kept 2 extras older than the master file, so not new\n"),
               std::string::npos)
         << r.err;

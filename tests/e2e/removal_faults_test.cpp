@@ -567,7 +567,8 @@ void twin_coming_since(Scene& s) {
     if (s.exe.dos) {
         s.expect_only_removed(before);
         EXPECT_NE(s.report.find("Missing File :         C:\\T\\SUB\\MAIN.C\r\n"), std::string::npos) << s.report;
-        EXPECT_NE(unwrapped(res.err).find("C:\\T\\SUB\\MAIN.C: reported missing, hidden by a name equal but for case\n"),
+        EXPECT_NE(unwrapped(res.err).find(
+                      "C:\\T\\SUB\\MAIN.C: reported missing, hidden by a name equal but for case\n"),
                   std::string::npos)
             << res.err;
     } else {
