@@ -472,10 +472,17 @@ def machine(work, cpus, allowed):
                                                                       if os.path.isdir("/dev/shm") else fs_type(work))]
 
 
+def git(*args):
+    """What git says in the source tree; empty where there is no git or no repository (a release tarball)."""
+    try:
+        return subprocess.run(["git", "-C", TOP, *args], capture_output=True, text=True).stdout.strip()
+    except OSError:
+        return ""
+
+
 def commit():
-    head = subprocess.run(["git", "-C", TOP, "rev-parse", "HEAD"], capture_output=True, text=True).stdout.strip()
-    dirty = subprocess.run(["git", "-C", TOP, "status", "--porcelain", "--untracked-files=no"], capture_output=True,
-                           text=True).stdout.strip()
+    head = git("rev-parse", "HEAD")
+    dirty = git("status", "--porcelain", "--untracked-files=no")
     return (head or "unknown") + (" with uncommitted changes" if dirty else "")
 
 

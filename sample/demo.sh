@@ -10,12 +10,23 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 [ $# -gt 0 ] || set -- "$top/build/travo" "$top/build/travo-os2" "$top/build/travo-dos"
 
-# A few changes to the tree in the working directory.
+# The copy's entries all at one time, so that what the compare finds does
+# not hang on the clock.
+stamp=202612221020.30
+settle() {
+    find "$1" -exec touch -h -t "$stamp" {} +
+}
+
+# A few changes to the tree in the working directory. A directory's date is
+# then put back: on a DOS disk it stays when entries come and go, on Linux
+# it moves, and SRC would match or not by whether a two-second tick fell
+# between the copy and the changes.
 change() {
     printf 'An edited line.\n' >> DOCS/NOTES.TXT
     rm SRC/UTIL.C
     printf 'new file\n' > SRC/NEW.C
     mkdir BUILD && printf 'object\n' > BUILD/MAIN.OBJ
+    find . -type d -exec touch -t "$stamp" {} +
 }
 
 demo() {
@@ -29,6 +40,7 @@ demo() {
         status=0
         if [ "$(basename "$exe")" = travo ]; then
             cp -r "$top/sample/tree" "$work/tree"
+            settle "$work/tree"
             cd "$work"
             echo "\$ travo create tree -x TMP"
             "$exe" create tree -x TMP || status=$?
@@ -41,6 +53,7 @@ demo() {
             exit 0
         fi
         cp -r "$top/sample/tree" "$work/c"
+        settle "$work/c"
         mkdir "$work/d" "$work/ram"
         export TRAVO_DRIVES="C=$work/c;D=$work/d;R=$work/ram|RAMKO DISK"
         cd "$work/c"

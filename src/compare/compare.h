@@ -48,6 +48,9 @@ Count decide_removals(RunState& rs, FileNode* head, bool* all_go = nullptr);
 // writes "Would remove" where the removal would act, and every other line
 // as the removal writes it.
 void remove_extras(RunState& rs, FileNode* head, bool dry_run);
+// How many extras below head option R kept as there before the master file
+// was written, as decided or as found at their removal.
+Count kept_as_older(const RunState& rs, const FileNode* head);
 // Whether option R may go on: the master file was made from this tree (where
 // the form records that), and the tree holds at least as much of what it
 // records as is missing. A refusal is written to the report and told to the

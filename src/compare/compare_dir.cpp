@@ -177,7 +177,8 @@ void compare_dir(RunState& rs, const std::string& dir, const std::string& listed
             // came since: the report can only call it missing; the user is
             // told why.
             if (counts && rs.platform->files().hidden_by_case_twin(dir + name))
-                rs.platform->process().tell_user(dir + name + ": reported missing, hidden by a name equal but for case");
+                rs.platform->process().tell_user_about(dir + name,
+                                                       ": reported missing, hidden by a name equal but for case");
             if (nested) changes = report_missing_subtree(rs, enter_recorded_dir(rs, dir, name), changes);
         }
     }

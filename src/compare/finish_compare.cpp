@@ -38,6 +38,16 @@ void tell_unchecked(RunState& rs) {
                             n, n == 1 ? "" : "s", h > 0 ? "later" : "earlier", -h, n == 1 ? "" : "s"));
 }
 
+// The keep rule is wider than "a rule left it out": a master file copied,
+// edited or touched since also keeps what came before its new time, and
+// the report's "Kept" lines alone do not say so where nobody reads them.
+void tell_kept_as_older(RunState& rs) {
+    const Count kept = kept_as_older(rs, rs.tree_root);
+    if (kept == 0) return;
+    rs.platform->process().tell_user(format_text("option R kept %ld extra%s older than the master file, so not new",
+                                                 static_cast<long>(kept), kept == 1 ? "" : "s"));
+}
+
 // Whether the user's limit lets the removal of `would` entries go ahead.
 bool within_limit(RunState& rs, std::optional<long> limit, Count would) {
     if (!limit || *limit == 0 || would <= *limit) return true;
@@ -69,6 +79,7 @@ void finish_compare(RunState& rs) {
                 // What the report holds so far is in the file before anything goes.
                 if (!rs.output_fp->sync()) fatal_cleanup(rs, "ERROR - Unable to write output file.");
                 remove_extras(rs, rs.tree_root, dry_run);
+                tell_kept_as_older(rs);
                 if (dry_run)
                     rs.platform->process().tell_user(rs.platform->process().removal_limit_text(0) +
                                                      ": nothing removed; the report lists what would go");

@@ -110,8 +110,8 @@ Count decide_removals(RunState& rs, FileNode* head, bool* all_go) {
                 // What stays inside keeps the directory: the system would
                 // refuse it.
                 n->fate = Fate::Unable;
-                rs.platform->process().tell_user(path + " not removed: " +
-                                                 (inside_go ? "what it holds could not be read" : "it holds entries that stay"));
+                rs.platform->process().tell_user_about(path, inside_go ? " not removed: what it holds could not be read"
+                                                                       : " not removed: it holds entries that stay");
             } else {
                 n->fate = relative.empty() ? Fate::Unable : fate_of(p.removal_verdict(rs.search_path, relative, true, listed_dir(*n)));
             }
@@ -120,6 +120,12 @@ Count decide_removals(RunState& rs, FileNode* head, bool* all_go) {
             continue;
         } else if (is_dot_name(n->name)) {
             continue;
+        } else if (n->attrib & ATTR_DIRECTORY) {
+            // A master file without subdirectories compared nothing below
+            // it: the directory is refused as a file would be, and said so.
+            n->fate = Fate::Unable;
+            rs.platform->process().tell_user_about(
+                path, " not removed: a directory, and the master file records no subdirectories");
         } else if (Fate kept = run_file_kept(rs, *n, path); kept != Fate::Untouched) {
             // The report being written and the master file it comes from are
             // never removed, even where they lie in the tree as extras.
@@ -187,11 +193,22 @@ void remove_extras(RunState& rs, FileNode* head, bool dry_run) {
         // changed since is refused.
         make_room_for_removal(rs, path);
         const std::string relative = relative_to_search_path(rs, path);
-        write_outcome(rs,
-                      directory ? p.remove_dir_beneath(rs.search_path, relative)
-                                : p.delete_file_beneath(rs.search_path, relative, seen_of(*n)),
-                      directory, path);
+        const Removal r = directory ? p.remove_dir_beneath(rs.search_path, relative)
+                                    : p.delete_file_beneath(rs.search_path, relative, seen_of(*n));
+        if (r == Removal::Predates) n->fate = Fate::KeptPredates;
+        write_outcome(rs, r, directory, path);
     }
+}
+
+Count kept_as_older(const RunState& rs, const FileNode* head) {
+    Count kept = 0;
+    for (const FileNode* n = head->next; n; n = n->next) {
+        kept += n->fate == Fate::KeptPredates;
+        if (n->children && descends(rs, n->attrib, n->name) && n->fate != Fate::KeptContested &&
+            n->fate != Fate::KeptTooDeep)
+            kept += kept_as_older(rs, n->children);
+    }
+    return kept;
 }
 
 }  // namespace travo

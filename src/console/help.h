@@ -10,5 +10,8 @@ void show_help(RunState& rs);
 void print_help(RunState& rs);
 // The break, installed with the run it ends.
 [[noreturn]] void on_interrupt(RunState& rs, int signal);
+// The break during the help pages, which have no status box to tell it in
+// and nothing to clean up: the run ends as a break ends any other.
+[[noreturn]] void on_help_break(RunState& rs, int signal);
 
 }  // namespace travo

@@ -10,4 +10,11 @@ void on_interrupt(RunState& rs, int) {
     fatal_cleanup(rs, "INTERRUPT - Program aborted.");
 }
 
+void on_help_break(RunState& rs, int) {
+    Process& p = rs.platform->process();
+    p.ignore_break();
+    p.report_failure("INTERRUPT - Program aborted.");
+    end_run(*rs.platform, 1);
+}
+
 }  // namespace travo

@@ -255,6 +255,11 @@ public:
     virtual void write_stdout(std::string_view text) = 0;
     // A line for the user where the report is not seen (standard error).
     virtual void tell_user(std::string_view line) = 0;
+    // The same for a line about a name or path, `name` followed by `rest`:
+    // where the line is wrapped, the name is kept whole.
+    virtual void tell_user_about(std::string_view name, std::string_view rest) {
+        tell_user(std::string(name).append(rest));
+    }
     // A listed name the master file cannot carry was left out; the user is
     // told how many names a run did not check.
     virtual void note_skipped_name() = 0;

@@ -32,6 +32,11 @@ std::string positional(RunState& rs, const std::vector<std::string>& args, size_
     if (text.size() > rs.traits().path_limit) fatal(rs, "ERROR - Argument too long.");
     return text;
 }
+bool holds_letter(const std::string& text) {
+    for (char ch : text)
+        if (upper_char(ch) >= 'A' && upper_char(ch) <= 'Z') return true;
+    return false;
+}
 }  // namespace
 
 void init_run_state(RunState& rs) {
@@ -57,7 +62,9 @@ size_t read_option_argument(RunState& rs, std::vector<std::string>& args) {
         // them ("/var", "/srv/data"), or M ("/tmp", "/home"). One that
         // exists, asked before the case changes, tells it apart from the
         // letters as they are written ("/SDTA", "/S/D/T"), which name none.
-        if (rs.platform->files().names_host_path(args[0]))
+        // A text without a letter ("/", "//") holds no option to misread:
+        // it is refused as holding none.
+        if (holds_letter(args[0]) && rs.platform->files().names_host_path(args[0]))
             fatal(rs, "ERROR - Option argument is a Linux path.");
         make_upper(args[0]);
         parse_options(rs, args[0]);
@@ -111,6 +118,9 @@ private:
 [[noreturn]] void run(RunState& rs, Platform& platform, std::vector<std::string> args) {
     init_run_state(rs);
     if (!args.empty() && args[0] == "?") {
+        // A break at the page's key wait ends the run, as at every other
+        // key wait; where it cannot be taken the break ends the process.
+        platform.process().install_break(BreakHandler::bound<RunState, on_help_break>(rs));
         show_help(rs);
         end_run(platform, rs.exit_status);
     }

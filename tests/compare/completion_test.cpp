@@ -138,6 +138,23 @@ TEST(RemoveExtras, WithNoExtrasTheSummaryFollowsTheChangeLine) {
     EXPECT_NE(c.body().find("1 change(s) found in C:\\T\\\n\nTRAVO compare summary"), std::string::npos);
 }
 
+// Without subdirectories in the master file, an extra directory is refused
+// as a file is, with the reason it is: nothing below it was compared.
+TEST(RemoveExtras, AnExtraDirectoryUnderANoTreeMasterFileIsRefusedAsADirectory) {
+    CompareRun c;
+    c.p.add_file("C:\\T\\A.TXT", "a");
+    c.p.add_file("C:\\T\\NEW DIR\\IN.TXT", "in");
+    c.master("!NOTREE!\n" + dots() + entry("A.TXT", 1, 10190, 120000, 0x20) + end_of("C:\\T\\"));
+    c.p.find("C:\\T\\A.TXT")->date = dos_date(1990, 1, 1);
+    c.p.find("C:\\T\\A.TXT")->time = dos_time(12, 0, 0);
+    EXPECT_EQ(c.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 2);
+    EXPECT_NE(c.body().find("Unable to remove file C:\\T\\NEW DIR\n"), std::string::npos) << c.body();
+    EXPECT_EQ(c.p.told, (std::vector<std::string>{
+                            "C:\\T\\NEW DIR not removed: a directory, and the master file records no subdirectories"}));
+    EXPECT_NE(c.p.find("C:\\T\\NEW DIR\\IN.TXT"), nullptr);
+    EXPECT_TRUE(c.p.removed.empty());
+}
+
 TEST(WorkingFiles, AreNeitherExtrasNorRemovedAndAreGoneAtTheEnd) {
     CompareRun c;
     c.p.add_file("E:\\A.TXT", "a");

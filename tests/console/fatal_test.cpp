@@ -135,7 +135,19 @@ TEST(Help, AQuestionMarkShowsBothPagesWithAKeyBetweenAndNoBox) {
     EXPECT_EQ(std::count(page1.begin(), page1.end(), '\n'), 22);
     EXPECT_EQ(std::count(page2.begin(), page2.end(), '\n'), 22);
     EXPECT_EQ(p.text_at(15, 5, 1), " ");
-    EXPECT_EQ(p.break_handler, BreakHandler());
+}
+
+// A break at the first page's key wait ends the run as a break ends any
+// other: status 1 and its message, no second page.
+TEST(Help, ABreakAtTheKeyWaitEndsTheRun) {
+    FakePlatform p(dos_traits());
+    p.keys.push_back([&] { p.send_break(); });
+    RunState rs;
+    EXPECT_EQ(run_travo(p, rs, {"?"}), 1);
+    EXPECT_EQ(p.stdout_text.find("To compare master file"), std::string::npos);
+    EXPECT_EQ(p.failures, (std::vector<std::string>{"INTERRUPT - Program aborted."}));
+    EXPECT_TRUE(p.break_ignored);
+    EXPECT_EQ(p.text_at(15, 5, 1), " ");  // no box drawn
 }
 
 TEST(Help, HelpAndVersionAloneGoToStandardOutputWithoutAKeyOrTheScreen) {

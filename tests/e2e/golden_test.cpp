@@ -141,6 +141,43 @@ TEST_P(Golden, TheReportByteForByte) {
     EXPECT_EQ(report, want);
 }
 
+// The report example's changes on this host: a directory's date is its last
+// write, which the host moves when an entry is made or removed in it (a FAT
+// directory's stays), so SRC is mismatched as well; option E leaves
+// directory dates out and gives the example's counts.
+TEST_P(Golden, TheExamplesCountsWithOptionE) {
+    const std::vector<const char*> files = {"WORK/REPORT.TXT", "WORK/SRC/MAIN.C", "WORK/SRC/UTIL.C",
+                                            "WORK/OLD/NOTES.TXT"};
+    for (const char* f : files) c.write(f, "recorded\n");
+    for (const char* p : {"WORK/REPORT.TXT", "WORK/SRC/MAIN.C", "WORK/SRC/UTIL.C", "WORK/OLD/NOTES.TXT", "WORK/SRC",
+                          "WORK/OLD", "WORK"})
+        set_time(c / p, fixed_time());
+    ASSERT_EQ(run({"/MX", "C:\\WORK", "D:\\WORK.MST"}).status, 3);
+    c.write("WORK/REPORT.TXT", "rewritten, longer\n");
+    std::filesystem::remove(c / "WORK/SRC/MAIN.C");
+    c.write("WORK/SRC/MAIN.OBJ", "object\n");
+    std::filesystem::remove_all(c / "WORK/OLD");
+    for (const char* p : {"WORK/REPORT.TXT", "WORK/SRC/MAIN.OBJ"}) set_time(c / p, fixed_time(40));
+    set_time(c / "WORK", fixed_time());  // the example's root is not compared: only SRC's date moves
+    struct Case {
+        const char* options;
+        const char* counts;
+    } cases[] = {
+        {"/SDTAWB", "                       Items :   7      Matches :   1\r\n"
+                    "                Missing :   3  Miscompares :   2  Extras :   1\r\n"},
+        {"/SDTAWEB", "                       Items :   7      Matches :   2\r\n"
+                     "                Missing :   3  Miscompares :   1  Extras :   1\r\n"},
+    };
+    for (const Case& k : cases) {
+        ExeResult res = run({k.options, "C:\\WORK", "D:\\WORK.MST", "D:\\OUT.TXT"});
+        EXPECT_EQ(res.status, 2) << k.options << res.err;
+        const std::string report = d.read("OUT.TXT");
+        EXPECT_NE(report.find(k.counts), std::string::npos) << k.options << "\n" << report;
+        EXPECT_EQ(report.find("Mismatched Directory :") != std::string::npos, std::string(k.options) == "/SDTAWB")
+            << k.options << "\n" << report;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Executables, Golden, both_executables(), executable_name);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // extras (links out of the tree, names that are not UTF-8), a sentinel
 // beside it; JSON Lines read back by Python's json module; the count of
 // directories that could not be read; the time-zone hint of all three builds.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 #include "support/run_exe.h"
 #include "support/temp_dir.h"
 #include "support/tree_inventory.h"
+#include "support/note_text.h"
 
 namespace travo::test {
 namespace {
@@ -418,9 +420,11 @@ TEST_P(TimeZoneHint, EveryTimeOffByTheSameHoursIsToldOnceOnStandardError) {
     r = run({"compare", ".", "-m", w / "T.MST", "-r", w / "OUT.TXT"}, {"/SDTAB", "C:\\", "D:\\T.MST", "D:\\OUT.TXT"},
             "XXX-3");
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("3 hours later than the master file's: it was likely written under another time zone"),
+    EXPECT_NE(unwrapped(r.err).find(
+                  "3 hours later than the master file's: it was likely written under another time zone"),
               std::string::npos)
         << r.err;
+    EXPECT_TRUE(lines_within(r.err)) << r.err;
     EXPECT_EQ(w.read("OUT.TXT").find("zone"), std::string::npos);
     // One more change that is not that shift: no hint.
     set_time(w / "T/A.TXT", std::time(nullptr) - 1800);
@@ -431,6 +435,61 @@ TEST_P(TimeZoneHint, EveryTimeOffByTheSameHoursIsToldOnceOnStandardError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllThree, TimeZoneHint,
+                         testing::Values(ZoneCase{TRAVO_LINUX_EXE, true}, ZoneCase{TRAVO_OS2_EXE, false},
+                                         ZoneCase{TRAVO_DOS_EXE, false}),
+                         [](const testing::TestParamInfo<ZoneCase>& i) {
+                             return std::string(i.param.linux_cli ? "Travo" : i.index == 1 ? "Os2" : "Dos");
+                         });
+
+// A master file touched after extras appeared keeps them from option R as
+// older than it; standard error says how many the rule kept, and why.
+class KeepRuleCount : public TimeZoneHint {
+protected:
+    ExeResult create() {
+        return run({"create", ".", "-o", w / "T.MST"}, {"/MX", "C:\\", "D:\\T.MST"}, "UTC0");
+    }
+    ExeResult compare_r() {
+        return run({"compare", ".", "-m", w / "T.MST", "--remove-extras", "-r", w / "OUT.TXT"},
+                   {"/SDTAWRB", "C:\\", "D:\\T.MST", "D:\\OUT.TXT"}, "UTC0");
+    }
+};
+
+TEST_P(KeepRuleCount, ExtrasKeptAsOlderThanTheMasterFileAreCountedOnStandardError) {
+    w.write("T/A.TXT", "a\n");
+    w.write("T/SUB/B.TXT", "b\n");
+    w.write("S/SENTINEL.TXT", "beside\n");
+    w.mkdir("r");
+    ExeResult r = create();
+    ASSERT_TRUE(r.status == 0 || r.status == 3) << r.err;
+    w.write("T/OLD1.TXT", "extra\n");
+    w.write("T/SUB/OLD 2.TXT", "extra\n");
+    // Touched after the extras came: they are older than its time now.
+    const timespec later[2] = {{std::time(nullptr) + 60, 0}, {std::time(nullptr) + 60, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (w / "T.MST").c_str(), later, 0), 0);
+    Inventory before = take_inventory(w.path());
+    r = compare_r();
+    EXPECT_EQ(r.status, 2) << r.err;
+    Inventory now = take_inventory(w.path());
+    now.erase("OUT.TXT");
+    before.erase("OUT.TXT");
+    EXPECT_TRUE(diff_inventories(before, now).empty()) << diff_inventories(before, now).text();
+    const std::string program =
+        GetParam().linux_cli ? "travo" : std::filesystem::path(GetParam().exe).filename().string();
+    EXPECT_NE(r.err.find(program + ": option R kept 2 extras older than the master file, so not new\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(lines_within(r.err)) << r.err;
+
+    // Aged, the master file keeps nothing of what came since: no such line.
+    ASSERT_TRUE(age_master(w / "T.MST"));
+    r = compare_r();
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_FALSE(w.exists("T/OLD1.TXT") || w.exists("T/SUB/OLD 2.TXT"));
+    EXPECT_EQ(r.err.find("option R kept"), std::string::npos) << r.err;
+    EXPECT_EQ(w.read("S/SENTINEL.TXT"), "beside\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(AllThree, KeepRuleCount,
                          testing::Values(ZoneCase{TRAVO_LINUX_EXE, true}, ZoneCase{TRAVO_OS2_EXE, false},
                                          ZoneCase{TRAVO_DOS_EXE, false}),
                          [](const testing::TestParamInfo<ZoneCase>& i) {

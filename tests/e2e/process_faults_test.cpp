@@ -19,6 +19,7 @@
 #include "e2e/executables.h"
 #include "support/run_exe.h"
 #include "support/temp_dir.h"
+#include "support/note_text.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TRAVO_ASAN 1
@@ -305,7 +306,8 @@ TEST_P(ProcessFaults, EndInOrder) {
     if (row.status == 1) {
         std::string before = row.err_before ? s.program() + ": " + row.err_before + "\n" : std::string();
         std::string after = row.err_after ? s.program() + ": " + row.err_after + "\n" : std::string();
-        EXPECT_EQ(res.err, before + s.program() + ": " + row.message + "\n" + after);
+        EXPECT_EQ(unwrapped(res.err), before + s.program() + ": " + row.message + "\n" + after);
+        EXPECT_TRUE(lines_within(res.err)) << res.err;
     } else if (!row.check) {
         EXPECT_EQ(res.err, "");
     }

@@ -21,6 +21,7 @@
 #include "support/run_as.h"
 #include "support/temp_dir.h"
 #include "support/tree_inventory.h"
+#include "support/note_text.h"
 
 namespace travo::test {
 namespace {
@@ -566,7 +567,8 @@ void twin_coming_since(Scene& s) {
     if (s.exe.dos) {
         s.expect_only_removed(before);
         EXPECT_NE(s.report.find("Missing File :         C:\\T\\SUB\\MAIN.C\r\n"), std::string::npos) << s.report;
-        EXPECT_NE(res.err.find("C:\\T\\SUB\\MAIN.C: reported missing, hidden by a name equal but for case\n"),
+        EXPECT_NE(unwrapped(res.err).find(
+                      "C:\\T\\SUB\\MAIN.C: reported missing, hidden by a name equal but for case\n"),
                   std::string::npos)
             << res.err;
     } else {
@@ -737,12 +739,16 @@ void linux_path_as_option_argument(Scene& s) {
         ExeResult res = s.run({c.option});
         EXPECT_EQ(res.status, 1) << c.option;
         EXPECT_EQ(s.message(res), "ERROR - Option argument is a Linux path.  ") << c.option;
-        EXPECT_NE(res.err.find(c.option + " is a Linux path, not an option argument: a path is written C:\\..., "),
+        EXPECT_TRUE(lines_within(res.err)) << res.err;
+        const std::string err = unwrapped(res.err);
+        EXPECT_NE(err.find(c.option + " is a Linux path, not an option argument: a path is written C:\\..., "),
                   std::string::npos)
             << res.err;
-        EXPECT_NE(res.err.find(std::string("drive table (C=") + s.c.path() + ";D="), std::string::npos) << res.err;
+        // The table may break after any of its entries.
+        EXPECT_NE(err.find(std::string("drive table (C=") + s.c.path() + ";"), std::string::npos) << res.err;
+        EXPECT_NE(err.find("D=" + s.d.path() + ";"), std::string::npos) << res.err;
         if (c.dos_path) {
-            EXPECT_NE(res.err.find(std::string("this one is ") + c.dos_path + "\n"), std::string::npos) << res.err;
+            EXPECT_NE(err.find(std::string("this one is ") + c.dos_path + "\n"), std::string::npos) << res.err;
         }
         expect_drives_unchanged(s, before, c.option);
     }
@@ -775,10 +781,14 @@ void working_directory_on_no_drive(Scene& s) {
         ExeResult res = s.run(args);
         EXPECT_EQ(res.status, 1) << what;
         EXPECT_EQ(s.message(res), "ERROR - Invalid start directory.          ") << what;
-        EXPECT_NE(res.err.find("the working directory " + s.scratch.path() + " is on no drive of the drive table (C=" +
-                               s.c.path() + ";D=" + s.d.path() + ";R=" + s.r.path() + ")"),
+        EXPECT_TRUE(lines_within(res.err)) << res.err;
+        const std::string err = unwrapped(res.err);
+        EXPECT_NE(err.find("the working directory " + s.scratch.path() + " is on no drive of the drive table (C=" +
+                           s.c.path() + ";"),
                   std::string::npos)
             << what << "\n" << res.err;
+        EXPECT_NE(err.find("D=" + s.d.path() + ";"), std::string::npos) << res.err;
+        EXPECT_NE(err.find("R=" + s.r.path() + "): name the master"), std::string::npos) << res.err;
         expect_drives_unchanged(s, before, what);
     }
     // Every name with its drive: the run needs no start directory.

@@ -13,6 +13,7 @@
 #include "support/run_exe.h"
 #include "support/temp_dir.h"
 #include "support/tree_inventory.h"
+#include "support/note_text.h"
 
 namespace travo::test {
 namespace {
@@ -84,7 +85,8 @@ TEST_P(AnotherTreesMaster, RemovesNothingAndSaysWhyWithStatusTwo) {
     EXPECT_EQ(r.status, 2) << r.err;
     expect_only_removed(before, {});
     EXPECT_NE(w.read("rep/r.txt").find(kOtherTree), std::string::npos) << w.read("rep/r.txt");
-    EXPECT_EQ(r.err, "travo: option R removed nothing: the master file was made from " +
+    EXPECT_TRUE(lines_within(r.err)) << r.err;
+    EXPECT_EQ(unwrapped(r.err), "travo: option R removed nothing: the master file was made from " +
                          fs::canonical(w / "projA/src").string() +
                          ", not from this tree; to remove the extras all the same, run again with --force\n");
 }
@@ -106,7 +108,7 @@ TEST_F(Guard, ACopyElsewhereIsRefusedUntilForced) {
     EXPECT_EQ(r.status, 2) << r.err;
     expect_only_removed(before, {});
     EXPECT_NE(w.read("rep/r.txt").find(kOtherTree), std::string::npos) << w.read("rep/r.txt");
-    EXPECT_EQ(lines_of(r.err), 1u) << r.err;
+    EXPECT_EQ(lines_of(unwrapped(r.err)), 1u) << r.err;
     EXPECT_NE(r.err.find("--force"), std::string::npos) << r.err;
 
     r = travo({"compare", "copy/src", "-m", "a.mst", "--remove-extras", "--force", "-r", "rep/r.txt"});
@@ -162,8 +164,8 @@ TEST_F(Guard, AMasterFileWithoutOriginIsRefusedWhereTheTreeHoldsNothingOfIt) {
     EXPECT_EQ(r.status, 2) << r.err;
     expect_only_removed(before, {});
     EXPECT_NE(w.read("rep/r.txt").find(kTooLittle), std::string::npos) << w.read("rep/r.txt");
-    EXPECT_EQ(r.err, "travo: option R removed nothing: only 0 of the 4 entries the master file records are in this "
-                     "tree; to remove the extras all the same, run again with --force\n");
+    EXPECT_EQ(r.err, "travo: option R removed nothing: only 0 of the 4 entries the master file records\n"
+                     "  are in this tree; to remove the extras all the same, run again with --force\n");
 }
 
 // Each a damaged form of the origin line: the master file is refused as
@@ -230,7 +232,7 @@ TEST_P(FaithfulGuard, AnotherTreesMasterRemovesNothingUnlessTravoForceIsSet) {
     EXPECT_TRUE(diff.empty()) << diff.text();
     EXPECT_NE(d.read("OUT.TXT").find(kTooLittle), std::string::npos) << d.read("OUT.TXT");
     EXPECT_NE(res.err.find("option R removed nothing: only 0 of the "), std::string::npos) << res.err;
-    EXPECT_NE(res.err.find("run again with TRAVO_FORCE=1\n"), std::string::npos) << res.err;
+    EXPECT_NE(unwrapped(res.err).find("run again with TRAVO_FORCE=1\n"), std::string::npos) << res.err;
 
     res = run({"/SDTAWRB", "C:\\T2", "D:\\T1.MST", "D:\\OUT.TXT"}, {{"TRAVO_FORCE", "1"}});
     EXPECT_EQ(res.status, 2) << res.err;

@@ -4,7 +4,10 @@
 Each mutant is a small fault a person could make: a dropped check, a flipped
 comparison, a skipped clean-up, a removed confinement. The scratch copy is
 built once; then each mutant is applied, the build brought up to date and
-the tests run until the first that fails. A mutant the tests do not fail on
+the tests run until the first that fails. A test that fails is run again
+alone before the mutant counts as killed: one that then passes failed by
+chance, not by the mutant, and the tests go on without it (it is named in
+the result, "flaky"). A mutant the tests do not fail on
 has survived: it needs a test that kills it, or a written reason why no test
 can (EXPLAINED). A mutant whose text is not in its file once fails the
 script before anything is built, so the list cannot drift from the source.
@@ -17,6 +20,7 @@ Run by hand, not in CI.
 """
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -59,9 +63,9 @@ MUTANTS = [
      "&& name != \"..\" && (rs.options & OPT_SUBTREE);", "&& name != \"..\" && (rs.options | OPT_SUBTREE);"),
     ("working files reported as extras", "src/compare/missing_and_extras.cpp",
      "if (n->matched || is_working_file(rs, *n)) continue;", "if (n->matched) continue;"),
-    ("the report removed as an extra", "src/compare/finish_compare.cpp",
-     "if (const char* why = run_file_kept(rs, *n, path)) {",
-     "if (const char* why = false ? run_file_kept(rs, *n, path) : nullptr) {"),
+    ("the report removed as an extra", "src/compare/remove_extras.cpp",
+     "} else if (Fate kept = run_file_kept(rs, *n, path); kept != Fate::Untouched) {",
+     "} else if (Fate kept = Fate::Untouched; kept != Fate::Untouched) {"),
     ("exclude list not applied", "src/tree/select_entry.cpp",
      "if (result && (rs.options & OPT_EXCLUDE) && any_match(upper, rs.exclude_list)) result = 0;", ""),
     ("blanks kept in master file names", "src/base/shade.cpp",
@@ -79,7 +83,7 @@ MUTANTS = [
     ("a given-up working file deleted again", "src/platform/host/reservations.cpp",
      "    if (still_reserved(mine->second, fd, name)) {", "    if (true) {"),
     ("leftover working files removed whoever owns them", "src/platform/host/reservations.cpp",
-     "        if (still_reserved(id, AT_FDCWD, host)) {", "        if (true) {"),
+     "        if (at.ok() && still_reserved(id, at.dir(), at.rest())) {", "        if (at.ok()) {"),
     ("writes follow a link", "src/platform/host/file_access.cpp",
      "flags = O_WRONLY | O_NOFOLLOW | (!mine ? O_CREAT : 0);", "flags = O_WRONLY | (!mine ? O_CREAT : 0);"),
     ("a FIFO opened as a file", "src/platform/host/file_access.cpp",
@@ -141,6 +145,33 @@ def run(cmd, cwd, log):
         return subprocess.run(cmd, cwd=cwd, stdout=out, stderr=subprocess.STDOUT).returncode
 
 
+def failed_tests(src):
+    """The tests the last ctest run failed, by name."""
+    try:
+        with open(os.path.join(src, "build", "Testing", "Temporary", "LastTestsFailed.log")) as f:
+            return [line.strip().split(":", 1)[1] for line in f if ":" in line]
+    except FileNotFoundError:
+        return []
+
+
+def killed_by(ctest, excluded, src, log):
+    """The test that fails on the mutant, run again alone so that one failing by chance is no kill; None when
+    every test passes. Returns (killer, flaky tests passed over)."""
+    flaky = []
+    while True:
+        patterns = excluded + ["^%s$" % re.escape(t) for t in flaky]
+        leave_out = ["-E", "|".join(patterns)] if patterns else []
+        if not run(ctest + leave_out + ["--stop-on-failure"], src, log):
+            return None, flaky
+        failed = failed_tests(src)
+        if not failed:
+            return "ctest", flaky  # failed without naming a test: the run itself
+        for test in failed:
+            if run(ctest[:3] + ["-R", "^%s$" % re.escape(test)], src, log):
+                return test, flaky
+            flaky.append(test)
+
+
 def main():
     parser = argparse.ArgumentParser(description="Hand-written mutants, one at a time.")
     parser.add_argument("-j", type=int, default=os.cpu_count() or 2, help="build and test jobs")
@@ -167,8 +198,7 @@ def main():
     ctest = ["ctest", "--test-dir", "build", "-j", jobs, "--timeout", "300"]
     if args.tests:
         ctest += ["-R", args.tests]
-    if args.exclude:
-        ctest += ["-E", args.exclude]
+    excluded = [args.exclude] if args.exclude else []
     scratch = tempfile.mkdtemp(prefix="travo-mutants-")
     src = os.path.join(scratch, "src")
     log = os.path.join(scratch, "log.txt")
@@ -182,7 +212,7 @@ def main():
             elif os.path.exists(os.path.join(top, rel)):
                 shutil.copy2(os.path.join(top, rel), dst)
         if run(["cmake", "-S", ".", "-B", "build", "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DBUILD_TESTING=ON"], src,
-               log) or run(["cmake", "--build", "build", "-j", jobs], src, log) or run(ctest, src, log):
+               log) or run(["cmake", "--build", "build", "-j", jobs], src, log) or run(ctest + (["-E", "|".join(excluded)] if excluded else []), src, log):
             print("the unmutated source does not pass: see", log)
             return 2
         survivors = []
@@ -196,9 +226,11 @@ def main():
                 if run(["cmake", "--build", "build", "-j", jobs], src, log):
                     print("%-55s killed (does not build)" % name, flush=True)
                     continue
-                failed = run(ctest + ["--stop-on-failure"], src, log)
-                if failed:
-                    print("%-55s killed" % name, flush=True)
+                killer, flaky = killed_by(ctest, excluded, src, log)
+                if flaky:
+                    print("%-55s failed by chance, passed alone: %s" % (name, ", ".join(flaky)), flush=True)
+                if killer:
+                    print("%-55s killed by %s" % (name, killer), flush=True)
                 elif name in EXPLAINED:
                     print("%-55s survived, explained: %s" % (name, EXPLAINED[name]), flush=True)
                 else:

@@ -125,6 +125,17 @@ TEST(OptionArgument, AnExistingHostPathIsRefusedBeforeItsLettersAreRead) {
     }
 }
 
+// Slashes alone hold no letter to misread: they are an option argument
+// without a valid option, whatever the host holds of that name.
+TEST(OptionArgument, SlashesAloneAreNoPathToRefuse) {
+    for (const char* option : {"/", "//", "/./"}) {
+        Started s({option, "C:\\", "M.MST"}, os2_traits(), {"/", "//", "/./"});
+        EXPECT_TRUE(s.p.host_paths_asked.empty()) << option;
+        EXPECT_EQ(s.status, 1) << option;
+        EXPECT_EQ(s.message(), "ERROR - No valid options specified.       ") << option;
+    }
+}
+
 TEST(ArgumentPositions, WithAndWithoutTheOptionArgument) {
     Started with({"/SD", "c:\\", "m.mst", "out.txt", "e", "ignored"});
     EXPECT_EQ(with.rs.search_path, "C:\\");

@@ -257,11 +257,54 @@ def help_pages(s):
         check(not any("╔" in r for r in t), "no box", pane)
         time.sleep(0.3)
         check(s.status() is None, "the first page waits for a key", pane)
-        pane.key("C-c")  # the read is raw: the break is the key
+        pane.key("Space")
         check(s.wait_status(pane) == 0, "help status")
         t = pane.text()
         check(any("To compare master file with search path" in r for r in t), "page 2", pane)
         check(not any("Hit any key" in r for r in t), "page 1 cleared", pane)
+    finally:
+        pane.close()
+
+
+def break_at_help_key(s):
+    """Ctrl-C at the first help page's key wait is a break, not the key: the run ends with status 1 and the
+    break's line, without the second page, the terminal as it was."""
+    pane = s.pane()
+    try:
+        before = pane.modes()
+        s.start(pane, "?")
+        pane.wait_text("Hit any key to continue...")
+        pane.wait_for(lambda: "-icanon" in pane.modes("-a").split(), "the raw key wait")
+        pane.key("C-c")
+        check(s.wait_status(pane) == 1, "status %r" % s.status(), pane)
+        t = pane.text()
+        check(not any("To compare master file" in r for r in t), "page 2 shown", pane)
+        check(any(r.rstrip() == "%s: INTERRUPT - Program aborted." % os.path.basename(s.exe) for r in t),
+              "the break's line", pane)
+        check(pane.modes() == before, "terminal modes changed", pane)
+    finally:
+        pane.close()
+
+
+def break_at_changes_key(s):
+    """Ctrl-C at "Compare completed, hit a key for changes." is a break, not the key: no pager, status 1, the
+    break's message, the working files gone."""
+    changed_tree(s)
+    pager = marking_pager(s)
+    pane = s.pane(pager=pager)
+    try:
+        before = pane.modes()
+        s.start(pane, "/SDTAW", "C:\\DATA", "D:\\DATA.MST", "/N")
+        pane.wait_text("=> Compare completed, hit a key for changes.")
+        pane.wait_for(lambda: "-icanon" in pane.modes("-a").split(), "the raw key wait")
+        pane.key("C-c")
+        check(s.wait_status(pane) == 1, "status %r" % s.status(), pane)
+        pane.wait_for(lambda: pane.prompt_row() is not None, "the prompt")
+        t = pane.text()
+        check(t[14] == box_row("\u2551 => INTERRUPT - Program aborted.                \u2551"), "alert: %r" % t[14], pane)
+        check(not os.path.exists(pager + ".ran"), "the pager ran", pane)
+        check(os.listdir(s.path("r")) == [], "working files left: %r" % os.listdir(s.path("r")))
+        check(pane.modes() == before, "terminal modes changed", pane)
     finally:
         pane.close()
 
@@ -283,6 +326,27 @@ def interactive_end(s):
         check(not any("╔" in r for r in t), "the screen was cleared for the report", pane)
         check(any("TRAVO compare summary :" in r for r in t), "the report was shown", pane)
         check(any(r.startswith("Extra File :           C:\\DATA\\") for r in t), "extra record", pane)
+    finally:
+        pane.close()
+
+
+def pager_that_cannot_start(s):
+    """A pager that cannot be started is told on standard error below the screen, within the 80 columns."""
+    changed_tree(s)
+    pager = "/no/such/directory/holding/the/pager/the/user/named/in/PAGER"
+    pane = s.pane(pager=pager)
+    try:
+        s.start(pane, "/SDTAW", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT")
+        pane.wait_text("=> Compare completed, hit a key for changes.")
+        pane.key("Space")
+        check(s.wait_status(pane) == 2, "status %r" % s.status(), pane)
+        pane.wait_for(lambda: pane.prompt_row() is not None, "the prompt")
+        t = pane.text()
+        name = os.path.basename(s.exe)
+        rows = [i for i, r in enumerate(t) if r.startswith("%s: unable to start the pager" % name)]
+        check(len(rows) == 1, "the pager's note once", pane)
+        # Wrapped by the program, not by the terminal: the name whole on the next line, indented.
+        check(t[rows[0] + 1].startswith("  %s: No such file" % pager), "the note's second line", pane)
     finally:
         pane.close()
 
@@ -522,7 +586,10 @@ def signals_during_help(s):
             pane.wait_for(lambda: "-icanon" in pane.modes("-a").split(), "the raw key wait")
             with open(pid_file) as f:
                 os.kill(int(f.read()), sig)
-            check(s.wait_status(pane) == 128 + sig, "%s: status %r" % (sig.name, s.status()), pane)
+            # A break (SIGINT, SIGTERM, SIGHUP) ends the help as it ends a run.
+            breaks = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)
+            want = 1 if sig in breaks else 128 + sig
+            check(s.wait_status(pane) == want, "%s: status %r" % (sig.name, s.status()), pane)
             after = pane.modes("-a").split()
             check(pane.modes() == before, "%s left the terminal changed: %s" %
                   (sig.name, [f for f in after if f in ("-echo", "-icanon", "-isig", "-iexten", "-ixon", "-icrnl")]),
@@ -691,7 +758,8 @@ def failure_in_a_terminal(s):
         pane.close()
 
 
-SCENARIOS = {f.__name__: f for f in (compare_box, create_box, help_pages, interactive_end, break_during_compare,
+SCENARIOS = {f.__name__: f for f in (compare_box, create_box, help_pages, break_at_help_key, break_at_changes_key,
+                                     interactive_end, pager_that_cannot_start, break_during_compare,
                                      no_colour, dumb_terminal, window_sizes, resize_during_key_wait, cjk_path,
                                      background_job,
                                      signals_during_help, pager_keeps_its_modes, report_then_prompt,

@@ -168,8 +168,8 @@ HostPlatform::HostPlatform(HostFs fs, const FormTraits& traits, NameRule rule)
     fs_.set_name_rule(rule);
     if (int workers = read_ahead_threads(); workers > 1) fs_.start_read_ahead(workers, traits_.path_limit);
     if (fs_.start_dir_cut() > 0)
-        tell_stderr("the working directory holds a name this build cannot hold; the start directory is " +
-                    fs_.current_dir());
+        tell_stderr(Note{{"the working directory holds a name this build cannot hold; the start directory is "},
+                         name_piece(fs_.current_dir())});
 }
 
 HostPlatform::~HostPlatform() = default;
@@ -309,7 +309,7 @@ Removal HostPlatform::removal_verdict(const std::string& root, const std::string
 
 void HostPlatform::tell_refusal(const std::string& path, const Refused& why) {
     // The report says only that it could not; the user is told why here.
-    if (why.why != Refusal::None) tell_user(path + " not removed: " + refusal_text(why));
+    if (why.why != Refusal::None) tell_user_about(path, " not removed: " + refusal_text(why));
 }
 
 bool HostPlatform::keep_entries_older_than(const std::string& path, std::optional<UtcTime> made) {
@@ -349,13 +349,19 @@ UtcTime HostPlatform::utc_now() {
     return UtcTime{static_cast<int64_t>(ts.tv_sec), static_cast<int32_t>(ts.tv_nsec)};
 }
 
-void HostPlatform::tell_user(std::string_view line) {
+void HostPlatform::tell_user(std::string_view line) { tell_note(Note{{std::string(line)}}); }
+
+void HostPlatform::tell_user_about(std::string_view name, std::string_view rest) {
+    tell_note(Note{name_piece(std::string(name)), {std::string(rest)}});
+}
+
+void HostPlatform::tell_note(Note note) {
     if (quiet_) return;
     // Below the status box once the screen is put back, not inside it.
     if (terminal_ && terminal_->present())
-        tell_at_exit(std::string(line));
+        tell_at_exit(std::move(note));
     else
-        tell_stderr(std::string(line));
+        tell_stderr(note);
 }
 
 bool HostPlatform::hidden_by_case_twin(const std::string& path) {
@@ -363,19 +369,19 @@ bool HostPlatform::hidden_by_case_twin(const std::string& path) {
     return fs_.hidden_by_case_twin(path);
 }
 
-void HostPlatform::tell_stderr(const std::string& line) {
-    write_all(2, program_name_ + ": " + line + "\n");
-}
+void HostPlatform::tell_stderr(const Note& note) { write_all(2, note_lines(program_name_, note)); }
 
-void HostPlatform::tell_at_exit(const std::string& line) { exit_lines_.push_back(line); }
+void HostPlatform::tell_at_exit(Note note) { exit_lines_.push_back(std::move(note)); }
 
 bool HostPlatform::start_dir_is_working_dir() {
     if (fs_.start_dir_cut() > 0) return false;  // told at the start
     if (fs_.holds_working_dir()) return true;
-    if (!told_no_start_dir_)
-        tell_at_exit("the working directory " + fs_.working_dir() + " is on no drive of the drive table (" +
-                     drive_table_text(fs_.drives()) + "): name the master and output files with their drive, " +
-                     "such as D:\\M.MST");
+    if (!told_no_start_dir_) {
+        Note note{{"the working directory "}, name_piece(fs_.working_dir()), {" is on no drive of the drive table ("}};
+        for (NotePiece& piece : list_pieces(drive_table_text(fs_.drives()), ';')) note.push_back(std::move(piece));
+        note.push_back({"): name the master and output files with their drive, such as D:\\M.MST"});
+        tell_at_exit(std::move(note));
+    }
     told_no_start_dir_ = true;
     return false;
 }
@@ -387,9 +393,17 @@ bool HostPlatform::names_host_path(const std::string& text) {
     if (lstat(text.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG)) return false;
     char canonical[PATH_MAX];
     std::optional<std::string> dos = fs_.dos_path_of(realpath(text.c_str(), canonical) ? canonical : text);
-    tell_at_exit(text + " is a Linux path, not an option argument: a path is written C:\\..., each drive " +
-                 "letter a directory of the drive table (" + drive_table_text(fs_.drives()) + "); " +
-                 (dos ? "this one is " + *dos : "no drive holds this one"));
+    Note note{name_piece(text), {" is a Linux path, not an option argument: a path is written C:\\..., each drive "
+                                 "letter a directory of the drive table ("}};
+    for (NotePiece& piece : list_pieces(drive_table_text(fs_.drives()), ';')) note.push_back(std::move(piece));
+    note.push_back({"); "});
+    if (dos) {
+        note.push_back({"this one is "});
+        note.push_back(name_piece(*dos));
+    } else {
+        note.push_back({"no drive holds this one"});
+    }
+    tell_at_exit(std::move(note));
     return true;
 }
 
@@ -554,11 +568,11 @@ void HostPlatform::exit_process(int status) {
             ::close(fd);
         }
     }
-    for (const std::string& line : exit_lines_) tell_stderr(line);
+    for (const Note& note : exit_lines_) tell_stderr(note);
     // A working file reserved by this run never outlives it; that the net
     // was needed is a fault worth telling.
     for (const std::string& dos : fs_.remove_leftover_reservations())
-        tell_stderr("working file " + dos + " was left behind; removed at exit");
+        tell_stderr(Note{{"working file "}, name_piece(dos), {" was left behind; removed at exit"}});
     long unchecked = skipped_ + fs_.hidden_names();
     // Two lines, each within the 80 columns of the shell's line.
     if (unchecked > 0 && !quiet_) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/note_lines.h"
 #include "platform/host/host_fs.h"
 #include "platform/host/terminal.h"
 #include "base/virtual_screen.h"
@@ -63,6 +64,7 @@ public:
     UtcTime utc_now() override;
     bool overwrite_forced() override;
     void tell_user(std::string_view line) override;
+    void tell_user_about(std::string_view name, std::string_view rest) override;
     bool hidden_by_case_twin(const std::string& path) override;
     void note_skipped_name() override { ++skipped_; }
     std::optional<std::string> unique_name() override;
@@ -127,10 +129,14 @@ protected:
 
     // A line for standard error once the screen is put back, so that it
     // stands below the status box and not inside it.
-    void tell_at_exit(const std::string& line);
+    void tell_at_exit(const std::string& line) { tell_at_exit(Note{{line}}); }
+    void tell_at_exit(Note note);
 
 private:
-    void tell_stderr(const std::string& line);
+    void tell_stderr(const std::string& line) { tell_stderr(Note{{line}}); }
+    void tell_stderr(const Note& note);
+    // A note on standard error now, or below the screen once it is put back.
+    void tell_note(Note note);
     // One line on standard error for a removal the host refused.
     void tell_refusal(const std::string& path, const Refused& why);
 
@@ -144,7 +150,7 @@ private:
     bool screen_shown_ = true;
     bool quiet_ = false;
     long skipped_ = 0;
-    std::vector<std::string> exit_lines_;
+    std::vector<Note> exit_lines_;
     bool told_no_start_dir_ = false;
     std::string program_name_ = program_invocation_short_name;
 };

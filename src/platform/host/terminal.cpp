@@ -357,10 +357,11 @@ void Terminal::read_key(const VirtualScreen& screen) {
     g_resized = 0;
     sigaction(SIGWINCH, &sa, &old_winch);
     char buf[16];
+    ssize_t n = 0;
     for (;;) {
         // One key: a key that sends a sequence arrives in one read.
         // A break ends the wait too; it is delivered on return.
-        ssize_t n = ::read(fd_, buf, sizeof buf);
+        n = ::read(fd_, buf, sizeof buf);
         if (n >= 0 || errno != EINTR || !g_resized || break_pending() || !foreground(fd_)) break;
         g_resized = 0;
         if (foreign_) continue;  // what the other output left stays as it is
@@ -369,6 +370,15 @@ void Terminal::read_key(const VirtualScreen& screen) {
         update(screen, true);
     }
     sigaction(SIGWINCH, &old_winch, nullptr);
+    // The raw read takes the break key as a byte; where the terminal's own
+    // settings make it a break, it is one, as at every other point of a run.
+    const bool break_key = n == 1 && (before.c_lflag & ISIG) && before.c_cc[VINTR] != _POSIX_VDISABLE &&
+                           static_cast<cc_t>(buf[0]) == before.c_cc[VINTR];
+    put_back_after_key(before, quiet);
+    if (break_key) raise(SIGINT);
+}
+
+void Terminal::put_back_after_key(const termios& before, bool quiet) {
     SignalsHeld held;
     termios after;
     if (!g_modes.owned || tcgetattr(fd_, &after) != 0 || !same_modes(after, g_modes.expected)) {

@@ -42,6 +42,7 @@ public:
     // stays below that output.
     void mark_unknown(bool line_ended = true);
     // Waits for one key, read raw; a change of the window's size repaints.
+    // The terminal's break key (Ctrl-C) is a break, not a key.
     void read_key(const VirtualScreen& screen);
     void bell();
     // Puts the colours and the modes back and ends the mirroring, with the
@@ -52,6 +53,9 @@ private:
     void emit(const std::string& s);
     void take_modes();
     void query_size();
+    // The modes as they were before the key wait, unless another program
+    // changed them meanwhile.
+    void put_back_after_key(const termios& before, bool quiet);
 
     int fd_ = -1;
     bool colour_ = true;

@@ -113,6 +113,11 @@ void LinuxPlatform::tell_user(std::string_view line) {
     Os2Platform::tell_user(line);
 }
 
+void LinuxPlatform::tell_user_about(std::string_view name, std::string_view rest) {
+    if (progress_) progress_->clear();
+    Os2Platform::tell_user_about(name, rest);
+}
+
 void LinuxPlatform::report_failure(std::string_view message) {
     if (progress_) progress_->clear();
     const std::string text = error_text(message, settings_, rs_ ? rs_->walk_dir : std::string());

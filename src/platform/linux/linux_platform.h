@@ -38,6 +38,7 @@ public:
     std::string overwrite_force_text() override { return "--force"; }
     std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) override;
     void tell_user(std::string_view line) override;
+    void tell_user_about(std::string_view name, std::string_view rest) override;
     void report_failure(std::string_view message) override;
     void write_console(std::string_view text) override;
     [[noreturn]] void exit_process(int status) override;
