@@ -287,7 +287,8 @@ TEST(Preview, WhatTheSystemWouldRefuseThisUserIsNotPreviewedAsGoing) {
     const Inventory before = take_inventory(w / "T");
     ExeResult dry = travo({"compare", "T", "-m", "T.mst", "--remove-extras", "--dry-run", "-r", "j/dry.txt"});
     EXPECT_EQ(dry.status, 2) << dry.err;
-    EXPECT_NE(dry.err.find("mine.txt not removed: the system would refuse it: Permission denied"), std::string::npos)
+    EXPECT_NE(unwrapped(dry.err).find("mine.txt not removed: the system would refuse it: Permission denied"),
+              std::string::npos)
         << dry.err;
     ExeResult cap = travo({"compare", "T", "-m", "T.mst", "--remove-extras", "--max-remove", "1", "-r", "j/r.txt"});
     EXPECT_EQ(cap.status, 2) << cap.err;
