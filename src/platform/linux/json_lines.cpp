@@ -8,6 +8,7 @@
 #include "base/utf8_cells.h"
 #include "platform/host/file_access.h"
 #include "platform/host/host_fs.h"
+#include "platform/linux/write_targets.h"
 #include "platform/platform.h"
 
 namespace travo::linux_cli {
@@ -120,7 +121,12 @@ void JsonLines::record(const Record& r) {
 
 void JsonLines::flush() {
     if (before_write_ && !buffer_.empty()) before_write_();
-    if (!failed_ && !buffer_.empty() && !host::write_fully(fd_, buffer_.data(), buffer_.size())) failed_ = true;
+    if (!failed_ && !gone_ && !buffer_.empty() && !host::write_fully(fd_, buffer_.data(), buffer_.size())) {
+        if (linux_cli::reader_gone(errno))
+            gone_ = true;
+        else
+            failed_ = true;
+    }
     buffer_.clear();
 }
 
@@ -135,7 +141,7 @@ bool JsonLines::room_can_be_taken() {
 
 bool JsonLines::reserve(size_t bytes) {
     flush();
-    if (failed_) return false;
+    if (!healthy()) return false;
     if (!room_can_be_taken()) return true;
     if (!host::reserve_room(fd_, bytes)) {
         failed_ = true;

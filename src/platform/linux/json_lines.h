@@ -34,10 +34,12 @@ public:
     // elsewhere (a pipe, a terminal, a file appended to) nothing can be
     // taken ahead, and only a failed write tells.
     bool reserve(size_t bytes) override;
-    bool healthy() const override { return !failed_; }
+    bool healthy() const override { return !failed_ && !gone_; }
     // The summary line, and everything handed to the file; false when any
-    // write failed.
+    // write failed. A reader that went away is no failure: what came after
+    // it was dropped.
     bool finish(int status);
+    bool reader_gone() const { return gone_; }
 
 private:
     void flush();
@@ -48,6 +50,7 @@ private:
     std::function<void()> before_write_;
     std::string buffer_;
     bool failed_ = false;
+    bool gone_ = false;
     long removed_ = 0;
     int room_ = -1;  // whether room can be taken ahead: -1 not asked yet
     bool reserved_ = false;

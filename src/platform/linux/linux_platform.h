@@ -51,10 +51,17 @@ private:
     std::optional<Progress> progress_;
     std::unique_ptr<JsonLines> json_;
     bool json_failure_told_ = false;  // the run ended on it, and said so
+    // The report's target: why it could not be opened, the errno of a write
+    // that failed, and whether its reader went away (not a failure by itself).
+    std::string report_why_;
+    int report_error_ = 0;
+    bool report_reader_gone_ = false;
 };
 
 // A failure message of the core as a Linux user reads it, naming the paths
 // as typed; `dir` is the directory the run was in (C:\ form) when it failed.
-std::string error_text(std::string_view message, const Settings& s, const std::string& dir);
+// why: the system's reason, where one is known.
+std::string error_text(std::string_view message, const Settings& s, const std::string& dir,
+                       std::string_view why = {});
 
 }  // namespace travo::linux_cli

@@ -12,9 +12,11 @@
 #include "console/status_screen.h"
 #include "platform/host/host_fs.h"
 #include "platform/host/long_path.h"
+#include "platform/host/std_streams.h"
 #include "platform/linux/command_line.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/run_plan.h"
+#include "platform/linux/write_targets.h"
 #include "run/entry.h"
 
 namespace {
@@ -33,24 +35,37 @@ using namespace travo::linux_cli;
     std::exit(1);
 }
 
+// Help and version: a reader that has read enough (| head) is no failure.
 void print(const std::string& text) {
-    if (!host::write_fully(1, text.data(), text.size())) error(std::string("standard output: ") + std::strerror(errno));
+    if (!host::write_fully(1, text.data(), text.size()) && !reader_gone(errno))
+        error(std::string("standard output: ") + std::strerror(errno));
 }
 
-// The --json file: created or emptied, never through a link, only a
-// regular file (or what standard output is).
-int open_json(const std::string& target) {
+// The --json file: a regular file created or emptied, never through a
+// link; or a device or a pipe, written as it is; or standard output.
+int open_json(const Plan& plan) {
+    const std::string& target = *plan.json;
     if (target == "-") return 1;
+    const std::string& named = plan.settings.json;  // as typed, quoted
+    std::string why;
+    if (plan.json_stream) {
+        int fd = open_stream_target(target, why);
+        if (fd < 0) error("--json file " + named + " cannot be written: " + why);
+        return fd;
+    }
     struct stat st;
     if (host::stat_path(target, st, false) == 0 && !S_ISREG(st.st_mode))
-        error("--json file '" + target + "' is not a regular file");
+        error("--json file " + named + " cannot be written: " + why_not_writable(target));
     int fd = host::open_path(target, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) error("--json file '" + target + "': " + std::strerror(errno));
+    if (fd < 0) error("--json file " + named + " cannot be written: " + std::strerror(errno));
     return fd;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is opened: a closed 1 or 2 would be taken by the
+    // --json file, which would then receive the report or the messages.
+    if (!host::open_closed_std_streams()) return 1;
     Parsed parsed = parse_command_line(argc, argv);
     if (!parsed.command) usage_error(parsed.error);
     const Command& c = *parsed.command;
@@ -72,7 +87,7 @@ int main(int argc, char** argv) {
     static RunState rs;
     platform.attach(rs);
     if (plan.json) {
-        auto json = std::make_unique<JsonLines>(open_json(*plan.json), rs, [&platform] { platform.clear_progress(); });
+        auto json = std::make_unique<JsonLines>(open_json(plan), rs, [&platform] { platform.clear_progress(); });
         rs.records = json.get();
         platform.set_json(std::move(json));
     }

@@ -13,12 +13,12 @@
 #include "platform/host/dos_names.h"
 #include "platform/host/host_fs.h"
 #include "platform/host/long_path.h"
+#include "platform/linux/quoting.h"
+#include "platform/linux/write_targets.h"
 
 namespace travo::linux_cli {
 
 namespace {
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
 // Of any length: DIR, or the directory of the master file, may lie deeper
 // than a path the system takes in one call.
 std::optional<std::string> canonical(const std::string& path) { return host::canonical_dir(path); }
@@ -285,6 +285,8 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
         // written over unasked: the core asks too, the user is told here.
         s.force = c.force;
         struct stat ms;
+        if (host::stat_path(master_host, ms) == 0 && !S_ISREG(ms.st_mode))
+            return fail("master file " + quoted(master) + " is not a regular file: a master file cannot be a device or a pipe");
         if (!c.keep && !c.force && lstat(master_host.c_str(), &ms) == 0 && S_ISREG(ms.st_mode)) {
             auto head = head_of(master_host);
             if (!head)
@@ -310,18 +312,32 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
     // The report.
     std::string output;
     std::optional<std::string> report_host;
-    if (c.report && *c.report != "-") {
+    const bool report_stdout = c.report && names_stdout(*c.report);
+    if (c.report && !report_stdout) {
         std::string name;
-        auto report_dir = file_place("report", *c.report, name, out.error);
-        if (!report_dir) return fail(out.error);
-        set_drive(plan.drives, kReportDrive, *report_dir);
-        output = std::string(1, kReportDrive) + ":\\" + name;
-        report_host = *report_dir + "/" + name;
         s.report = *c.report;
-        if (*report_host != master_host && !same_inode(*report_host, master_host))
-            if (auto why = not_a_file_to_write("report", *c.report, *report_host, *dir, c.dir, true))
-                return fail(*why);
-    } else if (c.report || (!c.quiet && !c.screen && !(c.json && *c.json == "-"))) {
+        if (is_stream_target(*c.report)) {
+            // A device or a pipe: written as a stream by the front end, on a
+            // drive no directory stands for, so no file of a drive is it.
+            Split place = split_file(*c.report);
+            auto where = canonical(place.dir);
+            if (!where || below_tree(*dir, *where))
+                return fail("report " + quoted(*c.report) + " is a device or a pipe inside the directory compared");
+            s.report_stream = *c.report;
+            output = std::string(1, kReportDrive) + ":\\" + (host::fits_long_name(place.name) ? place.name : "(stream)");
+        } else {
+            auto report_dir = file_place("report", *c.report, name, out.error);
+            if (!report_dir) return fail(out.error);
+            set_drive(plan.drives, kReportDrive, *report_dir);
+            output = std::string(1, kReportDrive) + ":\\" + name;
+            report_host = *report_dir + "/" + name;
+            s.report_host = *report_host;
+            if (*report_host != master_host && !same_inode(*report_host, master_host))
+                if (auto why = not_a_file_to_write("report", *c.report, *report_host, *dir, c.dir, true))
+                    return fail(*why);
+        }
+        s.report_dos = output;
+    } else if (c.report || (!c.quiet && !c.screen && !(c.json && names_stdout(*c.json)))) {
         output = kStdoutReport;
         s.report_to_stdout = true;
         s.report = "standard output";
@@ -329,11 +345,20 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
         // Nobody reads it: a working file, deleted at the end (or paged by the screen).
         output = "/N";
     }
+    if (report_stdout && c.json && names_stdout(*c.json))
+        return fail("the report and --json cannot both go to standard output");
 
     // JSON Lines: written by the front end itself, so never inside the tree,
     // where the compare would list it and a removal could reach it.
-    if (c.json) s.json = *c.json == "-" ? "on standard output" : quoted(*c.json);
-    if (c.json && *c.json != "-") {
+    const bool json_stdout = c.json && names_stdout(*c.json);
+    if (c.json) s.json = json_stdout ? "on standard output" : quoted(*c.json);
+    if (c.json && !json_stdout && is_stream_target(*c.json)) {
+        auto where = canonical(split_file(*c.json).dir);
+        if (!where || below_tree(*dir, *where))
+            return fail("--json file " + quoted(*c.json) + " is a device or a pipe inside the directory compared");
+        plan.json = *c.json;
+        plan.json_stream = true;
+    } else if (c.json && !json_stdout) {
         std::string name;
         auto json_dir = file_place("--json file", *c.json, name, out.error);
         if (!json_dir) return fail(out.error);

@@ -30,6 +30,12 @@ struct Settings {
     bool progress = false;
     bool screen = false;
     bool report_to_stdout = false;
+    // The report's target when it is a device or a pipe (links followed),
+    // opened by the front end; empty otherwise.
+    std::string report_stream;
+    // Where the core's report file lies on the host, and its name there.
+    std::string report_host;
+    std::string report_dos;
     bool dry_run = false;
     // --force: a create's master file may go where a file that is not one
     // stands; a removal goes past the guards on the master file's tree.
@@ -48,6 +54,7 @@ struct Plan {
     std::string start_dir;  // the host directory the run starts in: DIR
     std::vector<std::string> core_args;
     std::optional<std::string> json;  // a host path, or "-"
+    bool json_stream = false;          // json is a device or a pipe
     Settings settings;
 };
 

@@ -1,0 +1,198 @@
+// travo as scripts, pipes and cron jobs run it, through bash itself: a
+// reader that goes away, standard streams closed at start, devices and
+// pipes as targets, names that would split a message line.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/age_master.h"
+#include "support/run_exe.h"
+#include "support/temp_dir.h"
+#include "support/tree_inventory.h"
+
+namespace travo::test {
+namespace {
+
+// A work place: the tree T (a file the master file records, and extras
+// added long after it), a sentinel S beside it, the master file m/T.mst.
+class Scripts : public testing::Test {
+protected:
+    Scripts() {
+        w.write("T/kept.txt", "recorded\n");
+        w.write("S/keep.txt", "sentinel\n");
+        w.mkdir("m");
+        w.mkdir("o");
+    }
+    void create_with_extras(int extras) {
+        ExeResult r = bash("\"$TRAVO\" create T -o m/T.mst");
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_TRUE(age_master(w / "m/T.mst"));
+        for (int i = 0; i < extras; ++i) w.write("T/extra" + std::to_string(i), "");
+    }
+    // The script runs in the work place with $TRAVO set.
+    ExeResult bash(const std::string& script) {
+        return run_exe("/bin/bash", {"-c", script}, {{"TRAVO", TRAVO_LINUX_EXE}}, w.path(), scratch.path());
+    }
+    TempDir w, scratch;
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t eol = text.find('\n', at);
+        if (eol == std::string::npos) eol = text.size();
+        lines.push_back(text.substr(at, eol - at));
+        at = eol + 1;
+    }
+    return lines;
+}
+
+// ---- A reader that goes away ------------------------------------------------
+
+struct ReaderCase {
+    const char* name;
+    int extras;  // 3,000 outgrow a pipe's buffer; 3 fit in it
+    const char* pipeline;
+};
+
+class ReaderGone : public Scripts, public testing::WithParamInterface<ReaderCase> {};
+
+TEST_P(ReaderGone, EndsWithTheComparesStatusAndNothingOnStandardError) {
+    create_with_extras(GetParam().extras);
+    ExeResult r = bash(std::string("\"$TRAVO\" compare T -m m/T.mst ") + GetParam().pipeline +
+                       "; echo \"status ${PIPESTATUS[0]}\"");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("status 2\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipes, ReaderGone,
+    testing::Values(ReaderCase{"head_of_a_long_report", 3000, "| head -1 >/dev/null"},
+                    ReaderCase{"head_of_a_short_report", 3, "| head -1 >/dev/null"},
+                    ReaderCase{"grep_q_of_a_long_report", 3000, "| grep -q Extra"},
+                    ReaderCase{"json_on_stdout_to_head", 3000, "--json - -q | head -1 >/dev/null"},
+                    ReaderCase{"json_on_dev_stdout_to_head", 3000, "--json /dev/stdout -q | head -1 >/dev/null"}),
+    [](const testing::TestParamInfo<ReaderCase>& info) { return info.param.name; });
+
+// A removal whose line can no longer be written never starts: the run says
+// so and fails, and the tree keeps every extra.
+TEST_F(Scripts, RemovalStopsWhenTheReportsReaderIsGone) {
+    create_with_extras(3000);
+    const Inventory tree = take_inventory(w / "T"), sentinel = take_inventory(w / "S");
+    for (const char* pipeline : {"--remove-extras | head -1 >/dev/null",
+                                 "--remove-extras --json - -q | head -1 >/dev/null"}) {
+        ExeResult r = bash(std::string("\"$TRAVO\" compare T -m m/T.mst ") + pipeline +
+                           "; echo \"status ${PIPESTATUS[0]}\"");
+        EXPECT_NE(r.out.find("status 1\n"), std::string::npos) << pipeline << "\n" << r.out;
+        EXPECT_NE(r.err.find("cannot be written: its reader has gone"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("option R stopped before the next removal"), std::string::npos) << r.err;
+        EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+        EXPECT_EQ(take_inventory(w / "T"), tree) << pipeline;
+        EXPECT_EQ(take_inventory(w / "S"), sentinel);
+    }
+}
+
+// ---- Standard streams closed at start -----------------------------------------
+
+TEST_F(Scripts, ClosedStandardStreamsLeaveTheJsonFileItsOwn) {
+    create_with_extras(2);
+    // --dry-run tells a note on standard error; the report goes to standard output.
+    for (const char* closing : {">&-", "2>&-", "<&- >&- 2>&-"}) {
+        ExeResult r = bash(std::string("\"$TRAVO\" compare T -m m/T.mst --remove-extras --dry-run --json o/j.json ") +
+                           closing + "; echo \"status $?\" >&2");
+        EXPECT_NE(r.err.find("status 2\n"), std::string::npos) << closing << "\n" << r.err;
+        const std::vector<std::string> lines = lines_of(w.read("o/j.json"));
+        ASSERT_FALSE(lines.empty()) << closing;
+        for (const std::string& line : lines) EXPECT_EQ(line.rfind("{\"", 0), 0u) << closing << ": " << line;
+        EXPECT_EQ(lines.back().rfind("{\"summary\":", 0), 0u) << closing;
+    }
+}
+
+// ---- Devices and pipes as targets -------------------------------------------
+
+struct TargetCase {
+    const char* name;
+    const char* script;   // after "$TRAVO" compare T -m m/T.mst
+    const char* out;      // in what the script printed; "" for nothing
+};
+
+class Targets : public Scripts, public testing::WithParamInterface<TargetCase> {};
+
+TEST_P(Targets, AreWrittenAsStreams) {
+    create_with_extras(2);
+    ExeResult r = bash(std::string("\"$TRAVO\" compare T -m m/T.mst ") + GetParam().script);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err, "");
+    if (*GetParam().out)
+        EXPECT_NE(r.out.find(GetParam().out), std::string::npos) << r.out;
+    else
+        EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, Targets,
+    testing::Values(
+        TargetCase{"report_to_dev_null", "-r /dev/null", ""},
+        TargetCase{"report_to_dev_stdout_in_a_pipe", "-r /dev/stdout | cat; exit ${PIPESTATUS[0]}", "Extra File :"},
+        TargetCase{"report_to_dev_stdout_in_a_file", "-r /dev/stdout > o/out.txt; s=$?; cat o/out.txt; exit $s",
+                   "Extra File :"},
+        TargetCase{"report_to_a_process", "-r >(cat > o/p.txt); s=$?; wait $!; cat o/p.txt; exit $s", "Extra File :"},
+        TargetCase{"json_to_dev_null", "--json /dev/null", "Extra File :"},
+        TargetCase{"json_to_dev_stdout", "-q --json /dev/stdout", "{\"summary\":"},
+        TargetCase{"json_to_a_process", "-q --json >(cat > o/p.json); s=$?; wait $!; cat o/p.json; exit $s",
+                   "{\"summary\":"}),
+    [](const testing::TestParamInfo<TargetCase>& info) { return info.param.name; });
+
+struct RefusedCase {
+    const char* name;
+    const char* script;
+    const char* err;  // the one line on standard error, without "travo: "
+};
+
+class RefusedTargets : public Scripts, public testing::WithParamInterface<RefusedCase> {};
+
+// Refused before anything is written, with the system's reason, on one line
+// whatever the name holds; nothing of the tree or beside it changes.
+TEST_P(RefusedTargets, SayWhyOnOneLine) {
+    create_with_extras(2);
+    ASSERT_EQ(mkfifo((w / "o/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((w / "T/fifo").c_str(), 0600), 0);
+    w.write("o/ro.txt", "TRAVO V5.20\n");
+    chmod((w / "o/ro.txt").c_str(), 0444);
+    const Inventory before = take_inventory(w.path());
+    ExeResult r = bash(std::string("\"$TRAVO\" ") + GetParam().script);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("travo: ") + GetParam().err + "\n");
+    EXPECT_EQ(take_inventory(w.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, RefusedTargets,
+    testing::Values(
+        RefusedCase{"pipe_nobody_reads", "compare T -m m/T.mst -r o/fifo",
+                    "report 'o/fifo' cannot be written: no process reads the pipe"},
+        RefusedCase{"json_pipe_nobody_reads", "compare T -m m/T.mst --json o/fifo",
+                    "--json file 'o/fifo' cannot be written: no process reads the pipe"},
+        RefusedCase{"pipe_in_the_tree", "compare T -m m/T.mst -r T/fifo",
+                    "report 'T/fifo' is a device or a pipe inside the directory compared"},
+        RefusedCase{"json_pipe_in_the_tree", "compare T -m m/T.mst --json T/fifo",
+                    "--json file 'T/fifo' is a device or a pipe inside the directory compared"},
+        RefusedCase{"pipe_as_master_of_a_create", "create T -o o/fifo",
+                    "master file 'o/fifo' is not a regular file: a master file cannot be a device or a pipe"},
+        RefusedCase{"device_as_master_of_a_create", "create T -o /dev/null",
+                    "master file '/dev/null' is not a regular file: a master file cannot be a device or a pipe"},
+        RefusedCase{"pipe_as_master_of_a_compare", "compare T -m o/fifo", "master file 'o/fifo' is not a regular file"},
+        RefusedCase{"read_only_report", "compare T -m m/T.mst -r o/ro.txt",
+                    "report 'o/ro.txt' cannot be written: the file is read-only"},
+        RefusedCase{"newline_in_a_name", "compare T -m m/T.mst -r $'o/new\\nline/r.txt'",
+                    "report $'o/new\\nline/r.txt': directory $'o/new\\nline' does not exist"},
+        RefusedCase{"quote_in_a_name", "compare T -m m/T.mst --json \"o/it's/j\"",
+                    "--json file $'o/it\\'s/j': directory $'o/it\\'s' does not exist"}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace travo::test
