@@ -60,12 +60,34 @@ TEST(LinuxCommandLine, UsageErrorsSayWhatWasWrong) {
         {{"create", "-i", "a b"}, "pattern 'a b'"},
         {{"create", "a", "-o", "x", "-o", "y"}, "given twice"},
         {{"help", "me"}, "help takes no arguments"},
+        // What removes or writes over is written in full, never as getopt's abbreviation.
+        {{"compare", "T", "--rem"}, "--rem stands for --remove-extras, which removes or writes over: write it in full"},
+        {{"compare", "--remove-extras", "--forc", "T"}, "--forc stands for --force"},
+        {{"create", "--fo"}, "--fo stands for --force"},
+        {{"compare", "--remove-extras=yes"}, "compare has no option --remove-extras=yes"},
     };
     for (const auto& [args, says] : cases) {
         Parsed p = parse(args);
         EXPECT_FALSE(p.command) << args[0];
         EXPECT_NE(p.error.find(says), std::string::npos) << p.error;
     }
+}
+
+TEST(LinuxCommandLine, HelpAndVersionInAnyPlace) {
+    const std::pair<std::vector<std::string>, Verb> cases[] = {
+        {{"-V"}, Verb::Version},          {{"--version", "x"}, Verb::Version}, {{"compare", "T", "-V"}, Verb::Version},
+        {{"create", "--version"}, Verb::Version}, {{"-h", "compare"}, Verb::Help}, {{"compare", "-h"}, Verb::Help},
+        {{"create", "T", "--help"}, Verb::Help},
+    };
+    for (const auto& [args, verb] : cases) {
+        Parsed p = parse(args);
+        ASSERT_TRUE(p.command) << args[0] << ": " << p.error;
+        EXPECT_EQ(p.command->verb, verb) << args[0];
+    }
+    // The long options in full still work.
+    Parsed p = parse({"compare", "--remove-extras", "--force"});
+    ASSERT_TRUE(p.command) << p.error;
+    EXPECT_TRUE(p.command->remove_extras && p.command->force);
 }
 
 TEST(LinuxJson, AnyBytesBecomeAJsonStringThatGivesThemBack) {
