@@ -19,7 +19,7 @@ bool is_recorded_tree(RunState& rs) {
 void refuse(RunState& rs, const char* report_why, const std::string& told) {
     Process& p = rs.platform->process();
     write_report(rs, std::string("\nExtras not removed: ") + report_why + ".\n");
-    p.tell_user("option R removed nothing: " + told + "; to remove the extras all the same, run again with " +
+    p.tell_outcome("option R removed nothing: " + told + "; to remove the extras all the same, run again with " +
                 p.removal_force_text());
 }
 }  // namespace

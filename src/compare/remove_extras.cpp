@@ -110,7 +110,7 @@ Count decide_removals(RunState& rs, FileNode* head, bool* all_go) {
                 // What stays inside keeps the directory: the system would
                 // refuse it.
                 n->fate = Fate::Unable;
-                rs.platform->process().tell_user(path + " not removed: " +
+                rs.platform->process().tell_outcome(path + " not removed: " +
                                                  (inside_go ? "what it holds could not be read" : "it holds entries that stay"));
             } else {
                 n->fate = relative.empty() ? Fate::Unable : fate_of(p.removal_verdict(rs.search_path, relative, true, listed_dir(*n)));

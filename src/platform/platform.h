@@ -250,6 +250,10 @@ public:
     virtual void write_stdout(std::string_view text) = 0;
     // A line for the user where the report is not seen (standard error).
     virtual void tell_user(std::string_view line) = 0;
+    // A line that tells what was asked and not done (option R refused, an
+    // extra not removed) or what could not be checked: a quiet run that
+    // silences notes still tells these where the platform says so.
+    virtual void tell_outcome(std::string_view line) { tell_user(line); }
     // A listed name the master file cannot carry was left out; the user is
     // told how many names a run did not check.
     virtual void note_skipped_name() = 0;

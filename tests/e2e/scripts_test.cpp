@@ -194,5 +194,44 @@ INSTANTIATE_TEST_SUITE_P(
                     "--json file $'o/it\\'s/j': directory $'o/it\\'s' does not exist"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
+// ---- -q silences progress and notes only ------------------------------------
+
+struct QuietCase {
+    const char* name;
+    const char* args;  // after "$TRAVO" compare -q
+    int status;
+    const char* err;   // what standard error says; "" for nothing
+};
+
+class Quiet : public Scripts, public testing::WithParamInterface<QuietCase> {};
+
+TEST_P(Quiet, StillTellsRefusalsAndNamesLeftOut) {
+    create_with_extras(3);
+    w.write("T/a:b", "no master file carries this name\n");
+    // A copy elsewhere with an extra of its own: the guard refuses it.
+    w.write("C/kept.txt", "recorded\n");
+    w.write("C/new.txt", "");
+    const Inventory tree = take_inventory(w / "T");
+    ExeResult r = bash(std::string("\"$TRAVO\" compare -q ") + GetParam().args);
+    EXPECT_EQ(r.status, GetParam().status) << r.err;
+    EXPECT_EQ(r.out, "");
+    if (*GetParam().err)
+        EXPECT_NE(r.err.find(GetParam().err), std::string::npos) << r.err;
+    else
+        EXPECT_EQ(r.err, "");
+    EXPECT_EQ(take_inventory(w / "T"), tree);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, Quiet,
+    testing::Values(
+        QuietCase{"cap", "T -m m/T.mst --remove-extras --max-remove 1", 2,
+                  "travo: option R removed nothing: 3 extras would go, more than --max-remove 1\n"},
+        QuietCase{"name_left_out", "T -m m/T.mst", 2, "travo: 1 name left out, neither recorded nor checked"},
+        QuietCase{"guard", "C -m m/T.mst --remove-extras", 2,
+                  "travo: option R removed nothing: the master file was made from"},
+        QuietCase{"dry_run_note_is_silenced", "C -m m/T.mst --remove-extras --dry-run --force", 2, ""}),
+    [](const testing::TestParamInfo<QuietCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace travo::test

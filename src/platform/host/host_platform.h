@@ -128,6 +128,9 @@ protected:
     // A line for standard error once the screen is put back, so that it
     // stands below the status box and not inside it.
     void tell_at_exit(const std::string& line);
+    // The lines at exit that count the listed names a run left out
+    // (count > 0); none where the run is quiet.
+    virtual std::vector<std::string> unchecked_lines(long count);
 
 private:
     void tell_stderr(const std::string& line);

@@ -105,6 +105,23 @@ void LinuxPlatform::tell_user(std::string_view line) {
     Os2Platform::tell_user(line);
 }
 
+void LinuxPlatform::tell_outcome(std::string_view line) {
+    if (progress_) progress_->clear();
+    if (settings_.screen) {
+        tell_at_exit(std::string(line));
+        return;
+    }
+    const std::string text = "travo: " + std::string(line) + "\n";
+    host::write_fully(2, text.data(), text.size());
+}
+
+std::vector<std::string> LinuxPlatform::unchecked_lines(long count) {
+    // What the OS/2 form cannot list is what a master file cannot carry.
+    return {std::to_string(count) + (count == 1 ? " name" : " names") +
+            " left out, neither recorded nor checked: longer than 255 bytes, holding a control character or one of "
+            "\\ : * ? \" < > |, or equal but for case to a name beside it"};
+}
+
 void LinuxPlatform::report_failure(std::string_view message) {
     if (progress_) progress_->clear();
     std::string why = report_why_;

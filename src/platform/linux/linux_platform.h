@@ -38,12 +38,18 @@ public:
     std::string overwrite_force_text() override { return "--force"; }
     std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) override;
     void tell_user(std::string_view line) override;
+    // Refusals and what was left unchecked: on standard error even with -q,
+    // which silences progress and notes only.
+    void tell_outcome(std::string_view line) override;
     void report_failure(std::string_view message) override;
     void write_console(std::string_view text) override;
     [[noreturn]] void exit_process(int status) override;
 
     // What the core's status 3 (written) and the rest become.
     static int linux_status(bool create, int status);
+
+protected:
+    std::vector<std::string> unchecked_lines(long count) override;
 
 private:
     Settings settings_;
