@@ -41,6 +41,7 @@ void tell_unchecked(RunState& rs) {
 // Whether the user's limit lets the removal of `would` entries go ahead.
 bool within_limit(RunState& rs, std::optional<long> limit, Count would) {
     if (!limit || *limit == 0 || would <= *limit) return true;
+    rs.removal_refused = RemovalRefusal::Cap;
     write_report(rs, format_text("\nExtras not removed: more than %ld extras.\n", *limit));
     rs.platform->process().tell_outcome(format_text("option R removed nothing: %ld extras would go, more than %s", would,
                                                  rs.platform->process().removal_limit_text(*limit).c_str()));
@@ -53,6 +54,7 @@ void finish_compare(RunState& rs) {
         const std::optional<long> limit = rs.platform->process().removal_limit();
         if (!rs.master_whole) {
             // A master file cut short would delete everything recorded after the cut.
+            rs.removal_refused = RemovalRefusal::MasterCut;
             write_report(rs, "\nExtras not removed: master file ended prematurely.\n");
         } else if (removal_allowed(rs)) {
             // What was there, unchanged, when the master file was written

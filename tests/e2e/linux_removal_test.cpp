@@ -109,6 +109,7 @@ struct HoldCase {
     std::vector<std::string> options;
     const char* report_says;
     const char* stderr_says;
+    int status;  // 2: held as asked (a dry run); 4: refused
 };
 
 class ExtrasHeld : public Extras, public testing::WithParamInterface<HoldCase> {};
@@ -119,7 +120,7 @@ TEST_P(ExtrasHeld, DryRunAndMaxRemoveRemoveNothing) {
                                      "--json", "j/out.json"};
     args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
     ExeResult r = travo(args);
-    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.status, GetParam().status) << r.err;
     Inventory after = take_inventory(w.path());
     after.erase("j/r.txt");
     after.erase("j/out.json");
@@ -129,16 +130,16 @@ TEST_P(ExtrasHeld, DryRunAndMaxRemoveRemoveNothing) {
     EXPECT_NE(r.err.find(GetParam().stderr_says), std::string::npos) << r.err;
     int status = 0;
     for (const std::string& rec : json_records(w / "j/out.json", status)) EXPECT_EQ(rec.find("removed"), std::string::npos);
-    EXPECT_EQ(status, 2);
+    EXPECT_EQ(status, GetParam().status);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Holds, ExtrasHeld,
-    testing::Values(HoldCase{"dry_run", {"--dry-run"}, "Would remove file C:\\extra.txt", "--dry-run: nothing removed"},
+    testing::Values(HoldCase{"dry_run", {"--dry-run"}, "Would remove file C:\\extra.txt", "--dry-run: nothing removed", 2},
                     HoldCase{"dry_run_beats_a_cap", {"--max-remove", "100", "--dry-run"},
-                             "Would remove directory C:\\new dir", "--dry-run"},
+                             "Would remove directory C:\\new dir", "--dry-run", 2},
                     HoldCase{"over_the_cap", {"--max-remove", "2"}, "Extras not removed: more than 2 extras.",
-                             "more than --max-remove 2"}),
+                             "more than --max-remove 2", 4}),
     [](const testing::TestParamInfo<HoldCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Extras, ARefusedRemovalIsToldWithItsReasonOnOneLineOfStandardError) {
@@ -216,7 +217,7 @@ TEST(Preview, TheDryRunAndTheCapTellExactlyWhatTheRemovalDoes) {
     EXPECT_EQ(dry.status, 2) << dry.err;
     EXPECT_TRUE(unchanged_but_reports().empty()) << unchanged_but_reports().text();
     ExeResult cap = travo({"compare", "T", "-m", "T.mst", "--remove-extras", "--max-remove", "1", "-r", "j/cap.txt"});
-    EXPECT_EQ(cap.status, 2);
+    EXPECT_EQ(cap.status, 4);
     EXPECT_NE(cap.err.find("2 extras would go, more than --max-remove 1"), std::string::npos) << cap.err;
     EXPECT_TRUE(unchanged_but_reports().empty()) << unchanged_but_reports().text();
 

@@ -225,10 +225,10 @@ TEST_P(Quiet, StillTellsRefusalsAndNamesLeftOut) {
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, Quiet,
     testing::Values(
-        QuietCase{"cap", "T -m m/T.mst --remove-extras --max-remove 1", 2,
+        QuietCase{"cap", "T -m m/T.mst --remove-extras --max-remove 1", 4,
                   "travo: option R removed nothing: 3 extras would go, more than --max-remove 1\n"},
         QuietCase{"name_left_out", "T -m m/T.mst", 2, "travo: 1 name left out, neither recorded nor checked"},
-        QuietCase{"guard", "C -m m/T.mst --remove-extras", 2,
+        QuietCase{"guard", "C -m m/T.mst --remove-extras", 4,
                   "travo: option R removed nothing: the master file was made from"},
         QuietCase{"dry_run_note_is_silenced", "C -m m/T.mst --remove-extras --dry-run --force", 2, ""}),
     [](const testing::TestParamInfo<QuietCase>& info) { return info.param.name; });

@@ -133,7 +133,8 @@ std::string help_text() {
            "  -V, --version             the version, in any place on the line\n"
            "\n"
            "Exit status: 0 master file written or no changes, 1 error, 2 changes found,\n"
-           "4 master file kept by --keep. See travo(1).\n";
+           "4 refused: --keep kept the master file, or --remove-extras removed nothing\n"
+           "(--max-remove, or the master file of another tree). See travo(1).\n";
 }
 
 Parsed parse_command_line(int argc, char** argv) {

@@ -160,6 +160,9 @@ void LinuxPlatform::exit_process(int status) {
     if (settings_.create && status == 4)
         tell_user("master file " + quoted(settings_.master) + " exists: --keep left it as it was");
     status = linux_status(settings_.create, status);
+    // Extras found and none removed as asked: a script tells it from a
+    // plain change, as it tells --keep's refusal from a create.
+    if (!settings_.create && status == 2 && rs_ && rs_->removal_refused != RemovalRefusal::None) status = 4;
     if (json_ && !json_->finish(status)) {
         const char line[] = "travo: the --json file cannot be written\n";
         if (!json_failure_told_) host::write_fully(2, line, sizeof line - 1);
