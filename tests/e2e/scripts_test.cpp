@@ -233,5 +233,55 @@ INSTANTIATE_TEST_SUITE_P(
         QuietCase{"dry_run_note_is_silenced", "C -m m/T.mst --remove-extras --dry-run --force", 2, ""}),
     [](const testing::TestParamInfo<QuietCase>& info) { return info.param.name; });
 
+// ---- The JSON file tells the whole run ---------------------------------------
+
+// What Python's json module makes of the file: the shape checked, then
+// "KIND TYPE HEX" a record, "error" where the run failed, "status N".
+std::string python_reads(const std::string& file, const std::string& scratch) {
+    ExeResult r = run_exe(TRAVO_PYTHON, {std::string(TRAVO_SOURCE_DIR) + "/tests/e2e/check_json_lines.py", file}, {}, "/",
+                          scratch);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    return r.out;
+}
+
+TEST_F(Scripts, TheJsonFileOpensWithTheRunAndEndsWithWhatBecameOfIt) {
+    create_with_extras(3);
+    w.write("T/a:b", "left out\n");
+    ExeResult r = bash("\"$TRAVO\" compare -q T -m m/T.mst --threads 3 --remove-extras --max-remove 1 --json o/j.json");
+    EXPECT_EQ(r.status, 4) << r.err;
+    const std::vector<std::string> lines = lines_of(w.read("o/j.json"));
+    ASSERT_GE(lines.size(), 2u);
+    const std::string& run = lines.front();
+    EXPECT_EQ(run.rfind("{\"run\":{\"program\":\"travo\",\"version\":\"" TRAVO_VERSION "\",\"started\":\"", 0), 0u) << run;
+    // Local time with its offset, to the second.
+    const size_t at = run.find("\"started\":\"") + 11;
+    EXPECT_TRUE(run[at + 19] == '+' || run[at + 19] == '-') << run;
+    EXPECT_EQ(run.substr(at + 22, 2), ":0" ) << run.substr(at, 30);
+    EXPECT_NE(run.find("\"dir\":\"" + (w / "T") + "\",\"master\":\"" + (w / "m/T.mst") + "\""), std::string::npos) << run;
+    EXPECT_NE(run.find("\"check\":[\"size\",\"date\",\"time\",\"mode\"],\"dir_dates\":true,\"dots\":false,"
+                       "\"remove_extras\":true,\"dry_run\":false,\"force\":false,\"max_remove\":1,\"threads\":3}}"),
+              std::string::npos) << run;
+    const std::string& summary = lines.back();
+    EXPECT_NE(summary.find("\"unreadable\":0,\"left_out\":1,\"refused\":\"cap\",\"seconds\":"), std::string::npos)
+        << summary;
+    EXPECT_NE(python_reads(w / "o/j.json", scratch.path()).find("status 4\n"), std::string::npos);
+}
+
+// A run that fails still leaves a file that says so: a stale file from an
+// earlier run is emptied at the start, and the run line is its first line.
+TEST_F(Scripts, AFailedRunLeavesItsRunLineAndItsError) {
+    create_with_extras(1);
+    w.write("o/j.json", "{\"summary\":{\"status\":0}}\n");  // an earlier run's
+    w.write("m/bad.mst", "!SUBTREE!\r\nnot a master file\r\n");
+    ExeResult r = bash("\"$TRAVO\" compare -q T -m m/bad.mst --json o/j.json");
+    EXPECT_EQ(r.status, 1);
+    const std::vector<std::string> lines = lines_of(w.read("o/j.json"));
+    ASSERT_EQ(lines.size(), 3u) << w.read("o/j.json");
+    EXPECT_EQ(lines[0].rfind("{\"run\":", 0), 0u);
+    EXPECT_EQ(lines[1], "{\"error\":{\"message\":\"'m/bad.mst' is not a master file, or it is damaged\",\"status\":1}}");
+    EXPECT_NE(lines[2].find("\"status\":1}}"), std::string::npos);
+    EXPECT_EQ(python_reads(w / "o/j.json", scratch.path()), "error\nstatus 1\n");
+}
+
 }  // namespace
 }  // namespace travo::test

@@ -567,7 +567,7 @@ void HostPlatform::exit_process(int status) {
     // was needed is a fault worth telling.
     for (const std::string& dos : fs_.remove_leftover_reservations())
         tell_stderr("working file " + dos + " was left behind; removed at exit");
-    if (const long unchecked = skipped_ + fs_.hidden_names(); unchecked > 0)
+    if (const long unchecked = unchecked_names(); unchecked > 0)
         for (const std::string& line : unchecked_lines(unchecked)) tell_stderr(line);
     std::fflush(stdout);
     std::exit(status);

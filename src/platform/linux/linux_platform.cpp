@@ -135,6 +135,7 @@ void LinuxPlatform::report_failure(std::string_view message) {
         why = json_ && json_->reader_gone() ? "its reader has gone" : "";
     }
     const std::string text = error_text(message, settings_, rs_ ? rs_->walk_dir : std::string(), why);
+    if (json_) json_->error(text, 1);
     // Where the screen is shown, the line comes below it once it is put back.
     if (settings_.screen) {
         tell_at_exit(text);
@@ -163,7 +164,7 @@ void LinuxPlatform::exit_process(int status) {
     // Extras found and none removed as asked: a script tells it from a
     // plain change, as it tells --keep's refusal from a create.
     if (!settings_.create && status == 2 && rs_ && rs_->removal_refused != RemovalRefusal::None) status = 4;
-    if (json_ && !json_->finish(status)) {
+    if (json_ && !json_->finish(status, unchecked_names())) {
         const char line[] = "travo: the --json file cannot be written\n";
         if (!json_failure_told_) host::write_fully(2, line, sizeof line - 1);
         status = 1;

@@ -12,6 +12,7 @@
 #include "console/status_screen.h"
 #include "platform/host/host_fs.h"
 #include "platform/host/long_path.h"
+#include "platform/host/read_ahead.h"
 #include "platform/host/std_streams.h"
 #include "platform/linux/command_line.h"
 #include "platform/linux/linux_platform.h"
@@ -60,6 +61,19 @@ int open_json(const Plan& plan) {
     if (fd < 0) error("--json file " + named + " cannot be written: " + std::strerror(errno));
     return fd;
 }
+RunLine run_line(const Command& c, const Plan& plan) {
+    RunLine r;
+    r.version = kVersion;
+    r.started = iso_local_time(time(nullptr));
+    r.dir = plan.start_dir;
+    r.master = plan.settings.master_host;
+    r.size = c.size, r.date = c.date, r.time = c.time, r.mode = c.mode;
+    r.dir_dates = !c.no_dir_dates, r.dots = c.dots;
+    r.remove_extras = c.remove_extras, r.dry_run = c.dry_run, r.force = c.force;
+    if (c.remove_extras) r.max_remove = c.max_remove;
+    r.threads = host::read_ahead_threads();
+    return r;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,6 +102,7 @@ int main(int argc, char** argv) {
     platform.attach(rs);
     if (plan.json) {
         auto json = std::make_unique<JsonLines>(open_json(plan), rs, [&platform] { platform.clear_progress(); });
+        json->start(run_line(c, plan));
         rs.records = json.get();
         platform.set_json(std::move(json));
     }

@@ -269,6 +269,7 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
     auto master_dir = file_place("master file", master, master_name, out.error);
     if (!master_dir) return fail(out.error);
     const std::string master_host = *master_dir + "/" + master_name;
+    s.master_host = master_host;
     if (!s.create) {
         int fd = host::open_path(master_host, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) return fail("master file " + quoted(master) + ": " + std::strerror(errno));

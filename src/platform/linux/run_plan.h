@@ -44,6 +44,7 @@ struct Settings {
     // As the user named them, for messages.
     std::string dir;
     std::string master;
+    std::string master_host;  // absolute, as the host spells it
     std::string report;
     std::string json;
     std::string fast_dir;
