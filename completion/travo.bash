@@ -21,7 +21,7 @@ _travo() {
     else
         option=$prev
     fi
-    local common="-q --quiet --progress --no-progress --threads --screen -h --help -V --version"
+    local common="-q --quiet --progress --no-progress --threads --screen --verbose -h --help -V --version"
     local create="-o --output -i --include -e --exclude -x --exclude-dir --top-only --keep --force"
     local compare="-m --master --check --no-dir-dates --dots -r --report --json --remove-extras --dry-run --max-remove --force"
     if [ "$COMP_CWORD" -eq 1 ]; then

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,31 @@ INSTANTIATE_TEST_SUITE_P(
                   "travo: option R removed nothing: the master file was made from"},
         QuietCase{"dry_run_note_is_silenced", "C -m m/T.mst --remove-extras --dry-run --force", 2, ""}),
     [](const testing::TestParamInfo<QuietCase>& info) { return info.param.name; });
+
+// ---- Working files where there is room -------------------------------------
+
+// A master file larger than any working place has room for (8 TB, sparse:
+// the text ends at its Ctrl-Z) is read in place, and --verbose says so. A
+// file-size limit keeps a copy, were one tried, from filling a disk.
+TEST_F(Scripts, AMasterFileNoWorkingPlaceHoldsIsReadInPlace) {
+    create_with_extras(1);
+    const std::string master = w / "m/T.mst";
+    {
+        std::ofstream(master, std::ios::app | std::ios::binary) << '\x1a';
+    }
+    ASSERT_EQ(truncate(master.c_str(), 8LL << 40), 0);
+    ExeResult r = run_exe(TRAVO_LINUX_EXE, {"compare", "T", "-m", "m/T.mst", "--verbose"}, {}, w.path(),
+                          scratch.path(), ExeLimits{64 << 20, 0, false});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.out.find("Extra File :           C:\\extra0"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.rfind("travo: the master file is read in place, with no copy: '", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    // Without --verbose nothing is said.
+    r = run_exe(TRAVO_LINUX_EXE, {"compare", "T", "-m", "m/T.mst", "-q"}, {}, w.path(), scratch.path(),
+                ExeLimits{64 << 20, 0, false});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "");
+}
 
 // ---- The JSON file tells the whole run ---------------------------------------
 

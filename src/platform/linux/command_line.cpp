@@ -15,14 +15,14 @@ namespace {
 // Long options only: the values past the letters' range.
 enum : int {
     kTopOnly = 256, kKeep, kCheck, kNoDirDates, kDots, kJson, kRemoveExtras, kDryRun, kMaxRemove, kForce,
-    kProgress, kNoProgress, kThreads, kScreen, kHelp, kVersion
+    kProgress, kNoProgress, kThreads, kScreen, kHelp, kVersion, kVerbose
 };
 
 const option kCommon[] = {
     {"quiet", no_argument, nullptr, 'q'},       {"progress", no_argument, nullptr, kProgress},
     {"no-progress", no_argument, nullptr, kNoProgress}, {"threads", required_argument, nullptr, kThreads},
     {"screen", no_argument, nullptr, kScreen},  {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
+    {"version", no_argument, nullptr, kVersion},  {"verbose", no_argument, nullptr, kVerbose},
 };
 const option kCreate[] = {
     {"output", required_argument, nullptr, 'o'},      {"include", required_argument, nullptr, 'i'},
@@ -129,6 +129,7 @@ std::string help_text() {
            "                            a progress line on standard error (default: on a terminal)\n"
            "      --threads N           threads that read directories ahead (0 or 1: none)\n"
            "      --screen              the full-screen status box and key waits\n"
+           "      --verbose             say where the working files go, and why there\n"
            "  -h, --help                this help, in any place on the line\n"
            "  -V, --version             the version, in any place on the line\n"
            "\n"
@@ -191,6 +192,7 @@ Parsed parse_command_line(int argc, char** argv) {
         case kProgress: c.progress = true; break;
         case kNoProgress: c.progress = false; break;
         case kScreen: c.screen = true; break;
+        case kVerbose: c.verbose = true; break;
         case kThreads: {
             auto n = count_of(arg, 64);
             if (!n) return fail(std::string("--threads takes a count from 0 to 64, not '") + arg + "'");

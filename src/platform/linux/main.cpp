@@ -94,6 +94,10 @@ int main(int argc, char** argv) {
     Planned planned = plan_run(c, isatty(2) == 1);
     if (!planned.plan) error(planned.error);
     Plan& plan = *planned.plan;
+    if (c.verbose && !plan.settings.fast_dir_note.empty()) {
+        const std::string note = "travo: " + plan.settings.fast_dir_note + "\n";
+        host::write_fully(2, note.data(), note.size());
+    }
     // The read-ahead takes its thread count where the other builds do.
     if (c.threads) setenv("TRAVO_THREADS", std::to_string(*c.threads).c_str(), 1);
     host::HostFs fs(plan.drives, plan.start_dir);
