@@ -235,6 +235,8 @@ public:
     // Milliseconds of a clock that only goes forward, which paces what the
     // screen shows; -1 where there is none: every value is then drawn.
     virtual int64_t monotonic_ms() { return -1; }
+    // The status box's line on how to get help.
+    virtual std::string help_hint() { return "Enter TRAVO ? for help"; }
 };
 
 // The process: its clock, the commands it runs, its standard output and
@@ -276,6 +278,9 @@ public:
     // system's format alone. Where it does, option R also refuses a tree
     // that is not the one recorded.
     virtual bool records_origin() { return false; }
+    // Whether a create records a directory it cannot read, its listing left
+    // out and marked so, where the system's create fails.
+    virtual bool records_unreadable_dirs() { return false; }
     virtual UtcTime utc_now() { return {}; }
     // Whether the user asked that a master file be written over an existing
     // file that is not one, and how they ask it, for the line that tells

@@ -155,7 +155,8 @@ TEST_F(Extras, ARefusedRemovalIsToldWithItsReasonOnOneLineOfStandardError) {
         if (line.find("not removed: ") != std::string::npos) {
             ++lines;
             EXPECT_EQ(line.rfind("travo: ", 0), 0u) << line;
-            EXPECT_NE(line.find("read only.txt not removed: it is read-only"), std::string::npos) << line;
+            // Named as the user names it: below DIR, quoted.
+            EXPECT_EQ(line, "travo: 'T/read only.txt' not removed: it is read-only");
         }
     EXPECT_EQ(lines, 1u) << r.err;
 }
@@ -240,8 +241,8 @@ TEST(Preview, TheDryRunAndTheCapTellExactlyWhatTheRemovalDoes) {
     EXPECT_EQ(sorted, want) << w.read("j/real.txt");
     // The same reasons on standard error, in the preview as in the removal.
     for (const ExeResult* r : {&dry, &real}) {
-        EXPECT_NE(r->err.find("ro.txt not removed: it is read-only"), std::string::npos) << r->err;
-        EXPECT_NE(r->err.find("newdir not removed: it holds entries that stay"), std::string::npos) << r->err;
+        EXPECT_NE(r->err.find("ro.txt' not removed: it is read-only"), std::string::npos) << r->err;
+        EXPECT_NE(r->err.find("newdir' not removed: it holds entries that stay"), std::string::npos) << r->err;
     }
     const InventoryDiff d = unchanged_but_reports();
     EXPECT_EQ(d.removed, (std::vector<std::string>{"T/new.txt", "T/newdir/gone.txt"})) << d.text();

@@ -84,7 +84,7 @@ TEST_P(AnotherTreesMaster, RemovesNothingAndSaysWhyWithStatusFour) {
     EXPECT_EQ(r.status, 4) << r.err;
     expect_only_removed(before, {});
     EXPECT_NE(w.read("rep/r.txt").find(kOtherTree), std::string::npos) << w.read("rep/r.txt");
-    EXPECT_EQ(r.err, "travo: option R removed nothing: the master file was made from " +
+    EXPECT_EQ(r.err, "travo: --remove-extras removed nothing: the master file was made from " +
                          fs::canonical(w / "projA/src").string() +
                          ", not from this tree; to remove the extras all the same, run again with --force\n");
 }
@@ -162,7 +162,7 @@ TEST_F(Guard, AMasterFileWithoutOriginIsRefusedWhereTheTreeHoldsNothingOfIt) {
     EXPECT_EQ(r.status, 4) << r.err;
     expect_only_removed(before, {});
     EXPECT_NE(w.read("rep/r.txt").find(kTooLittle), std::string::npos) << w.read("rep/r.txt");
-    EXPECT_EQ(r.err, "travo: option R removed nothing: only 0 of the 4 entries the master file records are in this "
+    EXPECT_EQ(r.err, "travo: --remove-extras removed nothing: only 0 of the 4 entries the master file records are in this "
                      "tree; to remove the extras all the same, run again with --force\n");
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/age_master.h"
+#include "support/run_as.h"
 #include "support/run_exe.h"
 #include "support/temp_dir.h"
 #include "support/tree_inventory.h"
@@ -52,6 +53,15 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// What Python's json module makes of the file: the shape checked, then
+// "KIND TYPE HEX" a record, "error" where the run failed, "status N".
+std::string python_reads(const std::string& file, const std::string& scratch) {
+    ExeResult r = run_exe(TRAVO_PYTHON, {std::string(TRAVO_SOURCE_DIR) + "/tests/e2e/check_json_lines.py", file}, {}, "/",
+                          scratch);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    return r.out;
+}
+
 // ---- A reader that goes away ------------------------------------------------
 
 struct ReaderCase {
@@ -91,7 +101,7 @@ TEST_F(Scripts, RemovalStopsWhenTheReportsReaderIsGone) {
                            "; echo \"status ${PIPESTATUS[0]}\"");
         EXPECT_NE(r.out.find("status 1\n"), std::string::npos) << pipeline << "\n" << r.out;
         EXPECT_NE(r.err.find("cannot be written: its reader has gone"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("option R stopped before the next removal"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--remove-extras stopped before the next removal"), std::string::npos) << r.err;
         EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
         EXPECT_EQ(take_inventory(w / "T"), tree) << pipeline;
         EXPECT_EQ(take_inventory(w / "S"), sentinel);
@@ -228,10 +238,10 @@ INSTANTIATE_TEST_SUITE_P(
     Outcomes, Quiet,
     testing::Values(
         QuietCase{"cap", "T -m m/T.mst --remove-extras --max-remove 1", 4,
-                  "travo: option R removed nothing: 3 extras would go, more than --max-remove 1\n"},
+                  "travo: --remove-extras removed nothing: 3 extras would go, more than --max-remove 1\n"},
         QuietCase{"name_left_out", "T -m m/T.mst", 2, "travo: 1 name left out, neither recorded nor checked"},
         QuietCase{"guard", "C -m m/T.mst --remove-extras", 4,
-                  "travo: option R removed nothing: the master file was made from"},
+                  "travo: --remove-extras removed nothing: the master file was made from"},
         QuietCase{"dry_run_note_is_silenced", "C -m m/T.mst --remove-extras --dry-run --force", 2, ""}),
     [](const testing::TestParamInfo<QuietCase>& info) { return info.param.name; });
 
@@ -260,16 +270,59 @@ TEST_F(Scripts, AMasterFileNoWorkingPlaceHoldsIsReadInPlace) {
     EXPECT_EQ(r.err, "");
 }
 
-// ---- The JSON file tells the whole run ---------------------------------------
+// ---- A directory that cannot be read at create ---------------------------------
 
-// What Python's json module makes of the file: the shape checked, then
-// "KIND TYPE HEX" a record, "error" where the run failed, "status N".
-std::string python_reads(const std::string& file, const std::string& scratch) {
-    ExeResult r = run_exe(TRAVO_PYTHON, {std::string(TRAVO_SOURCE_DIR) + "/tests/e2e/check_json_lines.py", file}, {}, "/",
-                          scratch);
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    return r.out;
+// Recorded, its contents left out and marked so: the create says so and ends
+// with 2 (written, incomplete); a later compare neither reports nor removes
+// what lies below it, and tells it unreadable in JSON.
+TEST_F(Scripts, ADirectoryUnreadableAtCreateIsRecordedAndLeftAlone) {
+    auto nobody = unprivileged_user(TRAVO_LINUX_EXE);
+    ASSERT_TRUE(nobody || geteuid() != 0);
+    w.write("T/locked/inside.txt", "hidden\n");
+    chmod(w.path().c_str(), 0755);
+    chmod((w / "m").c_str(), 0777);
+    chmod((w / "T/locked").c_str(), 0);
+    ExeRunner as;
+    if (nobody) as.user = std::make_pair(nobody->user.uid, nobody->user.gid);
+    ExeResult r = run_exe(nobody ? nobody->exe : std::string(TRAVO_LINUX_EXE), {"create", "T", "-o", "m/T.mst"}, {},
+                          w.path(), scratch.path(), ExeLimits{}, as);
+    chmod((w / "T/locked").c_str(), 0755);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err, "travo: directory 'T/locked' cannot be read: recorded, what it holds left out\n");
+    const std::string master = w.read("m/T.mst");
+    EXPECT_NE(master.find("\r\n//travo-unread\r\nDIRECTORYEND"), std::string::npos) << master;
+    EXPECT_EQ(master.find("inside.txt"), std::string::npos);
+    // Readable now, and more in it: none of it is an extra, nothing goes.
+    ASSERT_TRUE(age_master(w / "m/T.mst"));
+    w.write("T/locked/new.txt", "new\n");
+    w.write("T/extra.txt", "an extra elsewhere\n");
+    const Inventory before = take_inventory(w / "T"), sentinel = take_inventory(w / "S");
+    r = bash("\"$TRAVO\" compare T -m m/T.mst --remove-extras --json o/j.json -r o/r.txt");
+    EXPECT_EQ(r.status, 2) << r.err;
+    const std::string report = w.read("o/r.txt");
+    EXPECT_EQ(report.find("inside.txt"), std::string::npos) << report;
+    EXPECT_EQ(report.find("new.txt"), std::string::npos) << report;
+    EXPECT_NE(report.find("Removed file C:\\extra.txt"), std::string::npos) << report;
+    Inventory after = take_inventory(w / "T");
+    EXPECT_EQ(after.erase("extra.txt"), 0u);
+    Inventory expected = before;
+    expected.erase("extra.txt");
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(take_inventory(w / "S"), sentinel);
+    const std::string json = python_reads(w / "o/j.json", scratch.path());
+    EXPECT_NE(json.find("unreadable dir 6c6f636b6564\n"), std::string::npos) << json;  // "locked"
+    EXPECT_EQ(json.find("6e65772e747874"), std::string::npos) << json;                 // "new.txt"
 }
+
+// The status box's help line names travo's own way to help.
+TEST_F(Scripts, TheScreenTellsTravosOwnHelp) {
+    ExeResult r = run_exe(TRAVO_LINUX_EXE, {"create", "T", "-o", "m/T.mst", "--screen"}, {}, w.path(), scratch.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.screen.find("Enter travo --help for help"), std::string::npos) << r.screen;
+    EXPECT_EQ(r.screen.find("TRAVO ?"), std::string::npos) << r.screen;
+}
+
+// ---- The JSON file tells the whole run ---------------------------------------
 
 TEST_F(Scripts, TheJsonFileOpensWithTheRunAndEndsWithWhatBecameOfIt) {
     create_with_extras(3);

@@ -10,14 +10,33 @@
 
 namespace travo::linux_cli {
 
+std::string user_path(const Settings& s, std::string_view dos) {
+    if (dos.size() <= 3) return s.dir;
+    const std::string below = relative_path(dos, "C:\\");
+    return s.dir == "." ? below : s.dir + (s.dir.back() == '/' ? "" : "/") + below;
+}
+
+std::string travo_words(std::string_view line, const Settings& s) {
+    std::string out(line);
+    constexpr std::string_view option_r = "option R ";
+    if (out.rfind(option_r, 0) == 0) out.replace(0, option_r.size(), "--remove-extras ");
+    // A line that opens with a path of the tree names it as the user does.
+    if (out.rfind("C:\\", 0) == 0) {
+        for (std::string_view after : {" not removed: ", " cannot be read: ", ": reported missing"}) {
+            const size_t at = out.find(after);
+            if (at == std::string::npos) continue;
+            const bool dir = after == std::string_view(" cannot be read: ");
+            return std::string(dir ? "directory " : "") + quoted(user_path(s, std::string_view(out).substr(0, at))) +
+                   out.substr(at);
+        }
+    }
+    return out;
+}
+
 std::string error_text(std::string_view message, const Settings& s, const std::string& dir, std::string_view why) {
     const std::string master = quoted(s.master);
     const std::string report = s.report_to_stdout ? "on standard output" : quoted(s.report);
-    std::string where = quoted(s.dir);
-    if (dir.size() > 3) {
-        const std::string below = relative_path(dir, "C:\\");
-        where = quoted(s.dir == "." ? below : s.dir + (s.dir.back() == '/' ? "" : "/") + below);
-    }
+    const std::string where = quoted(user_path(s, dir));
     const std::string because = why.empty() ? std::string() : ": " + std::string(why);
     struct Text {
         std::string_view core;
@@ -42,7 +61,7 @@ std::string error_text(std::string_view message, const Settings& s, const std::s
         {"ERROR - Invalid fast drive.", "working files cannot be written in " + quoted(s.fast_dir)},
         {"INTERRUPT - Program aborted.", "interrupted"},
         {kRecordsUnwritable, "--json file " + s.json + " cannot be written" + because +
-                                 ": option R stopped before the next removal"},
+                                 ": --remove-extras stopped before the next removal"},
     };
     size_t end = message.find_last_not_of(' ');
     message = message.substr(0, end == std::string_view::npos ? 0 : end + 1);
@@ -102,16 +121,16 @@ void LinuxPlatform::clear_progress() {
 
 void LinuxPlatform::tell_user(std::string_view line) {
     if (progress_) progress_->clear();
-    Os2Platform::tell_user(line);
+    Os2Platform::tell_user(travo_words(line, settings_));
 }
 
 void LinuxPlatform::tell_outcome(std::string_view line) {
     if (progress_) progress_->clear();
     if (settings_.screen) {
-        tell_at_exit(std::string(line));
+        tell_at_exit(travo_words(line, settings_));
         return;
     }
-    const std::string text = "travo: " + std::string(line) + "\n";
+    const std::string text = "travo: " + travo_words(line, settings_) + "\n";
     host::write_fully(2, text.data(), text.size());
 }
 
@@ -126,7 +145,7 @@ void LinuxPlatform::report_failure(std::string_view message) {
     if (progress_) progress_->clear();
     std::string why = report_why_;
     if (report_reader_gone_)  // told only where a removal was to come
-        why = "its reader has gone; option R stopped before the next removal";
+        why = "its reader has gone; --remove-extras stopped before the next removal";
     else if (report_error_ != 0)
         why = std::strerror(report_error_);
     const bool records = message.rfind(kRecordsUnwritable, 0) == 0;
@@ -160,7 +179,10 @@ void LinuxPlatform::exit_process(int status) {
     progress_.reset();
     if (settings_.create && status == 4)
         tell_user("master file " + quoted(settings_.master) + " exists: --keep left it as it was");
-    status = linux_status(settings_.create, status);
+    // A master file written without what unreadable directories hold is a
+    // snapshot a script must not take for whole.
+    const bool incomplete = settings_.create && status == 3 && rs_ && rs_->unreadable > 0;
+    status = incomplete ? 2 : linux_status(settings_.create, status);
     // Extras found and none removed as asked: a script tells it from a
     // plain change, as it tells --keep's refusal from a create.
     if (!settings_.create && status == 2 && rs_ && rs_->removal_refused != RemovalRefusal::None) status = 4;

@@ -34,6 +34,8 @@ public:
     std::string removal_force_text() override { return "--force"; }
     // travo's masters say where they were made; its compares check it.
     bool records_origin() override { return true; }
+    bool records_unreadable_dirs() override { return true; }
+    std::string help_hint() override { return "Enter travo --help for help"; }
     bool overwrite_forced() override { return settings_.force; }
     std::string overwrite_force_text() override { return "--force"; }
     std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) override;
@@ -63,6 +65,12 @@ private:
     int report_error_ = 0;
     bool report_reader_gone_ = false;
 };
+
+// A path of the tree (C:\ form) as the user named it: below DIR as typed.
+std::string user_path(const Settings& s, std::string_view dos);
+// A line of the core for standard error in travo's own words: its options
+// for the other builds' letters, its paths for their drive paths.
+std::string travo_words(std::string_view line, const Settings& s);
 
 // A failure message of the core as a Linux user reads it, naming the paths
 // as typed; `dir` is the directory the run was in (C:\ form) when it failed.

@@ -90,6 +90,27 @@ TEST(LinuxCommandLine, HelpAndVersionInAnyPlace) {
     EXPECT_TRUE(p.command->remove_extras && p.command->force);
 }
 
+// The core's lines for standard error in travo's own words: its options,
+// and paths as the user named DIR, quoted.
+TEST(LinuxWords, OptionsAndPathsAsTravoNamesThem) {
+    Settings s;
+    s.dir = "T";
+    const std::pair<const char*, const char*> cases[] = {
+        {"option R removed nothing: 3 extras would go, more than --max-remove 1",
+         "--remove-extras removed nothing: 3 extras would go, more than --max-remove 1"},
+        {"C:\\logs\\ not removed: it holds entries that stay", "'T/logs' not removed: it holds entries that stay"},
+        {"C:\\a b\\c.txt: reported missing, hidden by a name equal but for case",
+         "'T/a b/c.txt': reported missing, hidden by a name equal but for case"},
+        {"C:\\sub\\ cannot be read: recorded, what it holds left out",
+         "directory 'T/sub' cannot be read: recorded, what it holds left out"},
+        {"--dry-run: nothing removed; the report lists what would go",
+         "--dry-run: nothing removed; the report lists what would go"},
+    };
+    for (const auto& [core, linux] : cases) EXPECT_EQ(travo_words(core, s), linux);
+    s.dir = ".";
+    EXPECT_EQ(travo_words("C:\\it's\\ not removed: it is read-only", s), "$'it\\'s' not removed: it is read-only");
+}
+
 TEST(LinuxJson, AnyBytesBecomeAJsonStringThatGivesThemBack) {
     EXPECT_EQ(json_text("caf\xc3\xa9 \xe6\x97\xa5"), "caf\xc3\xa9 \xe6\x97\xa5");
     EXPECT_EQ(json_text("\xff" "a\xc3"), "\\udcffa\\udcc3");
