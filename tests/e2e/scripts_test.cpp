@@ -189,6 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "report 'o/fifo' cannot be written: no process reads the pipe"},
         RefusedCase{"json_pipe_nobody_reads", "compare T -m m/T.mst --json o/fifo",
                     "--json file 'o/fifo' cannot be written: no process reads the pipe"},
+        RefusedCase{"terminal_where_there_is_none", "compare T -m m/T.mst -r /dev/tty",
+                    "report '/dev/tty' cannot be written: No such device or address"},
         RefusedCase{"pipe_in_the_tree", "compare T -m m/T.mst -r T/fifo",
                     "report 'T/fifo' is a device or a pipe inside the directory compared"},
         RefusedCase{"json_pipe_in_the_tree", "compare T -m m/T.mst --json T/fifo",

@@ -133,7 +133,8 @@ std::string help_text() {
            "  -h, --help                this help, in any place on the line\n"
            "  -V, --version             the version, in any place on the line\n"
            "\n"
-           "Exit status: 0 master file written or no changes, 1 error, 2 changes found,\n"
+           "Exit status: 0 master file written or no changes; 1 error; 2 changes found,\n"
+           "or a master file written without what an unreadable directory holds;\n"
            "4 refused: --keep kept the master file, or --remove-extras removed nothing\n"
            "(--max-remove, or the master file of another tree). See travo(1).\n";
 }

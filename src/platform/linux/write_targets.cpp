@@ -25,7 +25,10 @@ int open_stream_target(const std::string& path, std::string& why) {
     // Not blocking: a pipe with no reader would hold the run forever.
     int fd = host::open_path(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        why = errno == ENXIO ? "no process reads the pipe" : std::strerror(errno);
+        const int error = errno;
+        struct stat st;
+        const bool pipe = host::stat_path(path, st) == 0 && S_ISFIFO(st.st_mode);
+        why = error == ENXIO && pipe ? "no process reads the pipe" : std::strerror(error);
         return -1;
     }
     struct stat st;
