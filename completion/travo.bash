@@ -1,26 +1,50 @@
-# bash completion for travo: the subcommands, each one's options, and
-# directories and files where an argument is a path.
+# bash completion for travo: the subcommands, each one's options, option
+# values from their sets, and directories and files where an argument is a
+# path, one name a candidate whatever blanks it holds, quoted by bash as its
+# own file completion quotes them.
+_travo_paths() {
+    # -d: directories only; else files and directories. One candidate a line.
+    local IFS=$'\n'
+    COMPREPLY=($(compgen "$1" -- "$2"))
+}
+
 _travo() {
-    local cur prev words cword
+    local cur prev option
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD-1]}
-    local common="-q --quiet --progress --no-progress --threads --screen --help"
+    # bash breaks words at "=": "--check=si" comes as "--check" "=" "si".
+    if [ "$cur" = "=" ]; then
+        option=$prev
+        cur=
+    elif [ "$prev" = "=" ] && [ "$COMP_CWORD" -ge 2 ]; then
+        option=${COMP_WORDS[COMP_CWORD-2]}
+    else
+        option=$prev
+    fi
+    local common="-q --quiet --progress --no-progress --threads --screen --verbose -h --help -V --version"
     local create="-o --output -i --include -e --exclude -x --exclude-dir --top-only --keep --force"
     local compare="-m --master --check --no-dir-dates --dots -r --report --json --remove-extras --dry-run --max-remove --force"
     if [ "$COMP_CWORD" -eq 1 ]; then
-        COMPREPLY=($(compgen -W "create compare help --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "create compare help -h --help -V --version" -- "$cur"))
         return
     fi
-    case $prev in
+    case $option in
     -o | --output | -m | --master | -r | --report | --json)
-        COMPREPLY=($(compgen -f -- "$cur"))
+        _travo_paths -f "$cur"
         return
         ;;
     -i | --include | -e | --exclude | -x | --exclude-dir | --threads | --max-remove)
         return
         ;;
     --check)
-        COMPREPLY=($(compgen -W "size date time mode size,date,time,mode" -- "$cur"))
+        # A comma list: the words not yet given, after those that are.
+        local given=${cur%"${cur##*,}"} last=${cur##*,} word left=
+        for word in size date time mode; do
+            case ",$given" in *",$word,"*) ;; *) left="$left $word" ;; esac
+        done
+        COMPREPLY=($(compgen -P "$given" -W "$left" -- "$last"))
+        # Not names, and the list may go on after a comma.
+        compopt +o filenames -o nospace 2>/dev/null
         return
         ;;
     esac
@@ -32,7 +56,7 @@ _travo() {
         esac
         ;;
     *)
-        COMPREPLY=($(compgen -d -- "$cur"))
+        _travo_paths -d "$cur"
         ;;
     esac
 }

@@ -11,6 +11,10 @@ namespace travo {
 
 // The first token of the line; a comment, as it begins with "//".
 inline constexpr std::string_view kOriginKeyword = "//travo-origin";
+// A comment line alone in a directory's listing: the create could not read
+// the directory, so nothing below it is recorded, and a compare neither
+// reports nor removes what it holds.
+inline constexpr std::string_view kUnreadKeyword = "//travo-unread";
 
 // A host path as one token: every byte that is not printable ASCII, and the
 // blank and the backslash, as a backslash and three octal digits.

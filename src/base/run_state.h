@@ -67,6 +67,9 @@ struct PatternNode {
 
 using Count = long;
 
+// Why option R removed nothing of the extras it found, where it refused.
+enum class RemovalRefusal { None, Cap, OtherTree, TooLittle, MasterCut };
+
 // Where the master file says it was made, from its origin line; present is
 // false for a master file without one (the system's own format).
 struct MasterOrigin {
@@ -137,6 +140,7 @@ struct RunState {
     // The master file's root listing ended with its end marker: a file cut
     // short never drives the removal of extras.
     bool master_whole = false;
+    RemovalRefusal removal_refused = RemovalRefusal::None;
     // The search path the master file was written from, as its root end
     // marker names it; empty when it names none.
     std::string master_root;

@@ -122,7 +122,9 @@ void compare_dir(RunState& rs, const std::string& dir, const std::string& listed
     show_path(rs, SLOT_DIR, dir);
     // What this level and those below it take is given back when it is done.
     const Arena::Mark level_start = rs.arena.mark();
-    FileNode* head = list_level(rs, listed);
+    // A directory the create could not read has nothing recorded: what it
+    // holds now is not checked, neither extra nor removed, as if unread.
+    FileNode* head = listing_left_out(rs) ? unread_level(rs) : list_level(rs, listed);
     if (head->unread) write_unreadable(rs, dir);
     write_level_line(rs, dir);
     Count changes = 0;

@@ -27,7 +27,7 @@ namespace {
 void tell_unchecked(RunState& rs) {
     Process& p = rs.platform->process();
     if (rs.unreadable > 0)
-        p.tell_user(format_text("%ld director%s could not be read: what the master file records there is reported "
+        p.tell_outcome(format_text("%ld director%s could not be read: what the master file records there is reported "
                                 "missing, and nothing there was checked",
                                 rs.unreadable, rs.unreadable == 1 ? "y" : "ies"));
     const int h = common_time_shift(rs.time_shift);
@@ -51,8 +51,9 @@ void tell_kept_as_older(RunState& rs) {
 // Whether the user's limit lets the removal of `would` entries go ahead.
 bool within_limit(RunState& rs, std::optional<long> limit, Count would) {
     if (!limit || *limit == 0 || would <= *limit) return true;
+    rs.removal_refused = RemovalRefusal::Cap;
     write_report(rs, format_text("\nExtras not removed: more than %ld extras.\n", *limit));
-    rs.platform->process().tell_user(format_text("option R removed nothing: %ld extras would go, more than %s", would,
+    rs.platform->process().tell_outcome(format_text("option R removed nothing: %ld extras would go, more than %s", would,
                                                  rs.platform->process().removal_limit_text(*limit).c_str()));
     return false;
 }
@@ -63,6 +64,7 @@ void finish_compare(RunState& rs) {
         const std::optional<long> limit = rs.platform->process().removal_limit();
         if (!rs.master_whole) {
             // A master file cut short would delete everything recorded after the cut.
+            rs.removal_refused = RemovalRefusal::MasterCut;
             write_report(rs, "\nExtras not removed: master file ended prematurely.\n");
         } else if (removal_allowed(rs)) {
             // What was there, unchanged, when the master file was written

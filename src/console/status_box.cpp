@@ -46,7 +46,7 @@ void draw_status_box(RunState& rs) {
     std::string box = border("╔", "╗");
     box += framed(title);
     box += framed(centred("Directory tree snapshot and compare"));
-    box += framed(centred("Enter TRAVO ? for help"));
+    box += framed(centred(console.help_hint()));
     box += framed(blank);
     box += framed(" Options :" + std::string(38, ' '));
     box += framed(" Search path :" + std::string(34, ' '));

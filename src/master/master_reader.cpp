@@ -13,6 +13,7 @@
 
 #include "base/ascii.h"
 #include "base/master_format.h"
+#include "base/origin_line.h"
 #include "base/run_state.h"
 #include "base/shade.h"
 #include "platform/platform.h"
@@ -112,9 +113,10 @@ bool MasterScanner::next(MasterToken& t, size_t most) {
              : equal_fold(t.text, kEndMarker)         ? MasterToken::Marker
                                                       : MasterToken::Word;
     if (t.kind == MasterToken::Comment) {
-        // A comment goes to its line end whatever its length. Its kind is all
-        // anyone asks of it: skipping may read over the bytes it lay in.
-        t.text = "//";
+        // A comment goes to its line end whatever its length. Its kind, and
+        // whether it marks a listing left out, is all anyone asks of it:
+        // skipping may read over the bytes it lay in.
+        t.text = t.text == kUnreadKeyword ? kUnreadKeyword : std::string_view("//");
         t.decimal_ok = t.mode_ok = false;
         s_.skip_line();
         return true;

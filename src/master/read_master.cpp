@@ -180,6 +180,15 @@ void skip_line(RunState& rs) {
     }
 }
 
+bool listing_left_out(RunState& rs) {
+    MasterReader& r = reader(rs);
+    MasterToken t;
+    if (!r.next(t)) return false;
+    if (t.kind == MasterToken::Comment && t.text == kUnreadKeyword) return true;
+    r.put_back(t);
+    return false;
+}
+
 void check_master_end(RunState& rs) {
     // A comment may follow, as an editor or a user leaves one; an entry or
     // an end marker there is the sign of broken nesting.

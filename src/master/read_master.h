@@ -16,6 +16,9 @@ void read_pattern_list(RunState& rs, PatternNode* head, char letter);
 // a structure error.
 void read_master_origin(RunState& rs);
 void skip_line(RunState& rs);
+// At the start of a listing: whether the create marked it left out, its
+// directory unreadable then (the mark is taken); false, nothing taken, else.
+bool listing_left_out(RunState& rs);
 // After the root listing's end marker only blank lines, comment lines or a
 // Ctrl-Z may follow; anything else is a structure error.
 void check_master_end(RunState& rs);

@@ -1,6 +1,7 @@
 #include "console/status_screen.h"
 #include "master/write_master.h"
 #include "base/master_format.h"
+#include "base/origin_line.h"
 #include "base/shade.h"
 #include "base/ascii.h"
 #include "console/fatal.h"
@@ -18,8 +19,18 @@ void write_dir_entries(RunState& rs, const std::string& dir) {
     show_path(rs, SLOT_DIR, dir);
     auto search = rs.platform->files().find_first(dir + "*.*", kListingMask);
     // An unread directory recorded as empty would make its content extra to
-    // the next compare: the create fails, and the old master file stays.
-    if (search->failed()) fatal(rs, "ERROR - Unable to read directory.");
+    // the next compare: the create fails, and the old master file stays;
+    // where the platform records it, its listing is marked left out instead.
+    if (search->failed()) {
+        Process& process = rs.platform->process();
+        if (equal_fold(dir, rs.search_path) || !process.records_unreadable_dirs())
+            fatal(rs, "ERROR - Unable to read directory.");
+        ++rs.unreadable;
+        process.tell_outcome(dir + " cannot be read: recorded, what it holds left out");
+        rs.master_fp->write(std::string(kUnreadKeyword) + "\n" + end_marker_line(dir));
+        check_written(rs);
+        return;
+    }
     std::string line;
     for (FindEntry e; search->next(e);) {
         Listed entry = take_entry(rs, dir, e);

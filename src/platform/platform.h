@@ -240,6 +240,8 @@ public:
     // Milliseconds of a clock that only goes forward, which paces what the
     // screen shows; -1 where there is none: every value is then drawn.
     virtual int64_t monotonic_ms() { return -1; }
+    // The status box's line on how to get help.
+    virtual std::string help_hint() { return "Enter TRAVO ? for help"; }
 };
 
 // The process: its clock, the commands it runs, its standard output and
@@ -260,6 +262,12 @@ public:
     virtual void tell_user_about(std::string_view name, std::string_view rest) {
         tell_user(std::string(name).append(rest));
     }
+    // A line that tells what was asked and not done (option R refused, an
+    // extra not removed) or what could not be checked: a quiet run that
+    // silences notes still tells these where the platform says so.
+    virtual void tell_outcome(std::string_view line) { tell_user(line); }
+    // tell_outcome about a name or path, kept whole where the line is wrapped.
+    virtual void tell_outcome_about(std::string_view name, std::string_view rest) { tell_user_about(name, rest); }
     // A listed name the master file cannot carry was left out; the user is
     // told how many names a run did not check.
     virtual void note_skipped_name() = 0;
@@ -282,6 +290,9 @@ public:
     // system's format alone. Where it does, option R also refuses a tree
     // that is not the one recorded.
     virtual bool records_origin() { return false; }
+    // Whether a create records a directory it cannot read, its listing left
+    // out and marked so, where the system's create fails.
+    virtual bool records_unreadable_dirs() { return false; }
     virtual UtcTime utc_now() { return {}; }
     // Whether the user asked that a master file be written over an existing
     // file that is not one, and how they ask it, for the line that tells

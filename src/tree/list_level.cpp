@@ -17,6 +17,12 @@ FileNode* new_node(RunState& rs) {
 }
 }  // namespace
 
+FileNode* unread_level(RunState& rs) {
+    FileNode* head = new_node(rs);
+    head->unread = true;
+    return head;
+}
+
 FileNode* list_level(RunState& rs, const std::string& dir) {
     FileNode* head = new_node(rs);
     auto search = rs.platform->files().find_first(dir + "*.*", kListingMask);

@@ -13,5 +13,7 @@ namespace travo {
 // read. What lies below is not listed: a subdirectory the walks go down
 // into has `nests` set. The nodes live in the run's arena.
 FileNode* list_level(RunState& rs, const std::string& dir);
+// A head node alone, told unread: a directory whose listing is not read.
+FileNode* unread_level(RunState& rs);
 
 }  // namespace travo

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Reads a travo --json file with Python's json module, line by line, and
 checks its shape: every line one object, keys in the fixed order, known kinds,
-a last line with the summary. Prints each record as KIND TYPE PATH-AS-HEX, the
-path's bytes as os.fsencode gives them back, then the summary's status.
+a first line that tells the run, an error line where the run failed, a last
+line with the summary. Prints each record as KIND TYPE PATH-AS-HEX, the path's
+bytes as os.fsencode gives them back, then "error" where there is one, then
+the summary's status.
 Exits 1 with the reason on the first line that does not hold.
 
 Usage: check_json_lines.py FILE
@@ -13,7 +15,16 @@ import sys
 
 KINDS = {"mismatched", "missing", "extra", "removed", "kept", "unable", "would_remove", "unreadable"}
 ORDER = ["kind", "type", "path", "master", "actual", "reason"]
-SUMMARY = ["items", "matches", "mismatched", "missing", "extra", "removed", "unreadable", "status"]
+SUMMARY = ["items", "matches", "mismatched", "missing", "extra", "removed", "unreadable", "left_out", "refused",
+           "zone_hint_hours", "seconds", "status"]
+SUMMARY_OPTIONAL = {"refused", "zone_hint_hours"}
+RUN = ["program", "version", "started", "dir", "master", "check", "dir_dates", "dots", "remove_extras", "dry_run",
+       "force", "max_remove", "threads"]
+RUN_OPTIONAL = {"max_remove"}
+
+
+def in_order(keys, order, optional):
+    return keys == [k for k in order if k in keys] and all(k in keys for k in order if k not in optional)
 
 
 def fail(number, line, why):
@@ -38,9 +49,21 @@ def main():
     if lines[-1] != b"":
         fail(len(lines), lines[-1], "no line feed at the end")
     lines = lines[:-1]
-    if not lines:
-        fail(0, b"", "no lines")
-    for number, raw in enumerate(lines[:-1], 1):
+    if len(lines) < 2:
+        fail(0, b"", "no run line and summary")
+    run = json.loads(lines[0].decode("utf-8"))
+    if list(run) != ["run"] or not in_order(list(run["run"]), RUN, RUN_OPTIONAL):
+        fail(1, lines[0], "not the run line")
+    if not run["run"]["dir"].startswith("/") or not run["run"]["master"].startswith("/"):
+        fail(1, lines[0], "paths not absolute")
+    body = lines[1:-1]
+    error = None
+    if body and body[-1].startswith(b'{"error":'):
+        error = json.loads(body[-1].decode("utf-8"))
+        if list(error) != ["error"] or list(error["error"]) != ["message", "status"]:
+            fail(len(lines) - 1, body[-1], "not the error line")
+        body = body[:-1]
+    for number, raw in enumerate(body, 2):
         obj = json.loads(raw.decode("utf-8"), object_pairs_hook=lambda pairs: dict(pairs))
         keys = list(obj)
         if keys != [k for k in ORDER if k in obj] or keys[:3] != ORDER[:3]:
@@ -54,8 +77,12 @@ def main():
                 check_facts(number, raw, obj[side], obj["type"] == "dir")
         print(obj["kind"], obj["type"], os.fsencode(obj["path"]).hex())
     last = json.loads(lines[-1].decode("utf-8"))
-    if list(last) != ["summary"] or list(last["summary"]) != SUMMARY:
+    if list(last) != ["summary"] or not in_order(list(last["summary"]), SUMMARY, SUMMARY_OPTIONAL):
         fail(len(lines), lines[-1], "not the summary")
+    if error is not None:
+        if error["error"]["status"] != last["summary"]["status"]:
+            fail(len(lines), lines[-1], "error and summary disagree on the status")
+        print("error")
     print("status", last["summary"]["status"])
 
 

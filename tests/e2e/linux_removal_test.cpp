@@ -113,6 +113,7 @@ struct HoldCase {
     std::vector<std::string> options;
     const char* report_says;
     const char* stderr_says;
+    int status;  // 2: held as asked (a dry run); 4: refused
 };
 
 class ExtrasHeld : public Extras, public testing::WithParamInterface<HoldCase> {};
@@ -123,7 +124,7 @@ TEST_P(ExtrasHeld, DryRunAndMaxRemoveRemoveNothing) {
                                      "--json", "j/out.json"};
     args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
     ExeResult r = travo(args);
-    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.status, GetParam().status) << r.err;
     Inventory after = take_inventory(w.path());
     after.erase("j/r.txt");
     after.erase("j/out.json");
@@ -133,16 +134,16 @@ TEST_P(ExtrasHeld, DryRunAndMaxRemoveRemoveNothing) {
     EXPECT_NE(r.err.find(GetParam().stderr_says), std::string::npos) << r.err;
     int status = 0;
     for (const std::string& rec : json_records(w / "j/out.json", status)) EXPECT_EQ(rec.find("removed"), std::string::npos);
-    EXPECT_EQ(status, 2);
+    EXPECT_EQ(status, GetParam().status);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Holds, ExtrasHeld,
-    testing::Values(HoldCase{"dry_run", {"--dry-run"}, "Would remove file C:\\extra.txt", "--dry-run: nothing removed"},
+    testing::Values(HoldCase{"dry_run", {"--dry-run"}, "Would remove file C:\\extra.txt", "--dry-run: nothing removed", 2},
                     HoldCase{"dry_run_beats_a_cap", {"--max-remove", "100", "--dry-run"},
-                             "Would remove directory C:\\new dir", "--dry-run"},
+                             "Would remove directory C:\\new dir", "--dry-run", 2},
                     HoldCase{"over_the_cap", {"--max-remove", "2"}, "Extras not removed: more than 2 extras.",
-                             "more than --max-remove 2"}),
+                             "more than --max-remove 2", 4}),
     [](const testing::TestParamInfo<HoldCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Extras, ARefusedRemovalIsToldWithItsReasonOnOneLineOfStandardError) {
@@ -158,7 +159,8 @@ TEST_F(Extras, ARefusedRemovalIsToldWithItsReasonOnOneLineOfStandardError) {
         if (line.find("not removed: ") != std::string::npos) {
             ++lines;
             EXPECT_EQ(line.rfind("travo: ", 0), 0u) << line;
-            EXPECT_NE(line.find("read only.txt not removed: it is read-only"), std::string::npos) << line;
+            // Named as the user names it: below DIR, quoted.
+            EXPECT_EQ(line, "travo: 'T/read only.txt' not removed: it is read-only");
         }
     EXPECT_EQ(lines, 1u) << r.err;
 }
@@ -220,7 +222,7 @@ TEST(Preview, TheDryRunAndTheCapTellExactlyWhatTheRemovalDoes) {
     EXPECT_EQ(dry.status, 2) << dry.err;
     EXPECT_TRUE(unchanged_but_reports().empty()) << unchanged_but_reports().text();
     ExeResult cap = travo({"compare", "T", "-m", "T.mst", "--remove-extras", "--max-remove", "1", "-r", "j/cap.txt"});
-    EXPECT_EQ(cap.status, 2);
+    EXPECT_EQ(cap.status, 4);
     EXPECT_NE(cap.err.find("2 extras would go, more than --max-remove 1"), std::string::npos) << cap.err;
     EXPECT_TRUE(unchanged_but_reports().empty()) << unchanged_but_reports().text();
 
@@ -243,8 +245,8 @@ TEST(Preview, TheDryRunAndTheCapTellExactlyWhatTheRemovalDoes) {
     EXPECT_EQ(sorted, want) << w.read("j/real.txt");
     // The same reasons on standard error, in the preview as in the removal.
     for (const ExeResult* r : {&dry, &real}) {
-        EXPECT_NE(r->err.find("ro.txt not removed: it is read-only"), std::string::npos) << r->err;
-        EXPECT_NE(r->err.find("newdir not removed: it holds entries that stay"), std::string::npos) << r->err;
+        EXPECT_NE(r->err.find("ro.txt' not removed: it is read-only"), std::string::npos) << r->err;
+        EXPECT_NE(r->err.find("newdir' not removed: it holds entries that stay"), std::string::npos) << r->err;
     }
     const InventoryDiff d = unchanged_but_reports();
     EXPECT_EQ(d.removed, (std::vector<std::string>{"T/new.txt", "T/newdir/gone.txt"})) << d.text();
@@ -287,7 +289,7 @@ TEST(Preview, WhatTheSystemWouldRefuseThisUserIsNotPreviewedAsGoing) {
     const Inventory before = take_inventory(w / "T");
     ExeResult dry = travo({"compare", "T", "-m", "T.mst", "--remove-extras", "--dry-run", "-r", "j/dry.txt"});
     EXPECT_EQ(dry.status, 2) << dry.err;
-    EXPECT_NE(unwrapped(dry.err).find("mine.txt not removed: the system would refuse it: Permission denied"),
+    EXPECT_NE(unwrapped(dry.err).find("mine.txt' not removed: the system would refuse it: Permission denied"),
               std::string::npos)
         << dry.err;
     ExeResult cap = travo({"compare", "T", "-m", "T.mst", "--remove-extras", "--max-remove", "1", "-r", "j/r.txt"});
@@ -476,7 +478,9 @@ TEST_P(KeepRuleCount, ExtrasKeptAsOlderThanTheMasterFileAreCountedOnStandardErro
     EXPECT_TRUE(diff_inventories(before, now).empty()) << diff_inventories(before, now).text();
     const std::string program =
         GetParam().linux_cli ? "travo" : std::filesystem::path(GetParam().exe).filename().string();
-    EXPECT_NE(r.err.find(program + ": option R kept 2 extras older than the master file, so not new\n"),
+    // In travo's words where travo tells it.
+    const std::string option = GetParam().linux_cli ? "--remove-extras" : "option R";
+    EXPECT_NE(r.err.find(program + ": " + option + " kept 2 extras older than the master file, so not new\n"),
               std::string::npos)
         << r.err;
     EXPECT_TRUE(lines_within(r.err)) << r.err;

@@ -1,7 +1,7 @@
 // Option R on the wrong tree: a master file made from another tree (travo
 // knows by its origin line) or one of which the tree holds too little (all
 // three builds) removes nothing, tells why on standard error and ends with
-// status 2; --force, or TRAVO_FORCE=1 in the faithful builds, goes on.
+// status 2 (travo: 4, refused); --force, or TRAVO_FORCE=1 in the faithful builds, goes on.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -72,7 +72,7 @@ struct MasterCase {
 
 class AnotherTreesMaster : public Guard, public testing::WithParamInterface<MasterCase> {};
 
-TEST_P(AnotherTreesMaster, RemovesNothingAndSaysWhyWithStatusTwo) {
+TEST_P(AnotherTreesMaster, RemovesNothingAndSaysWhyWithStatusFour) {
     const MasterCase& c = GetParam();
     std::vector<std::string> create = {"create", "projA/src"};
     create.insert(create.end(), c.create.begin(), c.create.end());
@@ -82,11 +82,10 @@ TEST_P(AnotherTreesMaster, RemovesNothingAndSaysWhyWithStatusTwo) {
     std::vector<std::string> compare = {"compare", "projB/src", "--remove-extras", "-r", "rep/r.txt"};
     compare.insert(compare.end(), c.compare.begin(), c.compare.end());
     ExeResult r = travo(compare);
-    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.status, 4) << r.err;
     expect_only_removed(before, {});
     EXPECT_NE(w.read("rep/r.txt").find(kOtherTree), std::string::npos) << w.read("rep/r.txt");
-    EXPECT_TRUE(lines_within(r.err)) << r.err;
-    EXPECT_EQ(unwrapped(r.err), "travo: option R removed nothing: the master file was made from " +
+    EXPECT_EQ(r.err, "travo: --remove-extras removed nothing: the master file was made from " +
                          fs::canonical(w / "projA/src").string() +
                          ", not from this tree; to remove the extras all the same, run again with --force\n");
 }
@@ -105,7 +104,7 @@ TEST_F(Guard, ACopyElsewhereIsRefusedUntilForced) {
     w.write("copy/src/new.o", "new\n");
     const Inventory before = snap();
     ExeResult r = travo({"compare", "copy/src", "-m", "a.mst", "--remove-extras", "-r", "rep/r.txt"});
-    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.status, 4) << r.err;
     expect_only_removed(before, {});
     EXPECT_NE(w.read("rep/r.txt").find(kOtherTree), std::string::npos) << w.read("rep/r.txt");
     EXPECT_EQ(lines_of(unwrapped(r.err)), 1u) << r.err;
@@ -161,11 +160,11 @@ TEST_F(Guard, AMasterFileWithoutOriginIsRefusedWhereTheTreeHoldsNothingOfIt) {
     age(w / "a.mst");
     const Inventory before = snap();
     ExeResult r = travo({"compare", "projB/src", "-m", "a.mst", "--remove-extras", "-r", "rep/r.txt"});
-    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.status, 4) << r.err;
     expect_only_removed(before, {});
     EXPECT_NE(w.read("rep/r.txt").find(kTooLittle), std::string::npos) << w.read("rep/r.txt");
-    EXPECT_EQ(r.err, "travo: option R removed nothing: only 0 of the 4 entries the master file records\n"
-                     "  are in this tree; to remove the extras all the same, run again with --force\n");
+    EXPECT_EQ(r.err, "travo: --remove-extras removed nothing: only 0 of the 4 entries the master file records are in this "
+                     "tree; to remove the extras all the same, run again with --force\n");
 }
 
 // Each a damaged form of the origin line: the master file is refused as

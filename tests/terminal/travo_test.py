@@ -10,6 +10,7 @@ import importlib.util
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -117,7 +118,47 @@ def screen_option(r):
         pane.close()
 
 
-SCENARIOS = {f.__name__: f for f in (progress_line, progress_only_on_a_terminal, screen_option)}
+def completion(r):
+    """bash completion: a name with a blank is one candidate, quoted as bash's
+    own file completion quotes it; --check= offers its words, never names."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "completion", "travo.bash")
+    where = r.path("names")
+    for d in ("My Documents", "My Music", "other", "sizable"):
+        os.makedirs(os.path.join(where, d))
+    pane = Pane(where, {}, cols=100, rows=20)
+    try:
+        pane.type("exec bash --norc --noprofile")
+        pane.type("PS1='$ '; complete -r; source '%s'; clear" % script)
+        pane.wait_for(lambda: pane.text()[0].startswith("$ ") and "source" not in pane.text()[0], "a clean prompt")
+
+        def completed(typed, keys, then=""):
+            subprocess.run(["tmux", "-L", pane.socket, "send-keys", "-l", typed], check=True)
+            for key in keys:
+                subprocess.run(["tmux", "-L", pane.socket, "send-keys", key], check=True)
+                if then:
+                    subprocess.run(["tmux", "-L", pane.socket, "send-keys", "-l", then], check=True)
+                    then = ""
+            marker = "#done"
+            subprocess.run(["tmux", "-L", pane.socket, "send-keys", "-l", marker], check=True)
+            pane.wait_for(lambda: any(marker in row for row in pane.text()), "the completed line")
+            line = next(row for row in pane.text() if marker in row).rstrip()
+            subprocess.run(["tmux", "-L", pane.socket, "send-keys", "C-u"], check=True)
+            pane.wait_for(lambda: not any(marker in row for row in pane.text()), "the line cleared")
+            return line[:line.index(marker)]
+
+        got = completed("travo compare My", ["Tab", "Tab"], "D")
+        check(got == "$ travo compare My\\ Documents/", "a name with a blank, whole and quoted: %r" % got, pane)
+        got = completed("travo compare -m My\\ M", ["Tab"])
+        check(got == "$ travo compare -m My\\ Music/", "a path argument, quoted: %r" % got, pane)
+        got = completed("travo compare --check=si", ["Tab"])
+        check(got == "$ travo compare --check=size", "--check= offers its words, not directories: %r" % got, pane)
+        got = completed("travo compare --check=size,m", ["Tab"])
+        check(got == "$ travo compare --check=size,mode", "the next word of the list: %r" % got, pane)
+    finally:
+        pane.close()
+
+
+SCENARIOS = {f.__name__: f for f in (progress_line, progress_only_on_a_terminal, screen_option, completion)}
 
 if __name__ == "__main__":
     if sys.argv[1:] == ["--list"]:

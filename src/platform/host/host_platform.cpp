@@ -309,7 +309,7 @@ Removal HostPlatform::removal_verdict(const std::string& root, const std::string
 
 void HostPlatform::tell_refusal(const std::string& path, const Refused& why) {
     // The report says only that it could not; the user is told why here.
-    if (why.why != Refusal::None) tell_user_about(path, " not removed: " + refusal_text(why));
+    if (why.why != Refusal::None) tell_outcome_about(path, " not removed: " + refusal_text(why));
 }
 
 bool HostPlatform::keep_entries_older_than(const std::string& path, std::optional<UtcTime> made) {
@@ -362,6 +362,14 @@ void HostPlatform::tell_note(Note note) {
         tell_at_exit(std::move(note));
     else
         tell_stderr(note);
+}
+
+std::vector<std::string> HostPlatform::unchecked_lines(long count) {
+    if (quiet_) return {};
+    // Two lines, each within the 80 columns of the shell's line.
+    return {count == 1 ? "1 name not checked:" : std::to_string(count) + " names not checked:",
+            count == 1 ? "this build cannot hold it or the master file cannot carry it"
+                       : "this build cannot hold them or the master file cannot carry them"};
 }
 
 bool HostPlatform::hidden_by_case_twin(const std::string& path) {
@@ -573,13 +581,8 @@ void HostPlatform::exit_process(int status) {
     // was needed is a fault worth telling.
     for (const std::string& dos : fs_.remove_leftover_reservations())
         tell_stderr(Note{{"working file "}, name_piece(dos), {" was left behind; removed at exit"}});
-    long unchecked = skipped_ + fs_.hidden_names();
-    // Two lines, each within the 80 columns of the shell's line.
-    if (unchecked > 0 && !quiet_) {
-        tell_stderr(unchecked == 1 ? "1 name not checked:" : std::to_string(unchecked) + " names not checked:");
-        tell_stderr(unchecked == 1 ? "this build cannot hold it or the master file cannot carry it"
-                                   : "this build cannot hold them or the master file cannot carry them");
-    }
+    if (const long unchecked = unchecked_names(); unchecked > 0)
+        for (const std::string& line : unchecked_lines(unchecked)) tell_stderr(line);
     std::fflush(stdout);
     std::exit(status);
 }

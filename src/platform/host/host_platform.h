@@ -131,6 +131,11 @@ protected:
     // stands below the status box and not inside it.
     void tell_at_exit(const std::string& line) { tell_at_exit(Note{{line}}); }
     void tell_at_exit(Note note);
+    // The lines at exit that count the listed names a run left out
+    // (count > 0); none where the run is quiet.
+    virtual std::vector<std::string> unchecked_lines(long count);
+    // How many listed names the run has left out so far.
+    long unchecked_names() { return skipped_ + fs_.hidden_names(); }
 
 private:
     void tell_stderr(const std::string& line) { tell_stderr(Note{{line}}); }

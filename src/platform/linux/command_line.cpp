@@ -7,19 +7,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/quoting.h"
+
 namespace travo::linux_cli {
 
 namespace {
 // Long options only: the values past the letters' range.
 enum : int {
     kTopOnly = 256, kKeep, kCheck, kNoDirDates, kDots, kJson, kRemoveExtras, kDryRun, kMaxRemove, kForce,
-    kProgress, kNoProgress, kThreads, kScreen, kHelp
+    kProgress, kNoProgress, kThreads, kScreen, kHelp, kVersion, kVerbose
 };
 
 const option kCommon[] = {
     {"quiet", no_argument, nullptr, 'q'},       {"progress", no_argument, nullptr, kProgress},
     {"no-progress", no_argument, nullptr, kNoProgress}, {"threads", required_argument, nullptr, kThreads},
     {"screen", no_argument, nullptr, kScreen},  {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},  {"verbose", no_argument, nullptr, kVerbose},
 };
 const option kCreate[] = {
     {"output", required_argument, nullptr, 'o'},      {"include", required_argument, nullptr, 'i'},
@@ -69,6 +72,17 @@ bool read_checks(const std::string& text, Command& c) {
     }
 }
 
+// Whether the long option getopt has just taken was written in full:
+// getopt takes any unambiguous abbreviation, and "--rem" must not remove.
+bool written_in_full(char** argv, const char* name) {
+    const char* typed = optind >= 1 ? argv[optind - 1] : nullptr;
+    return typed && typed[0] == '-' && typed[1] == '-' && std::strcmp(typed + 2, name) == 0;
+}
+
+std::string abbreviated(char** argv, const char* name) {
+    return std::string(argv[optind - 1]) + " stands for " + name + ", which removes or writes over: write it in full";
+}
+
 // The option getopt just refused, as the user typed it.
 std::string refused_option(char** argv, int argc) {
     if (optopt > 0 && optopt < 256) return std::string("-") + static_cast<char>(optopt);
@@ -79,7 +93,7 @@ std::string refused_option(char** argv, int argc) {
 std::string usage_text() {
     return "usage: travo create [OPTIONS] [DIR] [-o MASTER]\n"
            "       travo compare [OPTIONS] [DIR] [-m MASTER]\n"
-           "       travo help | --help | --version\n";
+           "       travo help | -h, --help | -V, --version\n";
 }
 
 std::string help_text() {
@@ -115,9 +129,14 @@ std::string help_text() {
            "                            a progress line on standard error (default: on a terminal)\n"
            "      --threads N           threads that read directories ahead (0 or 1: none)\n"
            "      --screen              the full-screen status box and key waits\n"
+           "      --verbose             say where the working files go, and why there\n"
+           "  -h, --help                this help, in any place on the line\n"
+           "  -V, --version             the version, in any place on the line\n"
            "\n"
-           "Exit status: 0 master file written or no changes, 1 error, 2 changes found,\n"
-           "4 master file kept by --keep. See travo(1).\n";
+           "Exit status: 0 master file written or no changes; 1 error; 2 changes found,\n"
+           "or a master file written without what an unreadable directory holds;\n"
+           "4 refused: --keep kept the master file, or --remove-extras removed nothing\n"
+           "(--max-remove, or the master file of another tree). See travo(1).\n";
 }
 
 Parsed parse_command_line(int argc, char** argv) {
@@ -130,15 +149,15 @@ Parsed parse_command_line(int argc, char** argv) {
     if (argc < 2) return fail("no subcommand given");
     Command c;
     const std::string first = argv[1];
-    if (first == "--help" || first == "-h" || first == "help") {
+    if (first == "help") {
         if (argc > 2) return fail("help takes no arguments");
         c.verb = Verb::Help;
         p.command = c;
         return p;
     }
-    if (first == "--version") {
-        if (argc > 2) return fail("--version takes no arguments");
-        c.verb = Verb::Version;
+    // Before a subcommand, or none, as after one: what follows is not read.
+    if (first == "--help" || first == "-h" || first == "--version" || first == "-V") {
+        c.verb = first == "--help" || first == "-h" ? Verb::Help : Verb::Version;
         p.command = c;
         return p;
     }
@@ -149,17 +168,17 @@ Parsed parse_command_line(int argc, char** argv) {
     else if (!first.empty() && first[0] == '-')
         return fail("an option before the subcommand: " + first + " (the subcommand comes first)");
     else
-        return fail("unknown subcommand '" + first + "'");
+        return fail("unknown subcommand " + quoted(first));
 
     const std::vector<option> longs = options_of(c.verb);
-    const char* shorts = c.verb == Verb::Create ? ":qo:i:e:x:h" : ":qm:r:h";
+    const char* shorts = c.verb == Verb::Create ? ":qo:i:e:x:hV" : ":qm:r:hV";
     std::vector<std::string> positional;
     // getopt_long permutes: options may follow DIR, and "--" ends them.
     int sub_argc = argc - 1;
     char** sub_argv = argv + 1;
     optind = 0;  // a fresh scan: getopt keeps state between calls
     opterr = 0;
-    bool help = false;
+    bool help = false, version = false;
     for (;;) {
         int index = -1;
         int opt = getopt_long(sub_argc, sub_argv, shorts, longs.data(), &index);
@@ -169,9 +188,12 @@ Parsed parse_command_line(int argc, char** argv) {
         case 'q': c.quiet = true; break;
         case 'h':
         case kHelp: help = true; break;
+        case 'V':
+        case kVersion: version = true; break;
         case kProgress: c.progress = true; break;
         case kNoProgress: c.progress = false; break;
         case kScreen: c.screen = true; break;
+        case kVerbose: c.verbose = true; break;
         case kThreads: {
             auto n = count_of(arg, 64);
             if (!n) return fail(std::string("--threads takes a count from 0 to 64, not '") + arg + "'");
@@ -188,7 +210,10 @@ Parsed parse_command_line(int argc, char** argv) {
         case 'x': c.exclude_dir.push_back(arg); break;
         case kTopOnly: c.top_only = true; break;
         case kKeep: c.keep = true; break;
-        case kForce: c.force = true; break;
+        case kForce:
+            if (!written_in_full(sub_argv, "force")) return fail(abbreviated(sub_argv, "--force"));
+            c.force = true;
+            break;
         case kCheck:
             if (!read_checks(arg, c))
                 return fail(std::string("--check takes a list of size, date, time and mode, each at most once, "
@@ -204,7 +229,10 @@ Parsed parse_command_line(int argc, char** argv) {
             if (c.json) return fail("--json is given twice");
             c.json = arg;
             break;
-        case kRemoveExtras: c.remove_extras = true; break;
+        case kRemoveExtras:
+            if (!written_in_full(sub_argv, "remove-extras")) return fail(abbreviated(sub_argv, "--remove-extras"));
+            c.remove_extras = true;
+            break;
         case kDryRun: c.dry_run = true; break;
         case kMaxRemove: {
             auto n = count_of(arg, LONG_MAX);
@@ -219,8 +247,8 @@ Parsed parse_command_line(int argc, char** argv) {
         }
     }
     for (int i = optind; i < sub_argc; ++i) positional.push_back(sub_argv[i]);
-    if (help) {
-        c.verb = Verb::Help;
+    if (help || version) {
+        c.verb = help ? Verb::Help : Verb::Version;
         p.command = c;
         return p;
     }

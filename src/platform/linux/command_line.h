@@ -35,6 +35,7 @@ struct Command {
     std::optional<bool> progress;  // unset: on when standard error is a terminal
     std::optional<int> threads;
     bool screen = false;
+    bool verbose = false;  // where the working files go, on standard error
 };
 
 struct Parsed {

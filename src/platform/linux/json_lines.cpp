@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include "base/text_format.h"
+#include "base/time_shift.h"
 #include "base/utf8_cells.h"
 #include "platform/host/file_access.h"
 #include "platform/host/host_fs.h"
+#include "platform/linux/write_targets.h"
 #include "platform/platform.h"
 
 namespace travo::linux_cli {
@@ -110,6 +112,59 @@ std::string json_record(const Record& r, std::string_view search_path) {
     return s + "}";
 }
 
+std::string iso_local_time(time_t when) {
+    std::tm t{};
+    localtime_r(&when, &t);
+    const long off = t.tm_gmtoff;
+    const long a = off < 0 ? -off : off;
+    return format_text("%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                       t.tm_hour, t.tm_min, t.tm_sec, off < 0 ? '-' : '+', a / 3600, a / 60 % 60);
+}
+
+std::string json_run_line(const RunLine& r) {
+    auto flag = [](bool b) { return b ? "true" : "false"; };
+    std::string check;
+    for (auto [on, word] : {std::pair{r.size, "size"}, {r.date, "date"}, {r.time, "time"}, {r.mode, "mode"}})
+        if (on) check += std::string(check.empty() ? "" : ",") + "\"" + word + "\"";
+    std::string s = "{\"run\":{\"program\":\"travo\",\"version\":\"" + json_text(r.version) + "\",\"started\":\"" +
+                    r.started + "\",\"dir\":\"" + json_text(r.dir) + "\",\"master\":\"" + json_text(r.master) +
+                    "\",\"check\":[" + check + "],\"dir_dates\":" + flag(r.dir_dates) + ",\"dots\":" + flag(r.dots) +
+                    ",\"remove_extras\":" + flag(r.remove_extras) + ",\"dry_run\":" + flag(r.dry_run) +
+                    ",\"force\":" + flag(r.force);
+    if (r.max_remove) s += ",\"max_remove\":" + std::to_string(*r.max_remove);
+    return s + ",\"threads\":" + std::to_string(r.threads) + "}}";
+}
+
+namespace {
+long long monotonic_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+const char* refusal_name(RemovalRefusal why) {
+    switch (why) {
+    case RemovalRefusal::None: return nullptr;
+    case RemovalRefusal::Cap: return "cap";
+    case RemovalRefusal::OtherTree: return "another_tree";
+    case RemovalRefusal::TooLittle: return "too_little_of_the_tree";
+    case RemovalRefusal::MasterCut: return "master_file_cut_short";
+    }
+    return nullptr;
+}
+}  // namespace
+
+void JsonLines::start(const RunLine& run) {
+    started_ns_ = monotonic_ns();
+    buffer_ += json_run_line(run);
+    buffer_ += '\n';
+    flush();
+}
+
+void JsonLines::error(std::string_view message, int status) {
+    buffer_ += "{\"error\":{\"message\":\"" + json_text(message) + "\",\"status\":" + std::to_string(status) + "}}\n";
+}
+
 void JsonLines::record(const Record& r) {
     if (r.kind == RecordKind::Removed) ++removed_;
     buffer_ += json_record(r, rs_.search_path);
@@ -120,7 +175,12 @@ void JsonLines::record(const Record& r) {
 
 void JsonLines::flush() {
     if (before_write_ && !buffer_.empty()) before_write_();
-    if (!failed_ && !buffer_.empty() && !host::write_fully(fd_, buffer_.data(), buffer_.size())) failed_ = true;
+    if (!failed_ && !gone_ && !buffer_.empty() && !host::write_fully(fd_, buffer_.data(), buffer_.size())) {
+        if (linux_cli::reader_gone(errno))
+            gone_ = true;
+        else
+            failed_ = true;
+    }
     buffer_.clear();
 }
 
@@ -135,7 +195,7 @@ bool JsonLines::room_can_be_taken() {
 
 bool JsonLines::reserve(size_t bytes) {
     flush();
-    if (failed_) return false;
+    if (!healthy()) return false;
     if (!room_can_be_taken()) return true;
     if (!host::reserve_room_unseen(fd_, bytes)) {
         failed_ = true;
@@ -145,11 +205,17 @@ bool JsonLines::reserve(size_t bytes) {
     return true;
 }
 
-bool JsonLines::finish(int status) {
+bool JsonLines::finish(int status, long left_out) {
     buffer_ += format_text("{\"summary\":{\"items\":%ld,\"matches\":%ld,\"mismatched\":%ld,\"missing\":%ld,"
-                           "\"extra\":%ld,\"removed\":%ld,\"unreadable\":%ld,\"status\":%d}}\n",
+                           "\"extra\":%ld,\"removed\":%ld,\"unreadable\":%ld,\"left_out\":%ld",
                            rs_.items, rs_.matches, rs_.miscompares, rs_.missing, rs_.extras, removed_, rs_.unreadable,
-                           status);
+                           left_out);
+    if (const char* why = refusal_name(rs_.removal_refused)) buffer_ += std::string(",\"refused\":\"") + why + "\"";
+    // As the note on standard error says it: the master file's zone is
+    // this many hours from this one.
+    if (const int h = common_time_shift(rs_.time_shift); h != 0) buffer_ += format_text(",\"zone_hint_hours\":%d", -h);
+    const long long ms = started_ns_ ? (monotonic_ns() - started_ns_) / 1000000 : 0;
+    buffer_ += format_text(",\"seconds\":%lld.%03lld,\"status\":%d}}\n", ms / 1000, ms % 1000, status);
     flush();
     if (reserved_) host::release_room(fd_);
     return !failed_;

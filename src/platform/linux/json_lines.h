@@ -2,7 +2,9 @@
 // order, and a last line with the counts and the exit status.
 #pragma once
 
+#include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,24 @@ std::string relative_path(std::string_view path, std::string_view search_path);
 // One record as its line, without the line feed.
 std::string json_record(const Record& r, std::string_view search_path);
 
+// What the first line tells of a run, so that a reader knows which run
+// wrote the file and how.
+struct RunLine {
+    std::string version;
+    std::string started;  // ISO 8601 local time with its UTC offset
+    std::string dir;      // absolute, as the host spells it
+    std::string master;
+    bool size = true, date = true, time = true, mode = true;
+    bool dir_dates = true, dots = false;
+    bool remove_extras = false, dry_run = false, force = false;
+    std::optional<long> max_remove;
+    int threads = 0;
+};
+std::string json_run_line(const RunLine& run);
+// A time of the host's clock as ISO 8601 local time with its offset:
+// 2027-01-03T21:50:04+01:00.
+std::string iso_local_time(time_t when);
+
 class JsonLines : public RecordSink {
 public:
     // fd: an open file or standard output, written in blocks.
@@ -35,10 +55,17 @@ public:
     // the end; elsewhere (a pipe, a terminal, a file appended to) nothing can
     // be taken ahead, and only a failed write tells.
     bool reserve(size_t bytes) override;
-    bool healthy() const override { return !failed_; }
+    // The run line, written at once: the file holds it from the start.
+    void start(const RunLine& run);
+    // The failure the run ends with, in the words of its message.
+    void error(std::string_view message, int status);
+    bool healthy() const override { return !failed_ && !gone_; }
     // The summary line, and everything handed to the file; false when any
-    // write failed.
-    bool finish(int status);
+    // write failed. A reader that went away is no failure: what came after
+    // it was dropped.
+    // left_out: the listed names no master file can carry.
+    bool finish(int status, long left_out);
+    bool reader_gone() const { return gone_; }
 
 private:
     void flush();
@@ -49,9 +76,11 @@ private:
     std::function<void()> before_write_;
     std::string buffer_;
     bool failed_ = false;
+    bool gone_ = false;
     long removed_ = 0;
     int room_ = -1;  // whether room can be taken ahead: -1 not asked yet
     bool reserved_ = false;
+    long long started_ns_ = 0;
 };
 
 }  // namespace travo::linux_cli

@@ -34,11 +34,17 @@ public:
     std::string removal_force_text() override { return "--force"; }
     // travo's masters say where they were made; its compares check it.
     bool records_origin() override { return true; }
+    bool records_unreadable_dirs() override { return true; }
+    std::string help_hint() override { return "Enter travo --help for help"; }
     bool overwrite_forced() override { return settings_.force; }
     std::string overwrite_force_text() override { return "--force"; }
     std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) override;
     void tell_user(std::string_view line) override;
     void tell_user_about(std::string_view name, std::string_view rest) override;
+    // Refusals and what was left unchecked: on standard error even with -q,
+    // which silences progress and notes only.
+    void tell_outcome(std::string_view line) override;
+    void tell_outcome_about(std::string_view name, std::string_view rest) override;
     void report_failure(std::string_view message) override;
     void write_console(std::string_view text) override;
     [[noreturn]] void exit_process(int status) override;
@@ -46,16 +52,32 @@ public:
     // What the core's status 3 (written) and the rest become.
     static int linux_status(bool create, int status);
 
+protected:
+    std::vector<std::string> unchecked_lines(long count) override;
+
 private:
     Settings settings_;
     const RunState* rs_ = nullptr;
     std::optional<Progress> progress_;
     std::unique_ptr<JsonLines> json_;
     bool json_failure_told_ = false;  // the run ended on it, and said so
+    // The report's target: why it could not be opened, the errno of a write
+    // that failed, and whether its reader went away (not a failure by itself).
+    std::string report_why_;
+    int report_error_ = 0;
+    bool report_reader_gone_ = false;
 };
+
+// A path of the tree (C:\ form) as the user named it: below DIR as typed.
+std::string user_path(const Settings& s, std::string_view dos);
+// A line of the core for standard error in travo's own words: its options
+// for the other builds' letters, its paths for their drive paths.
+std::string travo_words(std::string_view line, const Settings& s);
 
 // A failure message of the core as a Linux user reads it, naming the paths
 // as typed; `dir` is the directory the run was in (C:\ form) when it failed.
-std::string error_text(std::string_view message, const Settings& s, const std::string& dir);
+// why: the system's reason, where one is known.
+std::string error_text(std::string_view message, const Settings& s, const std::string& dir,
+                       std::string_view why = {});
 
 }  // namespace travo::linux_cli

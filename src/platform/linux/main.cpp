@@ -12,9 +12,12 @@
 #include "console/status_screen.h"
 #include "platform/host/host_fs.h"
 #include "platform/host/long_path.h"
+#include "platform/host/read_ahead.h"
+#include "platform/host/std_streams.h"
 #include "platform/linux/command_line.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/run_plan.h"
+#include "platform/linux/write_targets.h"
 #include "run/entry.h"
 
 namespace {
@@ -33,24 +36,50 @@ using namespace travo::linux_cli;
     std::exit(1);
 }
 
+// Help and version: a reader that has read enough (| head) is no failure.
 void print(const std::string& text) {
-    if (!host::write_fully(1, text.data(), text.size())) error(std::string("standard output: ") + std::strerror(errno));
+    if (!host::write_fully(1, text.data(), text.size()) && !reader_gone(errno))
+        error(std::string("standard output: ") + std::strerror(errno));
 }
 
-// The --json file: created or emptied, never through a link, only a
-// regular file (or what standard output is).
-int open_json(const std::string& target) {
+// The --json file: a regular file created or emptied, never through a
+// link; or a device or a pipe, written as it is; or standard output.
+int open_json(const Plan& plan) {
+    const std::string& target = *plan.json;
     if (target == "-") return 1;
+    const std::string& named = plan.settings.json;  // as typed, quoted
+    std::string why;
+    if (plan.json_stream) {
+        int fd = open_stream_target(target, why);
+        if (fd < 0) error("--json file " + named + " cannot be written: " + why);
+        return fd;
+    }
     struct stat st;
     if (host::stat_path(target, st, false) == 0 && !S_ISREG(st.st_mode))
-        error("--json file '" + target + "' is not a regular file");
+        error("--json file " + named + " cannot be written: " + why_not_writable(target));
     int fd = host::open_path(target, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) error("--json file '" + target + "': " + std::strerror(errno));
+    if (fd < 0) error("--json file " + named + " cannot be written: " + std::strerror(errno));
     return fd;
+}
+RunLine run_line(const Command& c, const Plan& plan) {
+    RunLine r;
+    r.version = kVersion;
+    r.started = iso_local_time(time(nullptr));
+    r.dir = plan.start_dir;
+    r.master = plan.settings.master_host;
+    r.size = c.size, r.date = c.date, r.time = c.time, r.mode = c.mode;
+    r.dir_dates = !c.no_dir_dates, r.dots = c.dots;
+    r.remove_extras = c.remove_extras, r.dry_run = c.dry_run, r.force = c.force;
+    if (c.remove_extras) r.max_remove = c.max_remove;
+    r.threads = host::read_ahead_threads();
+    return r;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is opened: a closed 1 or 2 would be taken by the
+    // --json file, which would then receive the report or the messages.
+    if (!host::open_closed_std_streams()) return 1;
     Parsed parsed = parse_command_line(argc, argv);
     if (!parsed.command) usage_error(parsed.error);
     const Command& c = *parsed.command;
@@ -65,6 +94,10 @@ int main(int argc, char** argv) {
     Planned planned = plan_run(c, isatty(2) == 1);
     if (!planned.plan) error(planned.error);
     Plan& plan = *planned.plan;
+    if (c.verbose && !plan.settings.fast_dir_note.empty()) {
+        const std::string note = "travo: " + plan.settings.fast_dir_note + "\n";
+        host::write_fully(2, note.data(), note.size());
+    }
     // The read-ahead takes its thread count where the other builds do.
     if (c.threads) setenv("TRAVO_THREADS", std::to_string(*c.threads).c_str(), 1);
     host::HostFs fs(plan.drives, plan.start_dir);
@@ -72,7 +105,8 @@ int main(int argc, char** argv) {
     static RunState rs;
     platform.attach(rs);
     if (plan.json) {
-        auto json = std::make_unique<JsonLines>(open_json(*plan.json), rs, [&platform] { platform.clear_progress(); });
+        auto json = std::make_unique<JsonLines>(open_json(plan), rs, [&platform] { platform.clear_progress(); });
+        json->start(run_line(c, plan));
         rs.records = json.get();
         platform.set_json(std::move(json));
     }

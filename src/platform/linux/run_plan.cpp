@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,12 +14,12 @@
 #include "platform/host/dos_names.h"
 #include "platform/host/host_fs.h"
 #include "platform/host/long_path.h"
+#include "platform/linux/quoting.h"
+#include "platform/linux/write_targets.h"
 
 namespace travo::linux_cli {
 
 namespace {
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
 // Of any length: DIR, or the directory of the master file, may lie deeper
 // than a path the system takes in one call.
 std::optional<std::string> canonical(const std::string& path) { return host::canonical_dir(path); }
@@ -170,13 +171,14 @@ std::optional<std::string> not_a_file_to_write(const std::string& what, const st
 }
 
 // The first of the host's RAM file system, the user's runtime directory and
-// the temporary directory that holds a private place for the working files.
-std::optional<std::string> fast_dir(std::string& error) {
+// the temporary directory that holds a private place for the working files
+// with room for the copy of the master file.
+std::optional<std::string> fast_dir(std::string& error, uint64_t needed, std::string& passed, bool& no_room) {
     std::vector<std::string> candidates;
     const char* places[] = {"/dev/shm", std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), "/tmp"};
     for (const char* dir : places)
         if (dir && dir[0] == '/') candidates.push_back(dir);
-    return private_fast_dir(candidates, error);
+    return private_fast_dir(candidates, error, needed, free_bytes, &passed, &no_room);
 }
 
 bool inside(const std::string& dir, const std::string& path) {
@@ -216,13 +218,36 @@ std::string tree_name(const std::string& typed, const std::string& canonical) {
     return canonical == "/" ? std::string() : last;
 }
 
-std::optional<std::string> private_fast_dir(const std::vector<std::string>& candidates, std::string& error) {
-    std::vector<std::string> reasons;
+std::optional<uint64_t> free_bytes(const std::string& dir) {
+    struct statvfs vs;
+    if (statvfs(dir.c_str(), &vs) != 0) return std::nullopt;
+    return static_cast<uint64_t>(vs.f_bavail) * vs.f_frsize;
+}
+
+std::optional<std::string> private_fast_dir(const std::vector<std::string>& candidates, std::string& error,
+                                            uint64_t needed, const RoomProbe& room, std::string* passed,
+                                            bool* no_room) {
+    std::vector<std::string> reasons, short_of_room;
     for (const std::string& candidate : candidates) {
         std::string why;
-        if (auto place = private_place(candidate, why)) return place;
-        reasons.push_back(why);
+        auto place = private_place(candidate, why);
+        if (!place) {
+            reasons.push_back(why);
+            continue;
+        }
+        // A copy that would not fit fails half-way: the next place takes it.
+        const std::optional<uint64_t> free = needed > 0 ? room(*place) : std::nullopt;
+        if (free && *free < needed) {
+            short_of_room.push_back(quoted(*place) + " has " + std::to_string(*free >> 20) + " MB free, the copy takes " +
+                                    std::to_string((needed + (1 << 20) - 1) >> 20) + " MB");
+            continue;
+        }
+        if (passed) *passed = joined(short_of_room);
+        return place;
     }
+    if (passed) *passed = joined(short_of_room);
+    if (no_room) *no_room = !short_of_room.empty();
+    reasons.insert(reasons.end(), short_of_room.begin(), short_of_room.end());
     error = "no private place for the working files: " + (reasons.empty() ? "no candidate" : joined(reasons));
     return std::nullopt;
 }
@@ -269,11 +294,14 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
     auto master_dir = file_place("master file", master, master_name, out.error);
     if (!master_dir) return fail(out.error);
     const std::string master_host = *master_dir + "/" + master_name;
+    s.master_host = master_host;
+    uint64_t master_size = 0;
     if (!s.create) {
         int fd = host::open_path(master_host, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) return fail("master file " + quoted(master) + ": " + std::strerror(errno));
         struct stat ms;
         bool regular = fstat(fd, &ms) == 0 && S_ISREG(ms.st_mode);
+        if (regular) master_size = static_cast<uint64_t>(ms.st_size);
         close(fd);
         if (!regular) return fail("master file " + quoted(master) + " is not a regular file");
     }
@@ -285,6 +313,8 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
         // written over unasked: the core asks too, the user is told here.
         s.force = c.force;
         struct stat ms;
+        if (host::stat_path(master_host, ms) == 0 && !S_ISREG(ms.st_mode))
+            return fail("master file " + quoted(master) + " is not a regular file: a master file cannot be a device or a pipe");
         if (!c.keep && !c.force && lstat(master_host.c_str(), &ms) == 0 && S_ISREG(ms.st_mode)) {
             auto head = head_of(master_host);
             if (!head)
@@ -310,18 +340,32 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
     // The report.
     std::string output;
     std::optional<std::string> report_host;
-    if (c.report && *c.report != "-") {
+    const bool report_stdout = c.report && names_stdout(*c.report);
+    if (c.report && !report_stdout) {
         std::string name;
-        auto report_dir = file_place("report", *c.report, name, out.error);
-        if (!report_dir) return fail(out.error);
-        set_drive(plan.drives, kReportDrive, *report_dir);
-        output = std::string(1, kReportDrive) + ":\\" + name;
-        report_host = *report_dir + "/" + name;
         s.report = *c.report;
-        if (*report_host != master_host && !same_inode(*report_host, master_host))
-            if (auto why = not_a_file_to_write("report", *c.report, *report_host, *dir, c.dir, true))
-                return fail(*why);
-    } else if (c.report || (!c.quiet && !c.screen && !(c.json && *c.json == "-"))) {
+        if (is_stream_target(*c.report)) {
+            // A device or a pipe: written as a stream by the front end, on a
+            // drive no directory stands for, so no file of a drive is it.
+            Split place = split_file(*c.report);
+            auto where = canonical(place.dir);
+            if (!where || below_tree(*dir, *where))
+                return fail("report " + quoted(*c.report) + " is a device or a pipe inside the directory compared");
+            s.report_stream = *c.report;
+            output = std::string(1, kReportDrive) + ":\\" + (host::fits_long_name(place.name) ? place.name : "(stream)");
+        } else {
+            auto report_dir = file_place("report", *c.report, name, out.error);
+            if (!report_dir) return fail(out.error);
+            set_drive(plan.drives, kReportDrive, *report_dir);
+            output = std::string(1, kReportDrive) + ":\\" + name;
+            report_host = *report_dir + "/" + name;
+            s.report_host = *report_host;
+            if (*report_host != master_host && !same_inode(*report_host, master_host))
+                if (auto why = not_a_file_to_write("report", *c.report, *report_host, *dir, c.dir, true))
+                    return fail(*why);
+        }
+        s.report_dos = output;
+    } else if (c.report || (!c.quiet && !c.screen && !(c.json && names_stdout(*c.json)))) {
         output = kStdoutReport;
         s.report_to_stdout = true;
         s.report = "standard output";
@@ -329,11 +373,20 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
         // Nobody reads it: a working file, deleted at the end (or paged by the screen).
         output = "/N";
     }
+    if (report_stdout && c.json && names_stdout(*c.json))
+        return fail("the report and --json cannot both go to standard output");
 
     // JSON Lines: written by the front end itself, so never inside the tree,
     // where the compare would list it and a removal could reach it.
-    if (c.json) s.json = *c.json == "-" ? "on standard output" : quoted(*c.json);
-    if (c.json && *c.json != "-") {
+    const bool json_stdout = c.json && names_stdout(*c.json);
+    if (c.json) s.json = json_stdout ? "on standard output" : quoted(*c.json);
+    if (c.json && !json_stdout && is_stream_target(*c.json)) {
+        auto where = canonical(split_file(*c.json).dir);
+        if (!where || below_tree(*dir, *where))
+            return fail("--json file " + quoted(*c.json) + " is a device or a pipe inside the directory compared");
+        plan.json = *c.json;
+        plan.json_stream = true;
+    } else if (c.json && !json_stdout) {
         std::string name;
         auto json_dir = file_place("--json file", *c.json, name, out.error);
         if (!json_dir) return fail(out.error);
@@ -350,10 +403,23 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
         plan.json = "-";
     }
 
-    auto fast = fast_dir(out.error);
-    if (!fast) return fail(out.error);
-    s.fast_dir = *fast;
-    set_drive(plan.drives, kFastDrive, s.fast_dir, std::string(host::kRamDiskLabel));
+    // Room for the copy, and a little for the report's working file.
+    std::string passed;
+    bool no_room = false;
+    auto fast = fast_dir(out.error, master_size + (1 << 20), passed, no_room);
+    char fast_letter = kFastDrive;
+    if (fast) {
+        s.fast_dir = *fast;
+        set_drive(plan.drives, kFastDrive, s.fast_dir, std::string(host::kRamDiskLabel));
+        s.fast_dir_note = "working files in " + quoted(s.fast_dir) + (passed.empty() ? "" : " (" + passed + ")");
+    } else if (no_room) {
+        // No place has room for a copy: the master file is read where it is.
+        fast_letter = kMasterDrive;
+        s.fast_dir = *master_dir;
+        s.fast_dir_note = "the master file is read in place, with no copy: " + passed;
+    } else {
+        return fail(out.error);
+    }
     if (c.remove_extras) {
         s.dry_run = c.dry_run;
         s.force = c.force;
@@ -363,7 +429,7 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
             s.removal_limit = *c.max_remove;
     }
     plan.core_args = {compare_letters(c), std::string(1, kTreeDrive) + ":\\", master_dos, output,
-                      std::string(1, kFastDrive)};
+                      std::string(1, fast_letter)};
     out.plan = std::move(plan);
     return out;
 }

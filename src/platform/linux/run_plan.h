@@ -5,6 +5,8 @@
 // checked here first, so a mistyped one gets a Linux error naming it.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +32,12 @@ struct Settings {
     bool progress = false;
     bool screen = false;
     bool report_to_stdout = false;
+    // The report's target when it is a device or a pipe (links followed),
+    // opened by the front end; empty otherwise.
+    std::string report_stream;
+    // Where the core's report file lies on the host, and its name there.
+    std::string report_host;
+    std::string report_dos;
     bool dry_run = false;
     // --force: a create's master file may go where a file that is not one
     // stands; a removal goes past the guards on the master file's tree.
@@ -38,9 +46,12 @@ struct Settings {
     // As the user named them, for messages.
     std::string dir;
     std::string master;
+    std::string master_host;  // absolute, as the host spells it
     std::string report;
     std::string json;
     std::string fast_dir;
+    // --verbose: where the working files went, and why there, on standard error.
+    std::string fast_dir_note;
 };
 
 struct Plan {
@@ -48,6 +59,7 @@ struct Plan {
     std::string start_dir;  // the host directory the run starts in: DIR
     std::vector<std::string> core_args;
     std::optional<std::string> json;  // a host path, or "-"
+    bool json_stream = false;          // json is a device or a pipe
     Settings settings;
 };
 
@@ -63,7 +75,14 @@ Planned plan_run(const Command& c, bool stderr_is_terminal);
 // user can reach, or that holds this user's own travo-UID (mode 0700, made
 // when missing) where others share it; empty, with the reasons in error,
 // when none will do.
-std::optional<std::string> private_fast_dir(const std::vector<std::string>& candidates, std::string& error);
+// needed > 0: a place with less room than that for the copy is passed over
+// too, told in `passed` (room: free bytes in a directory, none when it
+// cannot be told, which does not pass it over).
+using RoomProbe = std::function<std::optional<uint64_t>(const std::string& dir)>;
+std::optional<uint64_t> free_bytes(const std::string& dir);
+std::optional<std::string> private_fast_dir(const std::vector<std::string>& candidates, std::string& error,
+                                            uint64_t needed = 0, const RoomProbe& room = free_bytes,
+                                            std::string* passed = nullptr, bool* no_room = nullptr);
 
 // DIR's name for the default master file: its last component as typed, or
 // for ".", ".." and "/"-ended forms the canonical directory's own name;

@@ -60,12 +60,55 @@ TEST(LinuxCommandLine, UsageErrorsSayWhatWasWrong) {
         {{"create", "-i", "a b"}, "pattern 'a b'"},
         {{"create", "a", "-o", "x", "-o", "y"}, "given twice"},
         {{"help", "me"}, "help takes no arguments"},
+        // What removes or writes over is written in full, never as getopt's abbreviation.
+        {{"compare", "T", "--rem"}, "--rem stands for --remove-extras, which removes or writes over: write it in full"},
+        {{"compare", "--remove-extras", "--forc", "T"}, "--forc stands for --force"},
+        {{"create", "--fo"}, "--fo stands for --force"},
+        {{"compare", "--remove-extras=yes"}, "compare has no option --remove-extras=yes"},
     };
     for (const auto& [args, says] : cases) {
         Parsed p = parse(args);
         EXPECT_FALSE(p.command) << args[0];
         EXPECT_NE(p.error.find(says), std::string::npos) << p.error;
     }
+}
+
+TEST(LinuxCommandLine, HelpAndVersionInAnyPlace) {
+    const std::pair<std::vector<std::string>, Verb> cases[] = {
+        {{"-V"}, Verb::Version},          {{"--version", "x"}, Verb::Version}, {{"compare", "T", "-V"}, Verb::Version},
+        {{"create", "--version"}, Verb::Version}, {{"-h", "compare"}, Verb::Help}, {{"compare", "-h"}, Verb::Help},
+        {{"create", "T", "--help"}, Verb::Help},
+    };
+    for (const auto& [args, verb] : cases) {
+        Parsed p = parse(args);
+        ASSERT_TRUE(p.command) << args[0] << ": " << p.error;
+        EXPECT_EQ(p.command->verb, verb) << args[0];
+    }
+    // The long options in full still work.
+    Parsed p = parse({"compare", "--remove-extras", "--force"});
+    ASSERT_TRUE(p.command) << p.error;
+    EXPECT_TRUE(p.command->remove_extras && p.command->force);
+}
+
+// The core's lines for standard error in travo's own words: its options,
+// and paths as the user named DIR, quoted.
+TEST(LinuxWords, OptionsAndPathsAsTravoNamesThem) {
+    Settings s;
+    s.dir = "T";
+    const std::pair<const char*, const char*> cases[] = {
+        {"option R removed nothing: 3 extras would go, more than --max-remove 1",
+         "--remove-extras removed nothing: 3 extras would go, more than --max-remove 1"},
+        {"C:\\logs\\ not removed: it holds entries that stay", "'T/logs' not removed: it holds entries that stay"},
+        {"C:\\a b\\c.txt: reported missing, hidden by a name equal but for case",
+         "'T/a b/c.txt': reported missing, hidden by a name equal but for case"},
+        {"C:\\sub\\ cannot be read: recorded, what it holds left out",
+         "directory 'T/sub' cannot be read: recorded, what it holds left out"},
+        {"--dry-run: nothing removed; the report lists what would go",
+         "--dry-run: nothing removed; the report lists what would go"},
+    };
+    for (const auto& [core, linux] : cases) EXPECT_EQ(travo_words(core, s), linux);
+    s.dir = ".";
+    EXPECT_EQ(travo_words("C:\\it's\\ not removed: it is read-only", s), "$'it\\'s' not removed: it is read-only");
 }
 
 TEST(LinuxJson, AnyBytesBecomeAJsonStringThatGivesThemBack) {

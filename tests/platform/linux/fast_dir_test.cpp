@@ -82,5 +82,35 @@ TEST(LinuxFastDir, APlaceSharedWithoutTheStickyBitIsPassedOverAndNoneIsAnError) 
     EXPECT_FALSE(std::filesystem::exists(open_to_all / ("travo-" + std::to_string(geteuid()))));
 }
 
+// A small /dev/shm: the copy of a master file that would not fit there goes
+// to the next place, and where none has room the caller reads the master
+// file in place.
+TEST(LinuxFastDir, APlaceWithoutRoomForTheCopyIsPassedOver) {
+    TempDir small, large;
+    chmod(small.path().c_str(), 0700);
+    chmod(large.path().c_str(), 0700);
+    const uint64_t mb = 1 << 20;
+    auto room = [&](const std::string& dir) -> std::optional<uint64_t> {
+        return dir == small.path() ? 16 * mb : 1024 * mb;
+    };
+    std::string error, passed;
+    bool no_room = false;
+    auto place = private_fast_dir({small.path(), large.path()}, error, 24 * mb, room, &passed, &no_room);
+    ASSERT_TRUE(place) << error;
+    EXPECT_EQ(*place, large.path());
+    EXPECT_EQ(passed, "'" + small.path() + "' has 16 MB free, the copy takes 24 MB");
+    EXPECT_FALSE(no_room);
+    // Room unknown does not pass a place over; no copy asked for, none is.
+    place = private_fast_dir({small.path()}, error, 24 * mb, [](const std::string&) { return std::nullopt; });
+    EXPECT_EQ(place, small.path());
+    place = private_fast_dir({small.path()}, error, 0, room);
+    EXPECT_EQ(place, small.path());
+    // None with room: told apart from no private place at all.
+    place = private_fast_dir({small.path()}, error, 2048 * mb, room, &passed, &no_room);
+    EXPECT_FALSE(place);
+    EXPECT_TRUE(no_room);
+    EXPECT_NE(error.find("has 16 MB free, the copy takes 2048 MB"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace travo::linux_cli
