@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
     Holds, ExtrasHeld,
     testing::Values(HoldCase{"dry_run", {"--dry-run"}, "Would remove file C:\\extra.txt", "--dry-run: nothing removed"},
                     HoldCase{"dry_run_beats_a_cap", {"--max-remove", "100", "--dry-run"},
-                             "Would remove directory C:\\new dir", "--dry-run"},
+                             "Would remove directory C:\\new%20dir", "--dry-run"},
                     HoldCase{"over_the_cap", {"--max-remove", "2"}, "Extras not removed: more than 2 extras.",
                              "more than --max-remove 2"}),
     [](const testing::TestParamInfo<HoldCase>& i) { return std::string(i.param.name); });
@@ -154,7 +154,7 @@ TEST_F(Extras, ARefusedRemovalIsToldWithItsReasonOnOneLineOfStandardError) {
         if (line.find("not removed: ") != std::string::npos) {
             ++lines;
             EXPECT_EQ(line.rfind("travo: ", 0), 0u) << line;
-            EXPECT_NE(line.find("read only.txt not removed: it is read-only"), std::string::npos) << line;
+            EXPECT_NE(line.find("read%20only.txt not removed: it is read-only"), std::string::npos) << line;
         }
     EXPECT_EQ(lines, 1u) << r.err;
 }
@@ -225,11 +225,11 @@ TEST(Preview, TheDryRunAndTheCapTellExactlyWhatTheRemovalDoes) {
     const std::vector<std::string> previewed = removal_lines(w.read("j/dry.txt"));
     EXPECT_EQ(previewed, removal_lines(w.read("j/real.txt"))) << w.read("j/dry.txt") << w.read("j/real.txt");
     const std::vector<std::string> expected = {
-        "Kept file C:\\renamed to.txt (there before the master file was written)\r",
+        "Kept file C:\\renamed%20to.txt (there before the master file was written)\r",
         "Removed file C:\\new.txt\r",
         "Unable to remove file C:\\ro.txt\r",
         "Removed file C:\\newdir\\gone.txt\r",
-        "Unable to remove file C:\\newdir\\ro inner.txt\r",
+        "Unable to remove file C:\\newdir\\ro%20inner.txt\r",
         "Unable to remove directory C:\\newdir\r",
         "Kept file C:\\copy.mst (the master file)\r",
     };

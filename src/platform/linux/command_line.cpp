@@ -12,7 +12,7 @@ namespace travo::linux_cli {
 namespace {
 // Long options only: the values past the letters' range.
 enum : int {
-    kTopOnly = 256, kKeep, kCheck, kNoDirDates, kDots, kJson, kRemoveExtras, kDryRun, kMaxRemove, kForce,
+    kTopOnly = 256, kKeep, kExcludeFrom, kCheck, kNoDirDates, kDots, kJson, kRemoveExtras, kDryRun, kMaxRemove, kForce,
     kProgress, kNoProgress, kThreads, kScreen, kHelp
 };
 
@@ -25,6 +25,7 @@ const option kCreate[] = {
     {"output", required_argument, nullptr, 'o'},      {"include", required_argument, nullptr, 'i'},
     {"exclude", required_argument, nullptr, 'e'},     {"exclude-dir", required_argument, nullptr, 'x'},
     {"top-only", no_argument, nullptr, kTopOnly},     {"keep", no_argument, nullptr, kKeep},
+    {"exclude-from", required_argument, nullptr, kExcludeFrom},
 };
 const option kCompare[] = {
     {"master", required_argument, nullptr, 'm'},        {"check", required_argument, nullptr, kCheck},
@@ -93,6 +94,10 @@ std::string help_text() {
            "  -i, --include PATTERN     record only files matching PATTERN (repeatable)\n"
            "  -e, --exclude PATTERN     leave out files matching PATTERN (repeatable)\n"
            "  -x, --exclude-dir PATTERN leave out directories matching PATTERN (repeatable)\n"
+           "      --exclude-from FILE   leave out files and directories matching a pattern of\n"
+           "                            FILE: one a line, # comments and blank lines skipped\n"
+           "                            PATTERN is a shell glob matched against each name as\n"
+           "                            find -name matches it: * ? [...], case counts\n"
            "      --top-only            no subdirectories\n"
            "      --keep                refuse to overwrite an existing master file (status 4)\n"
            "compare:\n"
@@ -184,6 +189,7 @@ Parsed parse_command_line(int argc, char** argv) {
         case 'i': c.include.push_back(arg); break;
         case 'e': c.exclude.push_back(arg); break;
         case 'x': c.exclude_dir.push_back(arg); break;
+        case kExcludeFrom: c.exclude_from.push_back(arg); break;
         case kTopOnly: c.top_only = true; break;
         case kKeep: c.keep = true; break;
         case kCheck:
@@ -237,11 +243,17 @@ Parsed parse_command_line(int argc, char** argv) {
                     " needs --remove-extras");
     for (const auto* list : {&c.include, &c.exclude, &c.exclude_dir})
         for (const std::string& pattern : *list)
-            if (pattern.empty() || pattern.find_first_of("/ \t\n\v\f\r") != std::string::npos || pattern == "<==")
-                return fail("pattern '" + pattern +
-                            "' cannot be used: a pattern matches one name, so it holds no '/' and no blank");
+            if (std::string why = pattern_error(pattern); !why.empty()) return fail(why);
+    for (const std::string& file : c.exclude_from)
+        if (file.empty()) return fail("an empty --exclude-from file name");
     p.command = c;
     return p;
+}
+
+std::string pattern_error(const std::string& pattern) {
+    if (!pattern.empty() && pattern.find('/') == std::string::npos && pattern.size() <= 255) return {};
+    return "pattern '" + pattern + "' cannot be used: a pattern matches one name, so it is not empty, " +
+           "holds no '/' and is at most 255 bytes long";
 }
 
 }  // namespace travo::linux_cli

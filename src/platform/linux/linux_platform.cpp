@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/host/host_fs.h"
+#include "platform/linux/linux_traits.h"
 
 namespace travo::linux_cli {
 
@@ -51,7 +52,9 @@ std::string error_text(std::string_view message, const Settings& s, const std::s
         {"ERROR - Unable to write output file.", "report " + report + " cannot be written"},
         {"ERROR - Output file is the master file.", "report " + report + " is the master file " + master},
         {"ERROR - Unable to allocate memory.", "out of memory"},
-        {"ERROR - Path too long.", "a path below " + quoted(s.dir) + " is too long to record (over 4095 bytes)"},
+        {"ERROR - Path too long.", "a path below " + quoted(s.dir) + " is too long to record (over " +
+                                      std::to_string((s.os2_master ? os2_traits() : linux_traits()).path_limit) +
+                                      " bytes)"},
         {"ERROR - List item too long.", "a pattern is longer than 255 bytes"},
         {"ERROR - Argument too long.", "a pattern or a name is too long"},
         {"ERROR - Invalid list item.", "a pattern cannot be empty, hold a blank or be <=="},
@@ -72,10 +75,15 @@ std::string error_text(std::string_view message, const Settings& s, const std::s
 }
 
 LinuxPlatform::LinuxPlatform(host::HostFs fs, Settings settings)
-    : Os2Platform(std::move(fs)), settings_(std::move(settings)) {
+    : Os2Platform(std::move(fs), settings.os2_master ? os2_traits() : linux_traits(),
+                  settings.os2_master ? host::os2_name_rule() : linux_name_rule()),
+      settings_(std::move(settings)) {
     set_program_name("travo");
     set_screen_shown(settings_.screen);
     set_quiet(settings_.quiet);
+    if (settings_.os2_master)
+        tell_user("master file " + quoted(settings_.master) +
+                  " has no form line: read as travo-os2 reads it (OS/2 names, DOS wildcards, case ignored)");
 }
 
 void LinuxPlatform::attach(const RunState& rs) {

@@ -1,0 +1,58 @@
+#include "platform/linux/linux_traits.h"
+
+#include <fnmatch.h>
+
+#include <string>
+
+#include "platform/linux/name_escape.h"
+#include "platform/os2/os2_traits.h"
+
+namespace travo::linux_cli {
+
+namespace {
+// The longest host name, and the most its escape takes.
+constexpr size_t kHostNameMax = 255;
+constexpr size_t kEscapedNameMax = 3 * kHostNameMax;
+// A path is bounded only so that a damaged master file cannot nest without
+// bound: far past what the host takes in one call (4,095 bytes).
+constexpr size_t kPathLimit = 65535;
+
+bool holds_any(std::string_view name) { return name.size() <= kHostNameMax; }
+
+// A text that is no escape of a name (a pattern typed into a master file by
+// hand) is matched as written.
+std::string host_bytes(const char* core) {
+    std::string host;
+    if (!unescape_name(core, host)) host = core;
+    return host;
+}
+}  // namespace
+
+const FormTraits& linux_traits() {
+    static const FormTraits t = [] {
+        FormTraits f = os2_traits();
+        f.name_limit = kEscapedNameMax;
+        f.pattern_limit = kEscapedNameMax;
+        f.path_limit = kPathLimit;
+        f.program = "travo";
+        f.case_sensitive = true;
+        f.match = glob_match;
+        f.master_form = "linux";
+        return f;
+    }();
+    return t;
+}
+
+host::NameRule linux_name_rule() {
+    host::NameRule r{holds_any, false};
+    r.folds_case = false;
+    r.to_core = [](std::string_view host, std::string& core) { escape_name(host, core); };
+    r.to_host = unescape_name;
+    return r;
+}
+
+bool glob_match(const char* name, const char* pattern) {
+    return fnmatch(host_bytes(pattern).c_str(), host_bytes(name).c_str(), 0) == 0;
+}
+
+}  // namespace travo::linux_cli
