@@ -16,6 +16,7 @@
 
 #include "e2e/executables.h"
 #include "support/age_master.h"
+#include "support/json_records.h"
 #include "support/removal_lines.h"
 #include "support/run_as.h"
 #include "support/run_exe.h"
@@ -30,15 +31,7 @@ void set_time(const std::string& path, std::time_t when) {
     utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW);
 }
 
-std::string hex(const std::string& s) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : s) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+std::string hex(const std::string& s) { return hex_of(s); }
 
 // The work place: T the tree with its master file inside it, S a sentinel
 // beside it, j for the JSON files.
@@ -62,21 +55,8 @@ protected:
     ExeResult travo(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
         return run_exe(TRAVO_LINUX_EXE, args, env, w.path(), scratch.path());
     }
-    // What Python's json module reads from a --json file: "KIND TYPE HEX" a record.
     std::set<std::string> json_records(const std::string& file, int& status) {
-        ExeResult r = run_exe(TRAVO_PYTHON, {std::string(TRAVO_SOURCE_DIR) + "/tests/e2e/check_json_lines.py", file}, {},
-                              w.path(), scratch.path());
-        EXPECT_EQ(r.status, 0) << r.out << r.err;
-        std::set<std::string> records;
-        std::istringstream in(r.out);
-        status = -1;
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind("status ", 0) == 0)
-                status = std::stoi(line.substr(7));
-            else
-                records.insert(line);
-        }
-        return records;
+        return read_json_records(file, w.path(), scratch.path(), status);
     }
     TempDir w, scratch;
 };

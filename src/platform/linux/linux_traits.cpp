@@ -1,6 +1,7 @@
 #include "platform/linux/linux_traits.h"
 
 #include <fnmatch.h>
+#include <locale.h>
 
 #include <string>
 
@@ -25,6 +26,11 @@ std::string host_bytes(const char* core) {
     std::string host;
     if (!unescape_name(core, host)) host = core;
     return host;
+}
+// The user's character set, as find reads it: "?" is one character of it.
+locale_t user_ctype() {
+    static const locale_t ctype = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    return ctype;
 }
 }  // namespace
 
@@ -52,7 +58,11 @@ host::NameRule linux_name_rule() {
 }
 
 bool glob_match(const char* name, const char* pattern) {
-    return fnmatch(host_bytes(pattern).c_str(), host_bytes(name).c_str(), 0) == 0;
+    const locale_t ctype = user_ctype();
+    const locale_t before = ctype ? uselocale(ctype) : static_cast<locale_t>(0);
+    const bool match = fnmatch(host_bytes(pattern).c_str(), host_bytes(name).c_str(), 0) == 0;
+    if (ctype) uselocale(before);
+    return match;
 }
 
 }  // namespace travo::linux_cli

@@ -14,8 +14,9 @@ const FormTraits& linux_traits();
 // Every name the host holds: any byte but NUL and '/', not "." or "..", at
 // most 255 bytes; names equal but for case are two names.
 host::NameRule linux_name_rule();
-// fnmatch(3) with no flags on the names' and the patterns' host bytes: "*"
-// spans dots and a leading dot, "[...]" is a set, case counts.
+// fnmatch(3) with no flags on the names' and the patterns' host bytes, in
+// the character set of the user's locale: "*" spans dots and a leading dot,
+// "?" is one character, "[...]" is a set, case counts.
 bool glob_match(const char* name, const char* pattern);
 
 }  // namespace travo::linux_cli
