@@ -272,6 +272,22 @@ TEST_F(Names, ExcludeFromLeavesOutFilesAndDirectoriesOfEachPatternOfTheFile) {
     EXPECT_NE(r.err.find("--exclude-from file 'm/none': No such file or directory"), std::string::npos) << r.err;
 }
 
+// A colon is part of a name: the master file "x:y.mst" inside the tree is
+// the run's own file, never recorded, and its new copy is made beside it.
+TEST_F(Names, AMasterFileWhoseNameHoldsAColonIsTheRunsOwnFile) {
+    w.write("T/a.txt", "a\n");
+    for (int i = 0; i < 2; ++i) {
+        ExeResult r = travo({"create", "T", "-o", "T/x:y.mst"});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_EQ(w.read("T/x:y.mst").find("x:y"), std::string::npos) << w.read("T/x:y.mst");
+    ExeResult r = travo({"compare", "T", "-m", "T/x:y.mst", "-q"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::set<std::string> names;
+    for (auto& e : fs::directory_iterator(T())) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"a.txt", "x:y.mst"}));
+}
+
 // travo-dos and travo-os2 refuse a master file of travo's form, even with
 // option R, and remove nothing.
 TEST_F(Names, TheFaithfulBuildsRefuseAMasterFileOfTravosForm) {
