@@ -14,9 +14,11 @@ namespace {
 // The longest host name, and the most its escape takes.
 constexpr size_t kHostNameMax = 255;
 constexpr size_t kEscapedNameMax = 3 * kHostNameMax;
-// A path is bounded only so that a damaged master file cannot nest without
-// bound: far past what the host takes in one call (4,095 bytes).
-constexpr size_t kPathLimit = 65535;
+// Four times what the host takes in one call (4,095 bytes). The bound keeps
+// a walk's depth (one level a byte and a separator at most) within what the
+// stack of its recursion holds, and a damaged master file from nesting
+// without bound.
+constexpr size_t kPathLimit = 16383;
 
 bool holds_any(std::string_view name) { return name.size() <= kHostNameMax; }
 
