@@ -5,14 +5,14 @@ _travo() {
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD-1]}
     local common="-q --quiet --progress --no-progress --threads --screen --help"
-    local create="-o --output -i --include -e --exclude -x --exclude-dir --top-only --keep"
+    local create="-o --output -i --include -e --exclude -x --exclude-dir --exclude-from --top-only --keep"
     local compare="-m --master --check --no-dir-dates --dots -r --report --json --remove-extras --dry-run --max-remove --force"
     if [ "$COMP_CWORD" -eq 1 ]; then
         COMPREPLY=($(compgen -W "create compare help --help --version" -- "$cur"))
         return
     fi
     case $prev in
-    -o | --output | -m | --master | -r | --report | --json)
+    -o | --output | -m | --master | -r | --report | --json | --exclude-from)
         COMPREPLY=($(compgen -f -- "$cur"))
         return
         ;;

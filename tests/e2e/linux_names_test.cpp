@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 
 #include "e2e/executables.h"
@@ -186,6 +187,120 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"dash", "-rf"}, NameCase{"three_dots", "..."},
                     NameCase{"longest", std::string(255, 'n')}),
     [](const testing::TestParamInfo<NameCase>& i) { return std::string(i.param.label); });
+
+// Random names of any bytes the host holds, in random trees: each change a
+// compare reports is the one made, named by its bytes, and option R removes
+// the extras alone. TRAVO_NAME_SEEDS=N runs more seeds.
+class RandomNames : public Names {
+protected:
+    std::string random_name(std::mt19937& rng) {
+        static const std::string hostile = " \t\n\r\x7f\x01\xb0\xff\xc3\xa9%\\:*?\"<>|#![]~-.aAzZ";
+        if (rng() % 40 == 0) return std::string(255, static_cast<char>('a' + rng() % 26));
+        if (rng() % 40 == 0) return rng() % 2 ? "DIRECTORYEND" : "<==";
+        std::string n;
+        const size_t length = 1 + rng() % 12;
+        while (n.size() < length) {
+            const unsigned char c = rng() % 3 ? static_cast<unsigned char>(hostile[rng() % hostile.size()])
+                                              : static_cast<unsigned char>(rng() % 256);
+            if (c != 0 && c != '/') n += static_cast<char>(c);
+        }
+        return n == "." || n == ".." ? n + "x" : n;
+    }
+    // A name not yet in dir (a path below T, "" for T itself).
+    std::string fresh(std::mt19937& rng, const std::string& dir) {
+        for (;;) {
+            std::string n = random_name(rng);
+            if (!w.exists("T/" + join(dir, n))) return n;
+        }
+    }
+    static std::string join(const std::string& dir, const std::string& name) {
+        return dir.empty() ? name : dir + "/" + name;
+    }
+    static std::string case_swapped(std::string n) {
+        for (char& c : n) {
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+            else if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+        return n;
+    }
+};
+
+TEST_F(RandomNames, RoundTripThroughCreateCompareAndRemoval) {
+    const char* more = std::getenv("TRAVO_NAME_SEEDS");
+    const unsigned seeds = more ? static_cast<unsigned>(std::atoi(more)) : 8;
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        fs::remove_all(T());
+        w.mkdir("T");
+        std::mt19937 rng(seed);
+        std::vector<std::string> dirs = {""}, files;
+        for (int i = 0; i < 3; ++i) {
+            const std::string d = fresh(rng, "");
+            w.mkdir("T/" + d);
+            dirs.push_back(d);
+        }
+        for (const std::string& d : dirs)
+            for (int i = 0; i < 5; ++i) {
+                const std::string f = join(d, fresh(rng, d));
+                w.write("T/" + f, "recorded\n");
+                files.push_back(f);
+            }
+        for (auto& e : fs::recursive_directory_iterator(T())) set_time(e.path().string(), kRecorded);
+        ASSERT_NO_FATAL_FAILURE(create());
+        ASSERT_TRUE(age_master(w / "m/T.mst"));
+        EXPECT_TRUE(json({}, 0).empty());
+
+        std::set<std::string> want, added;
+        for (const std::string& f : files) {
+            switch (rng() % 4) {
+            case 0:
+                w.write("T/" + f, "recorded, grown\n");
+                want.insert(r("mismatched", "file", f));
+                break;
+            case 1:
+                fs::remove(w / ("T/" + f));
+                want.insert(r("missing", "file", f));
+                break;
+            case 2: {
+                const size_t slash = f.rfind('/');
+                const std::string dir = slash == std::string::npos ? "" : f.substr(0, slash);
+                const std::string to = join(dir, case_swapped(f.substr(slash == std::string::npos ? 0 : slash + 1)));
+                if (to == f || w.exists("T/" + to)) break;
+                fs::rename(w / ("T/" + f), w / ("T/" + to));
+                want.insert(r("missing", "file", f));
+                want.insert(r("extra", "file", to));
+                added.insert("T/" + to);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        for (const std::string& d : dirs) {
+            const std::string f = join(d, fresh(rng, d));
+            w.write("T/" + f, "extra\n");
+            want.insert(r("extra", "file", f));
+            added.insert("T/" + f);
+        }
+        EXPECT_EQ(json({"--no-dir-dates"}, 2), want);
+
+        const Inventory before = take_inventory(w.path());
+        // --force: a seed may remove more than the guard lets a tree lose.
+        std::set<std::string> removal = json({"--no-dir-dates", "--remove-extras", "--force"}, 2);
+        const InventoryDiff d = diff_inventories(before, take_inventory(w.path()));
+        EXPECT_EQ(std::set<std::string>(d.removed.begin(), d.removed.end()), added) << d.text();
+        for (const std::string& p : d.changed) EXPECT_EQ(p, "j/out.json") << d.text();
+        EXPECT_TRUE(d.added.empty()) << d.text();
+        for (const std::string& p : added) EXPECT_TRUE(removal.count(r("removed", "file", p.substr(2)))) << printable(p);
+        EXPECT_EQ(w.read("S/sentinel.txt"), "sentinel\n");
+        std::set<std::string> left;
+        for (const std::string& rec : want)
+            if (rec.rfind("extra ", 0) != 0) left.insert(rec);
+        EXPECT_EQ(json({"--no-dir-dates"}, left.empty() ? 0 : 2), left);
+    }
+}
 
 // A path far past what one system call takes, a hostile name at its end.
 TEST_F(Names, APathDeeperThanTheHostTakesInOneCallIsRecordedComparedAndRemoved) {
