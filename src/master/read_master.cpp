@@ -160,8 +160,9 @@ void read_master_form(RunState& rs) {
         form = read_bounded_line(s, line, kHeaderLimit) ? parse_form_line(line) : std::nullopt;
         if (!form) form = std::string();
     }
+    // A form line that names no form this reads is no file of any form.
     const char* own = rs.traits().master_form;
-    if (form.value_or("") == (own ? own : "")) return;
+    if (form ? own && *form == own : !own) return;
     rs.platform->process().tell_user(
         form ? "the master file was written by travo's " + (form->empty() ? std::string("unknown") : *form) +
                    " form, which spells names as this build does not: it cannot be read here"

@@ -78,7 +78,8 @@ TEST(FormRules, AMasterFileIsReadOnlyByTheFormItNames) {
         std::string master;
     } cases[] = {{&os2_traits(), written}, {&dos_traits(), written},
                  {&keeps_case(), crlf("!NOTREE!\n" + dots() + end_of("C:\\T\\"))},
-                 {&keeps_case(), crlf("!NOTREE!\n//travo-form other\n" + dots() + end_of("C:\\T\\"))}};
+                 {&keeps_case(), crlf("!NOTREE!\n//travo-form other\n" + dots() + end_of("C:\\T\\"))},
+                 {&os2_traits(), crlf("!NOTREE!\n//travo-form\n" + dots() + end_of("C:\\T\\"))}};
     for (const Case& c : cases) {
         Tree t(*c.form);
         t.p.add_file("C:\\T\\extra.txt", "new");

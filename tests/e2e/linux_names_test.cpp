@@ -128,16 +128,16 @@ TEST_P(HostileNames, AreRecordedComparedAndRemovedAsTheHostSpellsThem) {
     create();
     // Made long ago: every extra below is newer, so option R may take it.
     ASSERT_TRUE(age_master(w / "m/T.mst"));
-    ExeResult spec = run(kMtree, {"-c", "-k", "type,size,time", "-p", T()});
-    ASSERT_EQ(spec.status, 0) << spec.err;
-    w.write("m/spec", spec.out);
+    ExeResult listed = run(kMtree, {"-c", "-k", "type,size,time", "-p", T()});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    w.write("m/T.mtree", listed.out);
     EXPECT_TRUE(json({}, 0).empty());
 
     w.write("T/" + n, "a, grown\n");
     w.write("T/sub/" + n + "/inner", "i, grown\n");
     w.write("T/sub/" + n + "/" + n, "extra\n");
     w.write("T/new/" + n, "extra\n");
-    ExeResult mtree = run(kMtree, {"-f", w / "m/spec", "-p", T()});
+    ExeResult mtree = run(kMtree, {"-f", w / "m/T.mtree", "-p", T()});
     EXPECT_EQ(mtree.status, 2) << mtree.out;
     // mtree names a changed entry as the host spells it, then a colon.
     for (const std::string& changed : {n + ":", "sub/" + n + "/inner:", "sub/" + n + ":", "extra: sub/" + n + "/" + n,

@@ -1,8 +1,7 @@
 // What travo's own form is, apart from its services: names as the host
 // spells them, byte for byte and case and all, escaped where the core and
 // the master file could not carry them; shell globs as find -name matches
-// them; no path limit but the one that keeps a damaged master file from
-// nesting without bound.
+// them; paths four times as long as the host takes in one call.
 #pragma once
 
 #include "base/form_traits.h"
