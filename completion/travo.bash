@@ -22,14 +22,14 @@ _travo() {
         option=$prev
     fi
     local common="-q --quiet --progress --no-progress --threads --screen --verbose -h --help -V --version"
-    local create="-o --output -i --include -e --exclude -x --exclude-dir --top-only --keep --force"
+    local create="-o --output -i --include -e --exclude -x --exclude-dir --exclude-from --top-only --keep --force"
     local compare="-m --master --check --no-dir-dates --dots -r --report --json --remove-extras --dry-run --max-remove --force"
     if [ "$COMP_CWORD" -eq 1 ]; then
         COMPREPLY=($(compgen -W "create compare help -h --help -V --version" -- "$cur"))
         return
     fi
     case $option in
-    -o | --output | -m | --master | -r | --report | --json)
+    -o | --output | -m | --master | -r | --report | --json | --exclude-from)
         _travo_paths -f "$cur"
         return
         ;;

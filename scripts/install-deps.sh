@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, the Debian packages that are missing for one purpose:
 #   build  cmake, make and g++: enough to build and run the program
-#   test   build, plus GoogleTest, tmux and python3: enough to run every test
+#   test   build, plus GoogleTest, tmux, python3 and mtree (the NetBSD one, which
+#          the name tests hold travo against): enough to run every test
 #   ci     test, plus clang with its sanitizer and fuzzer runtime, the manual
 #          page tools, dpkg-dev, file and lintian: everything .ci/run does
 # Prints nothing when everything is there. Needs root; as another user it
@@ -17,8 +18,8 @@ usage() {
 packages=(cmake make g++)
 case "$1" in
 build) ;;
-test) packages+=(libgtest-dev libgmock-dev tmux python3) ;;
-ci) packages+=(libgtest-dev libgmock-dev tmux python3 clang mandoc man-db dpkg-dev file lintian) ;;
+test) packages+=(libgtest-dev libgmock-dev tmux python3 mtree-netbsd) ;;
+ci) packages+=(libgtest-dev libgmock-dev tmux python3 mtree-netbsd clang mandoc man-db dpkg-dev file lintian) ;;
 *) usage ;;
 esac
 

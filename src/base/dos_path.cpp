@@ -41,6 +41,12 @@ DosPath split_dos_path(std::string_view path) {
     return p;
 }
 
+size_t last_component_at(std::string_view path) {
+    const size_t cut = path.find_last_of("\\/");
+    if (cut != std::string_view::npos) return cut + 1;
+    return path.size() >= 2 && path[1] == ':' ? 2 : 0;
+}
+
 std::vector<std::string> apply_parts(std::vector<std::string> base, const std::vector<std::string>& parts) {
     for (const std::string& part : parts) {
         if (part == ".") continue;

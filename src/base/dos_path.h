@@ -15,6 +15,9 @@ struct DosPath {
 };
 
 DosPath split_dos_path(std::string_view path);
+// Where the path's last component begins: after its last separator, or
+// after the drive's colon; a colon anywhere else is part of a name.
+size_t last_component_at(std::string_view path);
 
 // The pattern part of a find-first: "*" and "?" as DOS matches them, case
 // folded; "*.*" matches every name.

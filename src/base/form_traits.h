@@ -1,4 +1,4 @@
-// What differs between the two builds: a plain record the form fills once.
+// What differs between the forms: a plain record the form fills once.
 #pragma once
 
 #include <cstddef>
@@ -6,7 +6,7 @@
 
 namespace travo {
 
-// What differs between the two builds, decided once by the form.
+// What differs between the forms, decided once by the form.
 struct FormTraits {
     const char* tag;            // "(DOS) " or "(OS/2)", always six characters
     size_t name_limit;          // longest entry name the form lists
@@ -20,6 +20,16 @@ struct FormTraits {
     // The text attribute that setting colour 0 to 15 gives over the current one.
     uint8_t (*text_attr)(uint8_t current, int color);
     const char* program;        // the executable's name, for --version and host messages
+    // Names pair only as spelt, and patterns see them as spelt: a form whose
+    // names are the host's bytes, case and all.
+    bool case_sensitive = false;
+    // Whether a name matches a list pattern, both as the master file spells
+    // them; null for the system's own wildcards.
+    bool (*match)(const char* name, const char* pattern) = nullptr;
+    // The form a master file names on its form line, where the form writes
+    // one; null for the system's format, which has none. A master file is
+    // read only by the form it names.
+    const char* master_form = nullptr;
 };
 
 }  // namespace travo

@@ -128,7 +128,7 @@ void compare_dir(RunState& rs, const std::string& dir, const std::string& listed
     if (head->unread) write_unreadable(rs, dir);
     write_level_line(rs, dir);
     Count changes = 0;
-    LevelIndex index(head);
+    LevelIndex index(head, rs.traits().case_sensitive);
     std::string name;
     MasterEntry m;
     bool at_marker = false;

@@ -18,7 +18,7 @@ uint64_t LevelIndex::fold_hash(const char* name) {
     return h;
 }
 
-LevelIndex::LevelIndex(FileNode* head) : head_(head), next_(head->next) {}
+LevelIndex::LevelIndex(FileNode* head, bool exact_only) : head_(head), next_(head->next), exact_only_(exact_only) {}
 
 void LevelIndex::build_index() {
     size_t n = 0;

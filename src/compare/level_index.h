@@ -21,7 +21,9 @@ namespace travo {
 
 class LevelIndex {
 public:
-    explicit LevelIndex(FileNode* head);
+    // exact_only: a name pairs only with its own spelling, never with one
+    // equal but for case (a form whose names keep the host's case).
+    explicit LevelIndex(FileNode* head, bool exact_only = false);
 
     // The node a master entry named `name` pairs with: among the nodes no
     // entry has paired yet, those spelt exactly as `name` when there are
@@ -46,6 +48,7 @@ private:
 
     FileNode* head_;
     FileNode* next_;  // the node after the one paired last
+    bool exact_only_;
     bool searched_ = false;
     std::vector<std::pair<uint64_t, FileNode*>> by_hash_;  // sorted; list order among equals
     bool indexed_ = false;
@@ -97,7 +100,7 @@ FileNode* LevelIndex::search(const char* name, Accept&& accept) {
         if (accept(n)) found = n;
         return found == nullptr;
     });
-    if (found || exact_seen) return found;
+    if (found || exact_seen || exact_only_) return found;
     each_candidate(name, [&](FileNode* n) {
         if (accept(n)) found = n;
         return found == nullptr;

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "base/master_format.h"
+#include "base/form_line.h"
 #include "base/origin_line.h"
 #include "base/pattern_lists.h"
 #include "base/ascii.h"
 #include "console/fatal.h"
+#include "platform/platform.h"
 #include "master/master_reader.h"
 #include "tree/patterns.h"
 
@@ -91,7 +93,7 @@ void read_pattern_list(RunState& rs, PatternNode* head, char letter) {
     while (item != "<==") {
         // Patterns are matched against upper-case names, as the command
         // line's are: a hand-written lower-case item selects the same.
-        make_upper(item);
+        if (!rs.traits().case_sensitive) make_upper(item);
         current = append_pattern(rs, current, item);
         item = next_word(rs, limit);
     }
@@ -141,6 +143,26 @@ bool read_bounded_line(TextStream& s, std::string& line, size_t most) {
     return whole;
 }
 }  // namespace
+
+void read_master_form(RunState& rs) {
+    TextStream& s = *rs.master_fp;
+    std::optional<std::string> form;
+    if (next_begins_with(s, kFormKeyword)) {
+        std::string line;
+        // A line too long to be a form line names no form this reads.
+        form = read_bounded_line(s, line, kHeaderLimit) ? parse_form_line(line) : std::nullopt;
+        if (!form) form = std::string();
+    }
+    // A form line that names no form this reads is no file of any form.
+    const char* own = rs.traits().master_form;
+    if (form ? own && *form == own : !own) return;
+    rs.platform->process().tell_user(
+        form ? "the master file was written by travo's " + (form->empty() ? std::string("unknown") : *form) +
+                   " form, which spells names as this build does not: it cannot be read here"
+             : std::string("the master file was written by a build of the system's own format, without a form "
+                           "line: it cannot be read here"));
+    fatal_cleanup(rs, "ERROR - Master file of another build.");
+}
 
 void read_master_origin(RunState& rs) {
     // Before the feed starts, so the stream is this thread's.

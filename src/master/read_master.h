@@ -9,6 +9,10 @@
 namespace travo {
 
 void read_master_header(RunState& rs);
+// After the header: the form line, when there is one. A master file is read
+// only by the form it names (the system's format names none); another
+// form's file ends the run, its names unread.
+void read_master_form(RunState& rs);
 void read_pattern_lines(RunState& rs);
 void read_pattern_list(RunState& rs, PatternNode* head, char letter);
 // After the lists: the comment lines before the first entry, the first

@@ -25,7 +25,7 @@ void collect_lists(RunState& rs, std::vector<std::string>& args) {
             PatternNode* tail = list_tail(rs.*list.head);
             for (size_t j = i + 1; j < args.size() && (args[j].empty() || args[j][0] != '/'); ++j) {
                 std::string& item = args[j];
-                make_upper(item);
+                if (!rs.traits().case_sensitive) make_upper(item);
                 // A cut pattern would select something else.
                 if (item.size() > rs.traits().pattern_limit) fatal(rs, "ERROR - List item too long.");
                 // The list line holds items as blank-separated tokens ended

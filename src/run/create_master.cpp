@@ -1,5 +1,6 @@
 #include "run/create_master.h"
 
+#include "base/form_line.h"
 #include "base/origin_line.h"
 #include "base/master_format.h"
 #include "base/pattern_lists.h"
@@ -85,6 +86,7 @@ void create_master(RunState& rs) {
         if (!rs.master_fp) fatal(rs, "ERROR - Unable to create master file.");
         show_message(rs, SLOT_STATUS, "Creating/updating master file...");
         rs.master_fp->write(header_line(rs.options));
+        if (const char* form = rs.traits().master_form) rs.master_fp->write(form_line(form));
         if (rs.options & OPT_ANY_LIST) write_pattern_lines(rs);
         if (process.records_origin()) write_origin_line(rs, started);
         write_dir_entries(rs, rs.search_path);

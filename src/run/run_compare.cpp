@@ -22,6 +22,7 @@ void run_compare(RunState& rs) {
     if (!rs.master_fp) fatal_cleanup(rs, "ERROR - Unable to open temporary file.");
     rs.master_size = rs.master_fp->length();
     read_master_header(rs);
+    read_master_form(rs);
     if (rs.options & OPT_ANY_LIST) read_pattern_lines(rs);
     read_master_origin(rs);
     // The listings are parsed ahead while the walk compares.

@@ -2,6 +2,7 @@
 
 #include "base/shade.h"
 #include "base/ascii.h"
+#include "base/dos_path.h"
 #include "tree/patterns.h"
 
 namespace travo {
@@ -21,14 +22,14 @@ bool is_own_file(RunState& rs, const std::string& dir, const std::string& name, 
     for (int i = 0; i < 3; ++i) {
         const std::string& own = *owns[i];
         if (own.empty()) continue;
-        size_t cut = own.find_last_of("\\/:");
-        std::string_view base = cut == std::string::npos ? std::string_view(own) : std::string_view(own).substr(cut + 1);
+        const size_t at = last_component_at(own);
+        std::string_view base = std::string_view(own).substr(at);
         bool candidate = equal_fold(base, name) || (id != 0 && id == rs.own_ids[i]);
         if (i == 0 && (rs.options & OPT_CREATE)) {
             // A create puts its new master file under the old one's own name
             // only: another name of the old file (a hard link) keeps the old
             // content and is a file of the tree like any other.
-            const std::string own_dir = cut == std::string::npos ? std::string() : own.substr(0, cut + 1);
+            const std::string own_dir = own.substr(0, at);
             candidate = equal_fold(base, name) && rs.platform->files().same_file(dir, own_dir);
         }
         if (candidate && rs.platform->files().same_file(dir + name, own)) return true;

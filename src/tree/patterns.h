@@ -10,7 +10,8 @@ namespace travo {
 // "?" is any one character; "*" runs to the first occurrence of the
 // character after it, without backtracking.
 int wildcard_match(const char* name, const char* pattern);
-// 1 when the entry is taken. Patterns are tried on the name in upper case;
+// 1 when the entry is taken. Patterns are tried on the name in upper case
+// (as spelt where the form's names keep their case) by the form's matcher;
 // the name itself keeps the host's spelling, which a host that keeps names
 // equal but for case apart needs to tell them apart.
 int select_entry(RunState& rs, const std::string& name, unsigned attrib);

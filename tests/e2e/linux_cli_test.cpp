@@ -1,5 +1,5 @@
-// travo, the Linux command line, end to end on temporary trees: its master
-// files and reports byte for byte those of travo-os2 over the same tree, the
+// travo, the Linux command line, end to end on temporary trees: travo-os2's
+// master files read as travo-os2 reads them and travo's refused by it, the
 // command line's defaults, statuses and errors, removal that keeps to its
 // extras, JSON Lines read back by Python, and the time-zone hint.
 #include <gtest/gtest.h>
@@ -31,16 +31,6 @@ void set_time(const std::string& path, std::time_t when) {
 std::string without_timestamp(const std::string& report) {
     size_t eol = report.find('\n');
     return eol == std::string::npos ? std::string() : report.substr(eol + 1);
-}
-
-// travo's master file with its origin line taken out, the one line by which
-// it differs from travo-os2's; `origin` takes that line.
-std::string without_origin(const std::string& master, std::string* origin = nullptr) {
-    const size_t at = master.find("\n//travo-origin ");
-    if (at == std::string::npos) return master;
-    const size_t end = master.find('\n', at + 1);
-    if (origin) *origin = master.substr(at + 1, end - at);
-    return master.substr(0, at + 1) + master.substr(end + 1);
 }
 
 // A work place: the tree T, a sentinel S beside it, and the places for
@@ -120,9 +110,12 @@ void change_tree(const std::string& root, unsigned seed) {
     std::ofstream(root + "/added dir/deeper/f") << "f";
 }
 
-class TravoSameAsOs2 : public Travo, public testing::WithParamInterface<unsigned> {};
+class TravoAndOs2 : public Travo, public testing::WithParamInterface<unsigned> {};
 
-TEST_P(TravoSameAsOs2, MasterFileAndReportAreByteForByteThoseOfTravoOs2) {
+// travo reads a master file of travo-os2 as travo-os2 does: the same report
+// byte for byte, and one line on standard error that says so. travo-os2
+// refuses travo's own, which spells names as it does not.
+TEST_P(TravoAndOs2, ReadEachOthersMasterFilesOnlyUnderTheirOwnRules) {
     const unsigned seed = GetParam();
     if (seed == 0)
         fs::copy(std::string(TRAVO_SOURCE_DIR) + "/sample/tree", T(), fs::copy_options::recursive);
@@ -143,26 +136,39 @@ TEST_P(TravoSameAsOs2, MasterFileAndReportAreByteForByteThoseOfTravoOs2) {
         os2_create.insert(os2_create.end(), {lists[i] == "-x" ? "/X" : lists[i] == "-e" ? "/E" : "/I", lists[i + 1]});
     ExeResult b = os2(os2_create, drives_for(w / "m2", w / "o2"));
     ASSERT_EQ(b.status, 3) << b.err;
-    ASSERT_FALSE(w.read("m/T.mst").empty());
-    std::string origin;
-    EXPECT_EQ(without_origin(w.read("m/T.mst"), &origin), w.read("m2/T.mst"));
-    // Right after the header and the lists, before the first entry.
-    const std::string& m2 = w.read("m2/T.mst");
-    size_t lists_end = m2.find('\n') + 1;
-    while (m2.compare(lists_end + 1, 3, "==>") == 0) lists_end = m2.find('\n', lists_end) + 1;
-    EXPECT_EQ(w.read("m/T.mst").substr(lists_end, origin.size()), origin);
-    EXPECT_EQ(origin.rfind("//travo-origin " + fs::canonical(T()).string() + " ", 0), 0u) << origin;
+    // travo's: the header, its form line, the lists as typed, the origin line.
+    const std::string m = w.read("m/T.mst");
+    ASSERT_EQ(m.substr(m.find('\n') + 1, 20), "//travo-form linux\r\n");
+    size_t lists_end = m.find('\n', m.find('\n') + 1) + 1;
+    while (m.compare(lists_end + 1, 3, "==>") == 0) lists_end = m.find('\n', lists_end) + 1;
+    EXPECT_EQ(m.compare(lists_end, 15, "//travo-origin "), 0) << m;
+    if (seed % 2 == 0) {
+        EXPECT_NE(m.find("E==> *.tmp <==\r\n"), std::string::npos) << m;
+    }
 
     change_tree(T(), seed + 100);
-    a = travo({"compare", T(), "-m", w / "m/T.mst", "-r", w / "o/report.txt"});
+    const Inventory before = take_inventory(w.path());
+    // Refused, with option R, and nothing removed.
+    ExeResult refused = os2({"/SDTAWBR", "C:\\", "M:\\T.mst", "O:\\refused.txt", "R"}, drives_for(w / "m", w / "o2"));
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("Master file of another build."), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("written by travo's linux form"), std::string::npos) << refused.err;
+    Inventory after = take_inventory(w.path());
+    after.erase("o2/refused.txt");
+    EXPECT_TRUE(diff_inventories(before, after).empty()) << diff_inventories(before, after).text();
+
+    a = travo({"compare", T(), "-m", w / "m2/T.mst", "-r", w / "o/report.txt"});
     b = os2({"/SDTAWB", "C:\\", "M:\\T.mst", "O:\\report.txt", "R"}, drives_for(w / "m2", w / "o2"));
     EXPECT_EQ(a.status, b.status) << a.err << b.err;
     EXPECT_EQ(a.status, 2);
-    EXPECT_NE(w.read("o/report.txt").find("Search path : C:\\ \r\n"), std::string::npos);
     EXPECT_EQ(without_timestamp(w.read("o/report.txt")), without_timestamp(w.read("o2/report.txt")));
+    const std::string said = "travo: master file '" + (w / "m2/T.mst") +
+                             "' has no form line: read as travo-os2 reads it (OS/2 names, DOS wildcards, case ignored)\n";
+    EXPECT_EQ(a.err.substr(0, said.size()), said) << a.err;
+    EXPECT_EQ(a.err.find(said, 1), std::string::npos) << a.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(SampleAndRandomTrees, TravoSameAsOs2, testing::Values(0u, 1u, 2u, 3u, 4u, 5u));
+INSTANTIATE_TEST_SUITE_P(SampleAndRandomTrees, TravoAndOs2, testing::Values(0u, 1u, 2u, 3u, 4u, 5u));
 
 // ---- Defaults, paths, statuses ---------------------------------------------
 
@@ -209,7 +215,7 @@ TEST_P(TravoPaths, RelativeAndAbsolutePathsWithBlanksAndUtf8) {
     w.write("my tree/caf\xc3\xa9 \xe6\x97\xa5/g.txt", "g\n");
     r = travo(compare);
     EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_NE(r.out.find("Extra File :           C:\\caf\xc3\xa9 \xe6\x97\xa5\\g.txt"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Extra File :           C:\\caf\xc3\xa9%20\xe6\x97\xa5\\g.txt"), std::string::npos) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -289,7 +295,7 @@ class TravoRefuses : public Travo, public testing::WithParamInterface<BadCase> {
 
 TEST_P(TravoRefuses, WithOneClearLineAndStatusOneAndNothingWritten) {
     w.write("T/a.txt", "a\n");
-    w.write("m/T.mst", "!SUBTREE!\r\n");
+    w.write("m/T.mst", "!SUBTREE!\r\n//travo-form linux\r\n");
     w.write("file", "x");
     // Links planted where a report or JSON file is asked for: outside the
     // tree, and to a recorded file of it by a hard link, a symbolic link

@@ -19,6 +19,7 @@
 
 #include "e2e/executables.h"
 #include "support/age_master.h"
+#include "support/json_records.h"
 #include "support/removal_lines.h"
 #include "support/run_as.h"
 #include "support/run_exe.h"
@@ -34,15 +35,9 @@ void set_time(const std::string& path, std::time_t when) {
     utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW);
 }
 
-std::string hex(const std::string& s) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : s) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+size_t lines_of_err(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
+
+std::string hex(const std::string& s) { return hex_of(s); }
 
 // The work place: T the tree with its master file inside it, S a sentinel
 // beside it, j for the JSON files.
@@ -66,21 +61,8 @@ protected:
     ExeResult travo(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
         return run_exe(TRAVO_LINUX_EXE, args, env, w.path(), scratch.path());
     }
-    // What Python's json module reads from a --json file: "KIND TYPE HEX" a record.
     std::set<std::string> json_records(const std::string& file, int& status) {
-        ExeResult r = run_exe(TRAVO_PYTHON, {std::string(TRAVO_SOURCE_DIR) + "/tests/e2e/check_json_lines.py", file}, {},
-                              w.path(), scratch.path());
-        EXPECT_EQ(r.status, 0) << r.out << r.err;
-        std::set<std::string> records;
-        std::istringstream in(r.out);
-        status = -1;
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind("status ", 0) == 0)
-                status = std::stoi(line.substr(7));
-            else
-                records.insert(line);
-        }
-        return records;
+        return read_json_records(file, w.path(), scratch.path(), status);
     }
     TempDir w, scratch;
 };
@@ -141,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
     Holds, ExtrasHeld,
     testing::Values(HoldCase{"dry_run", {"--dry-run"}, "Would remove file C:\\extra.txt", "--dry-run: nothing removed", 2},
                     HoldCase{"dry_run_beats_a_cap", {"--max-remove", "100", "--dry-run"},
-                             "Would remove directory C:\\new dir", "--dry-run", 2},
+                             "Would remove directory C:\\new%20dir", "--dry-run", 2},
                     HoldCase{"over_the_cap", {"--max-remove", "2"}, "Extras not removed: more than 2 extras.",
                              "more than --max-remove 2", 4}),
     [](const testing::TestParamInfo<HoldCase>& i) { return std::string(i.param.name); });
@@ -231,11 +213,11 @@ TEST(Preview, TheDryRunAndTheCapTellExactlyWhatTheRemovalDoes) {
     const std::vector<std::string> previewed = removal_lines(w.read("j/dry.txt"));
     EXPECT_EQ(previewed, removal_lines(w.read("j/real.txt"))) << w.read("j/dry.txt") << w.read("j/real.txt");
     const std::vector<std::string> expected = {
-        "Kept file C:\\renamed to.txt (there before the master file was written)\r",
+        "Kept file C:\\renamed%20to.txt (there before the master file was written)\r",
         "Removed file C:\\new.txt\r",
         "Unable to remove file C:\\ro.txt\r",
         "Removed file C:\\newdir\\gone.txt\r",
-        "Unable to remove file C:\\newdir\\ro inner.txt\r",
+        "Unable to remove file C:\\newdir\\ro%20inner.txt\r",
         "Unable to remove directory C:\\newdir\r",
         "Kept file C:\\copy.mst (the master file)\r",
     };
@@ -427,7 +409,9 @@ TEST_P(TimeZoneHint, EveryTimeOffByTheSameHoursIsToldOnceOnStandardError) {
                   "3 hours later than the master file's: it was likely written under another time zone"),
               std::string::npos)
         << r.err;
-    EXPECT_TRUE(lines_within(r.err)) << r.err;
+    // The faithful builds lay a note out within a screen's 80 columns;
+    // travo writes one line a message.
+    EXPECT_TRUE(GetParam().linux_cli ? lines_of_err(r.err) == 1 : lines_within(r.err)) << r.err;
     EXPECT_EQ(w.read("OUT.TXT").find("zone"), std::string::npos);
     // One more change that is not that shift: no hint.
     set_time(w / "T/A.TXT", std::time(nullptr) - 1800);
@@ -483,7 +467,7 @@ TEST_P(KeepRuleCount, ExtrasKeptAsOlderThanTheMasterFileAreCountedOnStandardErro
     EXPECT_NE(r.err.find(program + ": " + option + " kept 2 extras older than the master file, so not new\n"),
               std::string::npos)
         << r.err;
-    EXPECT_TRUE(lines_within(r.err)) << r.err;
+    EXPECT_TRUE(GetParam().linux_cli || lines_within(r.err)) << r.err;
 
     // Aged, the master file keeps nothing of what came since: no such line.
     ASSERT_TRUE(age_master(w / "T.MST"));

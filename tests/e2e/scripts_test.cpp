@@ -35,6 +35,16 @@ protected:
         ASSERT_TRUE(age_master(w / "m/T.mst"));
         for (int i = 0; i < extras; ++i) w.write("T/extra" + std::to_string(i), "");
     }
+    // The master file as a faithful build's, without its form line: read
+    // under the OS/2 form's rules, where a name such as "a:b" is left out.
+    void as_faithful_master() {
+        std::string m = w.read("m/T.mst");
+        const size_t at = m.find("//travo-form linux");
+        ASSERT_NE(at, std::string::npos);
+        m.erase(at, m.find('\n', at) + 1 - at);
+        w.write("m/T.mst", m);
+        ASSERT_TRUE(age_master(w / "m/T.mst"));
+    }
     // The script runs in the work place with $TRAVO set.
     ExeResult bash(const std::string& script) {
         return run_exe("/bin/bash", {"-c", script}, {{"TRAVO", TRAVO_LINUX_EXE}}, w.path(), scratch.path());
@@ -221,6 +231,7 @@ class Quiet : public Scripts, public testing::WithParamInterface<QuietCase> {};
 
 TEST_P(Quiet, StillTellsRefusalsAndNamesLeftOut) {
     create_with_extras(3);
+    as_faithful_master();
     w.write("T/a:b", "no master file carries this name\n");
     // A copy elsewhere with an extra of its own: the guard refuses it.
     w.write("C/kept.txt", "recorded\n");
@@ -328,6 +339,7 @@ TEST_F(Scripts, TheScreenTellsTravosOwnHelp) {
 
 TEST_F(Scripts, TheJsonFileOpensWithTheRunAndEndsWithWhatBecameOfIt) {
     create_with_extras(3);
+    as_faithful_master();
     w.write("T/a:b", "left out\n");
     ExeResult r = bash("\"$TRAVO\" compare -q T -m m/T.mst --threads 3 --remove-extras --max-remove 1 --json o/j.json");
     EXPECT_EQ(r.status, 4) << r.err;

@@ -105,7 +105,11 @@ void add_entry(Listing& l, std::string_view name, uint16_t attrib, PackedTime t,
 }  // namespace
 
 void Listing::fill(const ListedEntry& e, FindEntry& out) const {
-    out.name.assign(names.data() + e.name_at, e.name_size);
+    const std::string_view name(names.data() + e.name_at, e.name_size);
+    if (to_core)
+        to_core(name, out.name);
+    else
+        out.name.assign(name);
     out.attrib = e.attrib;
     out.date = e.date;
     out.time = e.time;
@@ -123,6 +127,7 @@ Listing DirReader::read_open(int fd, const std::string& host, const NameRule& ru
                              bool with_dots) {
     Listing l;
     l.with_dots = with_dots;
+    l.to_core = rule.to_core;
     if (fd < 0) return l;
     // Closed also when memory runs out in the middle of the listing.
     Closer closer{fd};

@@ -82,9 +82,12 @@ struct Listing {
     long hidden = 0;  // names the form cannot hold, twins included
     FoldIndex index;  // only where the rule hides twins
     std::vector<std::pair<std::string, DirIdentity>> subdirs;  // by host path
+    // The rule's spelling of names for the core; null for the host's own.
+    void (*to_core)(std::string_view host, std::string& core) = nullptr;
 
     std::string_view name(const ListedEntry& e) const { return {names.data() + e.name_at, e.name_size}; }
-    // The record into the walk's own, whose name keeps the room it has.
+    // The record into the walk's own, whose name keeps the room it has,
+    // spelt as the core spells names.
     void fill(const ListedEntry& e, FindEntry& out) const;
 };
 

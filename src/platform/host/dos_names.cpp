@@ -64,8 +64,26 @@ NameRule os2_name_rule() { return NameRule{[](std::string_view n) { return fits_
 
 bool holds_component(const NameRule& rule, std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
-    if (name.find_first_of("\\/") != std::string_view::npos) return false;
+    // A backslash is the core's separator: each rule that spells names as
+    // the host does refuses it.
+    if (name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) return false;
     return rule.holds(name);
+}
+
+bool host_component(const NameRule& rule, std::string_view core, std::string& host) {
+    if (rule.to_host) {
+        if (!rule.to_host(core, host)) return false;
+    } else {
+        host.assign(core);
+    }
+    return holds_component(rule, host);
+}
+
+void core_spelling(const NameRule& rule, std::string_view host, std::string& core) {
+    if (rule.to_core)
+        rule.to_core(host, core);
+    else
+        core.assign(host);
 }
 
 unsigned attributes_of(mode_t mode, std::string_view name) {

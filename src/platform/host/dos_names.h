@@ -27,13 +27,24 @@ bool fits_long_name(std::string_view name);
 struct NameRule {
     bool (*holds)(std::string_view name);
     bool twins_hidden;  // names equal but for case are offered neither
+    bool folds_case = true;  // a name is also found by a spelling equal but for case
+    // How a host name is spelt to the core and back, where the core does
+    // not spell names as the host does: null for the host's own spelling.
+    // to_host fails for a spelling to_core never gives.
+    void (*to_core)(std::string_view host, std::string& core) = nullptr;
+    bool (*to_host)(std::string_view core, std::string& host) = nullptr;
 };
 NameRule dos_name_rule();
 NameRule os2_name_rule();
 
-// A single component a form can hold: not empty, not "." or "..", no
-// separator, and held by the rule.
+// A single host component a form can hold: not empty, not "." or "..", no
+// '/' or NUL, and held by the rule.
 bool holds_component(const NameRule& rule, std::string_view name);
+// A component of a path the core gives, in the host's spelling, when the
+// form can hold it.
+bool host_component(const NameRule& rule, std::string_view core, std::string& host);
+// A host name as the core spells it.
+void core_spelling(const NameRule& rule, std::string_view host, std::string& core);
 
 // The attribute word of an entry from its host mode and name.
 unsigned attributes_of(mode_t mode, std::string_view name);

@@ -219,8 +219,7 @@ std::optional<std::string> HostPlatform::reserve_replacement(const std::string& 
     poll();
     if (!fs_.replaceable(path)) return std::nullopt;
     // Beside the file, so that putting it in place is a rename in one directory.
-    size_t cut = path.find_last_of("\\/:");
-    std::string dir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    std::string dir = path.substr(0, last_component_at(path));
     auto name = unique_name_in(dir);
     if (!name) return std::nullopt;
     return dir + *name;

@@ -321,8 +321,8 @@ void ReadAhead::queue_hints(const std::vector<std::string>& relative, std::uniqu
         for (size_t from = 0; held && from <= r.size();) {
             size_t to = r.find('\\', from);
             if (to == std::string::npos) to = r.size();
-            const std::string_view name(r.data() + from, to - from);
-            held = holds_component(rule_, name);
+            std::string name;
+            held = host_component(rule_, std::string_view(r.data() + from, to - from), name);
             if (path.size() != 1 || path[0] != '/') path += '/';
             path += name;
             from = to + 1;

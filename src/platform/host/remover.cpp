@@ -241,8 +241,11 @@ int Remover::open_beneath(const std::string& root, const std::string& relative, 
     size_t i = 0;
     for (;;) {
         size_t j = relative.find('\\', i);
-        std::string part = relative.substr(i, j == std::string::npos ? std::string::npos : j - i);
-        if (!holds_component(resolver_.name_rule(), part)) return refused(why, Refusal::NameNotHeld, -1);
+        std::string part;
+        if (!host_component(resolver_.name_rule(),
+                            std::string_view(relative).substr(i, j == std::string::npos ? std::string::npos : j - i),
+                            part))
+            return refused(why, Refusal::NameNotHeld, -1);
         parts.push_back(std::move(part));
         if (j == std::string::npos) break;
         i = j + 1;

@@ -63,7 +63,11 @@ std::optional<std::string> Resolver::dos_path_of(const std::string& host_path) c
     if (d < 0) return std::nullopt;
     std::string dos = std::string(1, static_cast<char>('A' + d)) + ":\\";
     std::vector<std::string> parts = parts_below(table_[d]->root, host_path);
-    for (size_t i = 0; i < parts.size(); ++i) dos += (i ? "\\" : "") + parts[i];
+    std::string core;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        core_spelling(rule_, parts[i], core);
+        dos += (i ? "\\" : "") + core;
+    }
     return dos;
 }
 
@@ -90,9 +94,11 @@ bool Resolver::select_drive(int drive) {
 std::string Resolver::current_dir() const {
     std::string s(1, static_cast<char>('A' + current_));
     s += ":\\";
+    std::string core;
     for (size_t i = 0; i < cwd_[current_].size(); ++i) {
         if (i) s += '\\';
-        s += cwd_[current_][i];
+        core_spelling(rule_, cwd_[current_][i], core);
+        s += core;
     }
     return s;
 }
@@ -102,7 +108,7 @@ std::optional<std::string> Resolver::find_name(int dirfd, const std::string& dir
     if (!holds_component(rule_, name)) return std::nullopt;
     struct stat st;
     if (!rule_.twins_hidden && fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
-    if (exact_only) return std::nullopt;
+    if (exact_only || !rule_.folds_case) return std::nullopt;
     std::string folded = upper_ascii(name);
     // A name missing from a kept index may have come since: scan once more.
     if (auto it = fold_index_.find(dir); it != fold_index_.end() && !it->second.count(folded)) fold_index_.erase(it);
@@ -152,6 +158,7 @@ std::optional<std::string> Resolver::find_name(const std::string& dir, const std
     if (!rule_.twins_hidden && holds_component(rule_, name) &&
         stat_path(host_child(dir, name), st, false) == 0)
         return name;
+    if (!rule_.folds_case) return std::nullopt;
     int fd = open_path(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     auto found = find_name(fd, dir, name);
@@ -204,6 +211,14 @@ int Resolver::absolute_parts(const std::string& path, std::vector<std::string>& 
     DosPath p = split_dos_path(path);
     int drive = p.drive < 0 ? current_ : p.drive;
     if (drive >= 26 || !table_[drive]) return -1;
+    // In the host's spelling. A component the rule cannot give back becomes
+    // "/", which no host name is: no lookup finds it, none makes it.
+    if (rule_.to_host)
+        for (std::string& part : p.parts) {
+            if (part == "." || part == "..") continue;
+            std::string host;
+            part = host_component(rule_, part, host) ? std::move(host) : std::string("/");
+        }
     parts = apply_parts(p.rooted ? std::vector<std::string>{} : cwd_[drive], p.parts);
     return drive;
 }

@@ -14,8 +14,8 @@ namespace travo::linux_cli {
 namespace {
 // Long options only: the values past the letters' range.
 enum : int {
-    kTopOnly = 256, kKeep, kCheck, kNoDirDates, kDots, kJson, kRemoveExtras, kDryRun, kMaxRemove, kForce,
-    kProgress, kNoProgress, kThreads, kScreen, kHelp, kVersion, kVerbose
+    kTopOnly = 256, kKeep, kExcludeFrom, kCheck, kNoDirDates, kDots, kJson, kRemoveExtras, kDryRun, kMaxRemove,
+    kForce, kProgress, kNoProgress, kThreads, kScreen, kHelp, kVersion, kVerbose
 };
 
 const option kCommon[] = {
@@ -29,6 +29,7 @@ const option kCreate[] = {
     {"exclude", required_argument, nullptr, 'e'},     {"exclude-dir", required_argument, nullptr, 'x'},
     {"top-only", no_argument, nullptr, kTopOnly},     {"keep", no_argument, nullptr, kKeep},
     {"force", no_argument, nullptr, kForce},
+    {"exclude-from", required_argument, nullptr, kExcludeFrom},
 };
 const option kCompare[] = {
     {"master", required_argument, nullptr, 'm'},        {"check", required_argument, nullptr, kCheck},
@@ -108,9 +109,14 @@ std::string help_text() {
            "  -i, --include PATTERN     record only files matching PATTERN (repeatable)\n"
            "  -e, --exclude PATTERN     leave out files matching PATTERN (repeatable)\n"
            "  -x, --exclude-dir PATTERN leave out directories matching PATTERN (repeatable)\n"
+           "      --exclude-from FILE   leave out files and directories matching a line of\n"
+           "                            FILE (# comments and blank lines skipped)\n"
            "      --top-only            no subdirectories\n"
            "      --keep                refuse to overwrite an existing master file (status 4)\n"
            "      --force               write MASTER over a file that is not a master file\n"
+           "  A PATTERN is a shell glob matched against each name as find -name does:\n"
+           "  * ? [...] \\, case counts. Names are kept byte for byte; in the master file\n"
+           "  and the report a byte that cannot stand there is %XX (hex): a blank is %20.\n"
            "compare:\n"
            "  -m, --master MASTER       the master file to compare with\n"
            "      --check=LIST          what to compare: size,date,time,mode (default all)\n"
@@ -208,6 +214,7 @@ Parsed parse_command_line(int argc, char** argv) {
         case 'i': c.include.push_back(arg); break;
         case 'e': c.exclude.push_back(arg); break;
         case 'x': c.exclude_dir.push_back(arg); break;
+        case kExcludeFrom: c.exclude_from.push_back(arg); break;
         case kTopOnly: c.top_only = true; break;
         case kKeep: c.keep = true; break;
         case kForce:
@@ -267,11 +274,17 @@ Parsed parse_command_line(int argc, char** argv) {
                     " needs --remove-extras");
     for (const auto* list : {&c.include, &c.exclude, &c.exclude_dir})
         for (const std::string& pattern : *list)
-            if (pattern.empty() || pattern.find_first_of("/ \t\n\v\f\r") != std::string::npos || pattern == "<==")
-                return fail("pattern '" + pattern +
-                            "' cannot be used: a pattern matches one name, so it holds no '/' and no blank");
+            if (std::string why = pattern_error(pattern); !why.empty()) return fail(why);
+    for (const std::string& file : c.exclude_from)
+        if (file.empty()) return fail("an empty --exclude-from file name");
     p.command = c;
     return p;
+}
+
+std::string pattern_error(const std::string& pattern) {
+    if (!pattern.empty() && pattern.find('/') == std::string::npos && pattern.size() <= 255) return {};
+    return "pattern '" + pattern + "' cannot be used: a pattern matches one name, so it is not empty, " +
+           "holds no '/' and is at most 255 bytes long";
 }
 
 }  // namespace travo::linux_cli

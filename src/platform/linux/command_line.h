@@ -16,6 +16,7 @@ struct Command {
     std::optional<std::string> master;  // -o (create) or -m (compare)
     // create
     std::vector<std::string> include, exclude, exclude_dir;
+    std::vector<std::string> exclude_from;  // files of patterns, read by the run's plan
     bool top_only = false;
     bool keep = false;
     // compare
@@ -45,6 +46,10 @@ struct Parsed {
 
 // argv as main gets it, the program's name first.
 Parsed parse_command_line(int argc, char** argv);
+
+// Why a pattern cannot be used, or empty when it can: a pattern matches one
+// name, so it is not empty, holds no '/' and no more than a name's 255 bytes.
+std::string pattern_error(const std::string& pattern);
 
 // The synopsis lines, each ending with a line feed.
 std::string usage_text();

@@ -1,5 +1,8 @@
 #include "platform/linux/json_lines.h"
 
+#include "platform/linux/linux_traits.h"
+#include "platform/linux/name_escape.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,9 +101,11 @@ std::string relative_path(std::string_view path, std::string_view search_path) {
     return out;
 }
 
-std::string json_record(const Record& r, std::string_view search_path) {
+std::string json_record(const Record& r, std::string_view search_path, bool escaped) {
+    std::string path = relative_path(r.path, search_path);
+    if (escaped) path = host_relative_path(path);
     std::string s = std::string("{\"kind\":\"") + kind_name(r.kind) + "\",\"type\":\"" + (r.directory ? "dir" : "file") +
-                    "\",\"path\":\"" + json_text(relative_path(r.path, search_path)) + "\"";
+                    "\",\"path\":\"" + json_text(path) + "\"";
     if (r.master) s += ",\"master\":" + facts(*r.master, r.directory);
     if (r.actual) s += ",\"actual\":" + facts(*r.actual, r.directory);
     if (!r.reason.empty()) {
@@ -167,7 +172,7 @@ void JsonLines::error(std::string_view message, int status) {
 
 void JsonLines::record(const Record& r) {
     if (r.kind == RecordKind::Removed) ++removed_;
-    buffer_ += json_record(r, rs_.search_path);
+    buffer_ += json_record(r, rs_.search_path, &rs_.traits() == &linux_traits());
     buffer_ += '\n';
     // Each removal is told before the next one starts.
     if (buffer_.size() >= 1 << 16 || r.kind == RecordKind::Removed) flush();

@@ -22,8 +22,9 @@ std::string iso_date(int32_t date, int32_t time);
 // A record's path below the search path, components joined by "/"; "." for
 // the search path itself.
 std::string relative_path(std::string_view path, std::string_view search_path);
-// One record as its line, without the line feed.
-std::string json_record(const Record& r, std::string_view search_path);
+// One record as its line, without the line feed. escaped: the core spells
+// names in the Linux form's escape, and the line gives the host's bytes.
+std::string json_record(const Record& r, std::string_view search_path, bool escaped = false);
 
 // What the first line tells of a run, so that a reader knows which run
 // wrote the file and how.

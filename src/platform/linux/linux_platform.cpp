@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "platform/host/host_fs.h"
+#include "platform/linux/linux_traits.h"
+#include "platform/linux/name_escape.h"
 #include "platform/linux/quoting.h"
 #include "platform/linux/write_targets.h"
 
@@ -12,7 +14,10 @@ namespace travo::linux_cli {
 
 std::string user_path(const Settings& s, std::string_view dos) {
     if (dos.size() <= 3) return s.dir;
-    const std::string below = relative_path(dos, "C:\\");
+    // The Linux form's names in the host's own bytes; a faithful master
+    // file's are the host's already.
+    std::string below = relative_path(dos, "C:\\");
+    if (!s.os2_master) below = host_relative_path(below);
     return s.dir == "." ? below : s.dir + (s.dir.back() == '/' ? "" : "/") + below;
 }
 
@@ -57,7 +62,9 @@ std::string error_text(std::string_view message, const Settings& s, const std::s
         {"ERROR - Unable to write output file.", "report " + report + " cannot be written" + because},
         {"ERROR - Output file is the master file.", "report " + report + " is the master file " + master},
         {"ERROR - Unable to allocate memory.", "out of memory"},
-        {"ERROR - Path too long.", "a path below " + quoted(s.dir) + " is too long to record (over 4095 bytes)"},
+        {"ERROR - Path too long.", "a path below " + quoted(s.dir) + " is too long to record (over " +
+                                      std::to_string((s.os2_master ? os2_traits() : linux_traits()).path_limit) +
+                                      " bytes)"},
         {"ERROR - List item too long.", "a pattern is longer than 255 bytes"},
         {"ERROR - Argument too long.", "a pattern or a name is too long"},
         {"ERROR - Invalid list item.", "a pattern cannot be empty, hold a blank or be <=="},
@@ -79,10 +86,15 @@ std::string error_text(std::string_view message, const Settings& s, const std::s
 }
 
 LinuxPlatform::LinuxPlatform(host::HostFs fs, Settings settings)
-    : Os2Platform(std::move(fs)), settings_(std::move(settings)) {
+    : Os2Platform(std::move(fs), settings.os2_master ? os2_traits() : linux_traits(),
+                  settings.os2_master ? host::os2_name_rule() : linux_name_rule()),
+      settings_(std::move(settings)) {
     set_program_name("travo");
     set_screen_shown(settings_.screen);
     set_quiet(settings_.quiet);
+    if (settings_.os2_master)
+        tell_user("master file " + quoted(settings_.master) +
+                  " has no form line: read as travo-os2 reads it (OS/2 names, DOS wildcards, case ignored)");
 }
 
 void LinuxPlatform::attach(const RunState& rs) {
@@ -122,9 +134,11 @@ void LinuxPlatform::clear_progress() {
     if (progress_) progress_->clear();
 }
 
+// One line a message, as Unix tools write them for grep and for logs: the
+// faithful builds lay theirs out within the 80 columns of a screen.
 void LinuxPlatform::tell_user(std::string_view line) {
-    if (progress_) progress_->clear();
-    Os2Platform::tell_user(travo_words(line, settings_));
+    if (settings_.quiet) return;
+    tell_outcome(line);
 }
 
 void LinuxPlatform::tell_outcome(std::string_view line) {

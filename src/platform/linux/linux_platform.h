@@ -1,7 +1,9 @@
-// The platform of travo: the OS/2 form over the host, with a Linux face. No
-// screen unless asked for, the report on standard output when no file is
-// named, a removal limit from the command line, errors that name the user's
-// own paths, a progress line, and the exit statuses scripts expect.
+// The platform of travo: the OS/2 form's services over the host, with the
+// Linux form's names and globs (or the OS/2 form's own, for a faithful
+// build's master file), and a Linux face. No screen unless asked for, the
+// report on standard output when no file is named, a removal limit from the
+// command line, errors that name the user's own paths, a progress line, and
+// the exit statuses scripts expect.
 #pragma once
 
 #include <memory>

@@ -1,4 +1,4 @@
-// Entry of travo, the Linux command line over the OS/2 build's core.
+// Entry of travo, the Linux command line on its own form of the core.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

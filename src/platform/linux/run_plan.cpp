@@ -14,6 +14,9 @@
 #include "platform/host/dos_names.h"
 #include "platform/host/host_fs.h"
 #include "platform/host/long_path.h"
+#include "base/form_line.h"
+#include "platform/linux/name_escape.h"
+#include "platform/linux/pattern_file.h"
 #include "platform/linux/quoting.h"
 #include "platform/linux/write_targets.h"
 
@@ -35,10 +38,22 @@ Split split_file(const std::string& path) {
     return {cut == 0 ? "/" : path.substr(0, cut), path.substr(cut + 1)};
 }
 
+// A name of a file the core opens, as the core spells it: the OS/2 form's
+// when the run reads a faithful build's master file.
+bool fits_form(const std::string& name, bool os2_names) {
+    return os2_names ? host::fits_long_name(name) : name.size() <= 255;
+}
+std::string name_error(bool os2_names) {
+    return os2_names ? ": a name of more than 255 bytes, or with a control character or one of \\ : * ? \" < > |, "
+                       "cannot be used"
+                     : ": a name of more than 255 bytes cannot be used";
+}
+std::string core_name(const std::string& name, bool os2_names) { return os2_names ? name : escape_name(name); }
+
 // A file the run will name on a drive of its own: its directory must be
-// there, and its name one the OS/2 form holds. Gives the canonical directory.
+// there, and its name one the form holds. Gives the canonical directory.
 std::optional<std::string> file_place(const std::string& what, const std::string& path, std::string& name,
-                                      std::string& error) {
+                                      std::string& error, bool os2_names = false) {
     Split s = split_file(path);
     name = s.name;
     if (name.empty() || name == "." || name == "..") {
@@ -51,9 +66,8 @@ std::optional<std::string> file_place(const std::string& what, const std::string
         error = what + " " + quoted(path) + ": directory " + quoted(s.dir) + " does not exist";
         return std::nullopt;
     }
-    if (!host::fits_long_name(name)) {
-        error = what + " " + quoted(path) + ": a name of more than 255 bytes, or with a control character or one of " +
-                "\\ : * ? \" < > |, cannot be used";
+    if (!fits_form(name, os2_names)) {
+        error = what + " " + quoted(path) + name_error(os2_names);
         return std::nullopt;
     }
     if (host::stat_path(*dir + "/" + name, st) == 0 && S_ISDIR(st.st_mode)) {
@@ -181,6 +195,20 @@ std::optional<std::string> fast_dir(std::string& error, uint64_t needed, std::st
     return private_fast_dir(candidates, error, needed, free_bytes, &passed, &no_room);
 }
 
+// Whether the master file open at fd names travo's own form on its form
+// line; its first two lines are enough to tell.
+bool written_by_travo(int fd) {
+    char head[512];
+    ssize_t n;
+    do n = pread(fd, head, sizeof head, 0);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) return true;  // nothing to tell: the core says what is wrong
+    const std::string_view text(head, static_cast<size_t>(n));
+    // Not a master file's header: no faithful build's file either.
+    if (text[0] != '!') return true;
+    return master_form_of(text).has_value();
+}
+
 bool inside(const std::string& dir, const std::string& path) {
     return dir == "/" || path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
                                          path[dir.size()] == '/');
@@ -302,11 +330,14 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
         struct stat ms;
         bool regular = fstat(fd, &ms) == 0 && S_ISREG(ms.st_mode);
         if (regular) master_size = static_cast<uint64_t>(ms.st_size);
+        s.os2_master = regular && !written_by_travo(fd);
         close(fd);
         if (!regular) return fail("master file " + quoted(master) + " is not a regular file");
+        if (s.os2_master && !host::fits_long_name(master_name))
+            return fail("master file " + quoted(master) + name_error(true));
     }
     set_drive(plan.drives, kMasterDrive, *master_dir);
-    const std::string master_dos = std::string(1, kMasterDrive) + ":\\" + master_name;
+    const std::string master_dos = std::string(1, kMasterDrive) + ":\\" + core_name(master_name, s.os2_master);
 
     if (s.create) {
         // A file of the user's own at that path, mistyped or not, is not
@@ -326,12 +357,20 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
         std::string o = c.top_only ? "/M" : "/MX";
         if (c.keep) o += 'N';
         plan.core_args = {o, std::string(1, kTreeDrive) + ":\\", master_dos};
+        // A file of patterns leaves out files and directories alike.
+        std::vector<std::string> exclude = c.exclude, exclude_dir = c.exclude_dir;
+        for (const std::string& file : c.exclude_from) {
+            std::vector<std::string> read;
+            if (!read_pattern_file(file, read, out.error)) return fail(out.error);
+            exclude.insert(exclude.end(), read.begin(), read.end());
+            exclude_dir.insert(exclude_dir.end(), read.begin(), read.end());
+        }
         const std::pair<const char*, const std::vector<std::string>*> lists[] = {
-            {"/I", &c.include}, {"/E", &c.exclude}, {"/X", &c.exclude_dir}};
+            {"/I", &c.include}, {"/E", &exclude}, {"/X", &exclude_dir}};
         for (auto& [sw, items] : lists) {
             if (items->empty()) continue;
             plan.core_args.push_back(sw);
-            plan.core_args.insert(plan.core_args.end(), items->begin(), items->end());
+            for (const std::string& item : *items) plan.core_args.push_back(escape_name(item));
         }
         out.plan = std::move(plan);
         return out;
@@ -354,10 +393,10 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
             s.report_stream = *c.report;
             output = std::string(1, kReportDrive) + ":\\" + (host::fits_long_name(place.name) ? place.name : "(stream)");
         } else {
-            auto report_dir = file_place("report", *c.report, name, out.error);
+            auto report_dir = file_place("report", *c.report, name, out.error, s.os2_master);
             if (!report_dir) return fail(out.error);
             set_drive(plan.drives, kReportDrive, *report_dir);
-            output = std::string(1, kReportDrive) + ":\\" + name;
+            output = std::string(1, kReportDrive) + ":\\" + core_name(name, s.os2_master);
             report_host = *report_dir + "/" + name;
             s.report_host = *report_host;
             if (*report_host != master_host && !same_inode(*report_host, master_host))

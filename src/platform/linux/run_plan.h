@@ -1,8 +1,9 @@
 // How a Linux command line becomes a run of the core: the tree is drive C
 // and its root the search path C:\, the master file's and the report's
 // directories and the working files' place are drives of their own, and the
-// core gets the argument vector the OS/2 build would. Every host path is
-// checked here first, so a mistyped one gets a Linux error naming it.
+// core gets the argument vector the OS/2 build would, names and patterns
+// spelt as the form spells them. Every host path is checked here first, so
+// a mistyped one gets a Linux error naming it.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,9 @@ struct Settings {
     // stands; a removal goes past the guards on the master file's tree.
     bool force = false;
     std::optional<long> removal_limit;
+    // The master file has no form line: a faithful build's, read under the
+    // OS/2 form's rules (its names, its wildcards, case folded in pairing).
+    bool os2_master = false;
     // As the user named them, for messages.
     std::string dir;
     std::string master;

@@ -7,7 +7,10 @@
 
 namespace travo {
 
-Os2Platform::Os2Platform(host::HostFs fs) : HostPlatform(std::move(fs), os2_traits(), host::os2_name_rule()) {}
+Os2Platform::Os2Platform(host::HostFs fs) : Os2Platform(std::move(fs), os2_traits(), host::os2_name_rule()) {}
+
+Os2Platform::Os2Platform(host::HostFs fs, const FormTraits& traits, host::NameRule rule)
+    : HostPlatform(std::move(fs), traits, rule) {}
 
 std::unique_ptr<DirSearch> Os2Platform::find_first(const std::string& pattern, unsigned mask) {
     poll();

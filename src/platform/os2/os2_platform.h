@@ -18,6 +18,8 @@ public:
     void copy_file(const std::string& from, const std::string& to) override;
 
 protected:
+    // A form of its own over the OS/2 form's services: its traits and names.
+    Os2Platform(host::HostFs fs, const FormTraits& traits, host::NameRule rule);
     std::optional<std::string> unique_name_in(const std::string& dir) override;
 };
 

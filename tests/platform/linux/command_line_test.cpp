@@ -57,7 +57,7 @@ TEST(LinuxCommandLine, UsageErrorsSayWhatWasWrong) {
         {{"compare", "--remove-extras", "--max-remove=3", "-m"}, "needs an argument"},
         {{"compare", "--max-remove=3"}, "--max-remove needs --remove-extras"},
         {{"compare", "--force"}, "--force needs --remove-extras"},
-        {{"create", "-i", "a b"}, "pattern 'a b'"},
+        {{"create", "-i", "a/b"}, "pattern 'a/b'"},
         {{"create", "a", "-o", "x", "-o", "y"}, "given twice"},
         {{"help", "me"}, "help takes no arguments"},
         // What removes or writes over is written in full, never as getopt's abbreviation.

@@ -1,0 +1,21 @@
+// What travo's own form is, apart from its services: names as the host
+// spells them, byte for byte and case and all, escaped where the core and
+// the master file could not carry them; shell globs as find -name matches
+// them; paths four times as long as the host takes in one call.
+#pragma once
+
+#include "base/form_traits.h"
+#include "platform/host/dos_names.h"
+
+namespace travo::linux_cli {
+
+const FormTraits& linux_traits();
+// Every name the host holds: any byte but NUL and '/', not "." or "..", at
+// most 255 bytes; names equal but for case are two names.
+host::NameRule linux_name_rule();
+// fnmatch(3) with no flags on the names' and the patterns' host bytes, in
+// the character set of the user's locale: "*" spans dots and a leading dot,
+// "?" is one character, "[...]" is a set, case counts.
+bool glob_match(const char* name, const char* pattern);
+
+}  // namespace travo::linux_cli
