@@ -179,7 +179,15 @@ TEST_P(MasterReplace, AKillMidwayLeavesTheOldMasterFileAndAtMostTheNewOneCutShor
         ASSERT_EQ(beside.size(), 1u);
         const InventoryEntry& cut = after[beside[0]];
         EXPECT_EQ(cut.type, 'f');
-        EXPECT_EQ(cut.perm, 0600u);
+        // The owner's alone while it is written; given the master file's
+        // mode only once whole, right before it takes the master file's name.
+        const std::string root_end = "// End of C:\\T\\ Marker\r\n";
+        const bool whole = cut.data.size() >= root_end.size() &&
+                           cut.data.compare(cut.data.size() - root_end.size(), root_end.size(), root_end) == 0;
+        if (!whole) {
+            EXPECT_EQ(cut.perm, 0600u);
+        }
+        EXPECT_TRUE(cut.perm == 0600u || cut.perm == after["T.MST"].perm) << cut.perm;
         EXPECT_EQ(cut.data.rfind("!SUBTREE!\r\n", 0), 0u);
         // The name is one the build makes its reserved names by.
         if (GetParam().dos)
