@@ -10,15 +10,7 @@ page=$1
 bin=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-# The literal blocks of EXAMPLES, numbered, with mdoc's \e back to a backslash.
-awk '/^\.Sh EXAMPLES/{on=1;next} /^\.Sh /{on=0}
-     on&&/^\.Bd -literal/{b++;inb=1;next} on&&/^\.Ed/{inb=0;next}
-     on&&inb{gsub(/\\e/,"\\"); print b"\t"$0}' "$page" >"$work/blocks"
-block() { awk -F'\t' -v n="$1" '$1==n{print $2}' "$work/blocks"; }
+. "$(dirname "$0")/manual_blocks.sh"
 [ "$(cut -f1 "$work/blocks" | sort -u | wc -l)" -eq 4 ] || fail "not the four examples this check knows"
 
 checked() {
