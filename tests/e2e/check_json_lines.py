@@ -34,13 +34,17 @@ def fail(number, line, why):
 
 def check_facts(number, line, facts, directory):
     keys = list(facts)
-    want = ["date", "mode"] if directory else ["size", "date", "mode"]
+    # A date that names no moment is given as read, under its own key.
+    date = "date_as_read" if "date_as_read" in facts else "date"
+    want = [date, "mode"] if directory else ["size", date, "mode"]
     if keys != want:
         fail(number, line, "facts keys %s, not %s" % (keys, want))
     if len(facts["mode"]) != 4 or any(c not in "-ASHR" for c in facts["mode"]):
         fail(number, line, "mode")
-    if len(facts["date"]) != 19 or facts["date"][10] != "T":
+    if date == "date" and (len(facts["date"]) != 19 or facts["date"][10] != "T"):
         fail(number, line, "date")
+    if date == "date_as_read" and (len(facts[date]) != 13 or not facts[date].replace(" ", "").isdigit()):
+        fail(number, line, "date_as_read")
 
 
 def main():

@@ -46,7 +46,13 @@ std::string mode_letters(uint16_t mode) {
 std::string facts(const EntryFacts& f, bool directory) {
     std::string s = "{";
     if (!directory) s += format_text("\"size\":%lld,", static_cast<long long>(f.size));
-    s += "\"date\":\"" + iso_date(f.date, f.time) + "\",\"mode\":\"" + mode_letters(f.mode) + "\"}";
+    // A date and time that name no moment (a master file's digits out of
+    // range) are given as read, under a key that says so, never as a date.
+    if (is_calendar_time(f.date, f.time))
+        s += "\"date\":\"" + iso_date(f.date, f.time) + "\"";
+    else
+        s += format_text("\"date_as_read\":\"%06ld %06ld\"", static_cast<long>(f.date), static_cast<long>(f.time));
+    s += ",\"mode\":\"" + mode_letters(f.mode) + "\"}";
     return s;
 }
 }  // namespace
@@ -82,6 +88,17 @@ std::string json_text(std::string_view bytes) {
         ++i;
     }
     return out;
+}
+
+bool is_calendar_time(int32_t date, int32_t time) {
+    if (date < 0 || date > 999999 || time < 0 || time > 999999) return false;
+    const int yy = date % 100, month = date / 100 % 100, day = date / 10000;
+    const int year = yy >= 80 ? 1900 + yy : 2000 + yy;
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1) return false;
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    if (day > days[month - 1] + (month == 2 && leap)) return false;
+    return time / 10000 <= 23 && time / 100 % 100 <= 59 && time % 100 <= 59;
 }
 
 std::string iso_date(int32_t date, int32_t time) {

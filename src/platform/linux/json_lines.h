@@ -17,6 +17,8 @@ namespace travo::linux_cli {
 // other byte as the escape \udcXX (XX the byte), as Python's surrogateescape
 // and os.fsencode read it back.
 std::string json_text(std::string_view bytes);
+// Whether DDMMYY and HHMMSS name a moment of the calendar.
+bool is_calendar_time(int32_t date, int32_t time);
 // DDMMYY and HHMMSS as ISO 8601 local time; years 80 to 99 are 1980 to 1999.
 std::string iso_date(int32_t date, int32_t time);
 // A record's path below the search path, components joined by "/"; "." for

@@ -133,6 +133,24 @@ TEST(LinuxJson, AnyBytesBecomeAJsonStringThatGivesThemBack) {
               "{\"kind\":\"kept\",\"type\":\"file\",\"path\":\"m\",\"reason\":\"the master file\"}");
 }
 
+// Digits a master file holds that name no moment are given as read, never
+// as a date that cannot be.
+TEST(LinuxJson, ADateThatNamesNoMomentIsGivenAsRead) {
+    struct Case {
+        int32_t date, time;
+        bool calendar;
+    } cases[] = {
+        {221226, 102030, true},  {290200, 0, true},       {290201, 0, false},  {291699, 0, false},
+        {321299, 0, false},      {1299, 0, false},         {311299, 235959, true}, {311299, 240000, false},
+        {311299, 236000, false}, {311299, 235960, false},  {310499, 0, false},  {1000000, 0, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_calendar_time(c.date, c.time), c.calendar) << c.date << " " << c.time;
+    const EntryFacts bad{3, 321699, 326363, 0x20};
+    EXPECT_EQ(json_record(Record{RecordKind::Missing, false, "C:\\x", &bad, nullptr, {}}, "C:\\"),
+              "{\"kind\":\"missing\",\"type\":\"file\",\"path\":\"x\",\"master\":{\"size\":3,"
+              "\"date_as_read\":\"321699 326363\",\"mode\":\"A---\"}}");
+}
+
 TEST(LinuxPlan, TheMasterFileIsNamedAfterTheDirectory) {
     EXPECT_EQ(tree_name("src", "/home/me/src"), "src");
     EXPECT_EQ(tree_name("a/src/", "/home/me/a/src"), "src");
