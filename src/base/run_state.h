@@ -39,6 +39,7 @@ enum class Fate : uint8_t {
     KeptPredates,
     KeptReport,
     KeptMaster,
+    KeptStream,     // the file the run's standard output or error writes to
     Unable,         // the system would refuse it, or it holds what stays
 };
 

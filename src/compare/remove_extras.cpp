@@ -42,6 +42,7 @@ const char* kept_reason(Fate f) {
     case Fate::KeptPredates: return " (there before the master file was written)";
     case Fate::KeptReport: return " (the report being written)";
     case Fate::KeptMaster: return " (the master file)";
+    case Fate::KeptStream: return " (the run's standard output or error)";
     default: return "";
     }
 }
@@ -53,6 +54,7 @@ Fate run_file_kept(RunState& rs, const FileNode& n, const std::string& path) {
     Files& p = rs.platform->files();
     if (p.same_file(path, rs.output_path)) return Fate::KeptReport;
     if (p.same_file(path, rs.master_path)) return Fate::KeptMaster;
+    if (p.is_standard_stream(path)) return Fate::KeptStream;
     if (n.size == rs.master_size && p.same_bytes(path, rs.master_path)) return Fate::KeptMaster;
     return Fate::Untouched;
 }

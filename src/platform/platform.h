@@ -148,6 +148,13 @@ public:
     // Whether the file at a (not followed) holds the same bytes as the one
     // b leads to: both regular files of one length and one content.
     virtual bool same_bytes(const std::string& a, const std::string& b) = 0;
+    // Whether the entry at path (not followed) is the file the process's
+    // standard output or error was opened on: a log the run writes is its
+    // own, wherever the shell put it.
+    virtual bool is_standard_stream(const std::string& path) {
+        (void)path;
+        return false;
+    }
     // The identity of the file a path leads to, as listings give it in
     // FindEntry::id; 0 when there is none.
     virtual uint64_t file_id(const std::string& path) = 0;

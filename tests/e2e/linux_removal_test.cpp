@@ -288,6 +288,56 @@ TEST(Preview, WhatTheSystemWouldRefuseThisUserIsNotPreviewedAsGoing) {
     chmod((w / "T/locked").c_str(), 0755);
 }
 
+// A master file of travo's whose form line is gone, or stands elsewhere, is
+// damaged: read by a faithful build's rules its escaped names would pair
+// with nothing, and every entry spelt with an escape would be removed.
+TEST(Preview, AMasterFileThatLostItsFormLineIsRefusedAsDamaged) {
+    TempDir w, scratch;
+    w.write("T/a b", "recorded\n");
+    w.write("T/plain", "recorded\n");
+    auto travo = [&](const std::vector<std::string>& args) {
+        return run_exe(TRAVO_LINUX_EXE, args, {}, w.path(), scratch.path());
+    };
+    ASSERT_EQ(travo({"create", "T", "-o", "T.mst"}).status, 0);
+    const std::string made = w.read("T.mst");
+    const size_t at = made.find("//travo-form linux\r\n");
+    ASSERT_NE(at, std::string::npos);
+    std::string lost = made, moved = made;
+    lost.erase(at, 20);
+    moved.erase(at, 20);
+    moved.insert(moved.find("//travo-origin"), "// a note\r\n");
+    moved.insert(moved.find("\n", moved.find("//travo-origin")) + 1, "//travo-form linux\r\n");
+    for (const std::string& text : {lost, moved}) {
+        w.write("T.mst", text);
+        ASSERT_TRUE(age_master(w / "T.mst"));
+        const Inventory before = take_inventory(w / "T");
+        ExeResult r = travo({"compare", "T", "-m", "T.mst", "--remove-extras"});
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find("has lost its form line"), std::string::npos) << r.err;
+        EXPECT_TRUE(diff_inventories(before, take_inventory(w / "T")).empty());
+    }
+}
+
+// The files the shell opened the run's standard output and error on, in
+// the tree: the run's own, kept as its report is.
+TEST(Preview, TheRunsOwnStandardStreamsInTheTreeAreKept) {
+    TempDir w, scratch;
+    w.write("T/kept.txt", "recorded\n");
+    ASSERT_EQ(run_exe(TRAVO_LINUX_EXE, {"create", "T", "-o", "T.mst"}, {}, w.path(), scratch.path()).status, 0);
+    ASSERT_TRUE(age_master(w / "T.mst"));
+    w.write("T/travo.log", "an earlier run's notes\n");
+    w.write("T/out.txt", "an earlier run's output\n");
+    w.write("T/new.txt", "new\n");
+    ExeResult r = run_exe("/bin/bash",
+                          {"-c", "\"$0\" compare -q T -m T.mst --remove-extras >>T/out.txt 2>>T/travo.log",
+                           TRAVO_LINUX_EXE},
+                          {}, w.path(), scratch.path());
+    EXPECT_EQ(r.status, 2) << w.read("T/travo.log");
+    EXPECT_FALSE(w.exists("T/new.txt"));
+    EXPECT_EQ(w.read("T/out.txt").rfind("an earlier run's output\n", 0), 0u);
+    EXPECT_EQ(w.read("T/travo.log").rfind("an earlier run's notes\n", 0), 0u);
+}
+
 // ---- Every removal in every record --------------------------------------------
 
 // The --json file meets a file-size limit during the removal (its names

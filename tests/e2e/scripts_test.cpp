@@ -35,13 +35,16 @@ protected:
         ASSERT_TRUE(age_master(w / "m/T.mst"));
         for (int i = 0; i < extras; ++i) w.write("T/extra" + std::to_string(i), "");
     }
-    // The master file as a faithful build's, without its form line: read
-    // under the OS/2 form's rules, where a name such as "a:b" is left out.
+    // The master file as a faithful build's, without travo's form and
+    // origin lines: read under the OS/2 form's rules, where a name such as
+    // "a:b" is left out.
     void as_faithful_master() {
         std::string m = w.read("m/T.mst");
-        const size_t at = m.find("//travo-form linux");
-        ASSERT_NE(at, std::string::npos);
-        m.erase(at, m.find('\n', at) + 1 - at);
+        for (const char* line : {"//travo-form linux", "//travo-origin "}) {
+            const size_t at = m.find(line);
+            ASSERT_NE(at, std::string::npos);
+            m.erase(at, m.find('\n', at) + 1 - at);
+        }
         w.write("m/T.mst", m);
         ASSERT_TRUE(age_master(w / "m/T.mst"));
     }
@@ -231,7 +234,8 @@ class Quiet : public Scripts, public testing::WithParamInterface<QuietCase> {};
 
 TEST_P(Quiet, StillTellsRefusalsAndNamesLeftOut) {
     create_with_extras(3);
-    as_faithful_master();
+    // Left out only where a faithful build's rules are read.
+    if (std::string(GetParam().name) == "name_left_out") as_faithful_master();
     w.write("T/a:b", "no master file carries this name\n");
     // A copy elsewhere with an extra of its own: the guard refuses it.
     w.write("C/kept.txt", "recorded\n");
@@ -251,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
     Outcomes, Quiet,
     testing::Values(
         QuietCase{"cap", "T -m m/T.mst --remove-extras --max-remove 1", 4,
-                  "travo: --remove-extras removed nothing: 3 extras would go, more than --max-remove 1\n"},
+                  "travo: --remove-extras removed nothing: 4 extras would go, more than --max-remove 1\n"},
         QuietCase{"name_left_out", "T -m m/T.mst", 2, "travo: 1 name left out, neither recorded nor checked"},
         QuietCase{"guard", "C -m m/T.mst --remove-extras", 4,
                   "travo: --remove-extras removed nothing: the master file was made from"},

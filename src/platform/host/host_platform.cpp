@@ -19,6 +19,7 @@
 #include "platform/host/break_signal.h"
 #include "platform/host/dos_names.h"
 #include "platform/host/interpreter.h"
+#include "platform/host/long_path.h"
 #include "platform/host/read_ahead.h"
 
 namespace travo::host {
@@ -268,6 +269,18 @@ bool HostPlatform::remove_dir(const std::string& path) {
 bool HostPlatform::same_bytes(const std::string& a, const std::string& b) {
     poll();
     return fs_.same_bytes(a, b);
+}
+
+bool HostPlatform::is_standard_stream(const std::string& path) {
+    poll();
+    const Resolved r = fs_.resolve(path);
+    struct stat entry;
+    if (r.status != Lookup::Found || host::stat_path(r.host, entry, false) != 0 || !S_ISREG(entry.st_mode)) return false;
+    for (int fd : {1, 2}) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && st.st_dev == entry.st_dev && st.st_ino == entry.st_ino) return true;
+    }
+    return false;
 }
 
 uint64_t HostPlatform::file_id(const std::string& path) {

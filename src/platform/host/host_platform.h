@@ -47,6 +47,7 @@ public:
     bool remove_dir(const std::string& path) override;
     bool same_bytes(const std::string& a, const std::string& b) override;
     uint64_t file_id(const std::string& path) override;
+    bool is_standard_stream(const std::string& path) override;
     std::optional<TreeOrigin> tree_origin(const std::string& search_path) override;
     Removal delete_file_beneath(const std::string& root, const std::string& relative,
                                 const ListedFile& seen) override;

@@ -30,8 +30,13 @@ std::string host_bytes(const char* core) {
     return host;
 }
 // The user's character set, as find reads it: "?" is one character of it.
+// UTF-8, whatever the run's locale: a pattern means one thing at the create
+// and at every compare, a cron job's "C" locale among them.
 locale_t user_ctype() {
-    static const locale_t ctype = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    static const locale_t ctype = [] {
+        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+        return l ? l : newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    }();
     return ctype;
 }
 }  // namespace

@@ -14,7 +14,7 @@ const FormTraits& linux_traits();
 // most 255 bytes; names equal but for case are two names.
 host::NameRule linux_name_rule();
 // fnmatch(3) with no flags on the names' and the patterns' host bytes, in
-// the character set of the user's locale: "*" spans dots and a leading dot,
+// UTF-8 whatever the locale (so a create and a compare agree): "*" spans dots and a leading dot,
 // "?" is one character, "[...]" is a set, case counts.
 bool glob_match(const char* name, const char* pattern);
 

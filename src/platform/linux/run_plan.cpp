@@ -15,6 +15,7 @@
 #include "platform/host/host_fs.h"
 #include "platform/host/long_path.h"
 #include "base/form_line.h"
+#include "base/origin_line.h"
 #include "platform/linux/name_escape.h"
 #include "platform/linux/pattern_file.h"
 #include "platform/linux/quoting.h"
@@ -197,8 +198,12 @@ std::optional<std::string> fast_dir(std::string& error, uint64_t needed, std::st
 
 // Whether the master file open at fd names travo's own form on its form
 // line; its first two lines are enough to tell.
-bool written_by_travo(int fd) {
-    char head[512];
+// Whether the master file is travo's: its form line right after the
+// header. nullopt for a file that has lost it: an origin line or a form line
+// further on is only ever travo's, and read as a faithful build's file its
+// names would pair with nothing, every entry extra.
+std::optional<bool> written_by_travo(int fd) {
+    static char head[64 * 1024];
     ssize_t n;
     do n = pread(fd, head, sizeof head, 0);
     while (n < 0 && errno == EINTR);
@@ -206,7 +211,16 @@ bool written_by_travo(int fd) {
     const std::string_view text(head, static_cast<size_t>(n));
     // Not a master file's header: no faithful build's file either.
     if (text[0] != '!') return true;
-    return master_form_of(text).has_value();
+    if (master_form_of(text)) return true;
+    // Up to the first line that is no comment or list line.
+    for (size_t at = text.find('\n'); at != std::string_view::npos && at + 1 < text.size(); at = text.find('\n', at + 1)) {
+        const std::string_view line = text.substr(at + 1);
+        if (line.rfind(kFormKeyword, 0) == 0 || line.rfind(kOriginKeyword, 0) == 0) return std::nullopt;
+        if (line.rfind("//", 0) != 0 && line.rfind("I==>", 0) != 0 && line.rfind("E==>", 0) != 0 &&
+            line.rfind("X==>", 0) != 0)
+            break;
+    }
+    return false;
 }
 
 bool inside(const std::string& dir, const std::string& path) {
@@ -330,7 +344,14 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
         struct stat ms;
         bool regular = fstat(fd, &ms) == 0 && S_ISREG(ms.st_mode);
         if (regular) master_size = static_cast<uint64_t>(ms.st_size);
-        s.os2_master = regular && !written_by_travo(fd);
+        const std::optional<bool> travo_master = regular ? written_by_travo(fd) : std::optional<bool>(true);
+        if (!travo_master) {
+            close(fd);
+            return fail("master file " + quoted(master) +
+                        " is damaged: a master file of travo's that has lost its form line (//travo-form) right "
+                        "after the header");
+        }
+        s.os2_master = !*travo_master;
         close(fd);
         if (!regular) return fail("master file " + quoted(master) + " is not a regular file");
         if (s.os2_master && !host::fits_long_name(master_name))
