@@ -338,6 +338,25 @@ TEST(Preview, TheRunsOwnStandardStreamsInTheTreeAreKept) {
     EXPECT_EQ(w.read("T/travo.log").rfind("an earlier run's notes\n", 0), 0u);
 }
 
+// A pattern means the same at the create and at a compare run under
+// another locale (cron's "C"): "?" is one character of UTF-8 in both.
+TEST(Preview, APatternMatchesAlikeInEveryLocale) {
+    TempDir w, scratch;
+    w.write("T/kept.txt", "recorded\n");
+    w.write("T/\xc3\xa9.log", "left out by the pattern\n");
+    ASSERT_EQ(run_exe(TRAVO_LINUX_EXE, {"create", "T", "-o", "T.mst", "-e", "?.log"}, {{"LC_ALL", "C.UTF-8"}},
+                      w.path(), scratch.path())
+                  .status,
+              0);
+    ASSERT_TRUE(age_master(w / "T.mst"));
+    w.write("T/\xc3\xa0.log", "new, and left out by the pattern too\n");
+    ExeResult r = run_exe(TRAVO_LINUX_EXE, {"compare", "T", "-m", "T.mst", "--remove-extras"}, {{"LC_ALL", "C"}},
+                          w.path(), scratch.path());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(w.exists("T/\xc3\xa9.log"));
+    EXPECT_TRUE(w.exists("T/\xc3\xa0.log"));
+}
+
 // ---- Every removal in every record --------------------------------------------
 
 // The --json file meets a file-size limit during the removal (its names
