@@ -49,7 +49,9 @@ private:
 };
 }  // namespace
 
-bool reserve_room(int fd, size_t n) {
+namespace {
+// Room taken by writing it, where the file system takes none ahead.
+bool write_room(int fd, size_t n) {
     off_t at = lseek(fd, 0, SEEK_CUR);
     if (at < 0) return false;
     static const char zeros[4096] = {};
@@ -63,7 +65,9 @@ bool reserve_room(int fd, size_t n) {
     return lseek(fd, at, SEEK_SET) == at && ok;
 }
 
-bool reserve_room_unseen(int fd, size_t n) {
+}  // namespace
+
+bool reserve_room(int fd, size_t n) {
     const off_t at = lseek(fd, 0, SEEK_CUR);
     if (at < 0) return false;
     struct rlimit limit;
@@ -72,7 +76,7 @@ bool reserve_room_unseen(int fd, size_t n) {
         return false;
     if (fallocate(fd, FALLOC_FL_KEEP_SIZE, at, static_cast<off_t>(n)) == 0) return true;
     if (errno == ENOSPC || errno == EFBIG) return false;
-    return reserve_room(fd, n);
+    return write_room(fd, n);
 }
 
 void release_room(int fd) {

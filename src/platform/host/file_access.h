@@ -18,16 +18,14 @@ namespace travo::host {
 
 // Writes every byte, through interruptions; false when a write fails.
 bool write_fully(int fd, const char* data, size_t size);
-// Room for n more bytes at the position of the open file fd, taken by
-// writing it, so a later write into it cannot fail for lack of space or by
-// the file-size limit; the position stays where it was. release_room gives
-// back what is past the position.
+// Room for n more bytes at the position of the open file fd, so a later
+// write into it cannot fail for lack of space or by the file-size limit; the
+// position stays where it was. Nothing of it shows in the file, even when
+// the process is killed: the blocks are taken past its end where the file
+// system can, and the limit is asked of the process; elsewhere the room is
+// written, and release_room gives back what is past the position.
 bool reserve_room(int fd, size_t n);
 void release_room(int fd);
-// The same, but nothing of it shows in the file, even when the process is
-// killed: the blocks are taken past its end where the file system can, and
-// the file-size limit is asked of the process; elsewhere as reserve_room.
-bool reserve_room_unseen(int fd, size_t n);
 
 enum class Copy { Done, NotOpened, Partial };
 

@@ -219,7 +219,7 @@ bool JsonLines::reserve(size_t bytes) {
     flush();
     if (!healthy()) return false;
     if (!room_can_be_taken()) return true;
-    if (!host::reserve_room_unseen(fd_, bytes)) {
+    if (!host::reserve_room(fd_, bytes)) {
         failed_ = true;
         return false;
     }
