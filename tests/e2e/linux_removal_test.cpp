@@ -359,15 +359,23 @@ TEST(Preview, APatternMatchesAlikeInEveryLocale) {
 
 // ---- Every removal in every record --------------------------------------------
 
+// A tree of one recorded file, its master file beside it made long ago, and
+// j for the JSON files.
+class EveryRecord : public testing::Test {
+protected:
+    void SetUp() override {
+        w.write("T/recorded.txt", "recorded\n");
+        w.mkdir("j");
+        ASSERT_EQ(run_exe(TRAVO_LINUX_EXE, {"create", "T", "-o", "T.mst"}, {}, w.path(), scratch.path()).status, 0);
+        ASSERT_TRUE(age_master(w / "T.mst"));
+    }
+    TempDir w, scratch;
+};
+
 // The --json file meets a file-size limit during the removal (its names
 // spelt six bytes a byte there, so it outgrows the report): the removal stops
 // at the first record that cannot be written, and every file removed is in it.
-TEST(EveryRecord, AJsonFileThatCannotBeWrittenStopsTheRemoval) {
-    TempDir w, scratch;
-    w.write("T/recorded.txt", "recorded\n");
-    w.mkdir("j");
-    ASSERT_EQ(run_exe(TRAVO_LINUX_EXE, {"create", "T", "-o", "T.mst"}, {}, w.path(), scratch.path()).status, 0);
-    ASSERT_TRUE(age_master(w / "T.mst"));
+TEST_F(EveryRecord, AJsonFileThatCannotBeWrittenStopsTheRemoval) {
     const std::string name(40, '\xff');
     for (int i = 0; i < 400; ++i) w.write("T/" + name + std::to_string(i), "x");
     // What the JSON file holds before its first removal record, measured on
@@ -403,12 +411,7 @@ TEST(EveryRecord, AJsonFileThatCannotBeWrittenStopsTheRemoval) {
 
 // Killed in the midst of option R, the --json file holds whole records and
 // nothing of the room taken ahead for the next: every line reads as JSON.
-TEST(EveryRecord, AJsonFileOfARunKilledDuringTheRemovalHoldsNoRoomTakenAhead) {
-    TempDir w, scratch;
-    w.write("T/recorded.txt", "recorded\n");
-    w.mkdir("j");
-    ASSERT_EQ(run_exe(TRAVO_LINUX_EXE, {"create", "T", "-o", "T.mst"}, {}, w.path(), scratch.path()).status, 0);
-    ASSERT_TRUE(age_master(w / "T.mst"));
+TEST_F(EveryRecord, AJsonFileOfARunKilledDuringTheRemovalHoldsNoRoomTakenAhead) {
     for (int i = 0; i < 3000; ++i) w.write("T/extra" + std::to_string(i), "x");
     const pid_t pid = start_exe(TRAVO_LINUX_EXE, {"compare", "T", "-m", "T.mst", "--remove-extras", "-q", "--json",
                                                   "j/out.json"},
@@ -434,10 +437,7 @@ TEST(EveryRecord, AJsonFileOfARunKilledDuringTheRemovalHoldsNoRoomTakenAhead) {
 
 // With -q the report is a working file nobody named: a failure to write it
 // says so, not a name the user never gave.
-TEST(EveryRecord, AWorkingReportThatCannotBeWrittenIsCalledWhatItIs) {
-    TempDir w, scratch;
-    w.write("T/recorded.txt", "recorded\n");
-    ASSERT_EQ(run_exe(TRAVO_LINUX_EXE, {"create", "T", "-o", "T.mst"}, {}, w.path(), scratch.path()).status, 0);
+TEST_F(EveryRecord, AWorkingReportThatCannotBeWrittenIsCalledWhatItIs) {
     for (int i = 0; i < 200; ++i) w.write("T/extra" + std::to_string(i), "x");
     ExeResult r = run_exe(TRAVO_LINUX_EXE, {"compare", "T", "-m", "T.mst", "-q"}, {}, w.path(), scratch.path(), 4096L);
     EXPECT_EQ(r.status, 1);
