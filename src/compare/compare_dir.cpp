@@ -192,6 +192,8 @@ void compare_dir(RunState& rs, const std::string& dir, const std::string& listed
         size_t start = marker_rest.find(from), end = marker_rest.rfind(to);
         if (start != std::string::npos && end != std::string::npos && end > start + from.size())
             rs.master_root = marker_rest.substr(start + from.size(), end - start - from.size());
+    } else if (top) {
+        check_master_cut(rs);
     }
     LevelIndex::unlink_matched_files(head);
     changes = report_extras(rs, dir, head, changes);

@@ -220,6 +220,10 @@ void check_master_end(RunState& rs) {
         if (t.kind != MasterToken::Comment) structure_error(rs);
 }
 
+void check_master_cut(RunState& rs) {
+    if (rs.traits().master_form) structure_error(rs);
+}
+
 bool next_listing_entry(RunState& rs, std::string& name, MasterEntry& entry, bool& at_marker,
                         std::string* marker_rest) {
     at_marker = false;

@@ -26,6 +26,10 @@ bool listing_left_out(RunState& rs);
 // After the root listing's end marker only blank lines, comment lines or a
 // Ctrl-Z may follow; anything else is a structure error.
 void check_master_end(RunState& rs);
+// A master file of a form that always ends its root listing with an end
+// marker (travo's own) and ends without it was cut short: what was recorded
+// after the cut would be reported as extra, so it is refused as damaged.
+void check_master_cut(RunState& rs);
 
 // One entry line after its name token.
 struct MasterEntry {

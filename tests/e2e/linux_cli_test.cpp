@@ -396,6 +396,33 @@ TEST_F(Travo, AReportKeptInTheTreeIsWrittenOverByTheNextCompare) {
     }
 }
 
+// travo always ends its root listing with an end marker: a master file of
+// its own cut short at any line before it (a copy or a disk that filled)
+// is damaged, status 1 and nothing removed, never a compare that calls
+// everything recorded after the cut extra.
+TEST_F(Travo, ItsOwnMasterFileCutShortIsDamagedAtEveryLine) {
+    w.write("T/a.txt", "a\n");
+    w.write("T/d/b.txt", "b\n");
+    w.write("T/d/e/c.txt", "c\n");
+    w.write("T/z.txt", "z\n");
+    ASSERT_EQ(travo({"create", "T", "-o", "m/T.mst"}).status, 0);
+    const std::string good = w.read("m/T.mst");
+    ASSERT_EQ(travo({"compare", "T", "-m", "m/T.mst"}).status, 0);
+    const Inventory before = take_inventory(w.path());
+    int cuts = 0;
+    // From the form line on: a header alone is a faithful build's empty master file.
+    for (size_t eol = good.find('\n', good.find('\n') + 1); eol + 1 < good.size(); eol = good.find('\n', eol + 1)) {
+        w.write("m/cut.mst", good.substr(0, eol + 1));
+        ExeResult r = travo({"compare", "T", "-m", "m/cut.mst", "--remove-extras", "--force"});
+        EXPECT_EQ(r.status, 1) << "cut after byte " << eol << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find("is not a master file, or it is damaged"), std::string::npos) << r.err;
+        ++cuts;
+    }
+    EXPECT_GE(cuts, 10);
+    fs::remove(w / "m/cut.mst");
+    EXPECT_TRUE(diff_inventories(before, take_inventory(w.path())).empty());
+}
+
 TEST_F(Travo, AnUnreadableDirectoryIsAnErrorAndWritesNothing) {
     auto nobody = unprivileged_user(TRAVO_LINUX_EXE);
     ASSERT_TRUE(nobody || geteuid() != 0);
