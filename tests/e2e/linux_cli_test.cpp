@@ -334,6 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"master_dash", {"create", "T", "-o", "-"}, "'-' is not allowed", true},
         BadCase{"both_stdout", {"compare", "T", "-r", "-", "--json", "-"}, "both go to standard output", true},
         BadCase{"pattern_slash", {"create", "T", "-x", "a/b"}, "pattern 'a/b'", true},
+        BadCase{"pattern_lone_backslash", {"create", "T", "-e", "a\\"}, "pattern 'a\\' cannot be used: it ends", true},
+        BadCase{"pattern_control_byte", {"create", "T", "-e", "a/\n"}, "pattern $'a/\\n'", true},
         BadCase{"dir_missing", {"create", "nowhere"}, "directory 'nowhere': No such file", false},
         BadCase{"dir_is_file", {"compare", "file"}, "'file' is not a directory", false},
         BadCase{"master_missing", {"compare", "T", "-m", "m/none.mst"}, "master file 'm/none.mst'", false},

@@ -282,8 +282,15 @@ Parsed parse_command_line(int argc, char** argv) {
 }
 
 std::string pattern_error(const std::string& pattern) {
+    // A backslash quotes the byte after it; a lone one at the end quotes
+    // nothing, and such a pattern matches no name at all (find warns so).
+    size_t tail = 0;
+    while (tail < pattern.size() && pattern[pattern.size() - 1 - tail] == '\\') ++tail;
+    if (tail % 2 == 1)
+        return "pattern " + quoted(pattern) + " cannot be used: it ends with a lone backslash, which matches " +
+               "nothing; one that ends with '\\\\' matches a name that ends with a backslash";
     if (!pattern.empty() && pattern.find('/') == std::string::npos && pattern.size() <= 255) return {};
-    return "pattern '" + pattern + "' cannot be used: a pattern matches one name, so it is not empty, " +
+    return "pattern " + quoted(pattern) + " cannot be used: a pattern matches one name, so it is not empty, " +
            "holds no '/' and is at most 255 bytes long";
 }
 
