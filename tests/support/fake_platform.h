@@ -69,7 +69,8 @@ public:
     std::vector<std::string> removed;
     std::vector<std::string> commands;
     std::string stdout_text;
-    std::vector<std::string> failures;  // what report_failure was told
+    std::vector<std::string> failures;  // what report_failure was told, in the faithful words
+    std::vector<Failure> failed;        // and as values
     std::vector<std::string> told;      // what tell_user was told
     std::optional<long> max_remove;     // the user's limit on option R
     bool force_removal = false;         // option R past the guards on the master file's tree
@@ -178,7 +179,10 @@ public:
         tick();
         stdout_text += text;
     }
-    void report_failure(std::string_view message) override { failures.emplace_back(message); }
+    void report_failure(const Failure& failure) override {
+        failures.emplace_back(faithful_text(failure.message));
+        failed.push_back(failure);
+    }
     void set_window(int l, int t, int r, int b) override {
         tick();
         screen.set_window(l, t, r, b);
