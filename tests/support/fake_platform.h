@@ -82,6 +82,7 @@ public:
     std::string kept_older_than;        // the file removals keep older entries by
     std::optional<UtcTime> kept_made;  // and the time it says it was made
     std::vector<std::string> host_paths_asked;  // every text names_host_path was asked about
+    std::vector<std::optional<int>> read_ahead_asked;  // each start of the read-ahead, with its threads
     int tones = 0;
     long skipped_names = 0;
     // Removals the platform refused because they would leave the root.
@@ -129,6 +130,7 @@ public:
     // The directories a walk was told ahead of, as told; the hints come
     // from the master feed's thread.
     void expect_dirs_below(const std::string& search_path) override { hinted_below = search_path; }
+    void read_ahead(std::optional<int> threads) override { read_ahead_asked.push_back(threads); }
     void expect_dirs(const std::vector<std::string>& relative) override {
         std::lock_guard<std::mutex> lock(hints_mu);
         hint_batches.push_back(relative);
