@@ -8,6 +8,7 @@
 
 #include "e2e/executables.h"
 #include "support/age_master.h"
+#include "support/run_as.h"
 #include "support/run_exe.h"
 #include "support/temp_dir.h"
 #include "support/tree_inventory.h"
@@ -85,6 +86,28 @@ TEST(TravoSeam, TheCoresLinesNameTravosOptionAndTheUsersPaths) {
     ExeResult broken = travo(w, scratch, {"compare", "T", "-m", "T/a"});
     EXPECT_EQ(broken.status, 1);
     EXPECT_EQ(broken.err, "travo: 'T/a' is not a master file, or it is damaged\n");
+}
+
+// A path is named from the value the core gives, never found again in its
+// line: a name that holds the line's own words is named whole.
+TEST(TravoSeam, ANameThatHoldsTheLinesWordsIsNamedWhole) {
+    TempDir w, scratch;
+    auto nobody = unprivileged_user(TRAVO_LINUX_EXE);
+    ASSERT_TRUE(nobody || geteuid() != 0);
+    const std::string odd = "x cannot be read: y";
+    w.write("T/" + odd + "/inside", "i\n");
+    w.mkdir("m");
+    chmod(w.path().c_str(), 0755);
+    chmod((w / "m").c_str(), 0777);
+    chmod((w / ("T/" + odd)).c_str(), 0);
+    ExeRunner as;
+    if (nobody) as.user = std::make_pair(nobody->user.uid, nobody->user.gid);
+    ExeResult r = run_exe(nobody ? nobody->exe : std::string(TRAVO_LINUX_EXE), {"create", "T", "-o", "m/T.mst"}, {},
+                          w.path(), scratch.path(), ExeLimits{}, as);
+    chmod((w / ("T/" + odd)).c_str(), 0755);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err, "travo: directory 'T/" + odd + "' cannot be read: recorded, what it holds left out\n");
+    EXPECT_EQ(w.read("T/" + odd + "/inside"), "i\n");
 }
 
 }  // namespace
