@@ -15,7 +15,7 @@ namespace {
 constexpr int64_t kPagedUpTo = 10240;
 
 void close_report(RunState& rs) {
-    if (!rs.output_fp->close()) fatal_cleanup(rs, "ERROR - Unable to write output file.");
+    if (!rs.output_fp->close()) fatal_cleanup(rs, Message::UnableToWriteOutput);
     rs.output_fp.reset();
 }
 }  // namespace
@@ -44,8 +44,9 @@ void tell_unchecked(RunState& rs) {
 void tell_kept_as_older(RunState& rs) {
     const Count kept = kept_as_older(rs, rs.tree_root);
     if (kept == 0) return;
-    rs.platform->process().tell_user(format_text("option R kept %ld extra%s older than the master file, so not new",
-                                                 static_cast<long>(kept), kept == 1 ? "" : "s"));
+    Process& p = rs.platform->process();
+    p.tell_user(p.removal_option_text() + format_text(" kept %ld extra%s older than the master file, so not new",
+                                                      static_cast<long>(kept), kept == 1 ? "" : "s"));
 }
 
 // Whether the user's limit lets the removal of `would` entries go ahead.
@@ -53,8 +54,9 @@ bool within_limit(RunState& rs, std::optional<long> limit, Count would) {
     if (!limit || *limit == 0 || would <= *limit) return true;
     rs.removal_refused = RemovalRefusal::Cap;
     write_report(rs, format_text("\nExtras not removed: more than %ld extras.\n", *limit));
-    rs.platform->process().tell_outcome(format_text("option R removed nothing: %ld extras would go, more than %s", would,
-                                                 rs.platform->process().removal_limit_text(*limit).c_str()));
+    Process& p = rs.platform->process();
+    p.tell_outcome(p.removal_option_text() + format_text(" removed nothing: %ld extras would go, more than %s", would,
+                                                         p.removal_limit_text(*limit).c_str()));
     return false;
 }
 }  // namespace
@@ -79,7 +81,7 @@ void finish_compare(RunState& rs) {
                                                       : "Removing extra files and directories...");
                 write_report(rs, "\n");
                 // What the report holds so far is in the file before anything goes.
-                if (!rs.output_fp->sync()) fatal_cleanup(rs, "ERROR - Unable to write output file.");
+                if (!rs.output_fp->sync()) fatal_cleanup(rs, Message::UnableToWriteOutput);
                 remove_extras(rs, rs.tree_root, dry_run);
                 tell_kept_as_older(rs);
                 if (dry_run)

@@ -28,9 +28,6 @@ struct Record {
     std::string_view reason;  // why an entry was kept, as the report says it
 };
 
-// How a run ends when a record sink fails before a removal.
-inline constexpr const char* kRecordsUnwritable = "ERROR - Unable to write record file.";
-
 class RecordSink {
 public:
     virtual ~RecordSink() = default;

@@ -25,7 +25,7 @@ void refuse(RunState& rs, RemovalRefusal why, const char* report_why, const std:
     Process& p = rs.platform->process();
     rs.removal_refused = why;
     write_report(rs, std::string("\nExtras not removed: ") + report_why + ".\n");
-    p.tell_outcome("option R removed nothing: " + told + "; to remove the extras all the same, run again with " +
+    p.tell_outcome(p.removal_option_text() + " removed nothing: " + told + "; to remove the extras all the same, run again with " +
                 p.removal_force_text());
 }
 }  // namespace

@@ -52,7 +52,7 @@ std::string date_time_text(const std::tm& t) {
 }
 
 void check_report(RunState& rs) {
-    if (rs.output_fp && rs.output_fp->failed()) fatal_cleanup(rs, "ERROR - Unable to write output file.");
+    if (rs.output_fp && rs.output_fp->failed()) fatal_cleanup(rs, Message::UnableToWriteOutput);
 }
 
 void write_report(RunState& rs, const std::string& text) {
@@ -141,17 +141,17 @@ void write_removal(RunState& rs, RecordKind kind, bool directory, const char* wh
     write_report(rs, std::string(what) + " " + path + std::string(reason) + "\n");
     // Each removal is in the file before the next one starts: a report, or
     // a record file, that cannot take its line stops the removals.
-    if (!rs.output_fp->sync()) fatal_cleanup(rs, "ERROR - Unable to write output file.");
-    if (rs.records && !rs.records->healthy()) fatal_cleanup(rs, kRecordsUnwritable);
+    if (!rs.output_fp->sync()) fatal_cleanup(rs, Message::UnableToWriteOutput);
+    if (rs.records && !rs.records->healthy()) fatal_cleanup(rs, Message::RecordsUnwritable);
 }
 
 void make_room_for_removal(RunState& rs, const std::string& path) {
     // The longest outcome line, "Unable to remove directory" or a kept line
     // with its reason, and CR LF.
     const size_t room = path.size() + 80;
-    if (!rs.output_fp->reserve(room)) fatal_cleanup(rs, "ERROR - Unable to write output file.");
+    if (!rs.output_fp->reserve(room)) fatal_cleanup(rs, Message::UnableToWriteOutput);
     // A record spells a byte of the path in up to six.
-    if (rs.records && !rs.records->reserve(path.size() * 6 + 160)) fatal_cleanup(rs, kRecordsUnwritable);
+    if (rs.records && !rs.records->reserve(path.size() * 6 + 160)) fatal_cleanup(rs, Message::RecordsUnwritable);
 }
 
 void write_unreadable(RunState& rs, const std::string& dir) {

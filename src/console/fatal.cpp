@@ -17,10 +17,11 @@ void discard_new_master(RunState& rs) {
 }
 }  // namespace
 
-void fatal(RunState& rs, std::string_view message) {
+void fatal(RunState& rs, const Failure& failure) {
     discard_new_master(rs);
-    show_message(rs, SLOT_ALERT, message);
-    rs.platform->process().report_failure(message);
+    // The box shows the system's words in every form.
+    show_message(rs, SLOT_ALERT, faithful_text(failure.message));
+    rs.platform->process().report_failure(failure);
     rs.platform->console().tone();
     restore_screen(rs);
     end_run(*rs.platform, 1);
@@ -33,17 +34,17 @@ void delete_working_files(RunState& rs) {
     if ((rs.options & OPT_NO_OUTPUT) && !rs.temp_output_name.empty()) files.delete_file(rs.output_path);
 }
 
-void fatal_cleanup(RunState& rs, std::string_view message) {
+void fatal_cleanup(RunState& rs, const Failure& failure) {
     // A thread reading the master file ahead stops before the file closes.
     rs.master_reader.reset();
     rs.master_fp.reset();
     rs.output_fp.reset();
     delete_working_files(rs);
-    fatal(rs, message);
+    fatal(rs, failure);
 }
 
 void check_alloc(RunState& rs, const void* pointer) {
-    if (!pointer) fatal_cleanup(rs, kNoMemory);
+    if (!pointer) fatal_cleanup(rs, Message::NoMemory);
 }
 
 }  // namespace travo

@@ -7,13 +7,13 @@ namespace travo {
 void on_interrupt(RunState& rs, int) {
     // A further break during the clean-up is not delivered.
     rs.platform->process().ignore_break();
-    fatal_cleanup(rs, "INTERRUPT - Program aborted.");
+    fatal_cleanup(rs, Message::Interrupted);
 }
 
 void on_help_break(RunState& rs, int) {
     Process& p = rs.platform->process();
     p.ignore_break();
-    p.report_failure("INTERRUPT - Program aborted.");
+    p.report_failure(Message::Interrupted);
     end_run(*rs.platform, 1);
 }
 

@@ -15,7 +15,7 @@
 namespace travo {
 
 namespace {
-[[noreturn]] void structure_error(RunState& rs) { fatal_cleanup(rs, "ERROR - Master file structure error."); }
+[[noreturn]] void structure_error(RunState& rs) { fatal_cleanup(rs, Message::MasterStructure); }
 
 // The longest token of each kind a master file can hold. Reading stops just
 // past the bound, so a damaged file never grows a token without limit.
@@ -161,7 +161,7 @@ void read_master_form(RunState& rs) {
                    " form, which spells names as this build does not: it cannot be read here"
              : std::string("the master file was written by a build of the system's own format, without a form "
                            "line: it cannot be read here"));
-    fatal_cleanup(rs, "ERROR - Master file of another build.");
+    fatal_cleanup(rs, Message::MasterOfAnotherBuild);
 }
 
 void read_master_origin(RunState& rs) {

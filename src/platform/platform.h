@@ -16,6 +16,7 @@
 
 #include "base/form_traits.h"
 #include "base/text_stream.h"
+#include "platform/failure.h"
 
 namespace travo {
 
@@ -203,6 +204,9 @@ public:
     // passed over.
     // expect_dirs_below: on the walk's thread, before any expect_dirs.
     virtual void expect_dirs_below(const std::string& search_path) { (void)search_path; }
+    // Starts the threads that read ahead, as many as asked, or as the host
+    // takes by default; once, before the first listing.
+    virtual void read_ahead(std::optional<int> threads) { (void)threads; }
     // The next directories the walk lists, in its order, as paths below the
     // search path (names with their blanks, joined by backslashes). From one
     // thread other than the walk's, a batch a call; nothing is thrown.
@@ -278,9 +282,9 @@ public:
     // A listed name the master file cannot carry was left out; the user is
     // told how many names a run did not check.
     virtual void note_skipped_name() = 0;
-    // The message a run ends with on failure or a break, unpadded, for where
-    // the screen may not be seen.
-    virtual void report_failure(std::string_view message) = 0;
+    // The message a run ends with on failure or a break, for where the
+    // screen may not be seen, in the form's own words.
+    virtual void report_failure(const Failure& failure) = 0;
     // A page of help on how this platform stands in for the system (drives,
     // paths), printed after the help pages; empty where there is none.
     virtual std::string platform_help() { return {}; }
@@ -292,6 +296,9 @@ public:
     // another tree, and how that is asked, for the line that tells a refusal.
     virtual bool removal_forced() { return false; }
     virtual std::string removal_force_text() { return "TRAVO_FORCE=1"; }
+    // How the user asks for the removal of extras, for the lines that tell
+    // what it did.
+    virtual std::string removal_option_text() { return "option R"; }
     // Whether a create records where its master file was made, in a comment
     // line the system's own readers skip; the faithful forms write the
     // system's format alone. Where it does, option R also refuses a tree
@@ -300,6 +307,11 @@ public:
     // Whether a create records a directory it cannot read, its listing left
     // out and marked so, where the system's create fails.
     virtual bool records_unreadable_dirs() { return false; }
+    // Tells of such a directory (a path of the tree), recorded with what it
+    // holds left out.
+    virtual void tell_dir_left_out(std::string_view dir) {
+        tell_outcome_about(dir, " cannot be read: recorded, what it holds left out");
+    }
     virtual UtcTime utc_now() { return {}; }
     // Whether the user asked that a master file be written over an existing
     // file that is not one, and how they ask it, for the line that tells

@@ -8,7 +8,6 @@
 
 #include "console/help.h"
 #include "console/status_screen.h"
-#include "run/create_master.h"
 #include "base/ascii.h"
 #include "base/pattern_lists.h"
 #include "console/fatal.h"
@@ -16,28 +15,6 @@
 namespace travo {
 
 const char* yes_no(OptionFlags flag) { return flag ? "YES" : "NO "; }
-
-namespace {
-// A positional argument in upper case, refused when longer than its field:
-// a cut path would name something else. A form whose host keeps names equal
-// but for case apart takes the path as typed, its drive letter in upper case:
-// in upper case the path could name the other one of two such names.
-std::string positional(RunState& rs, const std::vector<std::string>& args, size_t position) {
-    if (position > args.size()) return std::string();
-    std::string text = args[position - 1];
-    if (!rs.traits().paths_as_typed)
-        make_upper(text);
-    else if (text.size() >= 2 && text[1] == ':')
-        text[0] = upper_char(text[0]);
-    if (text.size() > rs.traits().path_limit) fatal(rs, "ERROR - Argument too long.");
-    return text;
-}
-bool holds_letter(const std::string& text) {
-    for (char ch : text)
-        if (upper_char(ch) >= 'A' && upper_char(ch) <= 'Z') return true;
-    return false;
-}
-}  // namespace
 
 void init_run_state(RunState& rs) {
     Platform& p = *rs.platform;
@@ -54,36 +31,6 @@ void init_run_state(RunState& rs) {
     rs.options = 0;
     rs.items = rs.matches = rs.miscompares = rs.missing = rs.extras = 0;
     rs.exit_status = 0;
-}
-
-size_t read_option_argument(RunState& rs, std::vector<std::string>& args) {
-    if (!args.empty() && args[0][0] == '/') {
-        // A host path typed here would be read as option letters, R among
-        // them ("/var", "/srv/data"), or M ("/tmp", "/home"). One that
-        // exists, asked before the case changes, tells it apart from the
-        // letters as they are written ("/SDTA", "/S/D/T"), which name none.
-        // A text without a letter ("/", "//") holds no option to misread:
-        // it is refused as holding none.
-        if (holds_letter(args[0]) && rs.platform->files().names_host_path(args[0]))
-            fatal(rs, "ERROR - Option argument is a Linux path.");
-        make_upper(args[0]);
-        parse_options(rs, args[0]);
-        return 2;
-    }
-    show_compare_labels(rs);
-    rs.options = OPT_COMPARE_DEFAULTS;
-    show_msg(rs, SLOT_MODE, "Compare size date time mode");
-    return 1;
-}
-
-void read_paths(RunState& rs, const std::vector<std::string>& args, size_t first) {
-    rs.search_path = positional(rs, args, first);
-    rs.master_path = positional(rs, args, first + 1);
-}
-
-void read_compare_arguments(RunState& rs, const std::vector<std::string>& args, size_t first) {
-    rs.output_path = positional(rs, args, first + 2);
-    if (first + 3 <= args.size() && !args[first + 2].empty()) rs.fast_drive = args[first + 2][0];
 }
 
 namespace {
@@ -115,6 +62,13 @@ private:
     std::array<void*, 8> blocks_{};
 };
 
+void start_box(RunState& rs, Platform& platform) {
+    draw_status_box(rs);
+    // Every run that draws the box takes the break, so every break cleans up.
+    if (!platform.process().install_break(BreakHandler::bound<RunState, on_interrupt>(rs)))
+        fatal(rs, Message::SignalHandler);
+}
+
 [[noreturn]] void run(RunState& rs, Platform& platform, std::vector<std::string> args) {
     init_run_state(rs);
     if (!args.empty() && args[0] == "?") {
@@ -134,19 +88,8 @@ private:
         platform.process().write_stdout(std::string(rs.traits().program) + " " + kVersion + "\n");
         end_run(platform, rs.exit_status);
     }
-    draw_status_box(rs);
-    // Every run that draws the box takes the break, so every break cleans up.
-    if (!platform.process().install_break(BreakHandler::bound<RunState, on_interrupt>(rs)))
-        fatal(rs, "ERROR - Unable to set signal handler.");
-    size_t first = read_option_argument(rs, args);
-    read_paths(rs, args, first);
-    if (rs.options & OPT_CREATE) {
-        collect_lists(rs, args);
-        create_master(rs);
-    }
-    read_compare_arguments(rs, args, first);
-    run_compare(rs);
-    end_run(platform, rs.exit_status);
+    start_box(rs, platform);
+    run_request(rs, read_command_line(rs, std::move(args)));
 }
 }  // namespace
 
@@ -167,12 +110,20 @@ template <class Body>
     } catch (const std::length_error&) {
     }
     reserve.release();
-    fatal_cleanup(rs, kNoMemory);
+    fatal_cleanup(rs, Message::NoMemory);
 }
 }  // namespace
 
 void travo_main(RunState& rs, Platform& platform, std::vector<std::string> args) {
     guarded(rs, platform, [&] { run(rs, platform, std::move(args)); });
+}
+
+void travo_run(RunState& rs, Platform& platform, const RunRequest& request) {
+    guarded(rs, platform, [&] {
+        init_run_state(rs);
+        start_box(rs, platform);
+        run_request(rs, request);
+    });
 }
 
 void run_program(Platform& platform, int argc, char** argv) {

@@ -5,24 +5,21 @@
 #include <vector>
 
 #include "base/run_state.h"
+#include "run/run_request.h"
 
 namespace travo {
 
 // Runs the program on the process's one run state; does not return.
 [[noreturn]] void run_program(Platform& platform, int argc, char** argv);
-// One whole run; args without the program name. Ends through the platform.
+// One whole run of the faithful command line; args without the program
+// name. Ends through the platform.
 [[noreturn]] void travo_main(RunState& rs, Platform& platform, std::vector<std::string> args);
+// One whole run of a request filled by a front end of its own.
+[[noreturn]] void travo_run(RunState& rs, Platform& platform, const RunRequest& request);
 
 void init_run_state(RunState& rs);
-// The option argument, or the compare defaults. Gives the position of the
-// search path.
-size_t read_option_argument(RunState& rs, std::vector<std::string>& args);
-// The search path and the master file.
-void read_paths(RunState& rs, const std::vector<std::string>& args, size_t first);
-// The output file and the fast drive (compare mode).
-void read_compare_arguments(RunState& rs, const std::vector<std::string>& args, size_t first);
-void parse_options(RunState& rs, const std::string& option_text);
-void collect_lists(RunState& rs, std::vector<std::string>& args);
-void run_compare(RunState& rs);
+// The compare from its paths to the report; no_output: the report is a
+// working file.
+void run_compare(RunState& rs, bool no_output);
 
 }  // namespace travo

@@ -11,7 +11,8 @@ namespace travo {
 void fix_drive_root(std::string& path);
 bool is_absolute(const std::string& path);
 void resolve_paths(RunState& rs);
-void name_output_file(RunState& rs);
+// no_output: the report is a working file of the run's, deleted at the end.
+void name_output_file(RunState& rs, bool no_output = false);
 // The letter of the drive current at start-up.
 char start_drive_letter(const RunState& rs);
 

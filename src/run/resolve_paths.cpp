@@ -12,7 +12,7 @@ namespace {
 // A start directory the build could not name stands above the working
 // directory: a file named there would be another file than the user meant.
 std::string join_start(RunState& rs, const std::string& name) {
-    if (!rs.platform->files().start_dir_is_working_dir()) fatal_cleanup(rs, "ERROR - Invalid start directory.");
+    if (!rs.platform->files().start_dir_is_working_dir()) fatal_cleanup(rs, Message::InvalidStartDir);
     return rs.start_dir.size() == 3 ? rs.start_dir + name : rs.start_dir + "\\" + name;
 }
 
@@ -27,7 +27,7 @@ std::string last_component(const std::string& path) {
 
 // A completed path that outgrew its field would be cut on a real system.
 void check_length(RunState& rs, const std::string& path) {
-    if (path.size() > rs.traits().path_limit) fatal_cleanup(rs, "ERROR - Path too long.");
+    if (path.size() > rs.traits().path_limit) fatal_cleanup(rs, Message::PathTooLong);
 }
 }  // namespace
 
@@ -45,14 +45,14 @@ void resolve_paths(RunState& rs) {
     fix_drive_root(rs.search_path);
     fix_drive_root(rs.master_path);
     if (is_absolute(rs.search_path)) {
-        if (rs.master_path.empty()) fatal(rs, "ERROR - No master file specified.");
+        if (rs.master_path.empty()) fatal(rs, Message::NoMasterSpecified);
     } else {
         if (rs.search_path.empty()) {
             rs.master_path = join_start(rs, std::string(1, start_drive_letter(rs)) + "DRIVE.MST");
         } else if (rs.master_path.empty()) {
             std::string component = last_component(rs.search_path);
             // Backslashes alone name nothing to call the master file after.
-            if (component.empty()) fatal(rs, "ERROR - No master file specified.");
+            if (component.empty()) fatal(rs, Message::NoMasterSpecified);
             rs.master_path = join_start(rs, component + ".MST");
         }
         rs.search_path = std::string(1, start_drive_letter(rs)) + ":\\" + rs.search_path;
@@ -65,16 +65,17 @@ void resolve_paths(RunState& rs) {
     show_path(rs, SLOT_MASTER, rs.master_path);
     std::string test = rs.search_path;
     if (!(test.size() >= 2 && test[test.size() - 2] == ':')) test.pop_back();
-    if (!rs.platform->files().change_dir(test)) fatal(rs, "ERROR - Invalid search path.");
+    if (!rs.platform->files().change_dir(test)) fatal(rs, Message::InvalidSearchPath);
 }
 
-void name_output_file(RunState& rs) {
+void name_output_file(RunState& rs, bool no_output) {
     fix_drive_root(rs.output_path);
-    if (rs.output_path.empty()) {
-        rs.output_path = join_start(rs, "TRAVO.OUT");
-    } else if (equal_fold(rs.output_path, "/N")) {
+    if (no_output) {
         name_temp_output(rs);
         return;
+    }
+    if (rs.output_path.empty()) {
+        rs.output_path = join_start(rs, "TRAVO.OUT");
     } else if (!is_absolute(rs.output_path)) {
         rs.output_path = join_start(rs, rs.output_path);
     }
@@ -85,7 +86,7 @@ void name_output_file(RunState& rs) {
     // reserved new, so that case never reaches here.
     Files& files = rs.platform->files();
     if (files.same_file(rs.output_path, rs.master_path) || files.same_file(rs.output_path, rs.work_master_path))
-        fatal_cleanup(rs, "ERROR - Output file is the master file.");
+        fatal_cleanup(rs, Message::OutputIsMaster);
 }
 
 }  // namespace travo

@@ -10,16 +10,16 @@
 
 namespace travo {
 
-void run_compare(RunState& rs) {
+void run_compare(RunState& rs, bool no_output) {
     Files& files = rs.platform->files();
     rs.fast_drive = choose_fast_drive(rs, upper_char(rs.fast_drive));
     resolve_paths(rs);
     open_master(rs);
-    name_output_file(rs);
+    name_output_file(rs, no_output);
     show_message(rs, SLOT_STATUS, "Creating file list...");
     rs.master_fp = files.open_text(rs.work_master_path, OpenMode::Read);
     // A copy that failed leaves no working file behind either.
-    if (!rs.master_fp) fatal_cleanup(rs, "ERROR - Unable to open temporary file.");
+    if (!rs.master_fp) fatal_cleanup(rs, Message::UnableToOpenTemp);
     rs.master_size = rs.master_fp->length();
     read_master_header(rs);
     read_master_form(rs);
@@ -28,7 +28,7 @@ void run_compare(RunState& rs) {
     // The listings are parsed ahead while the walk compares.
     start_master_feed(rs);
     rs.output_fp = files.open_text(rs.output_path, OpenMode::Write);
-    if (!rs.output_fp) fatal_cleanup(rs, "ERROR - Unable to open output file.");
+    if (!rs.output_fp) fatal_cleanup(rs, Message::UnableToOpenOutput);
     // As small as a DOS stream's buffer, so the length measured before the
     // report is shown is as close to the whole as there.
     rs.output_fp->set_buffer_size(512);

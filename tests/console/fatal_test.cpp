@@ -41,7 +41,7 @@ TEST(Fatal, AlertsSoundsRestoresAndEndsWithStatusOne) {
     Fixture r;
     draw_status_box(r.rs);
     r.rs.work_master_path = "E:\\AA.AAA";
-    EXPECT_EQ(r.end([&] { fatal(r.rs, "ERROR - Invalid search path."); }), 1);
+    EXPECT_EQ(r.end([&] { fatal(r.rs, Message::InvalidSearchPath); }), 1);
     EXPECT_EQ(slot_text(r.p, 6, 11, 42), "ERROR - Invalid search path.              ");
     EXPECT_EQ(r.p.color_at(20, 15), 12);
     EXPECT_EQ(r.p.tones, 1);
@@ -55,7 +55,7 @@ TEST(FatalCleanup, DeletesTheWorkingCopyAndTheNoOutputReport) {
     r.rs.output_path = "E:\\AA.AAB";
     r.rs.temp_output_name = "AA.AAB";
     r.rs.options |= OPT_NO_OUTPUT;
-    EXPECT_EQ(r.end([&] { fatal_cleanup(r.rs, "ERROR - Master file structure error."); }), 1);
+    EXPECT_EQ(r.end([&] { fatal_cleanup(r.rs, Message::MasterStructure); }), 1);
     EXPECT_EQ(r.p.deleted, (std::vector<std::string>{"e:\\aa.aaa", "E:\\AA.AAB"}));
     EXPECT_NE(r.p.find("C:\\M.MST"), nullptr);
 }
@@ -66,7 +66,7 @@ TEST(FatalCleanup, AFailedNoOutputReservationDeletesNoFileNamedN) {
     r.p.add_file("E:\\N", "someone's");
     r.rs.output_path = "/N";
     r.rs.options |= OPT_NO_OUTPUT;
-    EXPECT_EQ(r.end([&] { fatal_cleanup(r.rs, "ERROR - Unable to open temporary file."); }), 1);
+    EXPECT_EQ(r.end([&] { fatal_cleanup(r.rs, Message::UnableToOpenTemp); }), 1);
     EXPECT_TRUE(r.p.deleted.empty());
 }
 
@@ -74,7 +74,7 @@ TEST(FatalCleanup, NeverDeletesAMasterFileReadInPlace) {
     Fixture r;
     r.rs.work_master_path = "c:\\m.mst";
     r.rs.output_path = "C:\\OUT.TXT";
-    EXPECT_EQ(r.end([&] { fatal_cleanup(r.rs, "ERROR - File list ended prematurely."); }), 1);
+    EXPECT_EQ(r.end([&] { fatal_cleanup(r.rs, Message::ListEndedEarly); }), 1);
     EXPECT_TRUE(r.p.deleted.empty());
 }
 

@@ -50,8 +50,8 @@ MUTANTS = [
      "if (t.kind != MasterToken::Comment) structure_error(rs);",
      "if (false) structure_error(rs);"),
     ("an unreadable directory recorded as empty", "src/master/write_dir_entries.cpp",
-     "if (search->failed()) fatal(rs, \"ERROR - Unable to read directory.\");", ""),
-    ("a list item the list line cannot carry accepted", "src/run/collect_lists.cpp",
+     "    if (search->failed()) {\n", "    if (false) {\n"),
+    ("a list item the list line cannot carry accepted", "src/run/run_request.cpp",
      "if (item.empty() || item == \"<==\"", "if (false"),
     ("the run's own files recorded", "src/tree/listing.cpp",
      "if (candidate && rs.platform->files().same_file(dir + name, own)) return true;",
@@ -126,6 +126,19 @@ MUTANTS = [
      "void show_msg(RunState& rs, int slot, std::string_view text) {\n"),
     ("a report made in the tree changes its directory's listed times", "src/platform/host/lister.cpp",
      "    times_before_.show_in(l);\n", ""),
+    # travo's seam to the core.
+    ("S and H swapped in the JSON mode letters", "src/platform/linux/json_lines.cpp",
+     "if (mode & ATTR_SYSTEM) s[1] = 'S';\n    if (mode & ATTR_HIDDEN) s[2] = 'H';",
+     "if (mode & ATTR_HIDDEN) s[1] = 'S';\n    if (mode & ATTR_SYSTEM) s[2] = 'H';"),
+    ("--json - with the text report in its stream", "src/platform/linux/run_plan.cpp",
+     "} else if (c.report || (!c.quiet && !c.screen && !(c.json && names_stdout(*c.json)))) {",
+     "} else if (c.report || (!c.quiet && !c.screen)) {"),
+    ("--threads not handed to the read-ahead", "src/run/run_request.cpp",
+     "rs.platform->files().read_ahead(r.threads);", "rs.platform->files().read_ahead(std::nullopt);"),
+    ("travo's lines name option R", "src/platform/linux/linux_platform.h",
+     "std::string removal_option_text() override { return \"--remove-extras\"; }", ""),
+    ("--no-dir-dates taken without a date or a time", "src/platform/linux/run_plan.cpp",
+     "        {c.no_dir_dates && (c.date || c.time), OPT_EXCLUDE_DS},", "        {c.no_dir_dates, OPT_EXCLUDE_DS},"),
 ]
 
 # Survivors whose fault no test in the suite can reach, each with the

@@ -69,7 +69,8 @@ public:
     std::vector<std::string> removed;
     std::vector<std::string> commands;
     std::string stdout_text;
-    std::vector<std::string> failures;  // what report_failure was told
+    std::vector<std::string> failures;  // what report_failure was told, in the faithful words
+    std::vector<Failure> failed;        // and as values
     std::vector<std::string> told;      // what tell_user was told
     std::optional<long> max_remove;     // the user's limit on option R
     bool force_removal = false;         // option R past the guards on the master file's tree
@@ -81,6 +82,7 @@ public:
     std::string kept_older_than;        // the file removals keep older entries by
     std::optional<UtcTime> kept_made;  // and the time it says it was made
     std::vector<std::string> host_paths_asked;  // every text names_host_path was asked about
+    std::vector<std::optional<int>> read_ahead_asked;  // each start of the read-ahead, with its threads
     int tones = 0;
     long skipped_names = 0;
     // Removals the platform refused because they would leave the root.
@@ -128,6 +130,7 @@ public:
     // The directories a walk was told ahead of, as told; the hints come
     // from the master feed's thread.
     void expect_dirs_below(const std::string& search_path) override { hinted_below = search_path; }
+    void read_ahead(std::optional<int> threads) override { read_ahead_asked.push_back(threads); }
     void expect_dirs(const std::vector<std::string>& relative) override {
         std::lock_guard<std::mutex> lock(hints_mu);
         hint_batches.push_back(relative);
@@ -178,7 +181,10 @@ public:
         tick();
         stdout_text += text;
     }
-    void report_failure(std::string_view message) override { failures.emplace_back(message); }
+    void report_failure(const Failure& failure) override {
+        failures.emplace_back(faithful_text(failure.message));
+        failed.push_back(failure);
+    }
     void set_window(int l, int t, int r, int b) override {
         tick();
         screen.set_window(l, t, r, b);

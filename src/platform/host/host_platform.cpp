@@ -15,7 +15,6 @@
 #include <ctime>
 
 #include "base/ascii.h"
-#include "console/fatal.h"
 #include "platform/host/break_signal.h"
 #include "platform/host/dos_names.h"
 #include "platform/host/interpreter.h"
@@ -153,7 +152,8 @@ bool room_to_start() {
 
 int no_memory_to_start(const char* program) {
     // No allocation on this way: stderr is unbuffered.
-    std::fprintf(stderr, "%s: %.*s\n", program, static_cast<int>(kNoMemory.size()), kNoMemory.data());
+    const std::string_view text = faithful_text(Message::NoMemory);
+    std::fprintf(stderr, "%s: %.*s\n", program, static_cast<int>(text.size()), text.data());
     return 1;
 }
 
@@ -167,13 +167,17 @@ HostPlatform::HostPlatform(HostFs fs, const FormTraits& traits, NameRule rule)
     : Platform(traits, this, this, this), fs_(std::move(fs)), traits_(traits) {
     ignore_write_signals();
     fs_.set_name_rule(rule);
-    if (int workers = read_ahead_threads(); workers > 1) fs_.start_read_ahead(workers, traits_.path_limit);
     if (fs_.start_dir_cut() > 0)
         tell_stderr(Note{{"the working directory holds a name this build cannot hold; the start directory is "},
                          name_piece(fs_.current_dir())});
 }
 
 HostPlatform::~HostPlatform() = default;
+
+void HostPlatform::read_ahead(std::optional<int> threads) {
+    poll();
+    if (int workers = read_ahead_threads(threads); workers > 1) fs_.start_read_ahead(workers, traits_.path_limit);
+}
 
 void HostPlatform::poll() { deliver_pending_break(); }
 
@@ -534,9 +538,8 @@ std::string HostPlatform::platform_help() {
            "\n";
 }
 
-void HostPlatform::report_failure(std::string_view message) {
-    size_t end = message.find_last_not_of(' ');
-    std::string line(message.substr(0, end == std::string_view::npos ? 0 : end + 1));
+void HostPlatform::report_failure(const Failure& failure) {
+    const std::string line(faithful_text(failure.message));
     // On a terminal the status box shows it until the screen is put back;
     // the line then stays below it, where the shell's prompt does not cover it.
     if (Terminal* shown = shown_terminal(); shown && shown->present())

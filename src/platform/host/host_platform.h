@@ -56,6 +56,7 @@ public:
                             const ListedFile& seen) override;
     bool keep_entries_older_than(const std::string& path, std::optional<UtcTime> made) override;
     void expect_dirs_below(const std::string& search_path) override { fs_.expect_dirs_below(search_path); }
+    void read_ahead(std::optional<int> threads) override;
     void expect_dirs(const std::vector<std::string>& relative) override { fs_.expect_dirs(relative); }
     // TRAVO_MAX_REMOVE: a count; anything else removes nothing.
     std::optional<long> removal_limit() override;
@@ -86,7 +87,7 @@ public:
     std::string platform_help() override;
     // On standard error, as one line after the program's name: at once where
     // no terminal shows the screen, else once the screen is put back.
-    void report_failure(std::string_view message) override;
+    void report_failure(const Failure& failure) override;
 
     void set_window(int left, int top, int right, int bottom) override;
     void set_cursor(int col, int row) override;

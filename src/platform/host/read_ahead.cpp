@@ -17,7 +17,8 @@
 
 namespace travo::host {
 
-int read_ahead_threads() {
+int read_ahead_threads(std::optional<int> asked) {
+    if (asked) return std::clamp(*asked, 0, 64);
     if (const char* text = std::getenv("TRAVO_THREADS"); text && *text) {
         char* end = nullptr;
         long n = std::strtol(text, &end, 10);

@@ -196,8 +196,8 @@ private:
     std::vector<std::string> last_subdirs_;  // until then, those of the last listing
 };
 
-// Worker threads from TRAVO_THREADS, else the cores, at most 8; 1 or fewer
-// reads sequentially.
-int read_ahead_threads();
+// Worker threads as asked (at most 64), else from TRAVO_THREADS, else the
+// cores, at most 8; 1 or fewer reads sequentially.
+int read_ahead_threads(std::optional<int> asked = std::nullopt);
 
 }  // namespace travo::host

@@ -15,36 +15,58 @@ namespace {
 // Long options only: the values past the letters' range.
 enum : int {
     kTopOnly = 256, kKeep, kExcludeFrom, kCheck, kNoDirDates, kDots, kJson, kRemoveExtras, kDryRun, kMaxRemove,
-    kForce, kProgress, kNoProgress, kThreads, kScreen, kHelp, kVersion, kVerbose
+    kForce, kProgress, kNoProgress, kThreads, kScreen, kVerbose
 };
 
-const option kCommon[] = {
-    {"quiet", no_argument, nullptr, 'q'},       {"progress", no_argument, nullptr, kProgress},
-    {"no-progress", no_argument, nullptr, kNoProgress}, {"threads", required_argument, nullptr, kThreads},
-    {"screen", no_argument, nullptr, kScreen},  {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},  {"verbose", no_argument, nullptr, kVerbose},
+// The one list of travo's options: the parser's tables, and what --help,
+// the completion script and the manual list, which a test holds to it.
+const OptionSpec kOptions[] = {
+    {'o', "output", "MASTER", OptionScope::Create, 'o'},
+    {'i', "include", "PATTERN", OptionScope::Create, 'i'},
+    {'e', "exclude", "PATTERN", OptionScope::Create, 'e'},
+    {'x', "exclude-dir", "PATTERN", OptionScope::Create, 'x'},
+    {0, "exclude-from", "FILE", OptionScope::Create, kExcludeFrom},
+    {0, "top-only", nullptr, OptionScope::Create, kTopOnly},
+    {0, "keep", nullptr, OptionScope::Create, kKeep},
+    {0, "force", nullptr, OptionScope::Create, kForce},
+    {'m', "master", "MASTER", OptionScope::Compare, 'm'},
+    {0, "check", "LIST", OptionScope::Compare, kCheck},
+    {0, "no-dir-dates", nullptr, OptionScope::Compare, kNoDirDates},
+    {0, "dots", nullptr, OptionScope::Compare, kDots},
+    {'r', "report", "FILE", OptionScope::Compare, 'r'},
+    {0, "json", "FILE", OptionScope::Compare, kJson},
+    {0, "remove-extras", nullptr, OptionScope::Compare, kRemoveExtras},
+    {0, "dry-run", nullptr, OptionScope::Compare, kDryRun},
+    {0, "max-remove", "N", OptionScope::Compare, kMaxRemove},
+    {0, "force", nullptr, OptionScope::Compare, kForce},
+    {'q', "quiet", nullptr, OptionScope::Both, 'q'},
+    {0, "progress", nullptr, OptionScope::Both, kProgress},
+    {0, "no-progress", nullptr, OptionScope::Both, kNoProgress},
+    {0, "threads", "N", OptionScope::Both, kThreads},
+    {0, "screen", nullptr, OptionScope::Both, kScreen},
+    {0, "verbose", nullptr, OptionScope::Both, kVerbose},
+    {'h', "help", nullptr, OptionScope::Both, 'h'},
+    {'V', "version", nullptr, OptionScope::Both, 'V'},
 };
-const option kCreate[] = {
-    {"output", required_argument, nullptr, 'o'},      {"include", required_argument, nullptr, 'i'},
-    {"exclude", required_argument, nullptr, 'e'},     {"exclude-dir", required_argument, nullptr, 'x'},
-    {"top-only", no_argument, nullptr, kTopOnly},     {"keep", no_argument, nullptr, kKeep},
-    {"force", no_argument, nullptr, kForce},
-    {"exclude-from", required_argument, nullptr, kExcludeFrom},
-};
-const option kCompare[] = {
-    {"master", required_argument, nullptr, 'm'},        {"check", required_argument, nullptr, kCheck},
-    {"no-dir-dates", no_argument, nullptr, kNoDirDates}, {"dots", no_argument, nullptr, kDots},
-    {"report", required_argument, nullptr, 'r'},        {"json", required_argument, nullptr, kJson},
-    {"remove-extras", no_argument, nullptr, kRemoveExtras}, {"dry-run", no_argument, nullptr, kDryRun},
-    {"max-remove", required_argument, nullptr, kMaxRemove}, {"force", no_argument, nullptr, kForce},
-};
+
+bool in_scope(const OptionSpec& o, Verb verb) {
+    return o.scope == OptionScope::Both || (o.scope == OptionScope::Create) == (verb == Verb::Create);
+}
 
 std::vector<option> options_of(Verb verb) {
-    std::vector<option> all(std::begin(kCommon), std::end(kCommon));
-    if (verb == Verb::Create) all.insert(all.end(), std::begin(kCreate), std::end(kCreate));
-    if (verb == Verb::Compare) all.insert(all.end(), std::begin(kCompare), std::end(kCompare));
+    std::vector<option> all;
+    for (const OptionSpec& o : kOptions)
+        if (in_scope(o, verb)) all.push_back(option{o.name, o.argument ? required_argument : no_argument, nullptr, o.code});
     all.push_back(option{nullptr, 0, nullptr, 0});
     return all;
+}
+
+// getopt's letters: a colon first, so that a missing argument is told apart.
+std::string letters_of(Verb verb) {
+    std::string letters = ":";
+    for (const OptionSpec& o : kOptions)
+        if (o.letter && in_scope(o, verb)) letters += std::string(1, o.letter) + (o.argument ? ":" : "");
+    return letters;
 }
 
 // A whole decimal count, 0 to max.
@@ -90,6 +112,8 @@ std::string refused_option(char** argv, int argc) {
     return optind >= 1 && optind - 1 < argc && argv[optind - 1] ? argv[optind - 1] : "?";
 }
 }  // namespace
+
+std::vector<OptionSpec> option_table() { return {std::begin(kOptions), std::end(kOptions)}; }
 
 std::string usage_text() {
     return "usage: travo create [OPTIONS] [DIR] [-o MASTER]\n"
@@ -177,7 +201,7 @@ Parsed parse_command_line(int argc, char** argv) {
         return fail("unknown subcommand " + quoted(first));
 
     const std::vector<option> longs = options_of(c.verb);
-    const char* shorts = c.verb == Verb::Create ? ":qo:i:e:x:hV" : ":qm:r:hV";
+    const std::string shorts = letters_of(c.verb);
     std::vector<std::string> positional;
     // getopt_long permutes: options may follow DIR, and "--" ends them.
     int sub_argc = argc - 1;
@@ -187,15 +211,13 @@ Parsed parse_command_line(int argc, char** argv) {
     bool help = false, version = false;
     for (;;) {
         int index = -1;
-        int opt = getopt_long(sub_argc, sub_argv, shorts, longs.data(), &index);
+        int opt = getopt_long(sub_argc, sub_argv, shorts.c_str(), longs.data(), &index);
         if (opt == -1) break;
         const char* arg = optarg;
         switch (opt) {
         case 'q': c.quiet = true; break;
-        case 'h':
-        case kHelp: help = true; break;
-        case 'V':
-        case kVersion: version = true; break;
+        case 'h': help = true; break;
+        case 'V': version = true; break;
         case kProgress: c.progress = true; break;
         case kNoProgress: c.progress = false; break;
         case kScreen: c.screen = true; break;

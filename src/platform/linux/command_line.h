@@ -51,6 +51,18 @@ Parsed parse_command_line(int argc, char** argv);
 // name, so it is not empty, holds no '/' and no more than a name's 255 bytes.
 std::string pattern_error(const std::string& pattern);
 
+// travo's options, the one list the parser, --help, the completion script
+// and the manual take them from.
+enum class OptionScope { Create, Compare, Both };
+struct OptionSpec {
+    char letter;           // its short form, 0 for none
+    const char* name;      // its long form, without "--"
+    const char* argument;  // what it takes, as --help names it; null for none
+    OptionScope scope;
+    int code;              // what getopt gives for it
+};
+std::vector<OptionSpec> option_table();
+
 // The synopsis lines, each ending with a line feed.
 std::string usage_text();
 // --help: the synopsis, every option and the exit statuses.

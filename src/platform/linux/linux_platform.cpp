@@ -6,84 +6,12 @@
 
 #include "platform/host/host_fs.h"
 #include "platform/linux/linux_traits.h"
+#include "platform/linux/linux_words.h"
 #include "platform/linux/name_escape.h"
 #include "platform/linux/quoting.h"
 #include "platform/linux/write_targets.h"
 
 namespace travo::linux_cli {
-
-std::string user_path(const Settings& s, std::string_view dos) {
-    if (dos.size() <= 3) return s.dir;
-    // The Linux form's names in the host's own bytes; a faithful master
-    // file's are the host's already.
-    std::string below = relative_path(dos, "C:\\");
-    if (!s.os2_master) below = host_relative_path(below);
-    return s.dir == "." ? below : s.dir + (s.dir.back() == '/' ? "" : "/") + below;
-}
-
-std::string travo_words(std::string_view line, const Settings& s) {
-    std::string out(line);
-    constexpr std::string_view option_r = "option R ";
-    if (out.rfind(option_r, 0) == 0) out.replace(0, option_r.size(), "--remove-extras ");
-    // A line that opens with a path of the tree names it as the user does.
-    if (out.rfind("C:\\", 0) == 0) {
-        for (std::string_view after : {" not removed: ", " cannot be read: ", ": reported missing"}) {
-            const size_t at = out.find(after);
-            if (at == std::string::npos) continue;
-            const bool dir = after == std::string_view(" cannot be read: ");
-            return std::string(dir ? "directory " : "") + quoted(user_path(s, std::string_view(out).substr(0, at))) +
-                   out.substr(at);
-        }
-    }
-    return out;
-}
-
-std::string error_text(std::string_view message, const Settings& s, const std::string& dir, std::string_view why) {
-    const std::string master = quoted(s.master);
-    // A report nobody asked for is a working file of the run's.
-    const std::string report = s.report_to_stdout ? "on standard output"
-                               : s.report.empty() ? "kept as a working file in " + quoted(s.fast_dir)
-                                                  : quoted(s.report);
-    const std::string where = quoted(user_path(s, dir));
-    const std::string because = why.empty() ? std::string() : ": " + std::string(why);
-    struct Text {
-        std::string_view core;
-        std::string linux;
-    };
-    const Text texts[] = {
-        {"ERROR - Invalid search path.", "directory " + quoted(s.dir) + " cannot be read"},
-        {"ERROR - Unable to read directory.", "directory " + where + " cannot be read"},
-        {"ERROR - Unable to open master file.", "master file " + master + " cannot be read"},
-        {"ERROR - Unable to open temporary file.", "master file " + master + " cannot be copied to " + quoted(s.fast_dir)},
-        {"ERROR - Unable to create master file.", "master file " + master + " cannot be written"},
-        {"ERROR - Master file structure error.", master + " is not a master file, or it is damaged"},
-        {"ERROR - File list ended prematurely.", master + " is damaged: its listings end too early"},
-        {"ERROR - Unable to open output file.", "report " + report + " cannot be written" + because},
-        {"ERROR - Unable to write output file.", "report " + report + " cannot be written" + because},
-        {"ERROR - Output file is the master file.", "report " + report + " is the master file " + master},
-        {"ERROR - Unable to allocate memory.", "out of memory"},
-        {"ERROR - Path too long.", "a path below " + quoted(s.dir) + " is too long to record (over " +
-                                      std::to_string((s.os2_master ? os2_traits() : linux_traits()).path_limit) +
-                                      " bytes)"},
-        {"ERROR - List item too long.", "a pattern is longer than 255 bytes"},
-        {"ERROR - Argument too long.", "a pattern or a name is too long"},
-        {"ERROR - Invalid list item.", "a pattern cannot be empty, hold a blank or be <=="},
-        {"ERROR - Invalid fast drive.", "working files cannot be written in " + quoted(s.fast_dir)},
-        {"INTERRUPT - Program aborted.", "interrupted"},
-        {kRecordsUnwritable, "--json file " + s.json + " cannot be written" + because +
-                                 ": --remove-extras stopped before the next removal"},
-    };
-    size_t end = message.find_last_not_of(' ');
-    message = message.substr(0, end == std::string_view::npos ? 0 : end + 1);
-    for (const Text& t : texts)
-        if (message == t.core) return t.linux;
-    // Any other: the core's text without its prefix.
-    std::string rest(message);
-    if (rest.rfind("ERROR - ", 0) == 0) rest.erase(0, 8);
-    if (!rest.empty() && rest.back() == '.') rest.pop_back();
-    if (!rest.empty() && rest[0] >= 'A' && rest[0] <= 'Z') rest[0] = static_cast<char>(rest[0] - 'A' + 'a');
-    return rest;
-}
 
 LinuxPlatform::LinuxPlatform(host::HostFs fs, Settings settings)
     : Os2Platform(std::move(fs), settings.os2_master ? os2_traits() : linux_traits(),
@@ -144,10 +72,10 @@ void LinuxPlatform::tell_user(std::string_view line) {
 void LinuxPlatform::tell_outcome(std::string_view line) {
     if (progress_) progress_->clear();
     if (settings_.screen) {
-        tell_at_exit(travo_words(line, settings_));
+        tell_at_exit(std::string(line));
         return;
     }
-    const std::string text = "travo: " + travo_words(line, settings_) + "\n";
+    const std::string text = "travo: " + std::string(line) + "\n";
     host::write_fully(2, text.data(), text.size());
 }
 
@@ -160,26 +88,30 @@ std::vector<std::string> LinuxPlatform::unchecked_lines(long count) {
 
 // A path of the tree is named as the user names it, in travo's words.
 void LinuxPlatform::tell_user_about(std::string_view name, std::string_view rest) {
-    tell_user(std::string(name).append(rest));
+    tell_user(quoted(user_path(settings_, name)).append(rest));
 }
 
 void LinuxPlatform::tell_outcome_about(std::string_view name, std::string_view rest) {
-    tell_outcome(std::string(name).append(rest));
+    tell_outcome(quoted(user_path(settings_, name)).append(rest));
 }
 
-void LinuxPlatform::report_failure(std::string_view message) {
+void LinuxPlatform::tell_dir_left_out(std::string_view dir) {
+    tell_outcome("directory " + quoted(user_path(settings_, dir)) + " cannot be read: recorded, what it holds left out");
+}
+
+void LinuxPlatform::report_failure(const Failure& failure) {
     if (progress_) progress_->clear();
     std::string why = report_why_;
     if (report_reader_gone_)  // told only where a removal was to come
         why = "its reader has gone; --remove-extras stopped before the next removal";
     else if (report_error_ != 0)
         why = std::strerror(report_error_);
-    const bool records = message.rfind(kRecordsUnwritable, 0) == 0;
+    const bool records = failure.message == Message::RecordsUnwritable;
     if (records) {
         json_failure_told_ = true;
         why = json_ && json_->reader_gone() ? "its reader has gone" : "";
     }
-    const std::string text = error_text(message, settings_, rs_ ? rs_->walk_dir : std::string(), why);
+    const std::string text = failure_words(failure, settings_, why);
     if (json_) json_->error(text, 1);
     // Where the screen is shown, the line comes below it once it is put back.
     if (settings_.screen) {

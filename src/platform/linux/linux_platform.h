@@ -34,9 +34,11 @@ public:
     // would disarm every later run.
     bool removal_forced() override { return settings_.force; }
     std::string removal_force_text() override { return "--force"; }
+    std::string removal_option_text() override { return "--remove-extras"; }
     // travo's masters say where they were made; its compares check it.
     bool records_origin() override { return true; }
     bool records_unreadable_dirs() override { return true; }
+    void tell_dir_left_out(std::string_view dir) override;
     std::string help_hint() override { return "Enter travo --help for help"; }
     bool overwrite_forced() override { return settings_.force; }
     std::string overwrite_force_text() override { return "--force"; }
@@ -47,7 +49,7 @@ public:
     // which silences progress and notes only.
     void tell_outcome(std::string_view line) override;
     void tell_outcome_about(std::string_view name, std::string_view rest) override;
-    void report_failure(std::string_view message) override;
+    void report_failure(const Failure& failure) override;
     void write_console(std::string_view text) override;
     [[noreturn]] void exit_process(int status) override;
 
@@ -69,17 +71,5 @@ private:
     int report_error_ = 0;
     bool report_reader_gone_ = false;
 };
-
-// A path of the tree (C:\ form) as the user named it: below DIR as typed.
-std::string user_path(const Settings& s, std::string_view dos);
-// A line of the core for standard error in travo's own words: its options
-// for the other builds' letters, its paths for their drive paths.
-std::string travo_words(std::string_view line, const Settings& s);
-
-// A failure message of the core as a Linux user reads it, naming the paths
-// as typed; `dir` is the directory the run was in (C:\ form) when it failed.
-// why: the system's reason, where one is known.
-std::string error_text(std::string_view message, const Settings& s, const std::string& dir,
-                       std::string_view why = {});
 
 }  // namespace travo::linux_cli

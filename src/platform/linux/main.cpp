@@ -71,7 +71,7 @@ RunLine run_line(const Command& c, const Plan& plan) {
     r.dir_dates = !c.no_dir_dates, r.dots = c.dots;
     r.remove_extras = c.remove_extras, r.dry_run = c.dry_run, r.force = c.force;
     if (c.remove_extras) r.max_remove = c.max_remove;
-    r.threads = host::read_ahead_threads();
+    r.threads = host::read_ahead_threads(c.threads);
     return r;
 }
 }  // namespace
@@ -98,8 +98,6 @@ int main(int argc, char** argv) {
         const std::string note = "travo: " + plan.settings.fast_dir_note + "\n";
         host::write_fully(2, note.data(), note.size());
     }
-    // The read-ahead takes its thread count where the other builds do.
-    if (c.threads) setenv("TRAVO_THREADS", std::to_string(*c.threads).c_str(), 1);
     host::HostFs fs(plan.drives, plan.start_dir);
     LinuxPlatform platform(std::move(fs), plan.settings);
     static RunState rs;
@@ -110,5 +108,5 @@ int main(int argc, char** argv) {
         rs.records = json.get();
         platform.set_json(std::move(json));
     }
-    travo_main(rs, platform, plan.core_args);
+    travo_run(rs, platform, plan.request);
 }

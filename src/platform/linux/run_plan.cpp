@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "base/master_format.h"
+#include "base/pattern_lists.h"
 #include "compare/report.h"
 #include "platform/host/dos_names.h"
 #include "platform/host/host_fs.h"
@@ -234,16 +235,21 @@ bool same_inode(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
-std::string compare_letters(const Command& c) {
-    std::string o = "/";
-    if (c.size) o += 'S';
-    if (c.date) o += 'D';
-    if (c.time) o += 'T';
-    if (c.mode) o += 'A';
-    if (!c.dots) o += 'W';
-    if (!c.screen) o += 'B';
-    if (c.no_dir_dates) o += 'E';
-    if (c.remove_extras) o += 'R';
+OptionFlags compare_options(const Command& c) {
+    const std::pair<bool, OptionFlags> bits[] = {
+        {c.size, OPT_SIZE},
+        {c.date, OPT_DATE},
+        {c.time, OPT_TIME},
+        {c.mode, OPT_MODE},
+        {!c.dots, OPT_NO_DOTS},
+        {!c.screen, OPT_BATCH},
+        // Directories' dates and times are left out only where they are compared.
+        {c.no_dir_dates && (c.date || c.time), OPT_EXCLUDE_DS},
+        {c.remove_extras, OPT_REMOVE},
+    };
+    OptionFlags o = 0;
+    for (const auto& [on, bit] : bits)
+        if (on) o |= bit;
     return o;
 }
 
@@ -375,9 +381,11 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
             if (!begins_as_master(*head))
                 return fail("master file " + quoted(master) + " is not a master file: --force writes over it");
         }
-        std::string o = c.top_only ? "/M" : "/MX";
-        if (c.keep) o += 'N';
-        plan.core_args = {o, std::string(1, kTreeDrive) + ":\\", master_dos};
+        RunRequest& r = plan.request;
+        r.options = OPT_CREATE | (c.top_only ? 0 : OPT_SUBTREE) | (c.keep ? OPT_NO_UPDATE : 0);
+        r.search_path = std::string(1, kTreeDrive) + ":\\";
+        r.master_path = master_dos;
+        r.threads = c.threads;
         // A file of patterns leaves out files and directories alike.
         std::vector<std::string> exclude = c.exclude, exclude_dir = c.exclude_dir;
         for (const std::string& file : c.exclude_from) {
@@ -386,12 +394,12 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
             exclude.insert(exclude.end(), read.begin(), read.end());
             exclude_dir.insert(exclude_dir.end(), read.begin(), read.end());
         }
-        const std::pair<const char*, const std::vector<std::string>*> lists[] = {
-            {"/I", &c.include}, {"/E", &exclude}, {"/X", &exclude_dir}};
-        for (auto& [sw, items] : lists) {
-            if (items->empty()) continue;
-            plan.core_args.push_back(sw);
-            for (const std::string& item : *items) plan.core_args.push_back(escape_name(item));
+        // In the order of the core's lists: I, E, X.
+        const std::vector<std::string>* lists[] = {&c.include, &exclude, &exclude_dir};
+        for (size_t l = 0; l < std::size(lists); ++l) {
+            if (lists[l]->empty()) continue;
+            r.options |= kPatternLists[l].option;
+            for (const std::string& item : *lists[l]) r.lists[l].push_back(escape_name(item));
         }
         out.plan = std::move(plan);
         return out;
@@ -431,7 +439,7 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
         s.report = "standard output";
     } else {
         // Nobody reads it: a working file, deleted at the end (or paged by the screen).
-        output = "/N";
+        plan.request.no_output = true;
     }
     if (report_stdout && c.json && names_stdout(*c.json))
         return fail("the report and --json cannot both go to standard output");
@@ -488,8 +496,13 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
         else if (c.max_remove)
             s.removal_limit = *c.max_remove;
     }
-    plan.core_args = {compare_letters(c), std::string(1, kTreeDrive) + ":\\", master_dos, output,
-                      std::string(1, fast_letter)};
+    RunRequest& r = plan.request;
+    r.options = compare_options(c);
+    r.search_path = std::string(1, kTreeDrive) + ":\\";
+    r.master_path = master_dos;
+    r.output_path = output;
+    r.fast_drive = fast_letter;
+    r.threads = c.threads;
     out.plan = std::move(plan);
     return out;
 }

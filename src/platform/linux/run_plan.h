@@ -1,8 +1,8 @@
 // How a Linux command line becomes a run of the core: the tree is drive C
 // and its root the search path C:\, the master file's and the report's
 // directories and the working files' place are drives of their own, and the
-// core gets the argument vector the OS/2 build would, names and patterns
-// spelt as the form spells them. Every host path is checked here first, so
+// core gets a typed request, names and patterns spelt as the form spells
+// them. Every host path is checked here first, so
 // a mistyped one gets a Linux error naming it.
 #pragma once
 
@@ -14,6 +14,7 @@
 
 #include "platform/host/drive_table.h"
 #include "platform/linux/command_line.h"
+#include "run/run_request.h"
 
 namespace travo::linux_cli {
 
@@ -61,7 +62,7 @@ struct Settings {
 struct Plan {
     host::DriveTable drives;
     std::string start_dir;  // the host directory the run starts in: DIR
-    std::vector<std::string> core_args;
+    RunRequest request;
     std::optional<std::string> json;  // a host path, or "-"
     bool json_stream = false;          // json is a device or a pipe
     Settings settings;

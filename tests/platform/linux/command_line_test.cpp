@@ -5,6 +5,7 @@
 #include "platform/linux/command_line.h"
 #include "platform/linux/json_lines.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/linux_words.h"
 #include "platform/linux/run_plan.h"
 
 namespace travo::linux_cli {
@@ -90,25 +91,17 @@ TEST(LinuxCommandLine, HelpAndVersionInAnyPlace) {
     EXPECT_TRUE(p.command->remove_extras && p.command->force);
 }
 
-// The core's lines for standard error in travo's own words: its options,
-// and paths as the user named DIR, quoted.
-TEST(LinuxWords, OptionsAndPathsAsTravoNamesThem) {
+// The core's paths of the tree as the user named DIR.
+TEST(LinuxWords, PathsOfTheTreeBelowDirAsTyped) {
     Settings s;
     s.dir = "T";
     const std::pair<const char*, const char*> cases[] = {
-        {"option R removed nothing: 3 extras would go, more than --max-remove 1",
-         "--remove-extras removed nothing: 3 extras would go, more than --max-remove 1"},
-        {"C:\\logs\\ not removed: it holds entries that stay", "'T/logs' not removed: it holds entries that stay"},
-        {"C:\\a b\\c.txt: reported missing, hidden by a name equal but for case",
-         "'T/a b/c.txt': reported missing, hidden by a name equal but for case"},
-        {"C:\\sub\\ cannot be read: recorded, what it holds left out",
-         "directory 'T/sub' cannot be read: recorded, what it holds left out"},
-        {"--dry-run: nothing removed; the report lists what would go",
-         "--dry-run: nothing removed; the report lists what would go"},
-    };
-    for (const auto& [core, linux] : cases) EXPECT_EQ(travo_words(core, s), linux);
+        {"C:\\logs\\", "T/logs"}, {"C:\\a b\\c.txt", "T/a b/c.txt"}, {"C:\\", "T"}, {"C:\\x%20y", "T/x y"}};
+    for (const auto& [core, linux] : cases) EXPECT_EQ(user_path(s, core), linux) << core;
+    s.dir = "T/";
+    EXPECT_EQ(user_path(s, "C:\\a"), "T/a");
     s.dir = ".";
-    EXPECT_EQ(travo_words("C:\\it's\\ not removed: it is read-only", s), "$'it\\'s' not removed: it is read-only");
+    EXPECT_EQ(user_path(s, "C:\\it's\\"), "it's");
 }
 
 TEST(LinuxJson, AnyBytesBecomeAJsonStringThatGivesThemBack) {
@@ -165,9 +158,29 @@ TEST(LinuxPlatformTexts, CoreFailuresNameTheUsersPaths) {
     s.dir = "src";
     s.master = "src.mst";
     s.report = "out.txt";
-    EXPECT_EQ(error_text("ERROR - Unable to open master file.", s, ""), "master file 'src.mst' cannot be read");
-    EXPECT_EQ(error_text("ERROR - Unable to read directory.", s, "C:\\lib\\x\\"), "directory 'src/lib/x' cannot be read");
-    EXPECT_EQ(error_text("ERROR - Something new.                 ", s, ""), "something new");
+    s.json = "'j.json'";
+    s.fast_dir = "/w";
+    const std::pair<Failure, const char*> cases[] = {
+        {Message::UnableToOpenMaster, "master file 'src.mst' cannot be read"},
+        {Failure(Message::UnableToReadDir, "C:\\lib\\x\\"), "directory 'src/lib/x' cannot be read"},
+        {Message::InvalidSearchPath, "directory 'src' cannot be read"},
+        {Message::UnableToOpenTemp, "master file 'src.mst' cannot be copied to '/w'"},
+        {Message::OutputIsMaster, "report 'out.txt' is the master file 'src.mst'"},
+        {Message::RecordsUnwritable, "--json file 'j.json' cannot be written: --remove-extras stopped before the next removal"},
+        {Message::Interrupted, "interrupted"},
+        {Message::NoMemory, "out of memory"},
+    };
+    for (const auto& [failure, text] : cases) EXPECT_EQ(failure_words(failure, s), text);
+    EXPECT_EQ(failure_words(Message::UnableToWriteOutput, s, "No space left on device"),
+              "report 'out.txt' cannot be written: No space left on device");
+    // Every message has words of travo's own, none the faithful builds' text.
+    for (int m = 0; m <= static_cast<int>(Message::Interrupted); ++m) {
+        const Message message = static_cast<Message>(m);
+        const std::string words = failure_words(message, s);
+        EXPECT_FALSE(words.empty()) << m;
+        EXPECT_EQ(words.find("ERROR"), std::string::npos) << m << ": " << words;
+        EXPECT_NE(std::string_view(words), faithful_text(message)) << m;
+    }
     EXPECT_EQ(LinuxPlatform::linux_status(true, 3), 0);
     EXPECT_EQ(LinuxPlatform::linux_status(true, 4), 4);
     EXPECT_EQ(LinuxPlatform::linux_status(false, 2), 2);
