@@ -175,6 +175,18 @@ void travo_main(RunState& rs, Platform& platform, std::vector<std::string> args)
     guarded(rs, platform, [&] { run(rs, platform, std::move(args)); });
 }
 
+void travo_diff(RunState& rs, Platform& platform, const DiffPlan& plan) {
+    guarded(rs, platform, [&] {
+        init_run_state(rs);
+        draw_status_box(rs);
+        if (!platform.process().install_break(BreakHandler::bound<RunState, on_interrupt>(rs)))
+            fatal(rs, "ERROR - Unable to set signal handler.");
+        run_diff(rs, plan);
+        restore_screen(rs);
+        end_run(platform, rs.exit_status);
+    });
+}
+
 void run_program(Platform& platform, int argc, char** argv) {
     static RunState rs;
     guarded(rs, platform, [&] {

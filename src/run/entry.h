@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/run_state.h"
+#include "compare/diff_masters.h"
 
 namespace travo {
 
@@ -12,6 +13,9 @@ namespace travo {
 [[noreturn]] void run_program(Platform& platform, int argc, char** argv);
 // One whole run; args without the program name. Ends through the platform.
 [[noreturn]] void travo_main(RunState& rs, Platform& platform, std::vector<std::string> args);
+
+// One whole diff of two master files. Ends through the platform.
+[[noreturn]] void travo_diff(RunState& rs, Platform& platform, const DiffPlan& plan);
 
 void init_run_state(RunState& rs);
 // The option argument, or the compare defaults. Gives the position of the

@@ -39,10 +39,21 @@ const option kCompare[] = {
     {"max-remove", required_argument, nullptr, kMaxRemove}, {"force", no_argument, nullptr, kForce},
 };
 
+// A diff reads two files and touches no tree: nothing of a tree's walk, no removal.
+const option kDiff[] = {
+    {"check", required_argument, nullptr, kCheck},      {"no-dir-dates", no_argument, nullptr, kNoDirDates},
+    {"dots", no_argument, nullptr, kDots},              {"report", required_argument, nullptr, 'r'},
+    {"json", required_argument, nullptr, kJson},
+};
+bool tree_option(const option& o) { return o.val == kThreads || o.val == kScreen || o.val == kVerbose; }
+
 std::vector<option> options_of(Verb verb) {
-    std::vector<option> all(std::begin(kCommon), std::end(kCommon));
+    std::vector<option> all;
+    for (const option& o : kCommon)
+        if (verb != Verb::Diff || !tree_option(o)) all.push_back(o);
     if (verb == Verb::Create) all.insert(all.end(), std::begin(kCreate), std::end(kCreate));
     if (verb == Verb::Compare) all.insert(all.end(), std::begin(kCompare), std::end(kCompare));
+    if (verb == Verb::Diff) all.insert(all.end(), std::begin(kDiff), std::end(kDiff));
     all.push_back(option{nullptr, 0, nullptr, 0});
     return all;
 }
@@ -94,6 +105,7 @@ std::string refused_option(char** argv, int argc) {
 std::string usage_text() {
     return "usage: travo create [OPTIONS] [DIR] [-o MASTER]\n"
            "       travo compare [OPTIONS] [DIR] [-m MASTER]\n"
+           "       travo diff [OPTIONS] OLD NEW\n"
            "       travo help | -h, --help | -V, --version\n";
 }
 
@@ -129,7 +141,10 @@ std::string help_text() {
            "      --max-remove N        with --remove-extras: remove nothing when more than N would go\n"
            "      --force               with --remove-extras: remove even when the master file was made\n"
            "                            from another tree or matches too little of this one\n"
-           "both:\n"
+           "diff: compare master file OLD with the later NEW, no tree read, nothing removed;\n"
+           "  the records, report and statuses are a compare's of NEW's tree with OLD;\n"
+           "  takes --check, --no-dir-dates, --dots, -r, --json, -q and --progress\n"
+           "all:\n"
            "  -q, --quiet               no report on standard output, no progress, no notes\n"
            "      --progress, --no-progress\n"
            "                            a progress line on standard error (default: on a terminal)\n"
@@ -171,13 +186,15 @@ Parsed parse_command_line(int argc, char** argv) {
         c.verb = Verb::Create;
     else if (first == "compare")
         c.verb = Verb::Compare;
+    else if (first == "diff")
+        c.verb = Verb::Diff;
     else if (!first.empty() && first[0] == '-')
         return fail("an option before the subcommand: " + first + " (the subcommand comes first)");
     else
         return fail("unknown subcommand " + quoted(first));
 
     const std::vector<option> longs = options_of(c.verb);
-    const char* shorts = c.verb == Verb::Create ? ":qo:i:e:x:hV" : ":qm:r:hV";
+    const char* shorts = c.verb == Verb::Create ? ":qo:i:e:x:hV" : c.verb == Verb::Diff ? ":qr:hV" : ":qm:r:hV";
     std::vector<std::string> positional;
     // getopt_long permutes: options may follow DIR, and "--" ends them.
     int sub_argc = argc - 1;
@@ -258,6 +275,17 @@ Parsed parse_command_line(int argc, char** argv) {
         c.verb = help ? Verb::Help : Verb::Version;
         p.command = c;
         return p;
+    }
+    if (c.verb == Verb::Diff) {
+        if (positional.size() != 2)
+            return fail("diff compares two master files, OLD and NEW, not " + std::to_string(positional.size()));
+        for (const std::string& file : positional)
+            if (file.empty() || file == "-")
+                return fail("diff reads two master files by name: " + std::string(file.empty() ? "an empty name" : "'-'") +
+                            " is not allowed");
+        c.master = positional[0];
+        c.new_master = positional[1];
+        positional.clear();
     }
     if (positional.size() > 1) return fail("one directory at most, not " + std::to_string(positional.size()));
     if (!positional.empty()) c.dir = positional[0];

@@ -1,5 +1,7 @@
 #include "platform/linux/linux_platform.h"
 
+#include "compare/diff_masters.h"
+
 #include <unistd.h>
 
 #include <cstring>
@@ -70,6 +72,8 @@ std::string error_text(std::string_view message, const Settings& s, const std::s
         {"ERROR - Invalid list item.", "a pattern cannot be empty, hold a blank or be <=="},
         {"ERROR - Invalid fast drive.", "working files cannot be written in " + quoted(s.fast_dir)},
         {"INTERRUPT - Program aborted.", "interrupted"},
+        {kDiffOfDepths, "master files " + master + " and " + quoted(s.new_master) +
+                            " cannot be compared: one records subdirectories, the other its top directory only"},
         {kRecordsUnwritable, "--json file " + s.json + " cannot be written" + because +
                                  ": --remove-extras stopped before the next removal"},
     };
@@ -92,7 +96,10 @@ LinuxPlatform::LinuxPlatform(host::HostFs fs, Settings settings)
     set_program_name("travo");
     set_screen_shown(settings_.screen);
     set_quiet(settings_.quiet);
-    if (settings_.os2_master)
+    if (settings_.os2_master && settings_.diff)
+        tell_user("master files " + quoted(settings_.master) + " and " + quoted(settings_.new_master) +
+                  " have no form line: read as travo-os2 reads them (OS/2 names, case ignored)");
+    else if (settings_.os2_master)
         tell_user("master file " + quoted(settings_.master) +
                   " has no form line: read as travo-os2 reads it (OS/2 names, DOS wildcards, case ignored)");
 }
@@ -179,7 +186,11 @@ void LinuxPlatform::report_failure(std::string_view message) {
         json_failure_told_ = true;
         why = json_ && json_->reader_gone() ? "its reader has gone" : "";
     }
-    const std::string text = error_text(message, settings_, rs_ ? rs_->walk_dir : std::string(), why);
+    // A diff's failure in a master file names the one it was met in.
+    Settings named = settings_;
+    if (settings_.diff && rs_ && rs_->master_path == settings_.new_master_dos && message != kDiffOfDepths)
+        named.master = settings_.new_master;
+    const std::string text = error_text(message, named, rs_ ? rs_->walk_dir : std::string(), why);
     if (json_) json_->error(text, 1);
     // Where the screen is shown, the line comes below it once it is put back.
     if (settings_.screen) {
