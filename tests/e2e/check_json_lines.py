@@ -61,7 +61,8 @@ def main():
         fail(1, lines[0], "not the run line")
     if ("dir" in run["run"]) == ("new_master" in run["run"]):
         fail(1, lines[0], "neither a compare's run line nor a diff's")
-    if not run["run"]["dir"].startswith("/") or not run["run"]["master"].startswith("/"):
+    paths = [run["run"][k] for k in ("dir", "master", "new_master") if k in run["run"]]
+    if not all(p.startswith("/") for p in paths):
         fail(1, lines[0], "paths not absolute")
     body = lines[1:-1]
     error = None
