@@ -1,5 +1,6 @@
 #include "compare/diff_masters.h"
 
+#include <cstdint>
 #include <unordered_map>
 
 #include "base/ascii.h"
@@ -63,7 +64,7 @@ private:
 
 class DiffWalk {
 public:
-    DiffWalk(RunState& rs) : rs_(rs), fold_(!rs.traits().case_sensitive) {}
+    explicit DiffWalk(RunState& rs) : rs_(rs), fold_(!rs.traits().case_sensitive) {}
 
     // Two listings of one directory; odir and ndir: its path as each file
     // spells it.
