@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The benchmark of travo diff: two master files of one generated tree, the
 second taken after mutate.py changed 2 % of it, compared without the tree
-by `travo diff OLD NEW` beside `mtree -f spec1 -f spec2` on the two specs of
+by `travo diff OLD NEW` beside `mtree -f old.mtree -f new.mtree` on the two mtree listings of
 the same trees (keywords size, time, mode: what both record). Each size is
 timed with a warm cache, best of --runs, with its peak resident set, and
 per entry, so that the growth with the entries shows.
@@ -85,18 +85,18 @@ def main():
             shutil.rmtree(root, ignore_errors=True)
             subprocess.run([sys.executable, os.path.join(HERE, "gen_tree.py"), root, str(n), "--seed", "1"],
                            check=True, stdout=subprocess.DEVNULL)
-            files = {k: os.path.join(work, k) for k in ("old.mst", "new.mst", "spec1", "spec2")}
+            files = {k: os.path.join(work, k) for k in ("old.mst", "new.mst", "old.mtree", "new.mtree")}
 
-            def snapshot(master, spec):
+            def snapshot(master, listing):
                 subprocess.run([travo, "create", "-q", root, "-o", master], check=True)
                 if mtree:
-                    with open(spec, "wb") as f:
+                    with open(listing, "wb") as f:
                         subprocess.run(["mtree", "-c", "-k", "size,time,mode", "-p", root], stdout=f, check=True)
 
-            snapshot(files["old.mst"], files["spec1"])
+            snapshot(files["old.mst"], files["old.mtree"])
             changed = subprocess.run([sys.executable, os.path.join(HERE, "mutate.py"), root], check=True,
                                      capture_output=True, text=True).stdout.split()
-            snapshot(files["new.mst"], files["spec2"])
+            snapshot(files["new.mst"], files["new.mtree"])
             entries = int(changed[1])
             shutil.rmtree(root)  # a diff needs no tree
             size = os.path.getsize(files["old.mst"])
@@ -104,13 +104,13 @@ def main():
                      ("travo diff -q --json /dev/null",
                       [travo, "diff", "-q", files["old.mst"], files["new.mst"], "--json", "/dev/null"], 2, False)]
             if mtree:
-                cases.append(("mtree -f spec1 -f spec2", ["mtree", "-f", files["spec1"], "-f", files["spec2"]], None,
+                cases.append(("mtree -f old.mtree -f new.mtree", ["mtree", "-f", files["old.mtree"], "-f", files["new.mtree"]], None,
                               True))
             for name, command, want, counts in cases:
                 status, wall, cpu, rss = best(measure, work, command, a.runs, want, counts)
                 rows.append((entries, size, name, wall, cpu, rss))
             if not mtree:
-                rows.append((entries, size, "mtree -f spec1 -f spec2: not installed (mtree-netbsd)", 0, 0, 0))
+                rows.append((entries, size, "mtree -f old.mtree -f new.mtree: not installed (mtree-netbsd)", 0, 0, 0))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     lines = ["# travo diff, %s" % datetime.datetime.now().strftime("%Y-%m-%d %H:%M"), "",
