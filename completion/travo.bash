@@ -24,8 +24,9 @@ _travo() {
     local common="-q --quiet --progress --no-progress --threads --screen --verbose -h --help -V --version"
     local create="-o --output -i --include -e --exclude -x --exclude-dir --exclude-from --top-only --keep --force"
     local compare="-m --master --check --no-dir-dates --dots -r --report --json --remove-extras --dry-run --max-remove --force"
+    local diff="-q --quiet --progress --no-progress -h --help -V --version --check --no-dir-dates --dots -r --report --json"
     if [ "$COMP_CWORD" -eq 1 ]; then
-        COMPREPLY=($(compgen -W "create compare help -h --help -V --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "create compare diff help -h --help -V --version" -- "$cur"))
         return
     fi
     case $option in
@@ -53,9 +54,15 @@ _travo() {
         case ${COMP_WORDS[1]} in
         create) COMPREPLY=($(compgen -W "$common $create" -- "$cur")) ;;
         compare) COMPREPLY=($(compgen -W "$common $compare" -- "$cur")) ;;
+        diff) COMPREPLY=($(compgen -W "$diff" -- "$cur")) ;;
         esac
         ;;
     *)
+        # A diff's arguments are two master files.
+        if [ "${COMP_WORDS[1]}" = diff ]; then
+            _travo_paths -f "$cur"
+            return
+        fi
         _travo_paths -d "$cur"
         ;;
     esac

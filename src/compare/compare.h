@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/run_state.h"
 
@@ -38,6 +39,10 @@ Count report_missing_subtree(RunState& rs, const std::string& dir, Count changes
 Count report_extras(RunState& rs, const std::string& dir, FileNode* head, Count changes);
 
 void finish_compare(RunState& rs);
+// What the report alone does not tell: directories that could not be read,
+// and a master file that every time mismatch says was written under
+// another time zone.
+void tell_unchecked(RunState& rs);
 // Decides, once and before anything goes, what option R does with each node
 // after `head` and below (FileNode::fate), asking the platform the same
 // questions the removal asks; the preview, the cap and the removal all
@@ -58,7 +63,9 @@ Count kept_as_older(const RunState& rs, const FileNode* head);
 bool removal_allowed(RunState& rs);
 void view_output(RunState& rs);
 
-void write_report_header(RunState& rs);
+// paths: the lines that name the files compared, in place of the search
+// path's, the master file's, the report's and the fast drive's.
+void write_report_header(RunState& rs, std::string_view paths = {});
 void write_report_lists(RunState& rs);
 
 }  // namespace travo

@@ -20,10 +20,6 @@ void close_report(RunState& rs) {
 }
 }  // namespace
 
-namespace {
-// What the report alone does not tell: directories that could not be read,
-// and a master file that every time mismatch says was written under
-// another time zone.
 void tell_unchecked(RunState& rs) {
     Process& p = rs.platform->process();
     if (rs.unreadable > 0)
@@ -37,6 +33,8 @@ void tell_unchecked(RunState& rs) {
                             "under another time zone (UTC offset %+d hour%s from this one)",
                             n, n == 1 ? "" : "s", h > 0 ? "later" : "earlier", -h, n == 1 ? "" : "s"));
 }
+
+namespace {
 
 // The keep rule is wider than "a rule left it out": a master file copied,
 // edited or touched since also keeps what came before its new time, and

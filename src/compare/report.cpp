@@ -60,13 +60,17 @@ void write_report(RunState& rs, const std::string& text) {
     check_report(rs);
 }
 
-void write_report_header(RunState& rs) {
+void write_report_header(RunState& rs, std::string_view paths) {
     std::string h = std::string(kReportMark) +
                     format_text("%s %s output file          Timestamp : %s", kVersion, rs.traits().tag,
                                 date_time_text(rs.platform->process().local_now()).c_str());
-    h += "Search path : " + rs.search_path + " \nMaster file : " + rs.master_path + "\nOutput file : " +
-         rs.output_path + "\n";
-    h += format_text("Fastest drive : %c\n", rs.fast_drive);
+    if (paths.empty()) {
+        h += "Search path : " + rs.search_path + " \nMaster file : " + rs.master_path + "\nOutput file : " +
+             rs.output_path + "\n";
+        h += format_text("Fastest drive : %c\n", rs.fast_drive);
+    } else {
+        h += paths;
+    }
     OptionFlags o = rs.options;
     const std::string indent(18, ' ');
     h += format_text("Compare options : Size       - %s   Date       - %s   Time       - %s\n", yes_no(o & OPT_SIZE),

@@ -27,6 +27,7 @@ std::string_view faithful_text(Message message) {
     case Message::OptionIsHostPath: return "ERROR - Option argument is a Linux path.";
     case Message::SignalHandler: return "ERROR - Unable to set signal handler.";
     case Message::RecordsUnwritable: return "ERROR - Unable to write record file.";
+    case Message::DiffOfDepths: return "ERROR - Master files of different depths.";
     case Message::Interrupted: return "INTERRUPT - Program aborted.";
     }
     return "ERROR - Unable to allocate memory.";  // no other value is made

@@ -32,7 +32,8 @@ enum class Message : uint8_t {
     NoValidOptions,
     OptionIsHostPath,
     SignalHandler,
-    RecordsUnwritable,    // the records of a compare (travo's --json) could not be written
+    RecordsUnwritable,
+    DiffOfDepths,         // a diff of a file with subdirectories and one of its top directory only    // the records of a compare (travo's --json) could not be written
     Interrupted,
 };
 

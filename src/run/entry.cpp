@@ -126,6 +126,16 @@ void travo_run(RunState& rs, Platform& platform, const RunRequest& request) {
     });
 }
 
+void travo_diff(RunState& rs, Platform& platform, const DiffPlan& plan) {
+    guarded(rs, platform, [&] {
+        init_run_state(rs);
+        start_box(rs, platform);
+        run_diff(rs, plan);
+        restore_screen(rs);
+        end_run(platform, rs.exit_status);
+    });
+}
+
 void run_program(Platform& platform, int argc, char** argv) {
     static RunState rs;
     guarded(rs, platform, [&] {

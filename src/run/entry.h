@@ -6,6 +6,7 @@
 
 #include "base/run_state.h"
 #include "run/run_request.h"
+#include "compare/diff_masters.h"
 
 namespace travo {
 
@@ -16,6 +17,9 @@ namespace travo {
 [[noreturn]] void travo_main(RunState& rs, Platform& platform, std::vector<std::string> args);
 // One whole run of a request filled by a front end of its own.
 [[noreturn]] void travo_run(RunState& rs, Platform& platform, const RunRequest& request);
+
+// One whole diff of two master files. Ends through the platform.
+[[noreturn]] void travo_diff(RunState& rs, Platform& platform, const DiffPlan& plan);
 
 void init_run_state(RunState& rs);
 // The compare from its paths to the report; no_output: the report is a

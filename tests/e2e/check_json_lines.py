@@ -18,9 +18,10 @@ ORDER = ["kind", "type", "path", "master", "actual", "reason"]
 SUMMARY = ["items", "matches", "mismatched", "missing", "extra", "removed", "unreadable", "left_out", "refused",
            "zone_hint_hours", "seconds", "status"]
 SUMMARY_OPTIONAL = {"refused", "zone_hint_hours"}
-RUN = ["program", "version", "started", "dir", "master", "check", "dir_dates", "dots", "remove_extras", "dry_run",
-       "force", "max_remove", "threads"]
-RUN_OPTIONAL = {"max_remove"}
+# A compare names its tree; a diff, which reads none, its later master file.
+RUN = ["program", "version", "started", "dir", "master", "new_master", "check", "dir_dates", "dots", "remove_extras",
+       "dry_run", "force", "max_remove", "threads"]
+RUN_OPTIONAL = {"max_remove", "dir", "new_master"}
 
 
 def in_order(keys, order, optional):
@@ -58,7 +59,10 @@ def main():
     run = json.loads(lines[0].decode("utf-8"))
     if list(run) != ["run"] or not in_order(list(run["run"]), RUN, RUN_OPTIONAL):
         fail(1, lines[0], "not the run line")
-    if not run["run"]["dir"].startswith("/") or not run["run"]["master"].startswith("/"):
+    if ("dir" in run["run"]) == ("new_master" in run["run"]):
+        fail(1, lines[0], "neither a compare's run line nor a diff's")
+    paths = [run["run"][k] for k in ("dir", "master", "new_master") if k in run["run"]]
+    if not all(p.startswith("/") for p in paths):
         fail(1, lines[0], "paths not absolute")
     body = lines[1:-1]
     error = None

@@ -11,7 +11,7 @@ bin=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/manual_blocks.sh"
-[ "$(cut -f1 "$work/blocks" | sort -u | wc -l)" -eq 4 ] || fail "not the four examples this check knows"
+[ "$(cut -f1 "$work/blocks" | sort -u | wc -l)" -eq 5 ] || fail "not the five examples this check knows"
 
 checked() {
     while IFS= read -r line; do
@@ -62,4 +62,36 @@ printf 'o\n' >"$home/build-copy/new.o"
 block 4 | checked >"$work/4.sh"
 run_home "$work/4.sh" >"$work/4.out" 2>&1 || fail "example 4: $(cat "$work/4.out")"
 [ ! -e "$home/build-copy/new.o" ] && [ -e "$home/build-copy/kept.o" ] || fail "example 4 did not remove only the extra"
+# 5: two crontab lines, a snapshot a day and a diff on Fridays: each one
+# line with five time fields, its % escaped as crontab needs (cron passes
+# \% on as %), run as cron runs it; the week's change found in the JSON.
+[ "$(block 5 | wc -l)" -eq 2 ] || fail "not two crontab entries"
+as_cron() {
+    local entry=$1 command
+    [[ $entry =~ ^([0-9*,/-]+\ ){5}[^\ ] ]] || fail "no five time fields: $entry"
+    case ${entry//\\%/} in *%* | *\\) fail "crontab would cut the entry: $entry" ;; esac
+    command=$(printf '%s\n' "$entry" | cut -d' ' -f6-)
+    command=${command//\\%/%}
+    command=${command/PATH=\/usr\/local\/bin:/PATH=$bin:}
+    (cd / && env -i HOME="$home" setsid -w /bin/sh -c "$command" </dev/null 2>&1)
+}
+snapshot() {
+    local made
+    out=$(as_cron "$(block 5 | sed -n 1p)") || fail "snapshot entry: $out"
+    [ -z "$out" ] || fail "snapshot entry said: $out"
+    made=$home/snapshots/src-$(date +%a).mst
+    [ -s "$made" ] || fail "snapshot entry wrote no $made"
+    # Today's name, whatever day the check runs; the day asked for in the end.
+    mv "$made" "$work/$1.mst"
+}
+mkdir -p "$home/snapshots"
+snapshot Mon
+printf 'later\n' >"$home/src/later.c"
+snapshot Fri
+mv "$work/Mon.mst" "$work/Fri.mst" "$home/snapshots/" && mv "$home/snapshots/Mon.mst" "$home/snapshots/src-Mon.mst" &&
+    mv "$home/snapshots/Fri.mst" "$home/snapshots/src-Fri.mst"
+out=$(as_cron "$(block 5 | sed -n 2p)") || fail "diff entry: $out"
+[ -z "$out" ] || fail "diff entry said: $out"
+grep -q '"kind":"extra","type":"file","path":"later.c"' "$home/snapshots/week.jsonl" || fail "the diff found no change"
+tail -n 1 "$home/snapshots/week.jsonl" | grep -q '"status":2}}$' || fail "the diff's JSON has no summary of changes"
 echo "travo's manual page examples checked"

@@ -20,6 +20,8 @@ enum : int {
 
 // The one list of travo's options: the parser's tables, and what --help,
 // the completion script and the manual list, which a test holds to it.
+// A diff reads two files and touches no tree: it takes nothing of a walk
+// and no removal.
 const OptionSpec kOptions[] = {
     {'o', "output", "MASTER", OptionScope::Create, 'o'},
     {'i', "include", "PATTERN", OptionScope::Create, 'i'},
@@ -30,26 +32,27 @@ const OptionSpec kOptions[] = {
     {0, "keep", nullptr, OptionScope::Create, kKeep},
     {0, "force", nullptr, OptionScope::Create, kForce},
     {'m', "master", "MASTER", OptionScope::Compare, 'm'},
-    {0, "check", "LIST", OptionScope::Compare, kCheck},
-    {0, "no-dir-dates", nullptr, OptionScope::Compare, kNoDirDates},
-    {0, "dots", nullptr, OptionScope::Compare, kDots},
-    {'r', "report", "FILE", OptionScope::Compare, 'r'},
-    {0, "json", "FILE", OptionScope::Compare, kJson},
+    {0, "check", "LIST", OptionScope::Compare, kCheck, true},
+    {0, "no-dir-dates", nullptr, OptionScope::Compare, kNoDirDates, true},
+    {0, "dots", nullptr, OptionScope::Compare, kDots, true},
+    {'r', "report", "FILE", OptionScope::Compare, 'r', true},
+    {0, "json", "FILE", OptionScope::Compare, kJson, true},
     {0, "remove-extras", nullptr, OptionScope::Compare, kRemoveExtras},
     {0, "dry-run", nullptr, OptionScope::Compare, kDryRun},
     {0, "max-remove", "N", OptionScope::Compare, kMaxRemove},
     {0, "force", nullptr, OptionScope::Compare, kForce},
-    {'q', "quiet", nullptr, OptionScope::Both, 'q'},
-    {0, "progress", nullptr, OptionScope::Both, kProgress},
-    {0, "no-progress", nullptr, OptionScope::Both, kNoProgress},
+    {'q', "quiet", nullptr, OptionScope::Both, 'q', true},
+    {0, "progress", nullptr, OptionScope::Both, kProgress, true},
+    {0, "no-progress", nullptr, OptionScope::Both, kNoProgress, true},
     {0, "threads", "N", OptionScope::Both, kThreads},
     {0, "screen", nullptr, OptionScope::Both, kScreen},
     {0, "verbose", nullptr, OptionScope::Both, kVerbose},
-    {'h', "help", nullptr, OptionScope::Both, 'h'},
-    {'V', "version", nullptr, OptionScope::Both, 'V'},
+    {'h', "help", nullptr, OptionScope::Both, 'h', true},
+    {'V', "version", nullptr, OptionScope::Both, 'V', true},
 };
 
 bool in_scope(const OptionSpec& o, Verb verb) {
+    if (verb == Verb::Diff) return o.in_diff;
     return o.scope == OptionScope::Both || (o.scope == OptionScope::Create) == (verb == Verb::Create);
 }
 
@@ -118,6 +121,7 @@ std::vector<OptionSpec> option_table() { return {std::begin(kOptions), std::end(
 std::string usage_text() {
     return "usage: travo create [OPTIONS] [DIR] [-o MASTER]\n"
            "       travo compare [OPTIONS] [DIR] [-m MASTER]\n"
+           "       travo diff [OPTIONS] OLD NEW\n"
            "       travo help | -h, --help | -V, --version\n";
 }
 
@@ -153,7 +157,10 @@ std::string help_text() {
            "      --max-remove N        with --remove-extras: remove nothing when more than N would go\n"
            "      --force               with --remove-extras: remove even when the master file was made\n"
            "                            from another tree or matches too little of this one\n"
-           "both:\n"
+           "diff: compare master file OLD with the later NEW, no tree read, nothing removed;\n"
+           "  the records, report and statuses are a compare's of NEW's tree with OLD;\n"
+           "  takes --check, --no-dir-dates, --dots, -r, --json, -q and --progress\n"
+           "all:\n"
            "  -q, --quiet               no report on standard output, no progress, no notes\n"
            "      --progress, --no-progress\n"
            "                            a progress line on standard error (default: on a terminal)\n"
@@ -195,6 +202,8 @@ Parsed parse_command_line(int argc, char** argv) {
         c.verb = Verb::Create;
     else if (first == "compare")
         c.verb = Verb::Compare;
+    else if (first == "diff")
+        c.verb = Verb::Diff;
     else if (!first.empty() && first[0] == '-')
         return fail("an option before the subcommand: " + first + " (the subcommand comes first)");
     else
@@ -280,6 +289,17 @@ Parsed parse_command_line(int argc, char** argv) {
         c.verb = help ? Verb::Help : Verb::Version;
         p.command = c;
         return p;
+    }
+    if (c.verb == Verb::Diff) {
+        if (positional.size() != 2)
+            return fail("diff compares two master files, OLD and NEW, not " + std::to_string(positional.size()));
+        for (const std::string& file : positional)
+            if (file.empty() || file == "-")
+                return fail("diff reads two master files by name: " + std::string(file.empty() ? "an empty name" : "'-'") +
+                            " is not allowed");
+        c.master = positional[0];
+        c.new_master = positional[1];
+        positional.clear();
     }
     if (positional.size() > 1) return fail("one directory at most, not " + std::to_string(positional.size()));
     if (!positional.empty()) c.dir = positional[0];

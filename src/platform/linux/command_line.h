@@ -8,12 +8,13 @@
 
 namespace travo::linux_cli {
 
-enum class Verb { Create, Compare, Help, Version };
+enum class Verb { Create, Compare, Diff, Help, Version };
 
 struct Command {
     Verb verb = Verb::Help;
     std::string dir = ".";
-    std::optional<std::string> master;  // -o (create) or -m (compare)
+    std::optional<std::string> master;  // -o (create) or -m (compare); diff: the earlier file
+    std::optional<std::string> new_master;  // diff: the later file
     // create
     std::vector<std::string> include, exclude, exclude_dir;
     std::vector<std::string> exclude_from;  // files of patterns, read by the run's plan
@@ -58,8 +59,9 @@ struct OptionSpec {
     char letter;           // its short form, 0 for none
     const char* name;      // its long form, without "--"
     const char* argument;  // what it takes, as --help names it; null for none
-    OptionScope scope;
+    OptionScope scope;     // where --help and the manual list it: Both is "all"
     int code;              // what getopt gives for it
+    bool in_diff = false;  // diff takes it too
 };
 std::vector<OptionSpec> option_table();
 

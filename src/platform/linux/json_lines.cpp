@@ -149,8 +149,11 @@ std::string json_run_line(const RunLine& r) {
     for (auto [on, word] : {std::pair{r.size, "size"}, {r.date, "date"}, {r.time, "time"}, {r.mode, "mode"}})
         if (on) check += std::string(check.empty() ? "" : ",") + "\"" + word + "\"";
     std::string s = "{\"run\":{\"program\":\"travo\",\"version\":\"" + json_text(r.version) + "\",\"started\":\"" +
-                    r.started + "\",\"dir\":\"" + json_text(r.dir) + "\",\"master\":\"" + json_text(r.master) +
-                    "\",\"check\":[" + check + "],\"dir_dates\":" + flag(r.dir_dates) + ",\"dots\":" + flag(r.dots) +
+                    r.started + "\"";
+    if (!r.new_master) s += ",\"dir\":\"" + json_text(r.dir) + "\"";
+    s += ",\"master\":\"" + json_text(r.master) + "\"";
+    if (r.new_master) s += ",\"new_master\":\"" + json_text(*r.new_master) + "\"";
+    s += ",\"check\":[" + check + "],\"dir_dates\":" + flag(r.dir_dates) + ",\"dots\":" + flag(r.dots) +
                     ",\"remove_extras\":" + flag(r.remove_extras) + ",\"dry_run\":" + flag(r.dry_run) +
                     ",\"force\":" + flag(r.force);
     if (r.max_remove) s += ",\"max_remove\":" + std::to_string(*r.max_remove);

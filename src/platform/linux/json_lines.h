@@ -33,8 +33,9 @@ std::string json_record(const Record& r, std::string_view search_path, bool esca
 struct RunLine {
     std::string version;
     std::string started;  // ISO 8601 local time with its UTC offset
-    std::string dir;      // absolute, as the host spells it
+    std::string dir;      // absolute, as the host spells it; empty for a diff, which reads no tree
     std::string master;
+    std::optional<std::string> new_master;  // a diff's later master file
     bool size = true, date = true, time = true, mode = true;
     bool dir_dates = true, dots = false;
     bool remove_extras = false, dry_run = false, force = false;

@@ -1,5 +1,7 @@
 #include "platform/linux/linux_platform.h"
 
+#include "compare/diff_masters.h"
+
 #include <unistd.h>
 
 #include <cstring>
@@ -20,7 +22,10 @@ LinuxPlatform::LinuxPlatform(host::HostFs fs, Settings settings)
     set_program_name("travo");
     set_screen_shown(settings_.screen);
     set_quiet(settings_.quiet);
-    if (settings_.os2_master)
+    if (settings_.os2_master && settings_.diff)
+        tell_user("master files " + quoted(settings_.master) + " and " + quoted(settings_.new_master) +
+                  " have no form line: read as travo-os2 reads them (OS/2 names, case ignored)");
+    else if (settings_.os2_master)
         tell_user("master file " + quoted(settings_.master) +
                   " has no form line: read as travo-os2 reads it (OS/2 names, DOS wildcards, case ignored)");
 }
@@ -111,7 +116,11 @@ void LinuxPlatform::report_failure(const Failure& failure) {
         json_failure_told_ = true;
         why = json_ && json_->reader_gone() ? "its reader has gone" : "";
     }
-    const std::string text = failure_words(failure, settings_, why);
+    // A diff's failure in a master file names the one it was met in.
+    Settings named = settings_;
+    if (settings_.diff && rs_ && rs_->master_path == settings_.new_master_dos && failure.message != Message::DiffOfDepths)
+        named.master = settings_.new_master;
+    const std::string text = failure_words(failure, named, why);
     if (json_) json_->error(text, 1);
     // Where the screen is shown, the line comes below it once it is put back.
     if (settings_.screen) {

@@ -52,6 +52,9 @@ std::string failure_words(const Failure& f, const Settings& s, std::string_view 
     case Message::RecordsUnwritable:
         return "--json file " + s.json + " cannot be written" + because +
                ": --remove-extras stopped before the next removal";
+    case Message::DiffOfDepths:
+        return "master files " + master + " and " + quoted(s.new_master) +
+               " cannot be compared: one records subdirectories, the other its top directory only";
     case Message::Interrupted: return "interrupted";
     }
     return "out of memory";  // no other value is made

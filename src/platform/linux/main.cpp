@@ -72,6 +72,12 @@ RunLine run_line(const Command& c, const Plan& plan) {
     r.remove_extras = c.remove_extras, r.dry_run = c.dry_run, r.force = c.force;
     if (c.remove_extras) r.max_remove = c.max_remove;
     r.threads = host::read_ahead_threads(c.threads);
+    if (plan.diff) {
+        // Two files read, no tree: nothing is read ahead.
+        r.dir.clear();
+        r.new_master = plan.settings.new_master_host;
+        r.threads = 0;
+    }
     return r;
 }
 }  // namespace
@@ -91,7 +97,7 @@ int main(int argc, char** argv) {
         print(std::string("travo ") + kVersion + "\n");
         return 0;
     }
-    Planned planned = plan_run(c, isatty(2) == 1);
+    Planned planned = c.verb == Verb::Diff ? plan_diff(c, isatty(2) == 1) : plan_run(c, isatty(2) == 1);
     if (!planned.plan) error(planned.error);
     Plan& plan = *planned.plan;
     if (c.verbose && !plan.settings.fast_dir_note.empty()) {
@@ -108,5 +114,6 @@ int main(int argc, char** argv) {
         rs.records = json.get();
         platform.set_json(std::move(json));
     }
+    if (plan.diff) travo_diff(rs, platform, *plan.diff);
     travo_run(rs, platform, plan.request);
 }

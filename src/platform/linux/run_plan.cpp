@@ -507,4 +507,138 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
     return out;
 }
 
+namespace {
+// Whether two paths are one file, by name or by identity.
+bool one_file(const std::string& a, const std::string& b) { return a == b || same_inode(a, b); }
+}  // namespace
+
+Planned plan_diff(const Command& c, bool stderr_is_terminal) {
+    Planned out;
+    auto fail = [&](std::string why) {
+        out.plan.reset();
+        out.error = std::move(why);
+        return out;
+    };
+    Plan plan;
+    Settings& s = plan.settings;
+    s.diff = true;
+    s.quiet = c.quiet;
+    s.progress = !c.quiet && stderr_is_terminal && c.progress.value_or(true);
+    s.dir = ".";
+    s.master = *c.master;
+    s.new_master = *c.new_master;
+
+    // The two files, each on a drive of its own, and their forms.
+    struct Side {
+        const std::string* typed;
+        char drive;
+        std::string dir, name, host;
+        bool travo = true;
+    } sides[2] = {{&s.master, kMasterDrive, {}, {}, {}}, {&s.new_master, kNewMasterDrive, {}, {}, {}}};
+    for (Side& side : sides) {
+        const std::string& typed = *side.typed;
+        auto dir = file_place("master file", typed, side.name, out.error);
+        if (!dir) return fail(out.error);
+        side.dir = *dir;
+        side.host = *dir + "/" + side.name;
+        int fd = host::open_path(side.host, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return fail("master file " + quoted(typed) + ": " + std::strerror(errno));
+        struct stat ms;
+        const bool regular = fstat(fd, &ms) == 0 && S_ISREG(ms.st_mode);
+        const std::optional<bool> travo_master = regular ? written_by_travo(fd) : std::optional<bool>(true);
+        close(fd);
+        if (!regular) return fail("master file " + quoted(typed) + " is not a regular file");
+        if (!travo_master)
+            return fail("master file " + quoted(typed) +
+                        " is damaged: a master file of travo's that has lost its form line (//travo-form) right "
+                        "after the header");
+        side.travo = *travo_master;
+        set_drive(plan.drives, side.drive, side.dir);
+    }
+    // One form's rules for both, or no pairing means anything: names of
+    // one spelt as the other never spells them.
+    if (sides[0].travo != sides[1].travo) {
+        const Side& own = sides[0].travo ? sides[0] : sides[1];
+        const Side& other = sides[0].travo ? sides[1] : sides[0];
+        return fail("master files of two forms: " + quoted(*own.typed) + " is travo's, " + quoted(*other.typed) +
+                    " a faithful build's (no form line); diff compares two files of one form");
+    }
+    s.os2_master = !sides[0].travo;
+    for (const Side& side : sides)
+        if (s.os2_master && !host::fits_long_name(side.name))
+            return fail("master file " + quoted(*side.typed) + name_error(true));
+    s.master_host = sides[0].host;
+    s.new_master_host = sides[1].host;
+    s.master_dos = std::string(1, kMasterDrive) + ":\\" + core_name(sides[0].name, s.os2_master);
+    s.new_master_dos = std::string(1, kNewMasterDrive) + ":\\" + core_name(sides[1].name, s.os2_master);
+    plan.start_dir = sides[0].dir;
+
+    // The report, never over either master file.
+    std::string output;
+    std::optional<std::string> report_host;
+    const bool report_stdout = c.report && names_stdout(*c.report);
+    const bool json_stdout = c.json && names_stdout(*c.json);
+    if (c.report && !report_stdout) {
+        s.report = *c.report;
+        if (is_stream_target(*c.report)) {
+            Split place = split_file(*c.report);
+            s.report_stream = *c.report;
+            output = std::string(1, kReportDrive) + ":\\" + (host::fits_long_name(place.name) ? place.name : "(stream)");
+        } else {
+            std::string name;
+            auto report_dir = file_place("report", *c.report, name, out.error, s.os2_master);
+            if (!report_dir) return fail(out.error);
+            set_drive(plan.drives, kReportDrive, *report_dir);
+            output = std::string(1, kReportDrive) + ":\\" + core_name(name, s.os2_master);
+            report_host = *report_dir + "/" + name;
+            s.report_host = *report_host;
+            for (const Side& side : sides)
+                if (one_file(*report_host, side.host))
+                    return fail("report " + quoted(*c.report) + " is the master file " + quoted(*side.typed));
+        }
+        s.report_dos = output;
+    } else if (c.report || (!c.quiet && !json_stdout)) {
+        output = kStdoutReport;
+        s.report_to_stdout = true;
+        s.report = "standard output";
+    }
+    if (report_stdout && json_stdout) return fail("the report and --json cannot both go to standard output");
+
+    // JSON Lines, never over a master file or the report.
+    if (c.json) s.json = json_stdout ? "on standard output" : quoted(*c.json);
+    if (c.json && !json_stdout && is_stream_target(*c.json)) {
+        plan.json = *c.json;
+        plan.json_stream = true;
+    } else if (c.json && !json_stdout) {
+        std::string name;
+        auto json_dir = file_place("--json file", *c.json, name, out.error);
+        if (!json_dir) return fail(out.error);
+        const std::string json_host = *json_dir + "/" + name;
+        for (const Side& side : sides)
+            if (one_file(json_host, side.host))
+                return fail("--json file " + quoted(*c.json) + " is the master file " + quoted(*side.typed));
+        if (report_host && one_file(json_host, *report_host))
+            return fail("--json file " + quoted(*c.json) + " is the report");
+        plan.json = json_host;
+    } else if (c.json) {
+        plan.json = "-";
+    }
+
+    DiffPlan diff;
+    diff.old_master = s.master_dos;
+    diff.new_master = s.new_master_dos;
+    diff.output = output;
+    diff.root = std::string(1, kTreeDrive) + ":\\";
+    diff.options = 0;
+    if (c.size) diff.options |= OPT_SIZE;
+    if (c.date) diff.options |= OPT_DATE;
+    if (c.time) diff.options |= OPT_TIME;
+    if (c.mode) diff.options |= OPT_MODE;
+    if (!c.dots) diff.options |= OPT_NO_DOTS;
+    if (c.no_dir_dates) diff.options |= OPT_EXCLUDE_DS;
+    plan.diff = diff;
+    out.plan = std::move(plan);
+    return out;
+}
+
 }  // namespace travo::linux_cli

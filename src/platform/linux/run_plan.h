@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "compare/diff_masters.h"
 #include "platform/host/drive_table.h"
 #include "platform/linux/command_line.h"
 #include "run/run_request.h"
@@ -21,6 +22,7 @@ namespace travo::linux_cli {
 // The drive letters of a run.
 inline constexpr char kTreeDrive = 'C';
 inline constexpr char kMasterDrive = 'M';
+inline constexpr char kNewMasterDrive = 'N';  // a diff's later master file
 inline constexpr char kReportDrive = 'O';
 inline constexpr char kFastDrive = 'R';
 // The report's name when it goes to standard output: on a drive that no
@@ -52,6 +54,13 @@ struct Settings {
     std::string dir;
     std::string master;
     std::string master_host;  // absolute, as the host spells it
+    // A diff: the later master file as named and on the host, and both as
+    // the core names them, to tell which one a failure was met in.
+    bool diff = false;
+    std::string new_master;
+    std::string new_master_host;
+    std::string master_dos;
+    std::string new_master_dos;
     std::string report;
     std::string json;
     std::string fast_dir;
@@ -66,6 +75,7 @@ struct Plan {
     std::optional<std::string> json;  // a host path, or "-"
     bool json_stream = false;          // json is a device or a pipe
     Settings settings;
+    std::optional<DiffPlan> diff;      // what the core is asked, for a diff
 };
 
 struct Planned {
@@ -75,6 +85,9 @@ struct Planned {
 
 // stderr_is_terminal: where alone the progress line is drawn.
 Planned plan_run(const Command& c, bool stderr_is_terminal);
+// A diff of two master files: each file's directory a drive of its own,
+// no tree, no working files.
+Planned plan_diff(const Command& c, bool stderr_is_terminal);
 
 // The working files' place: the first candidate directory that only this
 // user can reach, or that holds this user's own travo-UID (mode 0700, made

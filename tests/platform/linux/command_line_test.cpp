@@ -46,6 +46,14 @@ TEST(LinuxCommandLine, OptionsBeforeAndAfterTheDirectoryAndDashDashEndsThem) {
     p = parse({"compare", "a"});
     ASSERT_TRUE(p.command);
     EXPECT_EQ(p.command->dir, "a");
+    // A diff's two files, options anywhere among them.
+    p = parse({"diff", "--check=size", "mon.mst", "-q", "fri.mst", "--json", "-", "--no-dir-dates", "--dots"});
+    ASSERT_TRUE(p.command) << p.error;
+    EXPECT_EQ(p.command->verb, Verb::Diff);
+    EXPECT_EQ(p.command->master, "mon.mst");
+    EXPECT_EQ(p.command->new_master, "fri.mst");
+    EXPECT_TRUE(p.command->size && !p.command->date && p.command->quiet && p.command->no_dir_dates && p.command->dots);
+    EXPECT_EQ(p.command->json, "-");
 }
 
 TEST(LinuxCommandLine, UsageErrorsSayWhatWasWrong) {
@@ -66,6 +74,13 @@ TEST(LinuxCommandLine, UsageErrorsSayWhatWasWrong) {
         {{"compare", "--remove-extras", "--forc", "T"}, "--forc stands for --force"},
         {{"create", "--fo"}, "--fo stands for --force"},
         {{"compare", "--remove-extras=yes"}, "compare has no option --remove-extras=yes"},
+        // A diff reads two files and touches no tree.
+        {{"diff", "a.mst"}, "diff compares two master files, OLD and NEW, not 1"},
+        {{"diff", "a.mst", "b.mst", "--remove-extras"}, "diff has no option --remove-extras"},
+        {{"diff", "a.mst", "b.mst", "--dry-run"}, "diff has no option --dry-run"},
+        {{"diff", "a.mst", "b.mst", "--screen"}, "diff has no option --screen"},
+        {{"diff", "-m", "a.mst", "b.mst"}, "diff has no option -m"},
+        {{"diff", "a.mst", ""}, "an empty name is not allowed"},
     };
     for (const auto& [args, says] : cases) {
         Parsed p = parse(args);

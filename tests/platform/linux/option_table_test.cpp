@@ -17,7 +17,7 @@ namespace {
 using Entries = std::multiset<std::string>;
 
 const char* scope_name(OptionScope s) {
-    return s == OptionScope::Create ? "create" : s == OptionScope::Compare ? "compare" : "both";
+    return s == OptionScope::Create ? "create" : s == OptionScope::Compare ? "compare" : "all";
 }
 
 std::string entry(const std::string& scope, const std::string& letter, const std::string& name,
@@ -43,7 +43,7 @@ std::string source(const std::string& rel) {
 TEST(OptionTable, HelpListsEachOptionOfEachSubcommand) {
     Entries help;
     std::string scope;
-    const std::regex section("^(create|compare|both):$");
+    const std::regex section("^(create|compare|all):$");
     const std::regex line("^  (?:-(\\w), |    )--([a-z-]+)(?:[ =]([A-Z]+))?(?:, --([a-z-]+))?");
     std::istringstream in(help_text());
     for (std::string l; std::getline(in, l);) {
@@ -59,17 +59,20 @@ TEST(OptionTable, HelpListsEachOptionOfEachSubcommand) {
 TEST(OptionTable, TheCompletionOffersEachOptionOfEachSubcommand) {
     const std::string script = source("completion/travo.bash");
     Entries offered, table;
-    for (const char* scope : {"common", "create", "compare"}) {
+    for (const char* scope : {"common", "create", "compare", "diff"}) {
         std::smatch m;
         ASSERT_TRUE(std::regex_search(script, m, std::regex(std::string("local ") + scope + "=\"([^\"]*)\"")))
             << scope;
         std::istringstream words(m[1].str());
-        for (std::string w; words >> w;) offered.insert(std::string(scope == std::string("common") ? "both" : scope) + " " + w);
+        for (std::string w; words >> w;) offered.insert(std::string(scope == std::string("common") ? "all" : scope) + " " + w);
     }
     for (const OptionSpec& o : option_table()) {
         const std::string scope = scope_name(o.scope);
         if (o.letter) table.insert(scope + " -" + o.letter);
         table.insert(scope + " --" + o.name);
+        if (!o.in_diff) continue;
+        if (o.letter) table.insert(std::string("diff -") + o.letter);
+        table.insert(std::string("diff --") + o.name);
     }
     EXPECT_EQ(offered, table);
     // Every option that takes an argument has its case; none other has one.

@@ -1,0 +1,36 @@
+#include "compare/diff_properties.h"
+
+#include "platform/platform.h"
+
+namespace travo {
+
+namespace {
+// One row a property: the option that asks for it, whether a directory's
+// is left out under OPT_EXCLUDE_DS, and whether two recorded values agree.
+// A property the master files come to record is one more row.
+struct Property {
+    OptionFlags option;
+    bool directory_time;
+    bool (*same)(const MasterEntry& a, const MasterEntry& b);
+};
+
+// A size written as 32 bits means the file it lists (listed_size).
+constexpr Property kProperties[] = {
+    {OPT_SIZE, false, [](const MasterEntry& a, const MasterEntry& b) { return a.listed_size() == b.listed_size(); }},
+    {OPT_DATE, true, [](const MasterEntry& a, const MasterEntry& b) { return a.date == b.date; }},
+    {OPT_TIME, true, [](const MasterEntry& a, const MasterEntry& b) { return a.time == b.time; }},
+    {OPT_MODE, false, [](const MasterEntry& a, const MasterEntry& b) { return a.mode == b.mode; }},
+};
+}  // namespace
+
+bool same_properties(const RunState& rs, const MasterEntry& before, const MasterEntry& after) {
+    const bool directory = before.mode & ATTR_DIRECTORY;
+    for (const Property& p : kProperties) {
+        if (!(rs.options & p.option)) continue;
+        if (p.directory_time && directory && (rs.options & OPT_EXCLUDE_DS)) continue;
+        if (!p.same(before, after)) return false;
+    }
+    return true;
+}
+
+}  // namespace travo

@@ -1,0 +1,87 @@
+#include "compare/diff_sides.h"
+
+#include "base/shade.h"
+#include "compare/compare.h"
+#include "console/fatal.h"
+#include "tree/listing.h"
+
+namespace travo {
+
+DiffSides::~DiffSides() {
+    if (active_ >= 0) swap_in(slots_[active_]);
+    active_ = -1;
+}
+
+void DiffSides::swap_in(Slot& s) {
+    std::swap(rs_.master_reader, s.reader);
+    std::swap(rs_.master_fp, s.fp);
+    std::swap(rs_.master_path, s.path);
+}
+
+void DiffSides::use(Which w) {
+    if (active_ == w) return;
+    if (active_ >= 0) swap_in(slots_[active_]);
+    swap_in(slots_[w]);
+    active_ = w;
+}
+
+void DiffSides::name(Which w, std::string path) {
+    use(w);
+    rs_.master_path = std::move(path);
+}
+
+DiffCursor DiffCursor::stream(DiffSides& sides, DiffSides::Which w) {
+    DiffCursor c(sides, w);
+    sides.use(w);
+    c.left_out_ = listing_left_out(sides.rs());
+    return c;
+}
+
+DiffCursor DiffCursor::below(DiffEntry& e) {
+    if (e.in_stream) {
+        e.in_stream = false;
+        return stream(*sides_, which_);
+    }
+    DiffCursor c(*sides_, which_);
+    c.held_ = &e.below;
+    c.left_out_ = e.left_out;
+    return c;
+}
+
+bool DiffCursor::next(DiffEntry& e) {
+    if (held_) {
+        if (at_ >= held_->size()) return false;
+        e = std::move((*held_)[at_++]);
+        return true;
+    }
+    sides_->use(which_);
+    RunState& rs = sides_->rs();
+    bool at_marker = false;
+    if (!next_listing_entry(rs, e.name, e.m, at_marker)) {
+        if (!at_marker) fatal_cleanup(rs, Message::ListEndedEarly);
+        return false;
+    }
+    e.nests = descends(rs, e.m.mode, e.name);
+    e.in_stream = e.nests;
+    e.left_out = false;
+    e.below.clear();
+    return true;
+}
+
+void DiffCursor::hold(DiffEntry& e, const std::string& dir) {
+    if (!e.in_stream) return;
+    DiffCursor c = below(e);
+    e.left_out = c.left_out();
+    DiffEntry child;
+    while (c.next(child)) {
+        if (child.nests) {
+            std::string name = child.name;
+            shade_to_blanks(name);
+            // As deep as a compare would go, and no deeper.
+            c.hold(child, enter_recorded_dir(sides_->rs(), dir, name));
+        }
+        e.below.push_back(std::move(child));
+    }
+}
+
+}  // namespace travo

@@ -1,0 +1,105 @@
+#include <new>
+
+#include "base/pattern_lists.h"
+#include "compare/compare.h"
+#include "compare/diff_masters.h"
+#include "compare/report.h"
+#include "console/fatal.h"
+#include "console/status_screen.h"
+#include "master/read_master.h"
+#include "platform/platform.h"
+
+namespace travo {
+
+namespace {
+// A report nobody reads: written nowhere, and never a working file.
+class Nowhere : public ByteChannel {
+public:
+    long read(char*, size_t) override { return -1; }
+    bool write(const char*, size_t) override { return true; }
+    int64_t length() override { return 0; }
+    bool close() override { return true; }
+};
+
+// What a master file's header says of what it records, and its lists.
+struct Kind {
+    OptionFlags options = 0;  // OPT_SUBTREE and the lists it has
+    std::string lists;        // their items, one a line
+};
+
+std::string list_text(const PatternNode* head) {
+    std::string text;
+    for (const PatternNode* n = head->next; n; n = n->next) text.append(n->text).push_back('\n');
+    return text;
+}
+
+// Reads side w's file up to its first listing. The earlier file's lists are
+// the run's, as a compare's master file's are; the later's are read aside.
+Kind open_side(RunState& rs, DiffSides& sides, DiffSides::Which w, const std::string& path) {
+    sides.name(w, path);
+    rs.master_fp = rs.platform->files().open_text(path, OpenMode::Read);
+    if (!rs.master_fp) fatal_cleanup(rs, Message::UnableToOpenMaster);
+    rs.master_size = rs.master_fp->length();
+    const OptionFlags asked = rs.options & ~(OPT_SUBTREE | OPT_ANY_LIST);
+    rs.options = asked;
+    read_master_header(rs);
+    read_master_form(rs);
+    Kind kind;
+    kind.options = rs.options & (OPT_SUBTREE | OPT_ANY_LIST);
+    for (const PatternList& l : kPatternLists) {
+        if (!(rs.options & l.option)) continue;
+        PatternNode* head = rs.*l.head;
+        if (w == DiffSides::New) {
+            head = static_cast<PatternNode*>(rs.arena.allocate(sizeof(PatternNode)));
+            check_alloc(rs, head);
+            new (head) PatternNode{};
+        }
+        read_pattern_list(rs, head, l.letter);
+        kind.lists += std::string(1, l.letter) + "\n" + list_text(head);
+    }
+    read_master_origin(rs);
+    if (w == DiffSides::New) rs.options = asked;
+    return kind;
+}
+
+void close_report(RunState& rs) {
+    if (!rs.output_fp->close()) fatal_cleanup(rs, Message::UnableToWriteOutput);
+    rs.output_fp.reset();
+}
+}  // namespace
+
+void run_diff(RunState& rs, const DiffPlan& plan) {
+    rs.options = (plan.options & (OPT_ANY_PROPERTY | OPT_NO_DOTS | OPT_EXCLUDE_DS | OPT_VERBOSE)) | OPT_BATCH;
+    rs.search_path = plan.root;
+    rs.output_path = plan.output;
+    show_message(rs, SLOT_STATUS, "Reading the master files...");
+    DiffSides sides(rs);
+    const Kind before = open_side(rs, sides, DiffSides::Old, plan.old_master);
+    const Kind after = open_side(rs, sides, DiffSides::New, plan.new_master);
+    // The earlier file decides what a compare would walk; a later one of
+    // another depth holds what cannot be paired, or lacks it.
+    if ((before.options & OPT_SUBTREE) != (after.options & OPT_SUBTREE))
+        fatal_cleanup(rs, Message::DiffOfDepths);
+    rs.options |= before.options;
+    if (before.lists != after.lists)
+        rs.platform->process().tell_user(
+            "the master files were made with different patterns: what one left out and the other recorded is "
+            "reported missing or extra");
+    if (plan.output.empty())
+        rs.output_fp = std::make_unique<TextStream>(std::make_unique<Nowhere>(), OpenMode::Write);
+    else
+        rs.output_fp = rs.platform->files().open_text(plan.output, OpenMode::Write);
+    if (!rs.output_fp) fatal_cleanup(rs, Message::UnableToOpenOutput);
+    show_message(rs, SLOT_STATUS, "Comparing the master files...");
+    write_report_header(rs, "Master file : " + plan.old_master + "\nLater master file : " + plan.new_master +
+                                "\nOutput file : " + plan.output + "\n");
+    diff_listings(rs, sides);
+    write_summary(rs);
+    tell_unchecked(rs);
+    close_report(rs);
+    rs.exit_status = rs.items == rs.matches ? 0 : 2;
+    show_message(rs, rs.exit_status ? SLOT_ALERT : SLOT_STATUS,
+                 rs.exit_status ? "Compare completed, changes found." : "Compare completed, no changes found.");
+}
+
+}  // namespace travo
