@@ -23,7 +23,7 @@ _travo() {
     fi
     local common="-q --quiet --progress --no-progress --threads --screen --verbose -h --help -V --version"
     local create="-o --output -i --include -e --exclude -x --exclude-dir --exclude-from --top-only --keep --force"
-    local compare="-m --master --check --no-dir-dates --dots -r --report --json --remove-extras --dry-run --max-remove --force"
+    local compare="-m --master --check --no-dir-dates --dots -r --report --format --json --remove-extras --dry-run --max-remove --force"
     if [ "$COMP_CWORD" -eq 1 ]; then
         COMPREPLY=($(compgen -W "create compare help -h --help -V --version" -- "$cur"))
         return
@@ -45,6 +45,11 @@ _travo() {
         COMPREPLY=($(compgen -P "$given" -W "$left" -- "$last"))
         # Not names, and the list may go on after a comma.
         compopt +o filenames -o nospace 2>/dev/null
+        return
+        ;;
+    --format)
+        COMPREPLY=($(compgen -W "text classic" -- "$cur"))
+        compopt +o filenames 2>/dev/null
         return
         ;;
     esac

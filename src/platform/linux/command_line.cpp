@@ -15,7 +15,7 @@ namespace {
 // Long options only: the values past the letters' range.
 enum : int {
     kTopOnly = 256, kKeep, kExcludeFrom, kCheck, kNoDirDates, kDots, kJson, kRemoveExtras, kDryRun, kMaxRemove,
-    kForce, kProgress, kNoProgress, kThreads, kScreen, kHelp, kVersion, kVerbose
+    kForce, kProgress, kNoProgress, kThreads, kScreen, kHelp, kVersion, kVerbose, kFormat
 };
 
 const option kCommon[] = {
@@ -37,6 +37,7 @@ const option kCompare[] = {
     {"report", required_argument, nullptr, 'r'},        {"json", required_argument, nullptr, kJson},
     {"remove-extras", no_argument, nullptr, kRemoveExtras}, {"dry-run", no_argument, nullptr, kDryRun},
     {"max-remove", required_argument, nullptr, kMaxRemove}, {"force", no_argument, nullptr, kForce},
+    {"format", required_argument, nullptr, kFormat},
 };
 
 std::vector<option> options_of(Verb verb) {
@@ -116,13 +117,16 @@ std::string help_text() {
            "      --force               write MASTER over a file that is not a master file\n"
            "  A PATTERN is a shell glob matched against each name as find -name does:\n"
            "  * ? [...] \\, case counts. Names are kept byte for byte; in the master file\n"
-           "  and the report a byte that cannot stand there is %XX (hex): a blank is %20.\n"
+           "  (and a classic report) a byte that cannot stand there is %XX (hex): a blank\n"
+           "  is %20. The text report quotes a name as the shell would read it back.\n"
            "compare:\n"
            "  -m, --master MASTER       the master file to compare with\n"
            "      --check=LIST          what to compare: size,date,time,mode (default all)\n"
            "      --no-dir-dates        do not compare directories' dates and times\n"
            "      --dots                report the entries . and ..\n"
-           "  -r, --report FILE         the text report (default: standard output)\n"
+           "  -r, --report FILE         the report (default: standard output)\n"
+           "      --format FORMAT       the report's layout: text (default), a line per change\n"
+           "                            with paths below DIR, or classic, travo-os2's own\n"
            "      --json FILE           one JSON object per record ('-': standard output)\n"
            "      --remove-extras       remove files and directories the master file lacks\n"
            "      --dry-run             with --remove-extras: list what would go, remove nothing\n"
@@ -135,7 +139,8 @@ std::string help_text() {
            "                            a progress line on standard error (default: on a terminal)\n"
            "      --threads N           threads that read directories ahead (0 or 1: none)\n"
            "      --screen              the full-screen status box and key waits\n"
-           "      --verbose             say where the working files go, and why there\n"
+           "      --verbose             say where the working files go, and why there; with\n"
+           "                            compare, a checking line for each directory\n"
            "  -h, --help                this help, in any place on the line\n"
            "  -V, --version             the version, in any place on the line\n"
            "\n"
@@ -232,6 +237,13 @@ Parsed parse_command_line(int argc, char** argv) {
             if (c.report) return fail("the report is given twice");
             c.report = arg;
             break;
+        case kFormat: {
+            const std::string word = arg;
+            if (word != "text" && word != "classic")
+                return fail("--format takes text or classic, not " + quoted(word));
+            c.format = word == "text" ? ReportFormat::Text : ReportFormat::Classic;
+            break;
+        }
         case kJson:
             if (c.json) return fail("--json is given twice");
             c.json = arg;
