@@ -112,8 +112,8 @@ void change_tree(const std::string& root, unsigned seed) {
 
 class TravoAndOs2 : public Travo, public testing::WithParamInterface<unsigned> {};
 
-// travo reads a master file of travo-os2 as travo-os2 does: the same report
-// byte for byte, and one line on standard error that says so. travo-os2
+// travo reads a master file of travo-os2 as travo-os2 does: the same
+// classic report byte for byte, and one line on standard error that says so. travo-os2
 // refuses travo's own, which spells names as it does not.
 TEST_P(TravoAndOs2, ReadEachOthersMasterFilesOnlyUnderTheirOwnRules) {
     const unsigned seed = GetParam();
@@ -157,7 +157,7 @@ TEST_P(TravoAndOs2, ReadEachOthersMasterFilesOnlyUnderTheirOwnRules) {
     after.erase("o2/refused.txt");
     EXPECT_TRUE(diff_inventories(before, after).empty()) << diff_inventories(before, after).text();
 
-    a = travo({"compare", T(), "-m", w / "m2/T.mst", "-r", w / "o/report.txt"});
+    a = travo({"compare", T(), "-m", w / "m2/T.mst", "-r", w / "o/report.txt", "--format", "classic"});
     b = os2({"/SDTAWB", "C:\\", "M:\\T.mst", "O:\\report.txt", "R"}, drives_for(w / "m2", w / "o2"));
     EXPECT_EQ(a.status, b.status) << a.err << b.err;
     EXPECT_EQ(a.status, 2);
@@ -182,7 +182,7 @@ TEST_F(Travo, DefaultsToTheWorkingDirectoryAndNamesTheMasterFileAfterIt) {
     EXPECT_EQ(w.read("T/T.mst").find("T.mst"), std::string::npos);
     r = travo({"compare"}, T());
     EXPECT_EQ(r.status, 0) << r.err << r.out;
-    EXPECT_NE(r.out.find("Items :   1      Matches :   1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nsummary items=1 matches=1 "), std::string::npos) << r.out;
     // From above, DIR names it: the same master file found again.
     r = travo({"compare", "T", "-m", "T/T.mst"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -215,7 +215,7 @@ TEST_P(TravoPaths, RelativeAndAbsolutePathsWithBlanksAndUtf8) {
     w.write("my tree/caf\xc3\xa9 \xe6\x97\xa5/g.txt", "g\n");
     r = travo(compare);
     EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_NE(r.out.find("Extra File :           C:\\caf\xc3\xa9%20\xe6\x97\xa5\\g.txt"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" mode=A--- 'caf\xc3\xa9 \xe6\x97\xa5/g.txt'\n"), std::string::npos) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -261,11 +261,11 @@ TEST_F(Travo, OptionsReachTheMasterFileAndTheReport) {
     // Only the size is compared: the new time is no change.
     ExeResult r = travo({"compare", "T", "-m", "m/all.mst", "--check=size"});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("Size       - YES   Date       - NO    Time       - NO"), std::string::npos);
+    EXPECT_NE(r.out.find("\n# check size\n"), std::string::npos) << r.out;
     r = travo({"compare", "T", "-m", "m/all.mst", "--check", "time,date", "--dots", "--no-dir-dates",
                "--threads", "1"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.out.find("Dot files  - YES   Exclude Ds - YES"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n# check date,time --no-dir-dates --dots\n"), std::string::npos) << r.out;
     // -q: nothing on standard output; the status tells. -r: the report in a file.
     r = travo({"compare", "-q", "T", "-m", "m/all.mst"});
     EXPECT_EQ(r.status, 2);
@@ -274,7 +274,7 @@ TEST_F(Travo, OptionsReachTheMasterFileAndTheReport) {
     r = travo({"compare", "T", "-m", "m/all.mst", "--report", "o/r.txt", "--", });
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(w.read("o/r.txt").find("Mismatched File :      C:\\a.c"), std::string::npos);
+    EXPECT_NE(w.read("o/r.txt").find("\nmismatched file time="), std::string::npos) << w.read("o/r.txt");
     // No terminal: neither --progress nor --screen writes to one.
     r = travo({"compare", "T", "-m", "m/all.mst", "-r", "o/r2.txt", "--progress", "--screen"});
     EXPECT_EQ(r.status, 2);
@@ -390,9 +390,10 @@ TEST_F(Travo, AReportKeptInTheTreeIsWrittenOverByTheNextCompare) {
     w.write("T/a.txt", "a\n");
     ASSERT_EQ(travo({"create", "T", "-o", "m/T.mst"}).status, 0);
     for (int i = 0; i < 2; ++i) {
-        ExeResult r = travo({"compare", "T", "-m", "m/T.mst", "-r", "T/report.txt"});
+        // Either layout is a report, written over by the other.
+        ExeResult r = travo({"compare", "T", "-m", "m/T.mst", "-r", "T/report.txt", "--format", i ? "classic" : "text"});
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(w.read("T/report.txt").rfind("TRAVO V", 0), 0u);
+        EXPECT_EQ(w.read("T/report.txt").rfind(i ? "TRAVO V" : "# travo report ", 0), 0u);
     }
 }
 

@@ -73,12 +73,12 @@ def progress_line(r):
         pane.record(sent)
         r.start(pane, "'%s' compare '%s' -m '%s' --check=size" % (r.exe, r.tree, r.path("big.mst")))
         check(r.wait_status(pane) == 0, "compare of the unchanged tree", pane)
-        pane.wait_for(lambda: "TRAVO compare summary" in open(sent, errors="replace").read(), "the recording")
+        pane.wait_for(lambda: "summary items=" in open(sent, errors="replace").read(), "the recording")
         check(re.search(r"\r[0-9]+ entries, [0-9]+ changes?", open(sent, errors="replace", newline="").read()),
               "the compare's progress line", pane)
         text = pane.text()
         check(not any("entries" in row for row in text), "no progress line left over", pane)
-        check(any("TRAVO compare summary" in row for row in text), "the report on the terminal", pane)
+        check(any("summary items=" in row for row in text), "the report on the terminal", pane)
     finally:
         pane.close()
 

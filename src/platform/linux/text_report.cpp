@@ -53,8 +53,10 @@ std::string TextReport::head(const RunFacts& run) {
     h += "# dir " + quoted(setup_.dir) + "\n";
     h += "# master " + quoted(setup_.master) + "\n";
     h += "# started " + started + "\n";
-    h += "# check " + check +
-         ((run.options & OPT_EXCLUDE_DS) ? ", no directory times" : "") + "\n";
+    // The options that change what is compared, as the command line names them.
+    if (run.options & OPT_EXCLUDE_DS) check += " --no-dir-dates";
+    if (!(run.options & OPT_NO_DOTS)) check += " --dots";
+    h += "# check " + check + "\n";
     h += "# times are local; a master file's two-digit years 80-99 are 1980-1999, 00-79 are 2000-2079\n";
     return h;
 }
