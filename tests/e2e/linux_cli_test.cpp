@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "e2e/executables.h"
 #include "support/run_as.h"
+#include "support/json_records.h"
 #include "support/run_exe.h"
 #include "support/temp_dir.h"
 #include "support/tree_inventory.h"
@@ -424,6 +426,79 @@ TEST_F(Travo, HelpAndVersionOnStandardOutput) {
     ExeResult r = travo({"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, std::string("travo ") + TRAVO_VERSION + "\n");
+}
+
+// ---- The text report and JSON as values --------------------------------
+
+// A file's time that no master file can hold is said to lie outside, and
+// one of 2090 keeps its century: never a date of the wrong century or one
+// clamped to the range's end.
+TEST_F(Travo, TimesOutsideWhatAMasterFileHoldsAreSaidSoNeverMisdated) {
+    w.write("T/a.txt", "a\n");
+    ASSERT_EQ(travo({"create", "T", "-o", "m/T.mst"}).status, 0);
+    const struct {
+        const char* name;
+        std::time_t when;
+        const char* text;
+        const char* json;
+    } cases[] = {
+        {"y2090", 3797661600, " time=2090-05-05T10:00:00 ", "\"date\":\"2090-05-05T10:00:00\""},
+        {"y1970", 2764800, " time=before-1980 ", "\"date_out_of_range\":\"before 1980\""},
+        {"y2200", 7258118400, " time=after-2107 ", "\"date_out_of_range\":\"after 2107\""},
+    };
+    for (const auto& c : cases) {
+        w.write(std::string("T/") + c.name, "x");
+        set_time(w / (std::string("T/") + c.name), c.when);
+    }
+    ExeResult r = run_exe(TRAVO_LINUX_EXE, {"compare", "T", "-m", "m/T.mst", "-r", "o/r.txt", "--json", "o/j.json"},
+                          {{"TZ", "UTC"}}, w.path(), scratch.path());
+    EXPECT_EQ(r.status, 2) << r.err;
+    const std::string report = w.read("o/r.txt"), json = w.read("o/j.json");
+    for (const auto& c : cases) {
+        const size_t at = report.find(std::string(" '") + c.name + "'\n");
+        ASSERT_NE(at, std::string::npos) << report;
+        const size_t start = report.rfind('\n', at);
+        EXPECT_NE(report.substr(start, at - start).find(c.text), std::string::npos) << c.name << "\n" << report;
+        const size_t record = json.find(std::string("\"path\":\"") + c.name + "\"");
+        ASSERT_NE(record, std::string::npos) << json;
+        EXPECT_EQ(json.find(c.json, record), json.find("\"date", record)) << c.name << "\n" << json;
+    }
+    int status = 0;
+    EXPECT_EQ(read_json_records(w / "o/j.json", w.path(), scratch.path(), status).size(), 3u);
+    EXPECT_EQ(status, 2);
+}
+
+// JSON on standard output is the JSON alone: the text report goes there
+// only when asked for with -r, and never into the JSON stream.
+TEST_F(Travo, StandardOutputHoldsTheJsonOrTheReportNeverBoth) {
+    w.write("T/a.txt", "a\n");
+    ASSERT_EQ(travo({"create", "T", "-o", "m/T.mst"}).status, 0);
+    w.write("T/new.txt", "new\n");
+    struct Case {
+        std::vector<std::string> args;
+        bool json;  // standard output is the JSON, else the text report
+    } cases[] = {
+        {{"--json", "-"}, true},
+        {{"--json", "/dev/stdout"}, true},
+        {{"--json", "o/j.json"}, false},
+        {{"-r", "-", "--json", "o/j2.json"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"compare", "T", "-m", "m/T.mst"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ExeResult r = travo(args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        std::istringstream out(r.out);
+        size_t lines = 0;
+        for (std::string line; std::getline(out, line); ++lines) {
+            if (c.json)
+                EXPECT_EQ(line.rfind("{\"", 0), 0u) << c.args[1] << ": " << r.out;
+            else
+                EXPECT_NE(line.rfind("{", 0), 0u) << c.args[1] << ": " << r.out;
+        }
+        EXPECT_EQ(lines, c.json ? 3u : 8u) << r.out;
+        EXPECT_EQ(r.out.find("\nextra file size=4 ") != std::string::npos, !c.json) << r.out;
+    }
 }
 
 }  // namespace
