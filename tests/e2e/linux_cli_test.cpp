@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <random>
@@ -342,6 +343,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"master_is_dir", {"compare", "T", "-m", "m"}, "is a directory", false},
         BadCase{"master_dir_missing", {"create", "T", "-o", "no/x.mst"}, "directory 'no' does not exist", false},
         BadCase{"master_not_a_master", {"compare", "T", "-m", "file"}, "is not a master file", false},
+        BadCase{"format_unknown", {"compare", "T", "-m", "m/T.mst", "--format", "json"},
+                "--format takes text or classic, not 'json'", true},
+        BadCase{"format_at_create", {"create", "T", "-o", "m/T.mst", "--format", "text"}, "has no option --format",
+                true},
         BadCase{"report_dir_missing", {"compare", "T", "-m", "m/T.mst", "-r", "no/r"}, "report 'no/r'", false},
         BadCase{"report_is_master", {"compare", "T", "-m", "m/T.mst", "-r", "m/T.mst"}, "is the master file", false},
         BadCase{"json_in_tree", {"compare", "T", "-m", "m/T.mst", "--json", "T/j"}, "inside the directory", false},
@@ -499,6 +504,21 @@ TEST_F(Travo, StandardOutputHoldsTheJsonOrTheReportNeverBoth) {
         EXPECT_EQ(lines, c.json ? 3u : 8u) << r.out;
         EXPECT_EQ(r.out.find("\nextra file size=4 ") != std::string::npos, !c.json) << r.out;
     }
+}
+
+// --format classic is the report travo wrote before its own: CR LF, drive
+// paths, the name escape, a Checking line a directory.
+TEST_F(Travo, TheClassicFormatIsTheFaithfulReport) {
+    w.write("T/a.txt", "a\n");
+    ASSERT_EQ(travo({"create", "T", "-o", "m/T.mst"}).status, 0);
+    w.write("T/new file.txt", "new\n");
+    ExeResult r = travo({"compare", "T", "-m", "m/T.mst", "--format", "classic"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.out.rfind("TRAVO V5.20 (OS/2) output file ", 0), 0u) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::count(r.out.begin(), r.out.end(), '\r'));
+    for (const char* line : {"\r\nSearch path : C:\\ \r\n", "\r\nChecking C:\\\r\n",
+                             "\r\nExtra File :           C:\\new%20file.txt\r\n", "\r\nTRAVO compare summary :\r\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
 }  // namespace

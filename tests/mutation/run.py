@@ -126,6 +126,14 @@ MUTANTS = [
      "void show_msg(RunState& rs, int slot, std::string_view text) {\n"),
     ("a report made in the tree changes its directory's listed times", "src/platform/host/lister.cpp",
      "    times_before_.show_in(l);\n", ""),
+    ("S and H swapped in the mode letters", "src/compare/mode_letters.cpp",
+     "{ATTR_SYSTEM, 'S', false},  {ATTR_HIDDEN, 'H', false}", "{ATTR_SYSTEM, 'H', false},  {ATTR_HIDDEN, 'S', false}"),
+    ("--json - with the text report in the JSON stream", "src/platform/linux/run_plan.cpp",
+     "(!c.quiet && !c.screen && !(c.json && names_stdout(*c.json)))", "(!c.quiet && !c.screen)"),
+    ("a listed time's century dropped", "src/base/entry_time.cpp",
+     "    if (range < 0) return DateEra::Before1980;\n", "    return DateEra::ByRule;\n"),
+    ("a kept entry's reason left out of its line", "src/platform/linux/text_report.cpp",
+     "        line += std::string(\" reason=\") + fate_name(r.fate);\n", ""),
 ]
 
 # Survivors whose fault no test in the suite can reach, each with the

@@ -28,7 +28,6 @@ std::string time_value(const EntryFacts& f) {
 }
 
 const char* type_of(bool directory) { return directory ? "dir" : "file"; }
-const char* type_of_mode(uint16_t mode) { return type_of(mode & ATTR_DIRECTORY); }
 
 // An entry's facts as one side shows them: its size (a file's), time and mode.
 std::string facts(const EntryFacts& f, bool directory) {
@@ -80,8 +79,8 @@ std::string TextReport::record(const Record& r) {
         const EntryFacts& a = *r.actual;
         std::string changes;
         // What the compare looked at and found otherwise, old value first.
-        if ((m.mode ^ a.mode) & ATTR_DIRECTORY)
-            changes += std::string(" type=") + type_of_mode(m.mode) + "->" + type_of_mode(a.mode);
+        // (A file and a directory of one name never pair: the one is
+        // missing, the other extra, each line with its type.)
         if ((options_ & OPT_SIZE) && !r.directory && m.size != a.size)
             changes += format_text(" size=%lld->%lld", static_cast<long long>(m.size), static_cast<long long>(a.size));
         const bool times_compared = !(r.directory && (options_ & OPT_EXCLUDE_DS));
