@@ -120,7 +120,8 @@ def screen_option(r):
 
 def completion(r):
     """bash completion: a name with a blank is one candidate, quoted as bash's
-    own file completion quotes it; --check= offers its words, never names."""
+    own file completion quotes it; --check= and --format offer their words,
+    never names."""
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "completion", "travo.bash")
     where = r.path("names")
     for d in ("My Documents", "My Music", "other", "sizable"):
@@ -154,6 +155,8 @@ def completion(r):
         check(got == "$ travo compare --check=size", "--check= offers its words, not directories: %r" % got, pane)
         got = completed("travo compare --check=size,m", ["Tab"])
         check(got == "$ travo compare --check=size,mode", "the next word of the list: %r" % got, pane)
+        got = completed("travo compare --format c", ["Tab"])
+        check(got == "$ travo compare --format classic ", "--format offers its words: %r" % got, pane)
     finally:
         pane.close()
 
