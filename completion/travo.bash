@@ -23,8 +23,8 @@ _travo() {
     fi
     local common="-q --quiet --progress --no-progress --threads --screen --verbose -h --help -V --version"
     local create="-o --output -i --include -e --exclude -x --exclude-dir --exclude-from --top-only --keep --force"
-    local compare="-m --master --check --no-dir-dates --dots -r --report --json --remove-extras --dry-run --max-remove --force"
-    local diff="-q --quiet --progress --no-progress -h --help -V --version --check --no-dir-dates --dots -r --report --json"
+    local compare="-m --master --check --no-dir-dates --dots -r --report --format --json --remove-extras --dry-run --max-remove --force"
+    local diff="-q --quiet --progress --no-progress -h --help -V --version --check --no-dir-dates --dots -r --report --format --json"
     if [ "$COMP_CWORD" -eq 1 ]; then
         COMPREPLY=($(compgen -W "create compare diff help -h --help -V --version" -- "$cur"))
         return
@@ -46,6 +46,11 @@ _travo() {
         COMPREPLY=($(compgen -P "$given" -W "$left" -- "$last"))
         # Not names, and the list may go on after a comma.
         compopt +o filenames -o nospace 2>/dev/null
+        return
+        ;;
+    --format)
+        COMPREPLY=($(compgen -W "text classic" -- "$cur"))
+        compopt +o filenames 2>/dev/null
         return
         ;;
     esac

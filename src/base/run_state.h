@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/arena.h"
+#include "base/entry_time.h"
 #include "base/form_traits.h"
 #include "base/options.h"
 #include "base/text_stream.h"
@@ -15,6 +16,7 @@ namespace travo {
 
 class Platform;
 class RecordSink;
+class ReportLayout;
 class MasterReader;
 // Ends a master reader, its thread stopped and joined (master/master_reader.cpp).
 struct MasterReaderEnd {
@@ -55,6 +57,7 @@ struct FileNode {
     bool unread = false;             // on a listing's head: the directory could not be read
     bool nests = false;              // a directory the walks go down into
     Fate fate = Fate::Untouched;     // set by option R's decision
+    DateEra era = DateEra::ByRule;   // what date leaves out of its year
     uint64_t id = 0;                 // the host's identity of the entry, as listed
     FileNode* next = nullptr;
     FileNode* children = nullptr;    // its listing, where a later step still needs it
@@ -159,6 +162,8 @@ struct RunState {
     TimeShift time_shift;
     // Where each record also goes, when a front end asks; null: the report only.
     RecordSink* records = nullptr;
+    // The report's layout, where a front end has its own; null: the classic one.
+    ReportLayout* layout = nullptr;
 
     const FormTraits* form = nullptr;  // the platform's traits, set with the platform
     const FormTraits& traits() const { return *form; }

@@ -136,7 +136,8 @@ void TextStream::write(std::string_view text) {
         failed_ = true;
         return;
     }
-    // Runs without a line feed go in whole; each line feed becomes CR LF.
+    // Runs without a line feed go in whole; each line feed becomes CR LF
+    // (or stays as it is).
     while (!text.empty()) {
         size_t lf = text.find('\n');
         size_t run = lf == std::string_view::npos ? text.size() : lf;
@@ -151,7 +152,7 @@ void TextStream::write(std::string_view text) {
         if (lf == std::string_view::npos) break;
         if (end_ + 2 > capacity_) flush();
         char* b = buffer();
-        b[end_++] = '\r';
+        if (!lf_only_) b[end_++] = '\r';
         b[end_++] = '\n';
         text.remove_prefix(1);
     }

@@ -79,6 +79,8 @@ public:
     // A smaller buffer, before any reading or writing: the length of an open
     // file then lags behind what was written by at most this much.
     void set_buffer_size(size_t size);
+    // From now on a line feed is written as it is: a file for Linux tools.
+    void set_line_feed_ends() { lf_only_ = true; }
     int64_t length();
 
 private:
@@ -96,6 +98,7 @@ private:
     bool failed_ = false;
     bool closed_ = false;
     bool reserved_ = false;
+    bool lf_only_ = false;
 };
 
 }  // namespace travo

@@ -50,8 +50,7 @@ void tell_kept_as_older(RunState& rs) {
 // Whether the user's limit lets the removal of `would` entries go ahead.
 bool within_limit(RunState& rs, std::optional<long> limit, Count would) {
     if (!limit || *limit == 0 || would <= *limit) return true;
-    rs.removal_refused = RemovalRefusal::Cap;
-    write_report(rs, format_text("\nExtras not removed: more than %ld extras.\n", *limit));
+    write_refusal(rs, RemovalRefusal::Cap, *limit);
     Process& p = rs.platform->process();
     p.tell_outcome(p.removal_option_text() + format_text(" removed nothing: %ld extras would go, more than %s", would,
                                                          p.removal_limit_text(*limit).c_str()));
@@ -64,8 +63,7 @@ void finish_compare(RunState& rs) {
         const std::optional<long> limit = rs.platform->process().removal_limit();
         if (!rs.master_whole) {
             // A master file cut short would delete everything recorded after the cut.
-            rs.removal_refused = RemovalRefusal::MasterCut;
-            write_report(rs, "\nExtras not removed: master file ended prematurely.\n");
+            write_refusal(rs, RemovalRefusal::MasterCut);
         } else if (removal_allowed(rs)) {
             // What was there, unchanged, when the master file was written
             // was left out of it by a rule, not added since.
@@ -77,7 +75,7 @@ void finish_compare(RunState& rs) {
                 const bool dry_run = limit && *limit == 0;
                 show_message(rs, SLOT_NOTICE, dry_run ? "Listing extra files and directories..."
                                                       : "Removing extra files and directories...");
-                write_report(rs, "\n");
+                write_removals_start(rs);
                 // What the report holds so far is in the file before anything goes.
                 if (!rs.output_fp->sync()) fatal_cleanup(rs, Message::UnableToWriteOutput);
                 remove_extras(rs, rs.tree_root, dry_run);

@@ -21,10 +21,9 @@ bool is_recorded_tree(RunState& rs) {
            now->birth_sec == o.birth_sec && now->birth_nsec == o.birth_nsec;
 }
 
-void refuse(RunState& rs, RemovalRefusal why, const char* report_why, const std::string& told) {
+void refuse(RunState& rs, RemovalRefusal why, const std::string& told) {
     Process& p = rs.platform->process();
-    rs.removal_refused = why;
-    write_report(rs, std::string("\nExtras not removed: ") + report_why + ".\n");
+    write_refusal(rs, why);
     p.tell_outcome(p.removal_option_text() + " removed nothing: " + told + "; to remove the extras all the same, run again with " +
                 p.removal_force_text());
 }
@@ -34,16 +33,14 @@ bool removal_allowed(RunState& rs) {
     Process& p = rs.platform->process();
     if (p.removal_forced()) return true;
     if (p.records_origin() && rs.master_origin.present && !is_recorded_tree(rs)) {
-        refuse(rs, RemovalRefusal::OtherTree, "the master file was made from another tree",
-               "the master file was made from " + escape_path(rs.master_origin.path) + ", not from this tree");
+        refuse(rs, RemovalRefusal::OtherTree, "the master file was made from " + escape_path(rs.master_origin.path) + ", not from this tree");
         return false;
     }
     // A master file of another tree matches next to nothing here, and every
     // entry of this tree would be extra.
     const Count found = rs.matches + rs.miscompares;
     if (found == 0 || found < rs.missing) {
-        refuse(rs, RemovalRefusal::TooLittle, "the tree holds too little of what the master file records",
-               found + rs.missing == 0
+        refuse(rs, RemovalRefusal::TooLittle, found + rs.missing == 0
                    ? std::string("the master file records no entry")
                    : format_text("only %ld of the %ld entries the master file records are in this tree", found,
                                  found + rs.missing));

@@ -34,19 +34,6 @@ Fate fate_of(Removal r) {
     return Fate::Unable;
 }
 
-const char* kept_reason(Fate f) {
-    switch (f) {
-    case Fate::KeptContested: return " (claimed by two spellings)";
-    case Fate::KeptTooDeep: return " (too deep for the master file's search path)";
-    case Fate::KeptInUse: return " (in use by another run)";
-    case Fate::KeptPredates: return " (there before the master file was written)";
-    case Fate::KeptReport: return " (the report being written)";
-    case Fate::KeptMaster: return " (the master file)";
-    case Fate::KeptStream: return " (the run's standard output or error)";
-    default: return "";
-    }
-}
-
 // Whether the extra file is the run's report or master file, by any name, or
 // another copy of the master file: comparing with a copy never deletes the
 // original kept in the tree.
@@ -148,19 +135,11 @@ Count decide_removals(RunState& rs, FileNode* head, bool* all_go) {
 namespace {
 void write_outcome(RunState& rs, Removal r, bool directory, const std::string& path) {
     switch (r) {
-    case Removal::Removed:
-        write_removal(rs, RecordKind::Removed, directory, directory ? "Removed directory" : "Removed file", path);
-        break;
+    case Removal::Removed: write_removal(rs, RecordKind::Removed, directory, path); break;
     case Removal::InUse:
-    case Removal::Predates:
-        write_removal(rs, RecordKind::Kept, directory, directory ? "Kept directory" : "Kept file", path,
-                      kept_reason(fate_of(r)));
-        break;
+    case Removal::Predates: write_removal(rs, RecordKind::Kept, directory, path, fate_of(r)); break;
     case Removal::Failed:
-    case Removal::Changed:
-        write_removal(rs, RecordKind::Unable, directory,
-                      directory ? "Unable to remove directory" : "Unable to remove file", path);
-        break;
+    case Removal::Changed: write_removal(rs, RecordKind::Unable, directory, path); break;
     }
 }
 }  // namespace
@@ -182,13 +161,11 @@ void remove_extras(RunState& rs, FileNode* head, bool dry_run) {
             continue;
         }
         if (fate != Fate::Remove) {
-            write_removal(rs, RecordKind::Kept, directory, directory ? "Kept directory" : "Kept file", path,
-                          kept_reason(fate));
+            write_removal(rs, RecordKind::Kept, directory, path, fate);
             continue;
         }
         if (dry_run) {
-            write_removal(rs, RecordKind::WouldRemove, directory,
-                          directory ? "Would remove directory" : "Would remove file", path);
+            write_removal(rs, RecordKind::WouldRemove, directory, path);
             continue;
         }
         // Decided a moment ago; the removal checks it all again, and what has

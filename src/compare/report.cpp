@@ -4,6 +4,7 @@
 #include <cinttypes>
 
 #include "compare/compare.h"
+#include "compare/mode_letters.h"
 #include "compare/records.h"
 #include "console/status_screen.h"
 #include "base/pattern_lists.h"
@@ -13,34 +14,101 @@
 namespace travo {
 
 namespace {
-std::string file_detail(const char* who, int64_t size, int32_t date, int32_t time, uint16_t mode) {
-    return format_text("      %s - Size : %7" PRId64 "  Date : %06" PRId32 "  Time : %06" PRId32 "  Mode : %s\n", who, size,
-                  date, time, mode_string(mode).c_str());
+std::string file_detail(const char* who, const EntryFacts& f) {
+    return format_text("      %s - Size : %7" PRId64 "  Date : %06" PRId32 "  Time : %06" PRId32 "  Mode : %s\n", who, f.size,
+                       f.date, f.time, mode_string(f.mode).c_str());
 }
 
-std::string dir_detail(const char* who, int32_t date, int32_t time, uint16_t mode) {
-    return format_text("      %s -                 Date : %06" PRId32 "  Time : %06" PRId32 "  Mode : %s\n", who, date, time,
-                  mode_string(mode).c_str());
+std::string dir_detail(const char* who, const EntryFacts& f) {
+    return format_text("      %s -                 Date : %06" PRId32 "  Time : %06" PRId32 "  Mode : %s\n", who, f.date,
+                       f.time, mode_string(f.mode).c_str());
 }
 
-EntryFacts facts_of(const MasterEntry& m) { return EntryFacts{m.size, m.date, m.time, m.mode}; }
-EntryFacts facts_of(const FileNode& n) { return EntryFacts{n.size, n.date, n.time, n.attrib}; }
+EntryFacts facts_of(const MasterEntry& m) { return EntryFacts{m.size, m.date, m.time, m.mode, DateEra::ByRule}; }
+EntryFacts facts_of(const FileNode& n) { return EntryFacts{n.size, n.date, n.time, n.attrib, n.era}; }
 
-void tell_sink(RunState& rs, RecordKind kind, bool directory, const std::string& path, const EntryFacts* master,
-               const EntryFacts* actual, std::string_view reason = {}) {
-    if (!rs.records) return;
-    Record r{kind, directory, path, master, actual, reason};
-    rs.records->record(r);
+const char* kept_reason(Fate f) {
+    switch (f) {
+    case Fate::KeptContested: return " (claimed by two spellings)";
+    case Fate::KeptTooDeep: return " (too deep for the master file's search path)";
+    case Fate::KeptInUse: return " (in use by another run)";
+    case Fate::KeptPredates: return " (there before the master file was written)";
+    case Fate::KeptReport: return " (the report being written)";
+    case Fate::KeptMaster: return " (the master file)";
+    case Fate::KeptStream: return " (the run's standard output or error)";
+    default: return "";
+    }
+}
+
+// A record as the classic report lays it out.
+std::string classic_text(const Record& r) {
+    const bool d = r.directory;
+    const std::string path(r.path);
+    switch (r.kind) {
+    case RecordKind::Mismatched:
+        return d ? "Mismatched Directory : " + path + "\n" + dir_detail("Master", *r.master) +
+                       dir_detail("Actual", *r.actual)
+                 : "Mismatched File :      " + path + "\n" + file_detail("Master", *r.master) +
+                       file_detail("Actual", *r.actual);
+    case RecordKind::Missing:
+        return d ? "Missing Directory :    " + path + "\n" + dir_detail("Master", *r.master)
+                 : "Missing File :         " + path + "\n" + file_detail("Master", *r.master);
+    case RecordKind::Extra:
+        return d ? "Extra Directory :      " + path + "\n" + dir_detail("Actual", *r.actual)
+                 : "Extra File :           " + path + "\n" + file_detail("Actual", *r.actual);
+    case RecordKind::Removed: return (d ? "Removed directory " : "Removed file ") + path + "\n";
+    case RecordKind::Kept: return (d ? "Kept directory " : "Kept file ") + path + kept_reason(r.fate) + "\n";
+    case RecordKind::Unable: return (d ? "Unable to remove directory " : "Unable to remove file ") + path + "\n";
+    case RecordKind::WouldRemove: return (d ? "Would remove directory " : "Would remove file ") + path + "\n";
+    case RecordKind::Unreadable: return {};
+    }
+    return {};
+}
+
+// Told to the record sink, and written to the report.
+void write_record(RunState& rs, const Record& r) {
+    if (rs.records) rs.records->record(r);
+    const std::string text = rs.layout ? rs.layout->record(r) : classic_text(r);
+    if (!text.empty()) write_report(rs, text);
 }
 }  // namespace
 
-std::string mode_string(uint16_t attrib) {
-    std::string s = "------";
-    const char letters[] = "ADVSHR";
-    const uint16_t bits[] = {ATTR_ARCHIVE, ATTR_DIRECTORY, ATTR_VOLUME, ATTR_SYSTEM, ATTR_HIDDEN, ATTR_READONLY};
-    for (int i = 0; i < 6; ++i)
-        if (attrib & bits[i]) s[i] = letters[i];
-    return s;
+const char* kind_name(RecordKind k) {
+    switch (k) {
+    case RecordKind::Mismatched: return "mismatched";
+    case RecordKind::Missing: return "missing";
+    case RecordKind::Extra: return "extra";
+    case RecordKind::Removed: return "removed";
+    case RecordKind::Kept: return "kept";
+    case RecordKind::Unable: return "unable";
+    case RecordKind::WouldRemove: return "would_remove";
+    case RecordKind::Unreadable: return "unreadable";
+    }
+    return "unknown";
+}
+
+const char* fate_name(Fate f) {
+    switch (f) {
+    case Fate::KeptContested: return "claimed_by_two_spellings";
+    case Fate::KeptTooDeep: return "too_deep_for_the_master_file";
+    case Fate::KeptInUse: return "in_use_by_another_run";
+    case Fate::KeptPredates: return "older_than_the_master_file";
+    case Fate::KeptReport: return "the_report";
+    case Fate::KeptMaster: return "the_master_file";
+    case Fate::KeptStream: return "the_runs_standard_output_or_error";
+    default: return "";
+    }
+}
+
+const char* refusal_name(RemovalRefusal why) {
+    switch (why) {
+    case RemovalRefusal::None: return nullptr;
+    case RemovalRefusal::Cap: return "cap";
+    case RemovalRefusal::OtherTree: return "another_tree";
+    case RemovalRefusal::TooLittle: return "too_little_of_the_tree";
+    case RemovalRefusal::MasterCut: return "master_file_cut_short";
+    }
+    return nullptr;
 }
 
 std::string date_time_text(const std::tm& t) {
@@ -61,6 +129,12 @@ void write_report(RunState& rs, const std::string& text) {
 }
 
 void write_report_header(RunState& rs, std::string_view paths) {
+    if (rs.layout) {
+        if (rs.layout->line_feed_ends()) rs.output_fp->set_line_feed_ends();
+        RunFacts run{rs.platform->process().local_now(), rs.search_path, rs.master_path, rs.output_path, rs.options};
+        write_report(rs, rs.layout->head(run));
+        return;
+    }
     std::string h = std::string(kReportMark) +
                     format_text("%s %s output file          Timestamp : %s", kVersion, rs.traits().tag,
                                 date_time_text(rs.platform->process().local_now()).c_str());
@@ -95,6 +169,10 @@ void write_report_lists(RunState& rs) {
 }
 
 void write_level_line(RunState& rs, const std::string& dir) {
+    if (rs.layout) {
+        if (const std::string text = rs.layout->level(dir); !text.empty()) write_report(rs, text);
+        return;
+    }
     if (rs.options & OPT_VERBOSE)
         write_report(rs, "Comparing " + dir + " with master file " + rs.master_path + "\n");
     else
@@ -102,57 +180,66 @@ void write_level_line(RunState& rs, const std::string& dir) {
 }
 
 void write_change_line(RunState& rs, const std::string& dir, Count changes) {
+    // A layout of a front end's own counts in its summary alone.
+    if (rs.layout) return;
     write_report(rs, format_text("%ld change(s) found in %s\n", changes, dir.c_str()));
 }
 
 void write_mismatch(RunState& rs, const std::string& dir, const std::string& name, const MasterEntry& m,
                     const FileNode& node) {
     const EntryFacts master = facts_of(m), actual = facts_of(node);
-    tell_sink(rs, RecordKind::Mismatched, m.mode & ATTR_DIRECTORY, dir + name, &master, &actual);
-    if (m.mode & ATTR_DIRECTORY)
-        write_report(rs, "Mismatched Directory : " + dir + name + "\n" + dir_detail("Master", m.date, m.time, m.mode) +
-                             dir_detail("Actual", node.date, node.time, node.attrib));
-    else
-        write_report(rs, "Mismatched File :      " + dir + name + "\n" +
-                             file_detail("Master", m.size, m.date, m.time, m.mode) +
-                             file_detail("Actual", node.size, node.date, node.time, node.attrib));
+    const std::string path = dir + name;
+    write_record(rs, Record{RecordKind::Mismatched, bool(m.mode & ATTR_DIRECTORY), path, &master, &actual});
 }
 
 void write_missing(RunState& rs, const std::string& dir, const std::string& name, const MasterEntry& m) {
     const EntryFacts master = facts_of(m);
-    tell_sink(rs, RecordKind::Missing, m.mode & ATTR_DIRECTORY, dir + name, &master, nullptr);
-    if (m.mode & ATTR_DIRECTORY)
-        write_report(rs, "Missing Directory :    " + dir + name + "\n" + dir_detail("Master", m.date, m.time, m.mode));
-    else
-        write_report(rs, "Missing File :         " + dir + name + "\n" +
-                             file_detail("Master", m.size, m.date, m.time, m.mode));
+    const std::string path = dir + name;
+    write_record(rs, Record{RecordKind::Missing, bool(m.mode & ATTR_DIRECTORY), path, &master, nullptr});
 }
 
 void write_extra(RunState& rs, const FileNode& node) {
-    std::string path = std::string(node.dir_path) + node.name;
+    const std::string path = std::string(node.dir_path) + node.name;
     const EntryFacts actual = facts_of(node);
-    tell_sink(rs, RecordKind::Extra, node.attrib & ATTR_DIRECTORY, path, nullptr, &actual);
-    if (node.attrib & ATTR_DIRECTORY)
-        write_report(rs, "Extra Directory :      " + path + "\n" + dir_detail("Actual", node.date, node.time, node.attrib));
-    else
-        write_report(rs, "Extra File :           " + path + "\n" +
-                             file_detail("Actual", node.size, node.date, node.time, node.attrib));
+    write_record(rs, Record{RecordKind::Extra, bool(node.attrib & ATTR_DIRECTORY), path, nullptr, &actual});
 }
 
-void write_removal(RunState& rs, RecordKind kind, bool directory, const char* what, const std::string& path,
-                   std::string_view reason) {
-    tell_sink(rs, kind, directory, path, nullptr, nullptr, reason);
-    write_report(rs, std::string(what) + " " + path + std::string(reason) + "\n");
+void write_removal(RunState& rs, RecordKind kind, bool directory, const std::string& path, Fate fate) {
+    write_record(rs, Record{kind, directory, path, nullptr, nullptr, fate});
     // Each removal is in the file before the next one starts: a report, or
     // a record file, that cannot take its line stops the removals.
     if (!rs.output_fp->sync()) fatal_cleanup(rs, Message::UnableToWriteOutput);
     if (rs.records && !rs.records->healthy()) fatal_cleanup(rs, Message::RecordsUnwritable);
 }
 
+void write_refusal(RunState& rs, RemovalRefusal why, long limit) {
+    rs.removal_refused = why;
+    if (rs.layout) {
+        write_report(rs, rs.layout->refusal(why, limit));
+        return;
+    }
+    switch (why) {
+    case RemovalRefusal::Cap: write_report(rs, format_text("\nExtras not removed: more than %ld extras.\n", limit)); break;
+    case RemovalRefusal::MasterCut: write_report(rs, "\nExtras not removed: master file ended prematurely.\n"); break;
+    case RemovalRefusal::OtherTree:
+        write_report(rs, "\nExtras not removed: the master file was made from another tree.\n");
+        break;
+    case RemovalRefusal::TooLittle:
+        write_report(rs, "\nExtras not removed: the tree holds too little of what the master file records.\n");
+        break;
+    case RemovalRefusal::None: break;
+    }
+}
+
+void write_removals_start(RunState& rs) {
+    if (!rs.layout) write_report(rs, "\n");
+}
+
 void make_room_for_removal(RunState& rs, const std::string& path) {
     // The longest outcome line, "Unable to remove directory" or a kept line
-    // with its reason, and CR LF.
-    const size_t room = path.size() + 80;
+    // with its reason, and CR LF; a layout of a front end's own may quote
+    // each byte of the path in four.
+    const size_t room = (rs.layout ? path.size() * 4 : path.size()) + 80;
     if (!rs.output_fp->reserve(room)) fatal_cleanup(rs, Message::UnableToWriteOutput);
     // A record spells a byte of the path in up to six.
     if (rs.records && !rs.records->reserve(path.size() * 6 + 160)) fatal_cleanup(rs, Message::RecordsUnwritable);
@@ -160,10 +247,16 @@ void make_room_for_removal(RunState& rs, const std::string& path) {
 
 void write_unreadable(RunState& rs, const std::string& dir) {
     ++rs.unreadable;
-    tell_sink(rs, RecordKind::Unreadable, true, dir, nullptr, nullptr);
+    write_record(rs, Record{RecordKind::Unreadable, true, dir});
 }
 
 void write_summary(RunState& rs) {
+    const RunTotals totals{rs.items, rs.matches, rs.miscompares, rs.missing, rs.extras, rs.unreadable, rs.removal_refused};
+    if (rs.records) rs.records->totals(totals);
+    if (rs.layout) {
+        write_report(rs, rs.layout->summary(totals));
+        return;
+    }
     write_report(rs, format_text("\nTRAVO compare summary :\n"
                             "                       Items : %3ld      Matches : %3ld\n"
                             "                Missing : %3ld  Miscompares : %3ld  Extras : %3ld\n\n",

@@ -16,8 +16,6 @@ namespace travo {
 inline constexpr std::string_view kReportMark = "TRAVO V";
 inline bool looks_like_report(std::string_view head) { return head.substr(0, kReportMark.size()) == kReportMark; }
 
-// The six-letter attribute string: A D V S H R, "-" where a bit is clear.
-std::string mode_string(uint16_t attrib);
 // The standard 24-character date-time text and its line end.
 std::string date_time_text(const std::tm& t);
 
@@ -28,9 +26,14 @@ void write_mismatch(RunState& rs, const std::string& dir, const std::string& nam
                     const FileNode& node);
 void write_missing(RunState& rs, const std::string& dir, const std::string& name, const MasterEntry& m);
 void write_extra(RunState& rs, const FileNode& node);
-// A removal's outcome line: what, the path and the reason a kept entry stayed.
-void write_removal(RunState& rs, RecordKind kind, bool directory, const char* what, const std::string& path,
-                   std::string_view reason = {});
+// A removal's outcome line: what became of the entry at `path`, and for a
+// kept one why (its fate).
+void write_removal(RunState& rs, RecordKind kind, bool directory, const std::string& path,
+                   Fate fate = Fate::Untouched);
+// Option R removed nothing, and why; limit: the cap, where that was why.
+void write_refusal(RunState& rs, RemovalRefusal why, long limit = 0);
+// Before the removals' lines.
+void write_removals_start(RunState& rs);
 // The directory `dir` could not be read: counted and told to the record
 // sink; the report shows its recorded entries as missing.
 void write_unreadable(RunState& rs, const std::string& dir);

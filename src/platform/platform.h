@@ -28,6 +28,9 @@ struct FindEntry {
     uint16_t time = 0;
     int64_t size = 0;
     uint64_t id = 0;  // the host's identity of the file (its inode); 0 where none is known
+    // < 0: the host's time lay before the range date and time can hold,
+    // > 0 after it; they then give the range's end.
+    int8_t time_range = 0;
 };
 
 // What the listing saw of a file, checked again right before it is removed:

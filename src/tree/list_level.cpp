@@ -44,6 +44,7 @@ FileNode* list_level(RunState& rs, const std::string& dir) {
         check_alloc(rs, node->name);
         node->date = date_number(e.date);
         node->time = time_number(e.time);
+        node->era = listed_era(e.date, e.time_range);
         node->size = e.size;
         node->attrib = e.attrib;
         node->id = e.id;

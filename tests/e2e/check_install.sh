@@ -145,7 +145,7 @@ printf 'new\n' >"$work/c/SRC/C.TXT"
 status=0
 (cd "$work/c" && "$bin" compare >"$work/travo.out") || status=$?
 [ $status -eq 2 ] || fail "travo compare with a new file: status $status"
-grep -q "Extra File :           C:.SRC.C.TXT" "$work/travo.out" || fail "travo's report names no extra file"
+grep -q "^extra file .* 'SRC/C.TXT'\$" "$work/travo.out" || fail "travo's report names no extra file"
 
 if [ "$mode" = --install ]; then
     # What the manifest lists, directories after their files: nothing is left.

@@ -15,6 +15,8 @@ import sys
 
 KINDS = {"mismatched", "missing", "extra", "removed", "kept", "unable", "would_remove", "unreadable"}
 ORDER = ["kind", "type", "path", "master", "actual", "reason"]
+REASONS = {"older_than_the_master_file", "in_use_by_another_run", "the_master_file", "the_report",
+           "the_runs_standard_output_or_error", "claimed_by_two_spellings", "too_deep_for_the_master_file"}
 SUMMARY = ["items", "matches", "mismatched", "missing", "extra", "removed", "unreadable", "left_out", "refused",
            "zone_hint_hours", "seconds", "status"]
 SUMMARY_OPTIONAL = {"refused", "zone_hint_hours"}
@@ -35,8 +37,9 @@ def fail(number, line, why):
 
 def check_facts(number, line, facts, directory):
     keys = list(facts)
-    # A date that names no moment is given as read, under its own key.
-    date = "date_as_read" if "date_as_read" in facts else "date"
+    # A date that names no moment is given as read, or said to lie outside
+    # what a master file holds, under a key of its own.
+    date = next((k for k in ("date_as_read", "date_out_of_range") if k in facts), "date")
     want = [date, "mode"] if directory else ["size", date, "mode"]
     if keys != want:
         fail(number, line, "facts keys %s, not %s" % (keys, want))
@@ -46,6 +49,8 @@ def check_facts(number, line, facts, directory):
         fail(number, line, "date")
     if date == "date_as_read" and (len(facts[date]) != 13 or not facts[date].replace(" ", "").isdigit()):
         fail(number, line, "date_as_read")
+    if date == "date_out_of_range" and facts[date] not in ("before 1980", "after 2107"):
+        fail(number, line, "date_out_of_range")
 
 
 def main():
@@ -80,6 +85,9 @@ def main():
             fail(number, raw, "kind")
         if obj["type"] not in ("file", "dir"):
             fail(number, raw, "type")
+        # A kept entry, and it alone, says why, in one of the known words.
+        if ("reason" in obj) != (obj["kind"] == "kept") or ("reason" in obj and obj["reason"] not in REASONS):
+            fail(number, raw, "reason")
         for side in ("master", "actual"):
             if side in obj:
                 check_facts(number, raw, obj[side], obj["type"] == "dir")

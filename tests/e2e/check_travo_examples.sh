@@ -30,7 +30,7 @@ run_home() { (cd "$home" && env -i HOME="$home" PATH="$bin:/usr/bin:/bin" setsid
 # 1: the snapshot, and a compare that finds what changed since.
 { block 1 | sed -n 1,2p; echo 'printf "new\n" > ~/src/lib/new.c'; block 1 | sed -n '3,$p'; } | checked >"$work/1.sh"
 run_home "$work/1.sh" >"$work/1.out" 2>&1 || fail "example 1: $(cat "$work/1.out")"
-grep -q 'Extra File :.*new\.c' "$work/1.out" || fail "example 1 reported no change: $(cat "$work/1.out")"
+grep -q "^extra file .* 'lib/new\.c'\$" "$work/1.out" || fail "example 1 reported no change: $(cat "$work/1.out")"
 
 # 2: one crontab line, five time fields, no % (cron's newline) and no
 # backslash at its end; its command as cron runs it, travo installed where
@@ -55,7 +55,7 @@ printf 'all:\n\ttouch build/new.o\n' >"$home/Makefile"
 age='sed -i "s/^\(\/\/travo-origin .*\) [0-9]*\.[0-9]*\r$/\1 946684800.000000000\r/" build.mst && touch -d @946684800 build.mst'
 { block 3 | sed -n 1p; echo "$age"; block 3 | sed -n '2,$p'; } | checked >"$work/3.sh"
 run_home "$work/3.sh" >"$work/3.out" 2>&1 || fail "example 3: $(cat "$work/3.out")"
-grep -q 'Would remove file C:\\new.o' "$work/3.out" || fail "example 3's dry run listed nothing: $(cat "$work/3.out")"
+grep -qx "would_remove file 'new.o'" "$work/3.out" || fail "example 3's dry run listed nothing: $(cat "$work/3.out")"
 [ ! -e "$home/build/new.o" ] && [ -e "$home/build/kept.o" ] || fail "example 3 did not remove only the extra"
 cp -a "$home/build" "$home/build-copy"
 printf 'o\n' >"$home/build-copy/new.o"

@@ -69,9 +69,17 @@ Json read_json(const std::string& text) {
 // The report's lines of records, changes and the summary, sorted: its
 // header names the files compared, a compare's a tree, a diff's two files.
 std::vector<std::string> report_body(const std::string& text) {
-    std::vector<std::string> lines = lines_of(text);
-    auto blank = std::find(lines.begin(), lines.end(), "");
-    std::vector<std::string> body(blank == lines.end() ? lines.end() : blank + 1, lines.end());
+    std::vector<std::string> lines = lines_of(text), body;
+    for (std::string& l : lines)
+        if (!l.empty() && l.back() == '\r') l.pop_back();  // the classic report's CR LF
+    if (text.rfind("# travo report ", 0) == 0) {
+        // travo's report: its head is the lines of "# ".
+        for (const std::string& l : lines)
+            if (l.rfind("# ", 0) != 0) body.push_back(l);
+    } else {
+        auto blank = std::find(lines.begin(), lines.end(), "");
+        body.assign(blank == lines.end() ? lines.end() : blank + 1, lines.end());
+    }
     std::sort(body.begin(), body.end());
     return body;
 }
@@ -202,7 +210,13 @@ TEST_F(Diff, GivesACompareOfTheChangedTreeWithTheEarlierFileAndTheMirrorSwapped)
         for (const std::string& r : d.records) mirrored.push_back(mirror(r));
         std::sort(mirrored.begin(), mirrored.end());
         EXPECT_EQ(s.records, mirrored);
+        EXPECT_GE(report_body(w.read("o/d.txt")).size(), 2u);  // a change and the summary
         EXPECT_EQ(report_body(w.read("o/d.txt")), report_body(w.read("o/c.txt")));
+        // The classic report alike.
+        travo({"diff", w / "m/old.mst", w / "m/new.mst", "--format", "classic", "-r", w / "o/dc.txt"});
+        travo({"compare", T(), "-m", w / "m/old.mst", "--format", "classic", "-r", w / "o/cc.txt"});
+        EXPECT_GE(report_body(w.read("o/dc.txt")).size(), 4u);
+        EXPECT_EQ(report_body(w.read("o/dc.txt")), report_body(w.read("o/cc.txt")));
         // The run line names both files, and the file reads as JSON Lines.
         EXPECT_NE(d.run.find("\"new_master\":\"" + w / "m/new.mst" + "\""), std::string::npos) << d.run;
         int status = -1;
@@ -259,7 +273,7 @@ TEST_F(Diff, UnchangedFindsNothingAndEndsWithZero) {
     create("m/new.mst");
     ExeResult r = travo({"diff", w / "m/old.mst", w / "m/new.mst"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Items :  19      Matches :  19"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nsummary items=19 matches=19 mismatched=0 missing=0 extra=0 "), std::string::npos) << r.out;
 }
 
 TEST_F(Diff, ADamagedFileIsNamedAndNothingIsWritten) {

@@ -6,13 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "e2e/executables.h"
 #include "support/run_as.h"
+#include "support/json_records.h"
 #include "support/run_exe.h"
 #include "support/temp_dir.h"
 #include "support/tree_inventory.h"
@@ -112,8 +115,8 @@ void change_tree(const std::string& root, unsigned seed) {
 
 class TravoAndOs2 : public Travo, public testing::WithParamInterface<unsigned> {};
 
-// travo reads a master file of travo-os2 as travo-os2 does: the same report
-// byte for byte, and one line on standard error that says so. travo-os2
+// travo reads a master file of travo-os2 as travo-os2 does: the same
+// classic report byte for byte, and one line on standard error that says so. travo-os2
 // refuses travo's own, which spells names as it does not.
 TEST_P(TravoAndOs2, ReadEachOthersMasterFilesOnlyUnderTheirOwnRules) {
     const unsigned seed = GetParam();
@@ -157,7 +160,7 @@ TEST_P(TravoAndOs2, ReadEachOthersMasterFilesOnlyUnderTheirOwnRules) {
     after.erase("o2/refused.txt");
     EXPECT_TRUE(diff_inventories(before, after).empty()) << diff_inventories(before, after).text();
 
-    a = travo({"compare", T(), "-m", w / "m2/T.mst", "-r", w / "o/report.txt"});
+    a = travo({"compare", T(), "-m", w / "m2/T.mst", "-r", w / "o/report.txt", "--format", "classic"});
     b = os2({"/SDTAWB", "C:\\", "M:\\T.mst", "O:\\report.txt", "R"}, drives_for(w / "m2", w / "o2"));
     EXPECT_EQ(a.status, b.status) << a.err << b.err;
     EXPECT_EQ(a.status, 2);
@@ -182,7 +185,7 @@ TEST_F(Travo, DefaultsToTheWorkingDirectoryAndNamesTheMasterFileAfterIt) {
     EXPECT_EQ(w.read("T/T.mst").find("T.mst"), std::string::npos);
     r = travo({"compare"}, T());
     EXPECT_EQ(r.status, 0) << r.err << r.out;
-    EXPECT_NE(r.out.find("Items :   1      Matches :   1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nsummary items=1 matches=1 "), std::string::npos) << r.out;
     // From above, DIR names it: the same master file found again.
     r = travo({"compare", "T", "-m", "T/T.mst"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -215,7 +218,7 @@ TEST_P(TravoPaths, RelativeAndAbsolutePathsWithBlanksAndUtf8) {
     w.write("my tree/caf\xc3\xa9 \xe6\x97\xa5/g.txt", "g\n");
     r = travo(compare);
     EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_NE(r.out.find("Extra File :           C:\\caf\xc3\xa9%20\xe6\x97\xa5\\g.txt"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" mode=A--- 'caf\xc3\xa9 \xe6\x97\xa5/g.txt'\n"), std::string::npos) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -261,11 +264,11 @@ TEST_F(Travo, OptionsReachTheMasterFileAndTheReport) {
     // Only the size is compared: the new time is no change.
     ExeResult r = travo({"compare", "T", "-m", "m/all.mst", "--check=size"});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("Size       - YES   Date       - NO    Time       - NO"), std::string::npos);
+    EXPECT_NE(r.out.find("\n# check size\n"), std::string::npos) << r.out;
     r = travo({"compare", "T", "-m", "m/all.mst", "--check", "time,date", "--dots", "--no-dir-dates",
                "--threads", "1"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.out.find("Dot files  - YES   Exclude Ds - YES"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n# check date,time --no-dir-dates --dots\n"), std::string::npos) << r.out;
     // -q: nothing on standard output; the status tells. -r: the report in a file.
     r = travo({"compare", "-q", "T", "-m", "m/all.mst"});
     EXPECT_EQ(r.status, 2);
@@ -274,7 +277,7 @@ TEST_F(Travo, OptionsReachTheMasterFileAndTheReport) {
     r = travo({"compare", "T", "-m", "m/all.mst", "--report", "o/r.txt", "--", });
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(w.read("o/r.txt").find("Mismatched File :      C:\\a.c"), std::string::npos);
+    EXPECT_NE(w.read("o/r.txt").find("\nmismatched file time="), std::string::npos) << w.read("o/r.txt");
     // No terminal: neither --progress nor --screen writes to one.
     r = travo({"compare", "T", "-m", "m/all.mst", "-r", "o/r2.txt", "--progress", "--screen"});
     EXPECT_EQ(r.status, 2);
@@ -342,6 +345,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"master_is_dir", {"compare", "T", "-m", "m"}, "is a directory", false},
         BadCase{"master_dir_missing", {"create", "T", "-o", "no/x.mst"}, "directory 'no' does not exist", false},
         BadCase{"master_not_a_master", {"compare", "T", "-m", "file"}, "is not a master file", false},
+        BadCase{"format_unknown", {"compare", "T", "-m", "m/T.mst", "--format", "json"},
+                "--format takes text or classic, not 'json'", true},
+        BadCase{"format_at_create", {"create", "T", "-o", "m/T.mst", "--format", "text"}, "has no option --format",
+                true},
         BadCase{"report_dir_missing", {"compare", "T", "-m", "m/T.mst", "-r", "no/r"}, "report 'no/r'", false},
         BadCase{"report_is_master", {"compare", "T", "-m", "m/T.mst", "-r", "m/T.mst"}, "is the master file", false},
         BadCase{"json_in_tree", {"compare", "T", "-m", "m/T.mst", "--json", "T/j"}, "inside the directory", false},
@@ -392,9 +399,10 @@ TEST_F(Travo, AReportKeptInTheTreeIsWrittenOverByTheNextCompare) {
     w.write("T/a.txt", "a\n");
     ASSERT_EQ(travo({"create", "T", "-o", "m/T.mst"}).status, 0);
     for (int i = 0; i < 2; ++i) {
-        ExeResult r = travo({"compare", "T", "-m", "m/T.mst", "-r", "T/report.txt"});
+        // Either layout is a report, written over by the other.
+        ExeResult r = travo({"compare", "T", "-m", "m/T.mst", "-r", "T/report.txt", "--format", i ? "classic" : "text"});
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(w.read("T/report.txt").rfind("TRAVO V", 0), 0u);
+        EXPECT_EQ(w.read("T/report.txt").rfind(i ? "TRAVO V" : "# travo report ", 0), 0u);
     }
 }
 
@@ -452,6 +460,94 @@ TEST_F(Travo, HelpAndVersionOnStandardOutput) {
     ExeResult r = travo({"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, std::string("travo ") + TRAVO_VERSION + "\n");
+}
+
+// ---- The text report and JSON as values --------------------------------
+
+// A file's time that no master file can hold is said to lie outside, and
+// one of 2090 keeps its century: never a date of the wrong century or one
+// clamped to the range's end.
+TEST_F(Travo, TimesOutsideWhatAMasterFileHoldsAreSaidSoNeverMisdated) {
+    w.write("T/a.txt", "a\n");
+    ASSERT_EQ(travo({"create", "T", "-o", "m/T.mst"}).status, 0);
+    const struct {
+        const char* name;
+        std::time_t when;
+        const char* text;
+        const char* json;
+    } cases[] = {
+        {"y2090", 3797661600, " time=2090-05-05T10:00:00 ", "\"date\":\"2090-05-05T10:00:00\""},
+        {"y1970", 2764800, " time=before-1980 ", "\"date_out_of_range\":\"before 1980\""},
+        {"y2200", 7258118400, " time=after-2107 ", "\"date_out_of_range\":\"after 2107\""},
+    };
+    for (const auto& c : cases) {
+        w.write(std::string("T/") + c.name, "x");
+        set_time(w / (std::string("T/") + c.name), c.when);
+    }
+    ExeResult r = run_exe(TRAVO_LINUX_EXE, {"compare", "T", "-m", "m/T.mst", "-r", "o/r.txt", "--json", "o/j.json"},
+                          {{"TZ", "UTC"}}, w.path(), scratch.path());
+    EXPECT_EQ(r.status, 2) << r.err;
+    const std::string report = w.read("o/r.txt"), json = w.read("o/j.json");
+    for (const auto& c : cases) {
+        const size_t at = report.find(std::string(" '") + c.name + "'\n");
+        ASSERT_NE(at, std::string::npos) << report;
+        const size_t start = report.rfind('\n', at);
+        EXPECT_NE(report.substr(start, at - start).find(c.text), std::string::npos) << c.name << "\n" << report;
+        const size_t record = json.find(std::string("\"path\":\"") + c.name + "\"");
+        ASSERT_NE(record, std::string::npos) << json;
+        EXPECT_EQ(json.find(c.json, record), json.find("\"date", record)) << c.name << "\n" << json;
+    }
+    int status = 0;
+    EXPECT_EQ(read_json_records(w / "o/j.json", w.path(), scratch.path(), status).size(), 3u);
+    EXPECT_EQ(status, 2);
+}
+
+// JSON on standard output is the JSON alone: the text report goes there
+// only when asked for with -r, and never into the JSON stream.
+TEST_F(Travo, StandardOutputHoldsTheJsonOrTheReportNeverBoth) {
+    w.write("T/a.txt", "a\n");
+    ASSERT_EQ(travo({"create", "T", "-o", "m/T.mst"}).status, 0);
+    w.write("T/new.txt", "new\n");
+    struct Case {
+        std::vector<std::string> args;
+        bool json;  // standard output is the JSON, else the text report
+    } cases[] = {
+        {{"--json", "-"}, true},
+        {{"--json", "/dev/stdout"}, true},
+        {{"--json", "o/j.json"}, false},
+        {{"-r", "-", "--json", "o/j2.json"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"compare", "T", "-m", "m/T.mst"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ExeResult r = travo(args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        std::istringstream out(r.out);
+        size_t lines = 0;
+        for (std::string line; std::getline(out, line); ++lines) {
+            if (c.json)
+                EXPECT_EQ(line.rfind("{\"", 0), 0u) << c.args[1] << ": " << r.out;
+            else
+                EXPECT_NE(line.rfind("{", 0), 0u) << c.args[1] << ": " << r.out;
+        }
+        EXPECT_EQ(lines, c.json ? 3u : 8u) << r.out;
+        EXPECT_EQ(r.out.find("\nextra file size=4 ") != std::string::npos, !c.json) << r.out;
+    }
+}
+
+// --format classic is the report travo wrote before its own: CR LF, drive
+// paths, the name escape, a Checking line a directory.
+TEST_F(Travo, TheClassicFormatIsTheFaithfulReport) {
+    w.write("T/a.txt", "a\n");
+    ASSERT_EQ(travo({"create", "T", "-o", "m/T.mst"}).status, 0);
+    w.write("T/new file.txt", "new\n");
+    ExeResult r = travo({"compare", "T", "-m", "m/T.mst", "--format", "classic"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.out.rfind("TRAVO V5.20 (OS/2) output file ", 0), 0u) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::count(r.out.begin(), r.out.end(), '\r'));
+    for (const char* line : {"\r\nSearch path : C:\\ \r\n", "\r\nChecking C:\\\r\n",
+                             "\r\nExtra File :           C:\\new%20file.txt\r\n", "\r\nTRAVO compare summary :\r\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "e2e/executables.h"
 #include "support/age_master.h"
@@ -148,11 +149,19 @@ TEST_P(HostileNames, AreRecordedComparedAndRemovedAsTheHostSpellsThem) {
         r("mismatched", "file", "sub/" + n + "/inner"), r("extra", "file", "sub/" + n + "/" + n),
         r("extra", "dir", "new"),            r("extra", "file", "new/" + n)};
     EXPECT_EQ(json({}, 2), changes);
-    // The report shows each name in its escape, on a line of its own.
+    // The text report gives each change one line, whatever bytes the name holds.
     ExeResult report = travo({"compare", "T", "-m", "m/T.mst"});
     EXPECT_EQ(report.status, 2);
-    EXPECT_EQ(std::count(report.out.begin(), report.out.end(), '\n'),
-              std::count(report.out.begin(), report.out.end(), '\r'));
+    EXPECT_EQ(report.out.find('\r'), std::string::npos) << printable(report.out);
+    size_t lines = 0;
+    std::istringstream text(report.out);
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind("mismatched ", 0) == 0 || line.rfind("extra ", 0) == 0)
+            ++lines;
+        else
+            EXPECT_TRUE(line.rfind("# ", 0) == 0 || line.rfind("summary ", 0) == 0) << printable(line);
+    }
+    EXPECT_EQ(lines, changes.size()) << printable(report.out);
 
     const Inventory before = take_inventory(w.path());
     std::set<std::string> removal = json({"--remove-extras"}, 2);

@@ -82,6 +82,12 @@ TEST_F(Extras, RemoveExtrasTakesOnlyTheExtrasAndNeverFollowsALinkOut) {
     for (const char* gone : {"T/extra.txt", "T/new dir", "T/\xff\xfe.bin", "T/caf\xc3\xa9.tmp"})
         EXPECT_FALSE(w.exists(gone)) << printable(gone) << "\n" << w.read("j/r.txt");
     EXPECT_EQ(w.read("S/sentinel.txt"), "sentinel\n");
+    // The text report: each removal one line, its path below T as Linux spells it.
+    const std::string report = w.read("j/r.txt");
+    EXPECT_EQ(report.find('\r'), std::string::npos);
+    for (const char* line : {"\nremoved file '\xff\xfe.bin'\n", "\nremoved dir 'new dir/deeper'\n",
+                             "\nremoved file 'new dir/deeper/x'\n", "\nremoved dir 'new dir'\n"})
+        EXPECT_NE(report.find(line), std::string::npos) << printable(line) << "\n" << printable(report);
     int status = 0;
     std::set<std::string> json = json_records(w / "j/out.json", status);
     EXPECT_EQ(status, 2);
@@ -121,10 +127,10 @@ TEST_P(ExtrasHeld, DryRunAndMaxRemoveRemoveNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Holds, ExtrasHeld,
-    testing::Values(HoldCase{"dry_run", {"--dry-run"}, "Would remove file C:\\extra.txt", "--dry-run: nothing removed", 2},
+    testing::Values(HoldCase{"dry_run", {"--dry-run"}, "\nwould_remove file 'extra.txt'\n", "--dry-run: nothing removed", 2},
                     HoldCase{"dry_run_beats_a_cap", {"--max-remove", "100", "--dry-run"},
-                             "Would remove directory C:\\new%20dir", "--dry-run", 2},
-                    HoldCase{"over_the_cap", {"--max-remove", "2"}, "Extras not removed: more than 2 extras.",
+                             "\nwould_remove dir 'new dir'\n", "--dry-run", 2},
+                    HoldCase{"over_the_cap", {"--max-remove", "2"}, "\nrefused reason=cap limit=2\n",
                              "more than --max-remove 2", 4}),
     [](const testing::TestParamInfo<HoldCase>& i) { return std::string(i.param.name); });
 
@@ -134,7 +140,7 @@ TEST_F(Extras, ARefusedRemovalIsToldWithItsReasonOnOneLineOfStandardError) {
     ExeResult r = travo({"compare", "T", "-m", "T/T.mst", "--remove-extras", "-r", "j/r.txt"});
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_TRUE(w.exists("T/read only.txt"));
-    EXPECT_NE(w.read("j/r.txt").find("Unable to remove file"), std::string::npos) << w.read("j/r.txt");
+    EXPECT_NE(w.read("j/r.txt").find("\nunable file 'read only.txt'\n"), std::string::npos) << w.read("j/r.txt");
     size_t lines = 0;
     std::istringstream err(r.err);
     for (std::string line; std::getline(err, line);)
@@ -213,13 +219,13 @@ TEST(Preview, TheDryRunAndTheCapTellExactlyWhatTheRemovalDoes) {
     const std::vector<std::string> previewed = removal_lines(w.read("j/dry.txt"));
     EXPECT_EQ(previewed, removal_lines(w.read("j/real.txt"))) << w.read("j/dry.txt") << w.read("j/real.txt");
     const std::vector<std::string> expected = {
-        "Kept file C:\\renamed%20to.txt (there before the master file was written)\r",
-        "Removed file C:\\new.txt\r",
-        "Unable to remove file C:\\ro.txt\r",
-        "Removed file C:\\newdir\\gone.txt\r",
-        "Unable to remove file C:\\newdir\\ro%20inner.txt\r",
-        "Unable to remove directory C:\\newdir\r",
-        "Kept file C:\\copy.mst (the master file)\r",
+        "kept file reason=older_than_the_master_file 'renamed to.txt'",
+        "removed file 'new.txt'",
+        "unable file 'ro.txt'",
+        "removed file 'newdir/gone.txt'",
+        "unable file 'newdir/ro inner.txt'",
+        "unable dir 'newdir'",
+        "kept file reason=the_master_file 'copy.mst'",
     };
     std::vector<std::string> sorted = previewed, want = expected;
     std::sort(sorted.begin(), sorted.end());
@@ -278,10 +284,10 @@ TEST(Preview, WhatTheSystemWouldRefuseThisUserIsNotPreviewedAsGoing) {
     EXPECT_EQ(cap.status, 2) << cap.err;
     EXPECT_EQ(removal_lines(w.read("j/dry.txt")), removal_lines(w.read("j/r.txt")))
         << w.read("j/dry.txt") << w.read("j/r.txt");
-    EXPECT_NE(w.read("j/r.txt").find("Removed file C:\\new.txt"), std::string::npos) << w.read("j/r.txt");
-    EXPECT_NE(w.read("j/r.txt").find("Unable to remove directory C:\\locked"), std::string::npos);
+    EXPECT_NE(w.read("j/r.txt").find("\nremoved file 'new.txt'\n"), std::string::npos) << w.read("j/r.txt");
+    EXPECT_NE(w.read("j/r.txt").find("\nunable dir 'locked'\n"), std::string::npos);
     if (nobody) {
-        EXPECT_NE(w.read("j/r.txt").find("Unable to remove file C:\\sticky\\roots.txt"), std::string::npos);
+        EXPECT_NE(w.read("j/r.txt").find("\nunable file 'sticky/roots.txt'\n"), std::string::npos);
     }
     const InventoryDiff d = diff_inventories(before, take_inventory(w / "T"));
     EXPECT_EQ(d.removed, std::vector<std::string>{"new.txt"}) << d.text();

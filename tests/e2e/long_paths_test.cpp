@@ -51,13 +51,13 @@ TEST(LongPaths, TravoWorksOnATreeBelowADirectoryDeeperThanACallTakes) {
     deep.write("tree/sub/extra.txt", "extra\n");
     const ExeResult changed = travo({"compare", "tree"});
     EXPECT_EQ(changed.status, 2) << changed.err;
-    EXPECT_NE(changed.out.find("Mismatched File :      C:\\kept.txt"), std::string::npos) << changed.out;
-    EXPECT_NE(changed.out.find("Extra File :           C:\\sub\\extra.txt"), std::string::npos) << changed.out;
+    EXPECT_NE(changed.out.find("\nmismatched file size=5->18 "), std::string::npos) << changed.out;
+    EXPECT_NE(changed.out.find(" 'sub/extra.txt'\n"), std::string::npos) << changed.out;
 
     const Inventory before = take_inventory(deep.fd());
     const ExeResult removed = travo({"compare", "--remove-extras", "tree"});
     EXPECT_EQ(removed.status, 2) << removed.err;
-    EXPECT_NE(removed.out.find("Removed file C:\\sub\\extra.txt"), std::string::npos) << removed.out;
+    EXPECT_NE(removed.out.find("\nremoved file 'sub/extra.txt'\n"), std::string::npos) << removed.out;
     expect_only_removed(before, take_inventory(deep.fd()), "tree/sub/extra.txt");
 }
 

@@ -20,8 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kOtherTree = "Extras not removed: the master file was made from another tree.";
-const char* const kTooLittle = "Extras not removed: the tree holds too little of what the master file records.";
+const char* const kOtherTree = "\nrefused reason=another_tree\n";
+const char* const kTooLittle = "\nrefused reason=too_little_of_the_tree\n";
+const char* const kClassicTooLittle = "Extras not removed: the tree holds too little of what the master file records.";
 
 // Long ago: no extra predates the master file and is kept for that.
 void age(const std::string& path) { EXPECT_TRUE(age_master(path)) << path; }
@@ -229,7 +230,7 @@ TEST_P(FaithfulGuard, AnotherTreesMasterRemovesNothingUnlessTravoForceIsSet) {
     EXPECT_EQ(res.status, 2) << res.err;
     InventoryDiff diff = diff_inventories(before, take_inventory(c.path()));
     EXPECT_TRUE(diff.empty()) << diff.text();
-    EXPECT_NE(d.read("OUT.TXT").find(kTooLittle), std::string::npos) << d.read("OUT.TXT");
+    EXPECT_NE(d.read("OUT.TXT").find(kClassicTooLittle), std::string::npos) << d.read("OUT.TXT");
     EXPECT_NE(res.err.find("option R removed nothing: only 0 of the "), std::string::npos) << res.err;
     EXPECT_NE(unwrapped(res.err).find("run again with TRAVO_FORCE=1\n"), std::string::npos) << res.err;
 

@@ -162,11 +162,11 @@ INSTANTIATE_TEST_SUITE_P(
     Devices, Targets,
     testing::Values(
         TargetCase{"report_to_dev_null", "-r /dev/null", ""},
-        TargetCase{"report_to_dev_stdout_in_a_pipe", "-r /dev/stdout | cat; exit ${PIPESTATUS[0]}", "Extra File :"},
+        TargetCase{"report_to_dev_stdout_in_a_pipe", "-r /dev/stdout | cat; exit ${PIPESTATUS[0]}", "\nextra file "},
         TargetCase{"report_to_dev_stdout_in_a_file", "-r /dev/stdout > o/out.txt; s=$?; cat o/out.txt; exit $s",
-                   "Extra File :"},
-        TargetCase{"report_to_a_process", "-r >(cat > o/p.txt); s=$?; wait $!; cat o/p.txt; exit $s", "Extra File :"},
-        TargetCase{"json_to_dev_null", "--json /dev/null", "Extra File :"},
+                   "\nextra file "},
+        TargetCase{"report_to_a_process", "-r >(cat > o/p.txt); s=$?; wait $!; cat o/p.txt; exit $s", "\nextra file "},
+        TargetCase{"json_to_dev_null", "--json /dev/null", "\nextra file "},
         TargetCase{"json_to_dev_stdout", "-q --json /dev/stdout", "{\"summary\":"},
         TargetCase{"json_to_a_process", "-q --json >(cat > o/p.json); s=$?; wait $!; cat o/p.json; exit $s",
                    "{\"summary\":"}),
@@ -277,7 +277,7 @@ TEST_F(Scripts, AMasterFileNoWorkingPlaceHoldsIsReadInPlace) {
     ExeResult r = run_exe(TRAVO_LINUX_EXE, {"compare", "T", "-m", "m/T.mst", "--verbose"}, {}, w.path(),
                           scratch.path(), ExeLimits{64 << 20, 0, false});
     EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_NE(r.out.find("Extra File :           C:\\extra0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" 'extra0'\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err.rfind("travo: the master file is read in place, with no copy: '", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     // Without --verbose nothing is said.
@@ -319,7 +319,7 @@ TEST_F(Scripts, ADirectoryUnreadableAtCreateIsRecordedAndLeftAlone) {
     const std::string report = w.read("o/r.txt");
     EXPECT_EQ(report.find("inside.txt"), std::string::npos) << report;
     EXPECT_EQ(report.find("new.txt"), std::string::npos) << report;
-    EXPECT_NE(report.find("Removed file C:\\extra.txt"), std::string::npos) << report;
+    EXPECT_NE(report.find("\nremoved file 'extra.txt'\n"), std::string::npos) << report;
     Inventory after = take_inventory(w / "T");
     EXPECT_EQ(after.erase("extra.txt"), 0u);
     Inventory expected = before;

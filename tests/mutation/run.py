@@ -127,18 +127,20 @@ MUTANTS = [
     ("a report made in the tree changes its directory's listed times", "src/platform/host/lister.cpp",
      "    times_before_.show_in(l);\n", ""),
     # travo's seam to the core.
-    ("S and H swapped in the JSON mode letters", "src/platform/linux/json_lines.cpp",
-     "if (mode & ATTR_SYSTEM) s[1] = 'S';\n    if (mode & ATTR_HIDDEN) s[2] = 'H';",
-     "if (mode & ATTR_HIDDEN) s[1] = 'S';\n    if (mode & ATTR_SYSTEM) s[2] = 'H';"),
-    ("--json - with the text report in its stream", "src/platform/linux/run_plan.cpp",
-     "} else if (c.report || (!c.quiet && !c.screen && !(c.json && names_stdout(*c.json)))) {",
-     "} else if (c.report || (!c.quiet && !c.screen)) {"),
     ("--threads not handed to the read-ahead", "src/run/run_request.cpp",
      "rs.platform->files().read_ahead(r.threads);", "rs.platform->files().read_ahead(std::nullopt);"),
     ("travo's lines name option R", "src/platform/linux/linux_platform.h",
      "std::string removal_option_text() override { return \"--remove-extras\"; }", ""),
     ("--no-dir-dates taken without a date or a time", "src/platform/linux/run_plan.cpp",
      "        {c.no_dir_dates && (c.date || c.time), OPT_EXCLUDE_DS},", "        {c.no_dir_dates, OPT_EXCLUDE_DS},"),
+    ("S and H swapped in the mode letters", "src/compare/mode_letters.cpp",
+     "{ATTR_SYSTEM, 'S', false},  {ATTR_HIDDEN, 'H', false}", "{ATTR_SYSTEM, 'H', false},  {ATTR_HIDDEN, 'S', false}"),
+    ("--json - with the text report in the JSON stream", "src/platform/linux/run_plan.cpp",
+     "(!c.quiet && !c.screen && !(c.json && names_stdout(*c.json)))", "(!c.quiet && !c.screen)"),
+    ("a listed time's century dropped", "src/base/entry_time.cpp",
+     "    if (range < 0) return DateEra::Before1980;\n", "    return DateEra::ByRule;\n"),
+    ("a kept entry's reason left out of its line", "src/platform/linux/text_report.cpp",
+     "        line += std::string(\" reason=\") + fate_name(r.fate);\n", ""),
 ]
 
 # Survivors whose fault no test in the suite can reach, each with the

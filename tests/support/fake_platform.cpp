@@ -193,7 +193,7 @@ std::unique_ptr<DirSearch> FakePlatform::find_first(const std::string& pattern, 
     for (auto& c : d->children) {
         if (c->attrib & special & ~mask) continue;
         if (!find_pattern_match(name_pattern, c->name)) continue;
-        out.push_back(FindEntry{c->name, c->attrib, c->date, c->time, c->dir ? 0 : c->size});
+        out.push_back(FindEntry{c->name, c->attrib, c->date, c->time, c->dir ? 0 : c->size, 0, c->time_range});
     }
     return std::make_unique<ListSearch>(std::move(out), this);
 }

@@ -29,6 +29,7 @@ struct FakeNode {
     bool unreadable = false;   // a listing of it fails
     bool undeletable = false;  // deleting or removing it fails
     bool predates = false;     // unchanged since before the master file was written
+    int8_t time_range = 0;     // as the host tells a time outside 1980 to 2107
     FakeNode* parent = nullptr;
     std::vector<std::unique_ptr<FakeNode>> children;
 };

@@ -73,12 +73,12 @@ def progress_line(r):
         pane.record(sent)
         r.start(pane, "'%s' compare '%s' -m '%s' --check=size" % (r.exe, r.tree, r.path("big.mst")))
         check(r.wait_status(pane) == 0, "compare of the unchanged tree", pane)
-        pane.wait_for(lambda: "TRAVO compare summary" in open(sent, errors="replace").read(), "the recording")
+        pane.wait_for(lambda: "summary items=" in open(sent, errors="replace").read(), "the recording")
         check(re.search(r"\r[0-9]+ entries, [0-9]+ changes?", open(sent, errors="replace", newline="").read()),
               "the compare's progress line", pane)
         text = pane.text()
         check(not any("entries" in row for row in text), "no progress line left over", pane)
-        check(any("TRAVO compare summary" in row for row in text), "the report on the terminal", pane)
+        check(any("summary items=" in row for row in text), "the report on the terminal", pane)
     finally:
         pane.close()
 
@@ -120,7 +120,8 @@ def screen_option(r):
 
 def completion(r):
     """bash completion: a name with a blank is one candidate, quoted as bash's
-    own file completion quotes it; --check= offers its words, never names."""
+    own file completion quotes it; --check= and --format offer their words,
+    never names."""
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "completion", "travo.bash")
     where = r.path("names")
     for d in ("My Documents", "My Music", "other", "sizable"):
@@ -154,6 +155,8 @@ def completion(r):
         check(got == "$ travo compare --check=size", "--check= offers its words, not directories: %r" % got, pane)
         got = completed("travo compare --check=size,m", ["Tab"])
         check(got == "$ travo compare --check=size,mode", "the next word of the list: %r" % got, pane)
+        got = completed("travo compare --format c", ["Tab"])
+        check(got == "$ travo compare --format classic ", "--format offers its words: %r" % got, pane)
     finally:
         pane.close()
 

@@ -97,6 +97,7 @@ void add_entry(Listing& l, std::string_view name, uint16_t attrib, PackedTime t,
     e.attrib = attrib;
     e.date = t.date;
     e.time = t.time;
+    e.time_range = t.range;
     e.size = size;
     e.id = id;
     l.names.append(name);
@@ -113,6 +114,7 @@ void Listing::fill(const ListedEntry& e, FindEntry& out) const {
     out.attrib = e.attrib;
     out.date = e.date;
     out.time = e.time;
+    out.time_range = e.time_range;
     out.size = e.size;
     out.id = e.id;
 }

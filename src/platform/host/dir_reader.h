@@ -61,6 +61,7 @@ struct ListedEntry {
     uint16_t attrib = 0;
     uint16_t date = 0;
     uint16_t time = 0;
+    int8_t time_range = 0;  // as PackedTime's
     int64_t size = 0;
     uint64_t id = 0;  // the inode; 0 for "." and ".."
 };

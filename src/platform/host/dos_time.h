@@ -10,6 +10,7 @@ namespace travo::host {
 struct PackedTime {
     uint16_t date;
     uint16_t time;
+    int8_t range = 0;  // < 0: the time lay before 1980, > 0: after 2107
 };
 
 // Local broken-down time to the DOS words: years 1980 to 2107, seconds in

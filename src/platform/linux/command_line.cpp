@@ -15,7 +15,7 @@ namespace {
 // Long options only: the values past the letters' range.
 enum : int {
     kTopOnly = 256, kKeep, kExcludeFrom, kCheck, kNoDirDates, kDots, kJson, kRemoveExtras, kDryRun, kMaxRemove,
-    kForce, kProgress, kNoProgress, kThreads, kScreen, kVerbose
+    kForce, kProgress, kNoProgress, kThreads, kScreen, kVerbose, kFormat
 };
 
 // The one list of travo's options: the parser's tables, and what --help,
@@ -37,6 +37,7 @@ const OptionSpec kOptions[] = {
     {0, "dots", nullptr, OptionScope::Compare, kDots, true},
     {'r', "report", "FILE", OptionScope::Compare, 'r', true},
     {0, "json", "FILE", OptionScope::Compare, kJson, true},
+    {0, "format", "FORMAT", OptionScope::Compare, kFormat, true},
     {0, "remove-extras", nullptr, OptionScope::Compare, kRemoveExtras},
     {0, "dry-run", nullptr, OptionScope::Compare, kDryRun},
     {0, "max-remove", "N", OptionScope::Compare, kMaxRemove},
@@ -144,13 +145,16 @@ std::string help_text() {
            "      --force               write MASTER over a file that is not a master file\n"
            "  A PATTERN is a shell glob matched against each name as find -name does:\n"
            "  * ? [...] \\, case counts. Names are kept byte for byte; in the master file\n"
-           "  and the report a byte that cannot stand there is %XX (hex): a blank is %20.\n"
+           "  (and a classic report) a byte that cannot stand there is %XX (hex): a blank\n"
+           "  is %20. The text report quotes a name as the shell would read it back.\n"
            "compare:\n"
            "  -m, --master MASTER       the master file to compare with\n"
            "      --check=LIST          what to compare: size,date,time,mode (default all)\n"
            "      --no-dir-dates        do not compare directories' dates and times\n"
            "      --dots                report the entries . and ..\n"
-           "  -r, --report FILE         the text report (default: standard output)\n"
+           "  -r, --report FILE         the report (default: standard output)\n"
+           "      --format FORMAT       text (default): a line per change, paths below DIR;\n"
+           "                            classic: travo-os2's report\n"
            "      --json FILE           one JSON object per record ('-': standard output)\n"
            "      --remove-extras       remove files and directories the master file lacks\n"
            "      --dry-run             with --remove-extras: list what would go, remove nothing\n"
@@ -166,7 +170,8 @@ std::string help_text() {
            "                            a progress line on standard error (default: on a terminal)\n"
            "      --threads N           threads that read directories ahead (0 or 1: none)\n"
            "      --screen              the full-screen status box and key waits\n"
-           "      --verbose             say where the working files go, and why there\n"
+           "      --verbose             say where the working files go, and why there; with\n"
+           "                            compare, a checking line for each directory\n"
            "  -h, --help                this help, in any place on the line\n"
            "  -V, --version             the version, in any place on the line\n"
            "\n"
@@ -263,6 +268,13 @@ Parsed parse_command_line(int argc, char** argv) {
             if (c.report) return fail("the report is given twice");
             c.report = arg;
             break;
+        case kFormat: {
+            const std::string word = arg;
+            if (word != "text" && word != "classic")
+                return fail("--format takes text or classic, not " + quoted(word));
+            c.format = word == "text" ? ReportFormat::Text : ReportFormat::Classic;
+            break;
+        }
         case kJson:
             if (c.json) return fail("--json is given twice");
             c.json = arg;

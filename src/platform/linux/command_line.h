@@ -10,6 +10,9 @@ namespace travo::linux_cli {
 
 enum class Verb { Create, Compare, Diff, Help, Version };
 
+// The report's layout: travo's own, or the faithful builds' classic one.
+enum class ReportFormat { Text, Classic };
+
 struct Command {
     Verb verb = Verb::Help;
     std::string dir = ".";
@@ -26,6 +29,7 @@ struct Command {
     bool dots = false;
     std::optional<std::string> report;  // "-": standard output
     std::optional<std::string> json;    // "-": standard output
+    ReportFormat format = ReportFormat::Text;
     bool remove_extras = false;
     bool dry_run = false;
     std::optional<long> max_remove;
@@ -37,7 +41,9 @@ struct Command {
     std::optional<bool> progress;  // unset: on when standard error is a terminal
     std::optional<int> threads;
     bool screen = false;
-    bool verbose = false;  // where the working files go, on standard error
+    // Where the working files go, on standard error; a line for each
+    // directory compared in the text report.
+    bool verbose = false;
 };
 
 struct Parsed {

@@ -10,6 +10,8 @@
 #include "base/text_format.h"
 #include "base/time_shift.h"
 #include "base/utf8_cells.h"
+#include "compare/mode_letters.h"
+#include "platform/linux/entry_time_text.h"
 #include "platform/host/file_access.h"
 #include "platform/host/host_fs.h"
 #include "platform/linux/write_targets.h"
@@ -18,41 +20,20 @@
 namespace travo::linux_cli {
 
 namespace {
-const char* kind_name(RecordKind k) {
-    switch (k) {
-    case RecordKind::Mismatched: return "mismatched";
-    case RecordKind::Missing: return "missing";
-    case RecordKind::Extra: return "extra";
-    case RecordKind::Removed: return "removed";
-    case RecordKind::Kept: return "kept";
-    case RecordKind::Unable: return "unable";
-    case RecordKind::WouldRemove: return "would_remove";
-    case RecordKind::Unreadable: return "unreadable";
-    }
-    return "unknown";
-}
-
-// The four attributes a compare tells apart: archive, system, hidden,
-// read-only, "-" where clear.
-std::string mode_letters(uint16_t mode) {
-    std::string s = "----";
-    if (mode & ATTR_ARCHIVE) s[0] = 'A';
-    if (mode & ATTR_SYSTEM) s[1] = 'S';
-    if (mode & ATTR_HIDDEN) s[2] = 'H';
-    if (mode & ATTR_READONLY) s[3] = 'R';
-    return s;
-}
-
 std::string facts(const EntryFacts& f, bool directory) {
     std::string s = "{";
     if (!directory) s += format_text("\"size\":%lld,", static_cast<long long>(f.size));
     // A date and time that name no moment (a master file's digits out of
-    // range) are given as read, under a key that says so, never as a date.
-    if (is_calendar_time(f.date, f.time))
-        s += "\"date\":\"" + iso_date(f.date, f.time) + "\"";
-    else
-        s += format_text("\"date_as_read\":\"%06ld %06ld\"", static_cast<long>(f.date), static_cast<long>(f.time));
-    s += ",\"mode\":\"" + mode_letters(f.mode) + "\"}";
+    // range, a time of the tree's outside what a listing holds) are given
+    // as read, under a key that says so, never as a date.
+    const TimeText t = time_text(f);
+    switch (t.form) {
+    case TimeForm::Moment: s += "\"date\":\"" + t.text + "\""; break;
+    case TimeForm::AsRead: s += "\"date_as_read\":\"" + t.text + "\""; break;
+    case TimeForm::Before1980: s += "\"date_out_of_range\":\"before 1980\""; break;
+    case TimeForm::After2107: s += "\"date_out_of_range\":\"after 2107\""; break;
+    }
+    s += ",\"mode\":\"" + attribute_letters(f.mode) + "\"}";
     return s;
 }
 }  // namespace
@@ -91,21 +72,11 @@ std::string json_text(std::string_view bytes) {
 }
 
 bool is_calendar_time(int32_t date, int32_t time) {
-    if (date < 0 || date > 999999 || time < 0 || time > 999999) return false;
-    const int yy = date % 100, month = date / 100 % 100, day = date / 10000;
-    const int year = yy >= 80 ? 1900 + yy : 2000 + yy;
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1) return false;
-    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-    if (day > days[month - 1] + (month == 2 && leap)) return false;
-    return time / 10000 <= 23 && time / 100 % 100 <= 59 && time % 100 <= 59;
+    CalendarTime t;
+    return calendar_time(date, time, DateEra::ByRule, t);
 }
 
-std::string iso_date(int32_t date, int32_t time) {
-    const int yy = date % 100;
-    return format_text("%04d-%02d-%02dT%02d:%02d:%02d", yy >= 80 ? 1900 + yy : 2000 + yy, date / 100 % 100,
-                       date / 10000, time / 10000, time / 100 % 100, time % 100);
-}
+std::string iso_date(int32_t date, int32_t time) { return time_text(EntryFacts{0, date, time, 0}).text; }
 
 std::string relative_path(std::string_view path, std::string_view search_path) {
     if (path.size() >= search_path.size() && path.substr(0, search_path.size()) == search_path)
@@ -125,12 +96,7 @@ std::string json_record(const Record& r, std::string_view search_path, bool esca
                     "\",\"path\":\"" + json_text(path) + "\"";
     if (r.master) s += ",\"master\":" + facts(*r.master, r.directory);
     if (r.actual) s += ",\"actual\":" + facts(*r.actual, r.directory);
-    if (!r.reason.empty()) {
-        std::string_view why = r.reason;
-        // The report's " (reason)" without its blank and parentheses.
-        if (why.size() >= 3 && why.substr(0, 2) == " (" && why.back() == ')') why = why.substr(2, why.size() - 3);
-        s += ",\"reason\":\"" + json_text(why) + "\"";
-    }
+    if (r.kind == RecordKind::Kept) s += std::string(",\"reason\":\"") + fate_name(r.fate) + "\"";
     return s + "}";
 }
 
@@ -167,16 +133,6 @@ long long monotonic_ns() {
     return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
-const char* refusal_name(RemovalRefusal why) {
-    switch (why) {
-    case RemovalRefusal::None: return nullptr;
-    case RemovalRefusal::Cap: return "cap";
-    case RemovalRefusal::OtherTree: return "another_tree";
-    case RemovalRefusal::TooLittle: return "too_little_of_the_tree";
-    case RemovalRefusal::MasterCut: return "master_file_cut_short";
-    }
-    return nullptr;
-}
 }  // namespace
 
 void JsonLines::start(const RunLine& run) {
@@ -231,11 +187,14 @@ bool JsonLines::reserve(size_t bytes) {
 }
 
 bool JsonLines::finish(int status, long left_out) {
+    // A run that failed before the summary gives the counts so far.
+    const RunTotals t = totals_ ? *totals_
+                                : RunTotals{rs_.items, rs_.matches, rs_.miscompares, rs_.missing,
+                                            rs_.extras, rs_.unreadable, rs_.removal_refused};
     buffer_ += format_text("{\"summary\":{\"items\":%ld,\"matches\":%ld,\"mismatched\":%ld,\"missing\":%ld,"
                            "\"extra\":%ld,\"removed\":%ld,\"unreadable\":%ld,\"left_out\":%ld",
-                           rs_.items, rs_.matches, rs_.miscompares, rs_.missing, rs_.extras, removed_, rs_.unreadable,
-                           left_out);
-    if (const char* why = refusal_name(rs_.removal_refused)) buffer_ += std::string(",\"refused\":\"") + why + "\"";
+                           t.items, t.matches, t.miscompares, t.missing, t.extras, removed_, t.unreadable, left_out);
+    if (const char* why = refusal_name(t.refused)) buffer_ += std::string(",\"refused\":\"") + why + "\"";
     // As the note on standard error says it: the master file's zone is
     // this many hours from this one.
     if (const int h = common_time_shift(rs_.time_shift); h != 0) buffer_ += format_text(",\"zone_hint_hours\":%d", -h);

@@ -17,9 +17,10 @@ namespace travo::linux_cli {
 // other byte as the escape \udcXX (XX the byte), as Python's surrogateescape
 // and os.fsencode read it back.
 std::string json_text(std::string_view bytes);
-// Whether DDMMYY and HHMMSS name a moment of the calendar.
+// Whether DDMMYY and HHMMSS of a master file name a moment of the calendar.
 bool is_calendar_time(int32_t date, int32_t time);
-// DDMMYY and HHMMSS as ISO 8601 local time; years 80 to 99 are 1980 to 1999.
+// A master file's DDMMYY and HHMMSS as ISO 8601 local time; years 80 to 99
+// are 1980 to 1999, 00 to 79 are 2000 to 2079.
 std::string iso_date(int32_t date, int32_t time);
 // A record's path below the search path, components joined by "/"; "." for
 // the search path itself.
@@ -54,6 +55,7 @@ public:
     JsonLines(int fd, const RunState& rs, std::function<void()> before_write = {})
         : fd_(fd), rs_(rs), before_write_(std::move(before_write)) {}
     void record(const Record& r) override;
+    void totals(const RunTotals& t) override { totals_ = t; }
     // In a regular file the room is taken ahead, past its end where the file
     // system can (so a run killed leaves no bytes of it), and given back at
     // the end; elsewhere (a pipe, a terminal, a file appended to) nothing can
@@ -85,6 +87,7 @@ private:
     int room_ = -1;  // whether room can be taken ahead: -1 not asked yet
     bool reserved_ = false;
     long long started_ns_ = 0;
+    std::optional<RunTotals> totals_;
 };
 
 }  // namespace travo::linux_cli

@@ -17,6 +17,7 @@
 #include "platform/linux/command_line.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/run_plan.h"
+#include "platform/linux/text_report.h"
 #include "platform/linux/write_targets.h"
 #include "run/entry.h"
 
@@ -108,6 +109,14 @@ int main(int argc, char** argv) {
     LinuxPlatform platform(std::move(fs), plan.settings);
     static RunState rs;
     platform.attach(rs);
+    // travo's own report unless the classic one is asked for.
+    static std::optional<TextReport> text;
+    if (c.verb != Verb::Create && c.format == ReportFormat::Text) {
+        text.emplace(TextReportSetup{plan.diff ? std::string() : plan.start_dir, plan.settings.master_host, c.verbose,
+                                     !plan.settings.os2_master,
+                                     plan.diff ? plan.settings.new_master_host : std::string()});
+        rs.layout = &*text;
+    }
     if (plan.json) {
         auto json = std::make_unique<JsonLines>(open_json(plan), rs, [&platform] { platform.clear_progress(); });
         json->start(run_line(c, plan));

@@ -20,6 +20,7 @@
 #include "platform/linux/name_escape.h"
 #include "platform/linux/pattern_file.h"
 #include "platform/linux/quoting.h"
+#include "platform/linux/text_report.h"
 #include "platform/linux/write_targets.h"
 
 namespace travo::linux_cli {
@@ -177,7 +178,7 @@ std::optional<std::string> not_a_file_to_write(const std::string& what, const st
     if (!in_tree && st.st_nlink < 2) return std::nullopt;
     if (a_report) {
         auto head = head_of(host);
-        if (head && looks_like_report(*head)) return std::nullopt;
+        if (head && (looks_like_report(*head) || head->rfind(kTextReportMark, 0) == 0)) return std::nullopt;
     }
     if (in_tree)
         return what + " " + quoted(typed) + " is a file of " + quoted(typed_tree) +

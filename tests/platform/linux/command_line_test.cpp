@@ -137,8 +137,8 @@ TEST(LinuxJson, AnyBytesBecomeAJsonStringThatGivesThemBack) {
     EXPECT_EQ(json_record(Record{RecordKind::Extra, true, "C:\\d", nullptr, &a, {}}, "C:\\"),
               "{\"kind\":\"extra\",\"type\":\"dir\",\"path\":\"d\",\"actual\":{\"date\":\"1980-01-01T00:00:00\","
               "\"mode\":\"----\"}}");
-    EXPECT_EQ(json_record(Record{RecordKind::Kept, false, "C:\\m", nullptr, nullptr, " (the master file)"}, "C:\\"),
-              "{\"kind\":\"kept\",\"type\":\"file\",\"path\":\"m\",\"reason\":\"the master file\"}");
+    EXPECT_EQ(json_record(Record{RecordKind::Kept, false, "C:\\m", nullptr, nullptr, Fate::KeptMaster}, "C:\\"),
+              "{\"kind\":\"kept\",\"type\":\"file\",\"path\":\"m\",\"reason\":\"the_master_file\"}");
 }
 
 // Digits a master file holds that name no moment are given as read, never
