@@ -90,8 +90,9 @@ struct MasterOrigin {
 // most every 50 ms, and always before anything else is drawn, a key is
 // waited for or the run ends, so the final screen holds the final values.
 struct BoxPending {
-    Count counts[16] = {};
-    uint16_t slots = 0;   // a bit per counter slot not drawn yet
+    using SlotBits = uint16_t;
+    Count counts[sizeof(SlotBits) * 8] = {};  // a counter a bit of `slots`
+    SlotBits slots = 0;   // a bit per counter slot not drawn yet
     bool path = false;    // walk_dir, not drawn yet
     int clock = 0;        // 0: not asked yet; 1: paced by the platform's clock; -1: none, all drawn
     unsigned calls = 0;
