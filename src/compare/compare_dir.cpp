@@ -57,7 +57,7 @@ void check_recorded_depth(RunState& rs, size_t below) {
     MasterEntry m;
     bool at_marker = false;
     while (next_listing_entry(rs, name, m, at_marker)) {
-        if (!(m.mode & 0x10) || is_dot_name(name)) continue;
+        if (!(m.mode & ATTR_DIRECTORY) || is_dot_name(name)) continue;
         const size_t deeper = below + name.size() + 1;
         if (!could_be_written(rs, deeper)) fatal_cleanup(rs, "ERROR - Master file structure error.");
         check_recorded_depth(rs, deeper);
