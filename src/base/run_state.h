@@ -165,9 +165,6 @@ struct RunState {
     const FormTraits& traits() const { return *form; }
 };
 
-// The record the break handler reaches; set first thing in a run.
-extern RunState* g_run_state;
-
 // "YES" for a non-zero flag, "NO " for zero.
 const char* yes_no(OptionFlags flag);
 
