@@ -165,7 +165,4 @@ struct RunState {
     const FormTraits& traits() const { return *form; }
 };
 
-// "YES" for a non-zero flag, "NO " for zero.
-const char* yes_no(OptionFlags flag);
-
 }  // namespace travo

@@ -15,8 +15,6 @@
 
 namespace travo {
 
-const char* yes_no(OptionFlags flag) { return flag ? "YES" : "NO "; }
-
 namespace {
 // A positional argument in upper case, refused when longer than its field:
 // a cut path would name something else. A form whose host keeps names equal
