@@ -16,10 +16,6 @@ namespace travo {
 class Platform;
 class RecordSink;
 class MasterReader;
-// Ends a master reader, its thread stopped and joined (master/master_reader.cpp).
-struct MasterReaderEnd {
-    void operator()(MasterReader* reader) const;
-};
 
 // How a master entry claimed a node: by its exact spelling, or by a spelling
 // equal but for case; such a directory is contested when an entry of its
@@ -111,8 +107,10 @@ struct RunState {
     PatternNode* exclude_dir_list = nullptr;
     std::unique_ptr<TextStream> master_fp;
     // How a compare reads master_fp. After it: destroyed first, so that a
-    // thread reading ahead is joined before the stream goes.
-    std::unique_ptr<MasterReader, MasterReaderEnd> master_reader;
+    // thread reading ahead is joined before the stream goes. Ended by the
+    // function the master module gives it as it makes one, which alone
+    // knows a reader whole.
+    std::unique_ptr<MasterReader, void (*)(MasterReader*)> master_reader{nullptr, nullptr};
     std::unique_ptr<TextStream> output_fp;
     std::string master_path;
     std::string output_path;
