@@ -299,11 +299,12 @@ TEST_P(TravoRefuses, WithOneClearLineAndStatusOneAndNothingWritten) {
     w.write("file", "x");
     // Links planted where a report or JSON file is asked for: outside the
     // tree, and to a recorded file of it by a hard link, a symbolic link
-    // and a link to the tree itself.
+    // and a link to the tree itself; a hard link of the master file.
     symlink((w / "S/keep.txt").c_str(), (w / "o/link").c_str());
     link((w / "T/a.txt").c_str(), (w / "o/hard").c_str());
     symlink((w / "T/a.txt").c_str(), (w / "o/to_a").c_str());
     symlink(T().c_str(), (w / "o/tree").c_str());
+    link((w / "m/T.mst").c_str(), (w / "o/master").c_str());
     const Inventory before = take_inventory(w.path());
     ExeResult r = travo(GetParam().args);
     EXPECT_EQ(r.status, 1) << r.err;
@@ -344,6 +345,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"report_is_master", {"compare", "T", "-m", "m/T.mst", "-r", "m/T.mst"}, "is the master file", false},
         BadCase{"json_in_tree", {"compare", "T", "-m", "m/T.mst", "--json", "T/j"}, "inside the directory", false},
         BadCase{"json_is_master", {"compare", "T", "-m", "m/T.mst", "--json", "m/T.mst"}, "is the master file", false},
+        BadCase{"json_is_the_master_by_another_name", {"compare", "T", "-m", "m/T.mst", "--json", "o/master"},
+                "--json file 'o/master' is the master file", false},
         BadCase{"report_is_link", {"compare", "T", "-m", "m/T.mst", "-r", "o/link"},
                 "report 'o/link' cannot be written: it is a symbolic link",
                 false},

@@ -474,8 +474,9 @@ TEST_P(TimeZoneHint, EveryTimeOffByTheSameHoursIsToldOnceOnStandardError) {
     r = run({"compare", ".", "-m", w / "T.MST", "-r", w / "OUT.TXT"}, {"/SDTAB", "C:\\", "D:\\T.MST", "D:\\OUT.TXT"},
             "XXX-3");
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(unwrapped(r.err).find(
-                  "3 hours later than the master file's: it was likely written under another time zone"),
+    // The master file's zone from this one: three hours west.
+    EXPECT_NE(unwrapped(r.err).find("3 hours later than the master file's: it was likely written under another time "
+                                    "zone (UTC offset -3 hours from this one)"),
               std::string::npos)
         << r.err;
     // The faithful builds lay a note out within a screen's 80 columns;

@@ -257,6 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
         QuietCase{"cap", "T -m m/T.mst --remove-extras --max-remove 1", 4,
                   "travo: --remove-extras removed nothing: 4 extras would go, more than --max-remove 1\n"},
         QuietCase{"name_left_out", "T -m m/T.mst", 2, "travo: 1 name left out, neither recorded nor checked"},
+        // Its last write fails, past every record.
+        QuietCase{"json_file_full", "T -m m/T.mst --json /dev/full", 1, "travo: the --json file cannot be written\n"},
         QuietCase{"guard", "C -m m/T.mst --remove-extras", 4,
                   "travo: --remove-extras removed nothing: the master file was made from"},
         QuietCase{"dry_run_note_is_silenced", "C -m m/T.mst --remove-extras --dry-run --force", 2, ""}),

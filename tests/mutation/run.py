@@ -126,6 +126,13 @@ MUTANTS = [
      "void show_msg(RunState& rs, int slot, std::string_view text) {\n"),
     ("a report made in the tree changes its directory's listed times", "src/platform/host/lister.cpp",
      "    times_before_.show_in(l);\n", ""),
+    ("the time-zone hint's UTC offset of the wrong sign", "src/compare/finish_compare.cpp",
+     "h > 0 ? \"later\" : \"earlier\", -h,", "h > 0 ? \"later\" : \"earlier\", h,"),
+    ("a --json file whose last write fails not told", "src/platform/linux/linux_platform.cpp",
+     "if (!json_failure_told_) host::write_fully(2, line, sizeof line - 1);",
+     "if (false) host::write_fully(2, line, sizeof line - 1);"),
+    ("a --json file that is the master file by another name taken", "src/platform/linux/run_plan.cpp",
+     "if (json_host == master_host || same_inode(json_host, master_host))", "if (json_host == master_host)"),
 ]
 
 # Survivors whose fault no test in the suite can reach, each with the
