@@ -194,6 +194,7 @@ struct PathCase {
     const char* master;  // nullptr: the default
     const char* made;    // where the master file is then
 };
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
 class TravoPaths : public Travo, public testing::WithParamInterface<PathCase> {};
 
@@ -290,6 +291,7 @@ struct BadCase {
     const char* says;  // in the line on standard error
     bool usage;        // shows the usage line
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class TravoRefuses : public Travo, public testing::WithParamInterface<BadCase> {};
 

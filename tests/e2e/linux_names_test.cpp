@@ -110,6 +110,7 @@ struct NameCase {
     const char* label;
     std::string name;
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 
 std::string r(const std::string& kind, const std::string& type, const std::string& path) {
     return kind + " " + type + " " + hex_of(path);

@@ -97,6 +97,7 @@ struct HoldCase {
     const char* stderr_says;
     int status;  // 2: held as asked (a dry run); 4: refused
 };
+void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
 
 class ExtrasHeld : public Extras, public testing::WithParamInterface<HoldCase> {};
 
@@ -451,6 +452,11 @@ struct ZoneCase {
     const char* exe;
     bool linux_cli;
 };
+// Named in the test's output by the program it runs.
+void PrintTo(const ZoneCase& c, std::ostream* os) {
+    const std::string_view exe = c.exe;
+    *os << exe.substr(exe.rfind('/') + 1);
+}
 
 class TimeZoneHint : public testing::TestWithParam<ZoneCase> {
 protected:
