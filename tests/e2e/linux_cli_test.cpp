@@ -12,6 +12,7 @@
 #include <set>
 
 #include "e2e/executables.h"
+#include "support/host_files.h"
 #include "support/run_as.h"
 #include "support/run_exe.h"
 #include "support/temp_dir.h"
@@ -21,11 +22,6 @@ namespace travo::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-void set_time(const std::string& path, std::time_t when) {
-    timespec ts[2] = {{when, 0}, {when, 0}};
-    utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW);
-}
 
 // The report without its first line, the only one that holds the time.
 std::string without_timestamp(const std::string& report) {

@@ -19,6 +19,7 @@
 
 #include "e2e/executables.h"
 #include "support/age_master.h"
+#include "support/host_files.h"
 #include "support/json_records.h"
 #include "support/removal_lines.h"
 #include "support/run_as.h"
@@ -29,11 +30,6 @@
 
 namespace travo::test {
 namespace {
-
-void set_time(const std::string& path, std::time_t when) {
-    timespec ts[2] = {{when, 0}, {when, 0}};
-    utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW);
-}
 
 size_t lines_of_err(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
 
