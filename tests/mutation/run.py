@@ -131,7 +131,7 @@ MUTANTS = [
     ("a --json file whose last write fails not told", "src/platform/linux/linux_platform.cpp",
      "if (!json_failure_told_) host::write_fully(2, line, sizeof line - 1);",
      "if (false) host::write_fully(2, line, sizeof line - 1);"),
-    ("a --json file that is the master file by another name taken", "src/platform/linux/run_plan.cpp",
+    ("a hard link of the master taken as the --json file", "src/platform/linux/run_plan.cpp",
      "if (json_host == master_host || same_inode(json_host, master_host))", "if (json_host == master_host)"),
 ]
 
