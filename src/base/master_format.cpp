@@ -64,8 +64,21 @@ void append_entry_line(std::string& line, const std::string& name, int64_t size,
     line += '\n';
 }
 
+namespace {
+// The comment an end marker carries around the directory it ends.
+constexpr std::string_view kMarkerOpen = "// End of ", kMarkerClose = " Marker";
+}  // namespace
+
 std::string end_marker_line(const std::string& dir) {
-    return std::string(kEndMarker) + "        0 000000 000000 00 // End of " + dir + " Marker\n";
+    return std::string(kEndMarker) + "        0 000000 000000 00 " + std::string(kMarkerOpen) + dir +
+           std::string(kMarkerClose) + "\n";
+}
+
+std::string end_marker_dir(std::string_view rest) {
+    const size_t start = rest.find(kMarkerOpen), end = rest.rfind(kMarkerClose);
+    if (start == std::string_view::npos || end == std::string_view::npos || end <= start + kMarkerOpen.size())
+        return {};
+    return std::string(rest.substr(start + kMarkerOpen.size(), end - start - kMarkerOpen.size()));
 }
 
 }  // namespace travo

@@ -17,6 +17,9 @@ std::string entry_line(const std::string& shade_name, int64_t size, int32_t date
 void append_entry_line(std::string& line, const std::string& shade_name, int64_t size, int32_t date, int32_t time,
                        unsigned attrib);
 std::string end_marker_line(const std::string& dir);
+// The directory an end marker's comment names, from the rest of its line
+// after the marker; empty where the comment names none.
+std::string end_marker_dir(std::string_view rest);
 
 inline constexpr const char* kEndMarker = "DIRECTORYEND";
 

@@ -30,4 +30,8 @@ inline constexpr OptionFlags OPT_ANY_PROPERTY = OPT_SIZE | OPT_DATE | OPT_TIME |
 inline constexpr OptionFlags OPT_COMPARE_DEFAULTS = OPT_SIZE | OPT_DATE | OPT_TIME | OPT_MODE | OPT_NO_DOTS;
 static_assert(OPT_COMPARE_DEFAULTS == 0x278);
 
+// An option as the status box and the report show it: "YES" for a non-zero
+// flag, "NO " for zero.
+inline const char* yes_no(OptionFlags flag) { return flag ? "YES" : "NO "; }
+
 }  // namespace travo

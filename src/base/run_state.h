@@ -18,10 +18,6 @@ class Platform;
 class RecordSink;
 class ReportLayout;
 class MasterReader;
-// Ends a master reader, its thread stopped and joined (master/master_reader.cpp).
-struct MasterReaderEnd {
-    void operator()(MasterReader* reader) const;
-};
 
 // How a master entry claimed a node: by its exact spelling, or by a spelling
 // equal but for case; such a directory is contested when an entry of its
@@ -93,8 +89,9 @@ struct MasterOrigin {
 // most every 50 ms, and always before anything else is drawn, a key is
 // waited for or the run ends, so the final screen holds the final values.
 struct BoxPending {
-    Count counts[16] = {};
-    uint16_t slots = 0;   // a bit per counter slot not drawn yet
+    using SlotBits = uint16_t;
+    Count counts[sizeof(SlotBits) * 8] = {};  // a counter a bit of `slots`
+    SlotBits slots = 0;   // a bit per counter slot not drawn yet
     bool path = false;    // walk_dir, not drawn yet
     int clock = 0;        // 0: not asked yet; 1: paced by the platform's clock; -1: none, all drawn
     unsigned calls = 0;
@@ -113,8 +110,10 @@ struct RunState {
     PatternNode* exclude_dir_list = nullptr;
     std::unique_ptr<TextStream> master_fp;
     // How a compare reads master_fp. After it: destroyed first, so that a
-    // thread reading ahead is joined before the stream goes.
-    std::unique_ptr<MasterReader, MasterReaderEnd> master_reader;
+    // thread reading ahead is joined before the stream goes. Ended by the
+    // function the master module gives it as it makes one, which alone
+    // knows a reader whole.
+    std::unique_ptr<MasterReader, void (*)(MasterReader*)> master_reader{nullptr, nullptr};
     std::unique_ptr<TextStream> output_fp;
     std::string master_path;
     std::string output_path;
@@ -168,11 +167,5 @@ struct RunState {
     const FormTraits* form = nullptr;  // the platform's traits, set with the platform
     const FormTraits& traits() const { return *form; }
 };
-
-// The record the break handler reaches; set first thing in a run.
-extern RunState* g_run_state;
-
-// "YES" for a non-zero flag, "NO " for zero.
-const char* yes_no(OptionFlags flag);
 
 }  // namespace travo

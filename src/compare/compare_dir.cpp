@@ -6,6 +6,7 @@
 #include "compare/report.h"
 #include "console/status_screen.h"
 #include "master/read_master.h"
+#include "base/master_format.h"
 #include "base/shade.h"
 #include "base/ascii.h"
 #include "console/fatal.h"
@@ -56,7 +57,7 @@ void check_recorded_depth(RunState& rs, size_t below) {
     MasterEntry m;
     bool at_marker = false;
     while (next_listing_entry(rs, name, m, at_marker)) {
-        if (!(m.mode & 0x10) || is_dot_name(name)) continue;
+        if (!(m.mode & ATTR_DIRECTORY) || is_dot_name(name)) continue;
         const size_t deeper = below + name.size() + 1;
         if (!could_be_written(rs, deeper)) fatal_cleanup(rs, Message::MasterStructure);
         check_recorded_depth(rs, deeper);
@@ -188,10 +189,7 @@ void compare_dir(RunState& rs, const std::string& dir, const std::string& listed
         // Whatever follows the root end marker means the nesting is damaged.
         check_master_end(rs);
         rs.master_whole = true;
-        const std::string from = "// End of ", to = " Marker";
-        size_t start = marker_rest.find(from), end = marker_rest.rfind(to);
-        if (start != std::string::npos && end != std::string::npos && end > start + from.size())
-            rs.master_root = marker_rest.substr(start + from.size(), end - start - from.size());
+        if (std::string root = end_marker_dir(marker_rest); !root.empty()) rs.master_root = std::move(root);
     } else if (top) {
         check_master_cut(rs);
     }

@@ -32,7 +32,7 @@ public:
 private:
     struct Slot {
         std::unique_ptr<TextStream> fp;
-        std::unique_ptr<MasterReader, MasterReaderEnd> reader;
+        std::unique_ptr<MasterReader, void (*)(MasterReader*)> reader{nullptr, nullptr};
         std::string path;
     };
     void swap_in(Slot& s);

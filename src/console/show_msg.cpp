@@ -12,10 +12,12 @@ constexpr int64_t kRedrawMs = 50;
 // The clock is read once in so many values: reading it costs more than
 // keeping a value.
 constexpr unsigned kClockEvery = 64;
+// Each slot's counter waits in the box's pending set.
+static_assert(kSlotCount <= static_cast<int>(sizeof BoxPending::counts / sizeof BoxPending::counts[0]));
 
 void draw(RunState& rs, int slot, std::string_view text) {
     Console& console = rs.platform->console();
-    if (slot >= 0 && slot < 14) {
+    if (slot >= 0 && slot < kSlotCount) {
         console.set_color(kSlots[slot].color);
         console.set_cursor(kSlots[slot].col, kSlots[slot].row);
     }
@@ -56,7 +58,7 @@ void flush_status(RunState& rs) {
     }
     while (b.slots) {
         const int slot = __builtin_ctz(b.slots);
-        b.slots = static_cast<uint16_t>(b.slots & (b.slots - 1));
+        b.slots = static_cast<BoxPending::SlotBits>(b.slots & (b.slots - 1));
         draw_count(rs, slot, b.counts[slot]);
     }
 }
@@ -83,13 +85,13 @@ void show_path(RunState& rs, int slot, std::string_view path) {
 }
 
 void show_count(RunState& rs, int slot, Count value) {
-    if (!paced(rs) || slot < 0 || slot >= 16) {
+    if (!paced(rs) || slot < 0 || slot >= kSlotCount) {
         flush_status(rs);
         draw_count(rs, slot, value);
         return;
     }
     rs.box.counts[slot] = value;
-    rs.box.slots = static_cast<uint16_t>(rs.box.slots | (1u << slot));
+    rs.box.slots = static_cast<BoxPending::SlotBits>(rs.box.slots | (1u << slot));
     if (redraw_due(rs)) flush_status(rs);
 }
 

@@ -20,6 +20,7 @@ enum Slot : int {
     SLOT_INCLUDE = 12,
     SLOT_EXCLUDE = 13,
 };
+inline constexpr int kSlotCount = SLOT_EXCLUDE + 1;
 
 enum Color : int {
     COLOR_LIGHT_GREY = 7,
@@ -37,7 +38,7 @@ struct SlotPlace {
     int row;
 };
 
-inline constexpr SlotPlace kSlots[14] = {
+inline constexpr SlotPlace kSlots[kSlotCount] = {
     {COLOR_LIGHT_GREEN, 6, 11},   {COLOR_LIGHT_MAGENTA, 6, 11}, {COLOR_LIGHT_RED, 6, 11},
     {COLOR_YELLOW, 13, 6},        {COLOR_WHITE, 17, 7},         {COLOR_WHITE, 17, 8},
     {COLOR_WHITE, 17, 9},         {COLOR_LIGHT_GREEN, 18, 13},  {COLOR_LIGHT_GREEN, 37, 13},

@@ -4,11 +4,10 @@
 #include <string_view>
 
 #include "console/slots.h"
+#include "console/version.h"
 #include "base/run_state.h"
 
 namespace travo {
-
-inline constexpr const char* kVersion = "5.20";
 
 void draw_status_box(RunState& rs);
 void show_create_labels(RunState& rs);

@@ -552,7 +552,3 @@ void MasterReader::stop() {
 }
 
 }  // namespace travo
-
-namespace travo {
-void MasterReaderEnd::operator()(MasterReader* reader) const { delete reader; }
-}  // namespace travo

@@ -31,7 +31,8 @@ size_t name_limit(const RunState& rs) { return std::max(rs.traits().name_limit, 
 // The reader of this run's master file, made at its first word.
 MasterReader& reader(RunState& rs) {
     if (!rs.master_reader || rs.master_reader->stream() != rs.master_fp.get())
-        rs.master_reader.reset(new MasterReader(*rs.master_fp, std::max(name_limit(rs), kValueLimit) + 1));
+        rs.master_reader = {new MasterReader(*rs.master_fp, std::max(name_limit(rs), kValueLimit) + 1),
+                            [](MasterReader* r) { delete r; }};
     return *rs.master_reader;
 }
 

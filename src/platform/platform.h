@@ -116,6 +116,10 @@ private:
     void* context_ = nullptr;
 };
 
+// A volume label holding this marks the drive a run picks by itself for its
+// working files; the host gives it to a drive on a RAM file system.
+inline constexpr const char* kFastDriveLabel = "RAMKO";
+
 // Files and directories, on the drives of the form.
 // Failure: an operation that can fail says so by a result that tests false:
 // false, an empty optional, a null pointer. A question (same_file,

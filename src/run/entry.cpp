@@ -14,7 +14,6 @@
 
 namespace travo {
 
-const char* yes_no(OptionFlags flag) { return flag ? "YES" : "NO "; }
 
 void init_run_state(RunState& rs) {
     Platform& p = *rs.platform;

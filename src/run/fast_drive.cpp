@@ -33,7 +33,7 @@ char choose_fast_drive(RunState& rs, char letter) {
     for (char d = 'D'; d <= 'Z'; ++d) {
         if (!files.select_drive(number_of(rs, d))) continue;
         auto label = files.volume_label();
-        if (label && label->find("RAMKO") != std::string::npos) return d;
+        if (label && label->find(kFastDriveLabel) != std::string::npos) return d;
     }
     files.select_drive(number_of(rs, 'C'));
     return 'C';

@@ -5,7 +5,7 @@
 
 namespace travo {
 
-// The drive given, or the first of D to Z whose label holds "RAMKO", or C.
+// The drive given, or the first of D to Z whose label holds kFastDriveLabel, or C.
 // The chosen drive is the current drive on return.
 char choose_fast_drive(RunState& rs, char letter);
 // Tests the master file and makes its working copy on the fast drive.

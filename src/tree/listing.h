@@ -10,7 +10,7 @@
 namespace travo {
 
 // Normal, read-only, hidden, system, directory and archive entries.
-inline constexpr unsigned kListingMask = 0x37;
+inline constexpr unsigned kListingMask = ATTR_READONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY | ATTR_ARCHIVE;
 
 struct Listed {
     bool taken = false;

@@ -51,5 +51,23 @@ TEST(MasterFormat, EntryAndEndMarkerLines) {
     EXPECT_EQ(time_number((23 << 11) | (59 << 5) | 29), 235958);
 }
 
+// The compare reads back the directory the writer named, whatever it holds.
+TEST(MasterFormat, EndMarkerNamesTheDirectoryItEnds) {
+    for (const char* dir : {"C:\\SRC\\", "C:\\", "D:\\A Marker\\// End of B\\", "x"}) {
+        const std::string line = end_marker_line(dir);
+        EXPECT_EQ(end_marker_dir(std::string_view(line).substr(std::string_view(kEndMarker).size())), dir) << line;
+    }
+    struct Case {
+        const char* rest;
+        const char* dir;
+    } cases[] = {
+        {"        0 000000 000000 00", ""},
+        {"        0 000000 000000 00 // End of  Marker", ""},
+        {" // End of C:\\ Marker trailing", "C:\\"},
+        {" // end of C:\\ marker", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(end_marker_dir(c.rest), c.dir) << c.rest;
+}
+
 }  // namespace
 }  // namespace travo

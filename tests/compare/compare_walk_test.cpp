@@ -262,40 +262,41 @@ TEST(CompareWalk, AnEntryWithANodeOfItsOwnSpellingIsNotPairedByAnother) {
 
 
 TEST(CompareWalk, ADirectoryClaimedByTwoSpellingsKeepsWhatLiesBelowIt) {
-    // Recorded: 0D8.Dl (empty) and 0d8.dl holding Pw5. 0D8.Dl is gone. Its
-    // entry claims 0d8.dl by case before 0d8.dl's own entry comes, so Pw5
-    // looks extra there; it is recorded, and R must leave it.
-    CompareRun c(os2_traits());
-    // More is missing than found: only forced does R reach the walk.
-    c.p.force_removal = true;
-    c.p.add_file("C:\\T\\0d8.dl\\Pw5", "p");
-    c.master("!SUBTREE!\n" + dir_entry("0D8.Dl") + dots() + end_of("C:\\T\\0D8.Dl\\") + dir_entry("0d8.dl") + dots() +
-             entry("Pw5", 1, 10190, 120000, 0x20) + end_of("C:\\T\\0d8.dl\\") + end_of("C:\\T\\"));
-    EXPECT_EQ(c.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 2);
-    EXPECT_NE(c.p.find("C:\\T\\0d8.dl\\Pw5"), nullptr);
-    EXPECT_TRUE(c.p.removed.empty());
-    EXPECT_NE(c.report().find("Kept directory C:\\T\\0d8.dl (claimed by two spellings)\n"), std::string::npos)
-        << c.report();
-}
-
-
-TEST(CompareWalk, ADirectoryClaimedByTwoSpellingsHoldingBlanksKeepsWhatLiesBelowIt) {
-    // As above, with blanks in the names and the claimed directory's date
-    // changed: a mismatch must leave the node's name as it was listed.
-    CompareRun c(os2_traits());
-    // More is missing than found: only forced does R reach the walk.
-    c.p.force_removal = true;
-    c.p.add_file("C:\\T\\foo bar\\f", "f");
-    c.p.find("C:\\T\\foo bar")->date = dos_date(2026, 12, 2);
-    std::string shaded_upper = "Foo bar", shaded_lower = "foo bar";
-    blanks_to_shade(shaded_upper);
-    blanks_to_shade(shaded_lower);
-    c.master("!SUBTREE!\n" + dir_entry(shaded_upper) + dots() + end_of("C:\\T\\Foo bar\\") + dir_entry(shaded_lower) +
-             dots() + entry("f", 1, 10190, 120000, 0x20) + end_of("C:\\T\\foo bar\\") + end_of("C:\\T\\"));
-    EXPECT_EQ(c.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 2);
-    EXPECT_NE(c.p.find("C:\\T\\foo bar\\f"), nullptr) << c.report();
-    EXPECT_NE(c.report().find("Kept directory C:\\T\\foo bar (claimed by two spellings)\n"), std::string::npos)
-        << c.report();
+    // Recorded: a directory (empty) and one of its name but for case holding
+    // a file; the first is gone. Its entry claims the other by case before
+    // that one's own entry comes, so the file looks extra there; it is
+    // recorded, and R must leave it. A claimed directory whose date changed
+    // mismatches, which must leave the node's name as it was listed, blanks
+    // and all.
+    struct Case {
+        const char* gone;
+        const char* claimed;
+        const char* file;  // below the claimed one
+        bool redated;
+    } cases[] = {
+        {"0D8.Dl", "0d8.dl", "Pw5", false},
+        {"0D8.Dl", "0d8.dl", "Pw5", true},
+        {"Foo bar", "foo bar", "f", false},
+        {"Foo bar", "foo bar", "f", true},
+    };
+    for (const Case& k : cases) {
+        CompareRun c(os2_traits());
+        // More is missing than found: only forced does R reach the walk.
+        c.p.force_removal = true;
+        const std::string gone = std::string("C:\\T\\") + k.gone, claimed = std::string("C:\\T\\") + k.claimed;
+        c.p.add_file(claimed + "\\" + k.file, "p");
+        if (k.redated) c.p.find(claimed)->date = dos_date(2026, 12, 2);
+        std::string gone_shaded = k.gone, claimed_shaded = k.claimed;
+        blanks_to_shade(gone_shaded);
+        blanks_to_shade(claimed_shaded);
+        c.master("!SUBTREE!\n" + dir_entry(gone_shaded) + dots() + end_of(gone + "\\") + dir_entry(claimed_shaded) +
+                 dots() + entry(k.file, 1, 10190, 120000, 0x20) + end_of(claimed + "\\") + end_of("C:\\T\\"));
+        EXPECT_EQ(c.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 2) << claimed;
+        EXPECT_NE(c.p.find(claimed + "\\" + k.file), nullptr) << c.report();
+        EXPECT_TRUE(c.p.removed.empty()) << claimed;
+        EXPECT_NE(c.report().find("Kept directory " + claimed + " (claimed by two spellings)\n"), std::string::npos)
+            << c.report();
+    }
 }
 
 }  // namespace

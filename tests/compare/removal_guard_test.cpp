@@ -35,6 +35,10 @@ struct HeldCase {
     bool one_changed;  // a found entry mismatched still counts as found
     bool removed;
 };
+std::string name_of(const HeldCase& c) {
+    return "held_" + std::to_string(c.held) + (c.one_changed ? "_one_changed" : "");
+}
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << name_of(c); }
 
 class NoMatchRule : public testing::TestWithParam<HeldCase> {};
 
@@ -57,7 +61,8 @@ TEST_P(NoMatchRule, RemovesOnlyWhereTheTreeHoldsAtLeastAsMuchAsIsMissing) {
 INSTANTIATE_TEST_SUITE_P(Held, NoMatchRule,
                          testing::Values(HeldCase{0, false, false}, HeldCase{1, false, false},
                                          HeldCase{1, true, false}, HeldCase{2, false, true},
-                                         HeldCase{2, true, true}, HeldCase{4, false, true}));
+                                         HeldCase{2, true, true}, HeldCase{4, false, true}),
+                         [](const testing::TestParamInfo<HeldCase>& i) { return name_of(i.param); });
 
 TEST(NoMatchRule, ForcedRemovesFromATreeThatHoldsNothingRecorded) {
     Guarded g(0);
@@ -76,6 +81,7 @@ struct OriginCase {
     bool forced;
     bool removed;
 };
+void PrintTo(const OriginCase& c, std::ostream* os) { *os << c.name; }
 
 class OriginRule : public testing::TestWithParam<OriginCase> {};
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "e2e/executables.h"
+#include "support/host_files.h"
 #include "support/run_exe.h"
 #include "support/temp_dir.h"
 
@@ -28,22 +29,6 @@ std::time_t fixed_time(int seconds = 30) {
     t.tm_sec = seconds;
     t.tm_isdst = -1;
     return std::mktime(&t);
-}
-
-void set_time(const std::string& path, std::time_t when) {
-    timespec ts[2] = {{when, 0}, {when, 0}};
-    utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW);
-}
-
-// The names of a directory in the host's listing order.
-std::vector<std::string> listing_order(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
 }
 
 class Golden : public testing::TestWithParam<Exe> {

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "e2e/executables.h"
+#include "support/host_files.h"
 #include "support/run_as.h"
 #include "support/json_records.h"
 #include "support/run_exe.h"
@@ -24,11 +25,6 @@ namespace travo::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-void set_time(const std::string& path, std::time_t when) {
-    timespec ts[2] = {{when, 0}, {when, 0}};
-    utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW);
-}
 
 // The report without its first line, the only one that holds the time.
 std::string without_timestamp(const std::string& report) {
@@ -197,6 +193,7 @@ struct PathCase {
     const char* master;  // nullptr: the default
     const char* made;    // where the master file is then
 };
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
 class TravoPaths : public Travo, public testing::WithParamInterface<PathCase> {};
 
@@ -293,6 +290,7 @@ struct BadCase {
     const char* says;  // in the line on standard error
     bool usage;        // shows the usage line
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class TravoRefuses : public Travo, public testing::WithParamInterface<BadCase> {};
 
@@ -302,11 +300,12 @@ TEST_P(TravoRefuses, WithOneClearLineAndStatusOneAndNothingWritten) {
     w.write("file", "x");
     // Links planted where a report or JSON file is asked for: outside the
     // tree, and to a recorded file of it by a hard link, a symbolic link
-    // and a link to the tree itself.
+    // and a link to the tree itself; a hard link of the master file.
     symlink((w / "S/keep.txt").c_str(), (w / "o/link").c_str());
     link((w / "T/a.txt").c_str(), (w / "o/hard").c_str());
     symlink((w / "T/a.txt").c_str(), (w / "o/to_a").c_str());
     symlink(T().c_str(), (w / "o/tree").c_str());
+    link((w / "m/T.mst").c_str(), (w / "o/master").c_str());
     const Inventory before = take_inventory(w.path());
     ExeResult r = travo(GetParam().args);
     EXPECT_EQ(r.status, 1) << r.err;
@@ -353,6 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"report_is_master", {"compare", "T", "-m", "m/T.mst", "-r", "m/T.mst"}, "is the master file", false},
         BadCase{"json_in_tree", {"compare", "T", "-m", "m/T.mst", "--json", "T/j"}, "inside the directory", false},
         BadCase{"json_is_master", {"compare", "T", "-m", "m/T.mst", "--json", "m/T.mst"}, "is the master file", false},
+        BadCase{"json_is_the_master_by_another_name", {"compare", "T", "-m", "m/T.mst", "--json", "o/master"},
+                "--json file 'o/master' is the master file", false},
         BadCase{"report_is_link", {"compare", "T", "-m", "m/T.mst", "-r", "o/link"},
                 "report 'o/link' cannot be written: it is a symbolic link",
                 false},

@@ -20,6 +20,7 @@
 #include "e2e/executables.h"
 #include "support/age_master.h"
 #include "support/deep_dir.h"
+#include "support/host_files.h"
 #include "support/json_records.h"
 #include "support/run_exe.h"
 #include "support/temp_dir.h"
@@ -33,11 +34,6 @@ namespace fs = std::filesystem;
 // Installed by scripts/install-deps.sh for the test set: never skipped.
 constexpr const char* kMtree = "/usr/bin/mtree";
 constexpr std::time_t kRecorded = kLongAgo + 86400;  // after the aged master file, long before now
-
-void set_time(const std::string& path, std::time_t when) {
-    timespec ts[2] = {{when, 0}, {when, 0}};
-    utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW);
-}
 
 // T the tree, S a sentinel beside it, m the master files, j the reports.
 class Names : public testing::Test {
@@ -111,6 +107,7 @@ struct NameCase {
     const char* label;
     std::string name;
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 
 std::string r(const std::string& kind, const std::string& type, const std::string& path) {
     return kind + " " + type + " " + hex_of(path);

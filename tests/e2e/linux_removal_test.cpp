@@ -19,6 +19,7 @@
 
 #include "e2e/executables.h"
 #include "support/age_master.h"
+#include "support/host_files.h"
 #include "support/json_records.h"
 #include "support/removal_lines.h"
 #include "support/run_as.h"
@@ -29,11 +30,6 @@
 
 namespace travo::test {
 namespace {
-
-void set_time(const std::string& path, std::time_t when) {
-    timespec ts[2] = {{when, 0}, {when, 0}};
-    utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW);
-}
 
 size_t lines_of_err(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
 
@@ -103,6 +99,7 @@ struct HoldCase {
     const char* stderr_says;
     int status;  // 2: held as asked (a dry run); 4: refused
 };
+void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
 
 class ExtrasHeld : public Extras, public testing::WithParamInterface<HoldCase> {};
 
@@ -457,6 +454,11 @@ struct ZoneCase {
     const char* exe;
     bool linux_cli;
 };
+// Named in the test's output by the program it runs.
+void PrintTo(const ZoneCase& c, std::ostream* os) {
+    const std::string_view exe = c.exe;
+    *os << exe.substr(exe.rfind('/') + 1);
+}
 
 class TimeZoneHint : public testing::TestWithParam<ZoneCase> {
 protected:
@@ -480,8 +482,9 @@ TEST_P(TimeZoneHint, EveryTimeOffByTheSameHoursIsToldOnceOnStandardError) {
     r = run({"compare", ".", "-m", w / "T.MST", "-r", w / "OUT.TXT"}, {"/SDTAB", "C:\\", "D:\\T.MST", "D:\\OUT.TXT"},
             "XXX-3");
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(unwrapped(r.err).find(
-                  "3 hours later than the master file's: it was likely written under another time zone"),
+    // The master file's zone from this one: three hours west.
+    EXPECT_NE(unwrapped(r.err).find("3 hours later than the master file's: it was likely written under another time "
+                                    "zone (UTC offset -3 hours from this one)"),
               std::string::npos)
         << r.err;
     // The faithful builds lay a note out within a screen's 80 columns;

@@ -18,6 +18,7 @@
 
 #include "e2e/executables.h"
 #include "support/age_master.h"
+#include "support/host_files.h"
 #include "support/run_as.h"
 #include "support/temp_dir.h"
 #include "support/tree_inventory.h"
@@ -31,12 +32,11 @@ const char* const kInvalidListItem = "ERROR - Invalid list item.                
 const char* const kUnreadableDir = "ERROR - Unable to read directory.         ";
 const char* const kNotChecked = " not checked:\n";
 
-std::string listing_order(const std::string& dir) {
-    std::string order;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) order += std::string(e->d_name) + '\n';
-        closedir(d);
-    }
+// A directory's names a line each in the host's listing order, each line
+// after a line feed, so that "\nNAME\n" finds any.
+std::string listing_lines(const std::string& dir) {
+    std::string order = "\n";
+    for (const std::string& name : listing_order(dir)) order += name + '\n';
     return order;
 }
 
@@ -223,7 +223,7 @@ void new_spelling_listed_before_recorded(Scene& s) {
         extras.insert("T/FOO" + std::to_string(i));
         extras.insert("T/DIR" + std::to_string(i));
     }
-    std::string order = listing_order(s.c / "T");
+    std::string order = listing_lines(s.c / "T");
     bool new_first = false;
     for (int i = 0; i < pairs; ++i) {
         std::string n = std::to_string(i);
@@ -416,7 +416,7 @@ void concurrent_compares_on_one_fast_drive(Scene& s) {
             EXPECT_NE(report.find("Missing :   0  Miscompares :   0"), std::string::npos)
                 << "round " << round << " run " << k << "\n" << report;
         }
-        EXPECT_TRUE(s.ram_disk_empty()) << listing_order(s.r.path());
+        EXPECT_TRUE(s.ram_disk_empty()) << listing_lines(s.r.path());
         if (testing::Test::HasFailure()) break;
     }
 }

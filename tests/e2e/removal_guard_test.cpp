@@ -70,6 +70,7 @@ struct MasterCase {
     std::vector<std::string> create, compare;  // the master file as each names it
     const char* master;
 };
+void PrintTo(const MasterCase& c, std::ostream* os) { *os << c.name; }
 
 class AnotherTreesMaster : public Guard, public testing::WithParamInterface<MasterCase> {};
 

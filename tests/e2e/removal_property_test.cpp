@@ -902,11 +902,13 @@ class RemovalProperty : public testing::TestWithParam<Variant> {};
 
 TEST_P(RemovalProperty, RemovesOnlyExtrasItCanNameInsideTheTree) {
     const Variant& v = GetParam();
-    // As root, the user dropped to must run the build and reach the tests' files.
+    // As root, the user dropped to must run the build and reach the tests' files:
+    // without one the variant fails, never passes having run nothing.
     if (v.unprivileged && geteuid() == 0) {
         std::optional<Unprivileged> drop = unprivileged_user(v.exe.path);
+        ASSERT_TRUE(drop) << "no user who is not root to run the build as";
         TempDir probe;
-        if (!drop || !hand_over(probe.path(), drop->user)) return;
+        ASSERT_TRUE(hand_over(probe.path(), drop->user)) << "the user who is not root cannot reach the tests' files";
     }
     const std::optional<Seeds> range = parse_seeds(std::getenv("TRAVO_PROPERTY_SEED"), std::getenv("TRAVO_PROPERTY_SEEDS"));
     ASSERT_TRUE(range) << "TRAVO_PROPERTY_SEEDS is N (at least 1) or FIRST..LAST, TRAVO_PROPERTY_SEED one seed";

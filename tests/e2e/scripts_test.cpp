@@ -82,6 +82,7 @@ struct ReaderCase {
     int extras;  // 3,000 outgrow a pipe's buffer; 3 fit in it
     const char* pipeline;
 };
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
 
 class ReaderGone : public Scripts, public testing::WithParamInterface<ReaderCase> {};
 
@@ -144,6 +145,7 @@ struct TargetCase {
     const char* script;   // after "$TRAVO" compare T -m m/T.mst
     const char* out;      // in what the script printed; "" for nothing
 };
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
 
 class Targets : public Scripts, public testing::WithParamInterface<TargetCase> {};
 
@@ -177,6 +179,7 @@ struct RefusedCase {
     const char* script;
     const char* err;  // the one line on standard error, without "travo: "
 };
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 class RefusedTargets : public Scripts, public testing::WithParamInterface<RefusedCase> {};
 
@@ -229,6 +232,7 @@ struct QuietCase {
     int status;
     const char* err;   // what standard error says; "" for nothing
 };
+void PrintTo(const QuietCase& c, std::ostream* os) { *os << c.name; }
 
 class Quiet : public Scripts, public testing::WithParamInterface<QuietCase> {};
 
@@ -257,6 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
         QuietCase{"cap", "T -m m/T.mst --remove-extras --max-remove 1", 4,
                   "travo: --remove-extras removed nothing: 4 extras would go, more than --max-remove 1\n"},
         QuietCase{"name_left_out", "T -m m/T.mst", 2, "travo: 1 name left out, neither recorded nor checked"},
+        // Its last write fails, past every record.
+        QuietCase{"json_file_full", "T -m m/T.mst --json /dev/full", 1, "travo: the --json file cannot be written\n"},
         QuietCase{"guard", "C -m m/T.mst --remove-extras", 4,
                   "travo: --remove-extras removed nothing: the master file was made from"},
         QuietCase{"dry_run_note_is_silenced", "C -m m/T.mst --remove-extras --dry-run --force", 2, ""}),

@@ -141,6 +141,13 @@ MUTANTS = [
      "    if (range < 0) return DateEra::Before1980;\n", "    return DateEra::ByRule;\n"),
     ("a kept entry's reason left out of its line", "src/platform/linux/text_report.cpp",
      "        line += std::string(\" reason=\") + fate_name(r.fate);\n", ""),
+    ("the time-zone hint's UTC offset of the wrong sign", "src/compare/finish_compare.cpp",
+     "h > 0 ? \"later\" : \"earlier\", -h,", "h > 0 ? \"later\" : \"earlier\", h,"),
+    ("a --json file whose last write fails not told", "src/platform/linux/linux_platform.cpp",
+     "if (!json_failure_told_) host::write_fully(2, line, sizeof line - 1);",
+     "if (false) host::write_fully(2, line, sizeof line - 1);"),
+    ("a hard link of the master taken as the --json file", "src/platform/linux/run_plan.cpp",
+     "if (json_host == master_host || same_inode(json_host, master_host))", "if (json_host == master_host)"),
 ]
 
 # Survivors whose fault no test in the suite can reach, each with the

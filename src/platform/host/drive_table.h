@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/platform.h"
+
 namespace travo::host {
 
 struct Drive {
@@ -37,7 +39,8 @@ int drive_holding(const DriveTable& table, const std::string& path);
 // The table as the user sees it: "C=/dir;D=/other", labels left out.
 std::string drive_table_text(const DriveTable& table);
 
-// The label the host gives a drive without one: "RAMKO" on a RAM file system.
-inline constexpr const char* kRamDiskLabel = "RAMKO";
+// The label the host gives a drive without one on a RAM file system: the
+// one that marks a fast drive.
+inline constexpr const char* kRamDiskLabel = kFastDriveLabel;
 
 }  // namespace travo::host

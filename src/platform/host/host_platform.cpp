@@ -524,7 +524,7 @@ std::string HostPlatform::platform_help() {
     const std::string program = traits_.program;
     // The second page ends with an empty line: this one needs none before it.
     return "    On this host (Linux) :\n"
-           "    Drives      : TRAVO_DRIVES='C=/srv/data;D=/srv/masters;R=/dev/shm|RAMKO'\n"
+           "    Drives      : TRAVO_DRIVES='C=/srv/data;D=/srv/masters;R=/dev/shm|" + std::string(kRamDiskLabel) + "'\n"
            "                  each letter a directory, | and a volume label optional;\n"
            "                  default C=/ and, on a RAM file system, R=/dev/shm\n"
            "                  now : " + drive_table_text(fs_.drives()) + "\n"

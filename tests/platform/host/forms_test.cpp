@@ -5,6 +5,7 @@
 
 #include "platform/dos/dos_platform.h"
 #include "platform/os2/os2_platform.h"
+#include "tree/listing.h"
 #include "support/temp_dir.h"
 
 namespace travo {
@@ -21,7 +22,7 @@ host::HostFs fs_over(const TempDir& c, const TempDir* e = nullptr) {
 
 std::vector<std::string> listed(Files& files, const std::string& pattern) {
     std::vector<std::string> n;
-    auto s = files.find_first(pattern, 0x37);
+    auto s = files.find_first(pattern, kListingMask);
     for (FindEntry e; s->next(e);) n.push_back(e.name);
     std::sort(n.begin(), n.end());
     return n;

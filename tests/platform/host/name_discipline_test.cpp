@@ -123,33 +123,94 @@ TEST(NameDiscipline, RemovalBelowARootCannotReachOutsideWhateverItIsHanded) {
     EXPECT_EQ(inventory(top / "sentinel"), before);
 }
 
-TEST(NameDiscipline, ADirectorySwappedForALinkMidwayIsNotCrossed) {
-    TempDir top;
-    top.write("tree/sub/x.txt", "x");
-    top.write("sentinel/x.txt", "s");
+// A directory seen by a listing, then swapped for a link out of the tree:
+// the directory moved away or deleted, a link put in its place. Neither a
+// listing nor a removal goes through the link, and nothing changes on
+// either side of it.
+struct Spot {
+    bool off_drive;  // in a directory no drive holds; else below C
+    const char* path;
+};
+struct SwapCase {
+    const char* name;
+    std::vector<std::pair<Spot, const char*>> files;  // and their contents
+    const char* resolved;           // looked up before the swap, so cached; nullptr: none
+    std::vector<const char*> seen;  // listed before the swap, in order
+    const char* swapped;            // below C
+    const char* kept_at;            // where the directory seen goes, below C; nullptr: deleted
+    Spot target;                    // of the link
+    const char* unlisted;           // a directory no listing reaches now; nullptr: none asked
+    const char* root;
+    const char* rel;  // the removal refused
+};
+void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
+
+class SwappedForALink : public testing::TestWithParam<SwapCase> {};
+
+TEST_P(SwappedForALink, IsNeitherListedNorCrossed) {
+    const SwapCase& c = GetParam();
+    TempDir top, other;
+    for (const auto& [at, content] : c.files) (at.off_drive ? other : top).write(at.path, content);
     HostFs fs = fs_over(top);
-    ASSERT_EQ(fs.resolve("C:\\tree\\sub\\x.txt").status, Lookup::Found);  // cached on the way
-    names(fs, "C:\\tree");
-    names(fs, "C:\\tree\\sub");
-    fs::remove_all(top / "tree/sub");
-    fs::create_directory_symlink(top / "sentinel", top / "tree/sub");
-    EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "sub\\x.txt"), Removal::Failed);
-    EXPECT_EQ(top.read("sentinel/x.txt"), "s");
+    if (c.resolved) {
+        ASSERT_EQ(fs.resolve(c.resolved).status, Lookup::Found);
+    }
+    for (const char* dir : c.seen) names(fs, dir);
+    if (c.kept_at)
+        fs::rename(top / c.swapped, top / c.kept_at);
+    else
+        fs::remove_all(top / c.swapped);
+    fs::create_directory_symlink((c.target.off_drive ? other : top) / c.target.path, top / c.swapped);
+    const auto here = inventory(top.path()), there = inventory(other.path());
+    if (c.unlisted) {
+        // Asked twice: the second time it is still not the directory seen.
+        for (int again = 0; again < 2; ++again) {
+            std::vector<HostEntry> entries;
+            EXPECT_FALSE(fs.list(c.unlisted, entries)) << again;
+            EXPECT_TRUE(entries.empty()) << again;
+        }
+    }
+    EXPECT_EQ(fs.delete_file_beneath(c.root, c.rel), Removal::Failed);
+    EXPECT_EQ(inventory(top.path()), here);
+    EXPECT_EQ(inventory(other.path()), there);
 }
 
-TEST(NameDiscipline, ADirectoryMovedOutAndLinkedBackIsNotFollowed) {
-    // The very directory that was listed, moved outside and reached by a
-    // link where it stood: what lies in it is outside the tree now.
+INSTANTIATE_TEST_SUITE_P(
+    NameDiscipline, SwappedForALink,
+    testing::Values(
+        SwapCase{"subdirectory_midway",
+                 {{{false, "tree/sub/x.txt"}, "x"}, {{false, "sentinel/x.txt"}, "s"}},
+                 "C:\\tree\\sub\\x.txt", {"C:\\tree", "C:\\tree\\sub"},
+                 "tree/sub", nullptr, {false, "sentinel"}, nullptr, "C:\\tree", "sub\\x.txt"},
+        // The very directory that was listed, moved outside and reached by
+        // a link where it stood: what lies in it is outside the tree now.
+        SwapCase{"moved_out_and_linked_back",
+                 {{{false, "tree/sub/x.txt"}, "x"}, {{false, "outside/keep"}, "o"}},
+                 nullptr, {"C:\\tree", "C:\\tree\\sub"},
+                 "tree/sub", "outside/sub", {false, "outside/sub"}, nullptr, "C:\\tree", "sub\\x.txt"},
+        SwapCase{"subdirectory_before_it_is_listed",
+                 {{{false, "tree/sub/a"}, "a"}, {{true, "secret"}, "s"}},
+                 nullptr, {"C:\\tree"},
+                 "tree/sub", nullptr, {true, ""}, "C:\\tree\\sub", "C:\\tree\\sub", "secret"},
+        // The last step of a path is opened without following a link; one
+        // above it is not, and only the identity seen in the listing tells.
+        SwapCase{"directory_above_a_seen_subdirectory",
+                 {{{false, "tree/sub/inner/a"}, "a"}, {{true, "inner/secret"}, "s"}},
+                 nullptr, {"C:\\tree", "C:\\tree\\sub"},
+                 "tree/sub", "tree/sub.real", {true, ""}, "C:\\tree\\sub\\inner", "C:\\tree",
+                 "sub\\inner\\secret"},
+        SwapCase{"root",
+                 {{{false, "tree/x.txt"}, "x"}, {{false, "victim/x.txt"}, "v"}},
+                 nullptr, {"C:\\tree"},
+                 "tree", "tree.real", {false, "victim"}, nullptr, "C:\\tree", "x.txt"}),
+    [](const testing::TestParamInfo<SwapCase>& i) { return std::string(i.param.name); });
+
+TEST(NameDiscipline, ARootNeverListedIsNotEntered) {
     TempDir top;
-    top.write("tree/sub/x.txt", "x");
-    top.mkdir("outside");
+    top.write("nope/x.txt", "x");
     HostFs fs = fs_over(top);
-    names(fs, "C:\\tree");
-    names(fs, "C:\\tree\\sub");
-    fs::rename(top / "tree/sub", top / "outside/sub");
-    fs::create_directory_symlink(top / "outside/sub", top / "tree/sub");
-    EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "sub\\x.txt"), Removal::Failed);
-    EXPECT_EQ(top.read("outside/sub/x.txt"), "x");
+    EXPECT_EQ(fs.delete_file_beneath("C:\\nope", "x.txt"), Removal::Failed);
+    EXPECT_EQ(top.read("nope/x.txt"), "x");
 }
 
 TEST(NameDiscipline, ADirectoryReplacedByAnotherOfItsNameIsNotEntered) {
@@ -193,42 +254,6 @@ TEST(NameDiscipline, RemovalStaysOnTheSearchPathsFileSystem) {
     EXPECT_EQ(outside.read("data"), "on another file system");
 }
 
-TEST(NameDiscipline, ASubdirectorySwappedForALinkBeforeItIsListedIsNotListed) {
-    TempDir top, outside;
-    outside.write("secret", "s");
-    top.write("tree/sub/a", "a");
-    HostFs fs = fs_over(top);
-    names(fs, "C:\\tree");
-    fs::remove_all(top / "tree/sub");
-    fs::create_directory_symlink(outside.path(), top / "tree/sub");
-    std::vector<HostEntry> entries;
-    EXPECT_FALSE(fs.list("C:\\tree\\sub", entries));
-    EXPECT_TRUE(entries.empty());
-    // Asked again, it is still not the directory seen: neither listed nor
-    // a way for a removal out of the tree.
-    EXPECT_FALSE(fs.list("C:\\tree\\sub", entries));
-    EXPECT_EQ(fs.delete_file_beneath("C:\\tree\\sub", "secret"), Removal::Failed);
-    EXPECT_EQ(outside.read("secret"), "s");
-}
-
-TEST(NameDiscipline, ADirectoryAboveASeenSubdirectorySwappedForALinkIsNotCrossed) {
-    // The last step of the path is opened without following a link; one
-    // above it is not, and only the identity seen in the listing tells.
-    TempDir top, outside;
-    outside.write("inner/secret", "s");
-    top.write("tree/sub/inner/a", "a");
-    HostFs fs = fs_over(top);
-    names(fs, "C:\\tree");
-    names(fs, "C:\\tree\\sub");
-    fs::rename(top / "tree/sub", top / "tree/sub.real");
-    fs::create_directory_symlink(outside.path(), top / "tree/sub");
-    std::vector<HostEntry> entries;
-    EXPECT_FALSE(fs.list("C:\\tree\\sub\\inner", entries));
-    EXPECT_TRUE(entries.empty());
-    EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "sub\\inner\\secret"), Removal::Failed);
-    EXPECT_EQ(outside.read("inner/secret"), "s");
-}
-
 TEST(NameDiscipline, ADirectoryThatGainedATwinSinceItWasSeenIsNotReached) {
     TempDir c;
     c.write("T/SUB/A", "a");
@@ -239,19 +264,6 @@ TEST(NameDiscipline, ADirectoryThatGainedATwinSinceItWasSeenIsNotReached) {
     std::vector<HostEntry> entries;
     EXPECT_FALSE(fs.list("C:\\T\\SUB", entries));
     EXPECT_EQ(fs.resolve("C:\\T\\SUB\\A").status, Lookup::NotFound);
-}
-
-TEST(NameDiscipline, ARootSwappedSinceItWasListedIsNotEntered) {
-    TempDir top;
-    top.write("tree/x.txt", "x");
-    top.write("victim/x.txt", "v");
-    HostFs fs = fs_over(top);
-    names(fs, "C:\\tree");
-    fs::rename(top / "tree", top / "tree.real");
-    fs::create_directory_symlink(top / "victim", top / "tree");
-    EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "x.txt"), Removal::Failed);
-    EXPECT_EQ(top.read("victim/x.txt"), "v");
-    EXPECT_EQ(fs.delete_file_beneath("C:\\nope", "x.txt"), Removal::Failed);  // never listed
 }
 
 TEST(NameDiscipline, AnExtraThatVanishedNeverTakesItsTwinAlong) {

@@ -1,12 +1,7 @@
-// travo's command line read into its record, and the plain texts of its
-// front end: JSON strings of any bytes, dates, paths, the master file's name.
+// travo's command line read into its record.
 #include <gtest/gtest.h>
 
 #include "platform/linux/command_line.h"
-#include "platform/linux/json_lines.h"
-#include "platform/linux/linux_platform.h"
-#include "platform/linux/linux_words.h"
-#include "platform/linux/run_plan.h"
 
 namespace travo::linux_cli {
 namespace {
@@ -104,101 +99,6 @@ TEST(LinuxCommandLine, HelpAndVersionInAnyPlace) {
     Parsed p = parse({"compare", "--remove-extras", "--force"});
     ASSERT_TRUE(p.command) << p.error;
     EXPECT_TRUE(p.command->remove_extras && p.command->force);
-}
-
-// The core's paths of the tree as the user named DIR.
-TEST(LinuxWords, PathsOfTheTreeBelowDirAsTyped) {
-    Settings s;
-    s.dir = "T";
-    const std::pair<const char*, const char*> cases[] = {
-        {"C:\\logs\\", "T/logs"}, {"C:\\a b\\c.txt", "T/a b/c.txt"}, {"C:\\", "T"}, {"C:\\x%20y", "T/x y"}};
-    for (const auto& [core, linux] : cases) EXPECT_EQ(user_path(s, core), linux) << core;
-    s.dir = "T/";
-    EXPECT_EQ(user_path(s, "C:\\a"), "T/a");
-    s.dir = ".";
-    EXPECT_EQ(user_path(s, "C:\\it's\\"), "it's");
-}
-
-TEST(LinuxJson, AnyBytesBecomeAJsonStringThatGivesThemBack) {
-    EXPECT_EQ(json_text("caf\xc3\xa9 \xe6\x97\xa5"), "caf\xc3\xa9 \xe6\x97\xa5");
-    EXPECT_EQ(json_text("\xff" "a\xc3"), "\\udcffa\\udcc3");
-    // A surrogate encoded in UTF-8 is not valid UTF-8: byte by byte.
-    EXPECT_EQ(json_text("\xed\xb0\x80"), "\\udced\\udcb0\\udc80");
-    EXPECT_EQ(json_text("q\"b\\\x01"), "q\\\"b\\\\\\u0001");
-    EXPECT_EQ(iso_date(221226, 102030), "2026-12-22T10:20:30");
-    EXPECT_EQ(iso_date(10180, 0), "1980-01-01T00:00:00");
-    EXPECT_EQ(relative_path("C:\\SRC\\LIB\\", "C:\\"), "SRC/LIB");
-    EXPECT_EQ(relative_path("C:\\", "C:\\"), ".");
-    const EntryFacts m{12, 221226, 102030, 0x21}, a{0, 10180, 0, 0x10};
-    EXPECT_EQ(json_record(Record{RecordKind::Mismatched, false, "C:\\a b", &m, &m, {}}, "C:\\"),
-              "{\"kind\":\"mismatched\",\"type\":\"file\",\"path\":\"a b\",\"master\":{\"size\":12,\"date\":"
-              "\"2026-12-22T10:20:30\",\"mode\":\"A--R\"},\"actual\":{\"size\":12,\"date\":\"2026-12-22T10:20:30\","
-              "\"mode\":\"A--R\"}}");
-    EXPECT_EQ(json_record(Record{RecordKind::Extra, true, "C:\\d", nullptr, &a, {}}, "C:\\"),
-              "{\"kind\":\"extra\",\"type\":\"dir\",\"path\":\"d\",\"actual\":{\"date\":\"1980-01-01T00:00:00\","
-              "\"mode\":\"----\"}}");
-    EXPECT_EQ(json_record(Record{RecordKind::Kept, false, "C:\\m", nullptr, nullptr, Fate::KeptMaster}, "C:\\"),
-              "{\"kind\":\"kept\",\"type\":\"file\",\"path\":\"m\",\"reason\":\"the_master_file\"}");
-}
-
-// Digits a master file holds that name no moment are given as read, never
-// as a date that cannot be.
-TEST(LinuxJson, ADateThatNamesNoMomentIsGivenAsRead) {
-    struct Case {
-        int32_t date, time;
-        bool calendar;
-    } cases[] = {
-        {221226, 102030, true},  {290200, 0, true},       {290201, 0, false},  {291699, 0, false},
-        {321299, 0, false},      {1299, 0, false},         {311299, 235959, true}, {311299, 240000, false},
-        {311299, 236000, false}, {311299, 235960, false},  {310499, 0, false},  {1000000, 0, false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(is_calendar_time(c.date, c.time), c.calendar) << c.date << " " << c.time;
-    const EntryFacts bad{3, 321699, 326363, 0x20};
-    EXPECT_EQ(json_record(Record{RecordKind::Missing, false, "C:\\x", &bad, nullptr, {}}, "C:\\"),
-              "{\"kind\":\"missing\",\"type\":\"file\",\"path\":\"x\",\"master\":{\"size\":3,"
-              "\"date_as_read\":\"321699 326363\",\"mode\":\"A---\"}}");
-}
-
-TEST(LinuxPlan, TheMasterFileIsNamedAfterTheDirectory) {
-    EXPECT_EQ(tree_name("src", "/home/me/src"), "src");
-    EXPECT_EQ(tree_name("a/src/", "/home/me/a/src"), "src");
-    EXPECT_EQ(tree_name(".", "/home/me"), "me");
-    EXPECT_EQ(tree_name("src/..", "/home/me"), "me");
-    EXPECT_EQ(tree_name("link", "/elsewhere/target"), "link");
-    EXPECT_EQ(tree_name("/", "/"), "");
-}
-
-TEST(LinuxPlatformTexts, CoreFailuresNameTheUsersPaths) {
-    Settings s;
-    s.dir = "src";
-    s.master = "src.mst";
-    s.report = "out.txt";
-    s.json = "'j.json'";
-    s.fast_dir = "/w";
-    const std::pair<Failure, const char*> cases[] = {
-        {Message::UnableToOpenMaster, "master file 'src.mst' cannot be read"},
-        {Failure(Message::UnableToReadDir, "C:\\lib\\x\\"), "directory 'src/lib/x' cannot be read"},
-        {Message::InvalidSearchPath, "directory 'src' cannot be read"},
-        {Message::UnableToOpenTemp, "master file 'src.mst' cannot be copied to '/w'"},
-        {Message::OutputIsMaster, "report 'out.txt' is the master file 'src.mst'"},
-        {Message::RecordsUnwritable, "--json file 'j.json' cannot be written: --remove-extras stopped before the next removal"},
-        {Message::Interrupted, "interrupted"},
-        {Message::NoMemory, "out of memory"},
-    };
-    for (const auto& [failure, text] : cases) EXPECT_EQ(failure_words(failure, s), text);
-    EXPECT_EQ(failure_words(Message::UnableToWriteOutput, s, "No space left on device"),
-              "report 'out.txt' cannot be written: No space left on device");
-    // Every message has words of travo's own, none the faithful builds' text.
-    for (int m = 0; m <= static_cast<int>(Message::Interrupted); ++m) {
-        const Message message = static_cast<Message>(m);
-        const std::string words = failure_words(message, s);
-        EXPECT_FALSE(words.empty()) << m;
-        EXPECT_EQ(words.find("ERROR"), std::string::npos) << m << ": " << words;
-        EXPECT_NE(std::string_view(words), faithful_text(message)) << m;
-    }
-    EXPECT_EQ(LinuxPlatform::linux_status(true, 3), 0);
-    EXPECT_EQ(LinuxPlatform::linux_status(true, 4), 4);
-    EXPECT_EQ(LinuxPlatform::linux_status(false, 2), 2);
 }
 
 }  // namespace
