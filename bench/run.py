@@ -4,10 +4,20 @@ peers on the same tree with a warm cache, pinned to a fixed set of cores, and
 writes a markdown table to bench/results/.
 
 The floor is what reading the tree costs the file system: getdents64 and
-fstatat of every entry, on one thread (floor.c) and on 4 and 8 threads
-(floor_mt.c); every figure is given against the one-thread and the 4-thread
-floor of the same tree in the same run. Each build runs with its default
-thread count (TRAVO_THREADS unset) and with TRAVO_THREADS=1, 4 and 8.
+fstatat of every entry, on one thread (floor.c), on 4 and 8 threads
+(floor_mt.c), and with one thread reading every directory while 4 or 8 stat
+its entries on its one descriptor (floor_wide.c, the floor of a walk that
+reads each directory on one thread, however wide); every figure is given
+against the one-thread and the 4-thread floor of the same tree in the same
+run. Each build runs with its default thread count (TRAVO_THREADS unset) and
+with TRAVO_THREADS=1, 4 and 8.
+
+Beside the mixed trees of each size, the trees of one shape each
+(gen_shapes.py): about 210,000 entries in 10,000 small directories up to 15
+deep, a chain of 500 directories (travo's own form: its paths outgrow the
+faithful builds'), one directory of 200,000 files. After the changes, a dry
+run of option R (TRAVO_MAX_REMOVE=0) is timed beside the plain compare: its
+memory beyond the compare's is what the removal keeps.
 
 Every run, warm-up included, must end with the status its case calls for
 (3 for a create of a faithful build, 0 for a compare of an unchanged tree or
@@ -19,9 +29,14 @@ its report) must say as many. Peak memory is the largest resident set of
 each run (wait4 in bench/measure.c), also per entry beyond the bytes of the
 names.
 
+A run that a signal from outside ends (hangup, interrupt, kill, terminate)
+is run once more; a second such end stops the suite. A suite that stops, by a
+failure or by a signal to it, still writes what it measured, with why it
+stopped, and ends with a failure.
+
 Usage: bench/run.py [--entries 100000,1000000] [--runs 3] [--repetitions N]
                     [--cpus 0-3] [--threads default,1,4,8] [--work DIR]
-                    [--bin DIR] [--output FILE|-] [--quick]
+                    [--bin DIR] [--output FILE|-] [--no-shapes] [--quick]
 Needs: python3, a C compiler (gcc or cc, or $CC), and cmake unless --bin
 names built executables. Optional, a row says so when it is missing:
 fdfind or fd (fd-find), mtree (mtree-netbsd), tmux.
@@ -32,6 +47,7 @@ import os
 import platform
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -52,6 +68,20 @@ MEASURE = []
 
 class Failure(Exception):
     pass
+
+
+class Stopped(Exception):
+    """The suite itself was sent a signal."""
+
+
+# Signals that another process sends: a run they end did not fail by itself.
+OUTSIDE_SIGNALS = {signal.SIGHUP, signal.SIGINT, signal.SIGKILL, signal.SIGTERM}
+
+
+class StoppedFromOutside(Exception):
+    def __init__(self, number):
+        super().__init__("signal %d" % number)
+        self.number = number
 
 
 def fail(message):
@@ -95,15 +125,21 @@ def build(out, bin_dir):
     return bin_dir
 
 
+def floor_programs():
+    return (("floor", "floor.c", []), ("floor_mt", "floor_mt.c", ["-pthread"]),
+            ("floor_wide", "floor_wide.c", ["-pthread"]), ("measure", "measure.c", []))
+
+
 def build_floors(cc, scratch):
-    """The floors and the measure program, built in scratch."""
-    floor, floor_mt, measure = (os.path.join(scratch, name) for name in ("floor", "floor_mt", "measure"))
-    for src, exe, extra in (("floor.c", floor, []), ("floor_mt.c", floor_mt, ["-pthread"]), ("measure.c", measure, [])):
+    """The floors and the measure program, built in scratch: their paths by name."""
+    exes = {}
+    for name, src, extra in floor_programs():
+        exe = exes[name] = os.path.join(scratch, name)
         r = subprocess.run([cc, "-O2", "-o", exe, os.path.join(HERE, src)] + extra, capture_output=True, text=True)
         if r.returncode != 0:
             fail("%s does not compile:\n%s" % (src, r.stderr))
-    MEASURE[:] = [measure]
-    return floor, floor_mt
+    MEASURE[:] = [exes.pop("measure")]
+    return exes
 
 
 # ---------------------------------------------------------------------------------------------------------------
@@ -157,20 +193,46 @@ def start(argv, env, stdout, stderr):
 
 def run_once(case, env, scratch, count_lines=False):
     """One run of case under the measure program: (wall s, user s, system s, peak resident KiB, lines on standard
-    output, standard error). Fails when its status is not the case's."""
+    output, standard error). Fails when its status is not the case's; a run a signal from outside ended is run once
+    more."""
+    try:
+        return run_attempt(case, env, scratch, count_lines)
+    except StoppedFromOutside as e:
+        print("bench: %s%s was ended by signal %d from outside; once more" % (case.name, case.threads_label(),
+                                                                            e.number), file=sys.stderr)
+    try:
+        return run_attempt(case, env, scratch, count_lines)
+    except StoppedFromOutside as e:
+        fail("%s%s was ended by signal %d from outside twice" % (case.name, case.threads_label(), e.number))
+
+
+def run_attempt(case, env, scratch, count_lines):
     err_path, measured = os.path.join(scratch, "stderr"), os.path.join(scratch, "measured")
+    if os.path.exists(measured):
+        os.unlink(measured)
     with open(err_path, "wb") as err:
         p = start([MEASURE[0], measured] + case.argv, env, subprocess.PIPE if count_lines else subprocess.DEVNULL,
                   err)
-        lines = 0
-        if count_lines:
-            for chunk in iter(lambda: p.stdout.read(1 << 20), b""):
-                lines += chunk.count(b"\n")
-            p.stdout.close()
-        if p.wait() != 0:
+        try:
+            lines = 0
+            if count_lines:
+                for chunk in iter(lambda: p.stdout.read(1 << 20), b""):
+                    lines += chunk.count(b"\n")
+                p.stdout.close()
+            p.wait()
+        except BaseException:
+            # The suite stops: the run, in a session of its own, is not left behind.
+            os.killpg(p.pid, signal.SIGKILL)
+            p.wait()
+            raise
+        if p.returncode < 0 and -p.returncode in OUTSIDE_SIGNALS:
+            raise StoppedFromOutside(-p.returncode)
+        if p.returncode != 0:
             fail("the measure of %s failed (status %d)" % (case.name, p.returncode))
     stderr = open(err_path, "rb").read().decode("utf-8", "replace")
     status, wall, user, system, kib = open(measured).read().split()
+    if int(status) > 128 and int(status) - 128 in OUTSIDE_SIGNALS:
+        raise StoppedFromOutside(int(status) - 128)
     if int(status) != case.status:
         fail("%s%s ended with status %s, expected %d: %s\n%s" % (
             case.name, case.threads_label(), status, case.status, " ".join(case.argv), stderr[-2000:]))
@@ -181,9 +243,9 @@ class Case:
     """A command timed on one tree: argv, the status it must end with, the tree's state it reads, the thread
     count (None for a peer), the tool it needs and how it says how many entries it handled."""
 
-    def __init__(self, name, argv, status, tree, threads=None, needs=None, reported=None, lines=False):
+    def __init__(self, name, argv, status, tree, threads=None, needs=None, reported=None, lines=False, env=None):
         self.name, self.argv, self.status, self.tree, self.threads = name, argv, status, tree, threads
-        self.needs, self.reported, self.lines = needs, reported, lines
+        self.needs, self.reported, self.lines, self.extra_env = needs, reported, lines, env or {}
 
     def threads_label(self):
         return " (TRAVO_THREADS=%s)" % self.threads if self.threads not in (None, "default") else (
@@ -194,6 +256,7 @@ class Case:
         env.pop("TRAVO_THREADS", None)
         if self.threads not in (None, "default"):
             env["TRAVO_THREADS"] = self.threads
+        env.update(self.extra_env)
         return env
 
 
@@ -227,14 +290,17 @@ def time_case(case, base_env, runs, warm_up, scratch, count):
 # Counts
 
 def count_tree(root):
-    """Entries below root (the root not counted; links not followed), the bytes of their names and the largest
-    listing."""
-    entries = names = widest = 0
-    for _, dirs, files in os.walk(root):
+    """Entries below root (the root not counted; links not followed), the bytes of their names, the largest
+    listing, the directories and the depth."""
+    entries = names = widest = directories = depth = 0
+    # Walked by descriptor: a chain's paths outgrow what a path may hold.
+    for path, dirs, files, _ in os.fwalk(root):
         entries += len(dirs) + len(files)
         names += sum(len(n.encode("utf-8", "surrogateescape")) for n in dirs + files)
         widest = max(widest, len(dirs) + len(files))
-    return entries, names, widest
+        directories += len(dirs)
+        depth = max(depth, os.path.relpath(path, root).count(os.sep) + (path != root))
+    return entries, names, widest, directories, depth
 
 
 def master_entries(path):
@@ -246,7 +312,9 @@ def master_entries(path):
     i = 1
     while i < len(lines) and b"==>" in lines[i]:
         i += 1
-    return sum(1 for line in lines[i:] if line.split(b" ", 1)[0] not in (b".", b"..", b"DIRECTORYEND"))
+    # travo's own form adds comment lines (its form and origin).
+    return sum(1 for line in lines[i:] if line.split(b" ", 1)[0] not in (b".", b"..", b"DIRECTORYEND")
+               and not line.startswith(b"//"))
 
 
 def report_entries(path):
@@ -306,13 +374,34 @@ def terminal_time(argv, status, env, runs, scratch):
 # ---------------------------------------------------------------------------------------------------------------
 # The cases
 
-def floor_cases(floor, floor_mt, root, tree, label):
+def floor_cases(exes, root, tree, label):
     suffix = " (%s)" % label if label else ""
-    cases = [Case("floor" + suffix, [floor, root], 0, tree, reported=floor_count)]
+    cases = [Case("floor" + suffix, [exes["floor"], root], 0, tree, reported=floor_count)]
     for t in FLOOR_THREADS:
-        cases.append(Case("floor, %d threads%s" % (t, suffix), [floor_mt, str(t), root], 0, tree,
+        cases.append(Case("floor, %d threads%s" % (t, suffix), [exes["floor_mt"], str(t), root], 0, tree,
+                          reported=floor_count))
+    for t in FLOOR_THREADS:
+        cases.append(Case("wide floor, %d threads%s" % (t, suffix), [exes["floor_wide"], str(t), root], 0, tree,
                           reported=floor_count))
     return cases
+
+
+def floor_key(case):
+    """(tree, threads, kind) of a floor's row, None for any other."""
+    for kind, prefix in (("", "floor"), ("wide", "wide floor")):
+        if case.name == prefix or case.name.startswith(prefix + " (") or case.name.startswith(prefix + ", "):
+            return case.tree, 1 if len(case.argv) == 2 else int(case.argv[1]), kind
+    return None
+
+
+def add_ratios(rows):
+    """Each row against the floors of its tree in its state, where they were measured."""
+    floors = {floor_key(c): row["wall"] for c, row in rows if floor_key(c) and "wall" in row}
+    for case, row in rows:
+        if "wall" in row:
+            for name, at in (("x1", (case.tree, 1, "")), ("x4", (case.tree, 4, "")), ("x8", (case.tree, 8, "")),
+                             ("w4", (case.tree, 4, "wide"))):
+                row[name] = row["wall"] / floors[at] if at in floors else None
 
 
 def peer_cases(root, tree, mtree_file, fd, mtree, mutated):
@@ -339,16 +428,24 @@ def peer_cases(root, tree, mtree_file, fd, mtree, mutated):
     return cases
 
 
-def build_cases(name, exe, args, status, tree, reported, threads):
+def build_cases(name, exe, args, status, tree, reported, threads, env=None):
     """One case of a build per thread count."""
-    return [Case(name, [exe] + args, status, tree, threads=t, reported=reported) for t in threads]
+    return [Case(name, [exe] + args, status, tree, threads=t, reported=reported, env=env) for t in threads]
 
 
-def bench_size(n, args, exes, work, scratch, ram, tools):
-    """Times every case on trees of about n entries."""
+def bench_size(n, args, exes, work, scratch, ram, tools, r):
+    """Times every case on trees of about n entries, into r as each is measured."""
     env = dict(os.environ)
     full, dos, wide = os.path.join(work, "full"), os.path.join(work, "dos83"), os.path.join(work, "wide")
     d = os.path.join(work, "d")
+    try:
+        bench_trees(n, args, exes, work, scratch, ram, tools, r, env, full, dos, wide, d)
+    finally:
+        for p in (full, dos, wide, d):
+            shutil.rmtree(p, ignore_errors=True)
+
+
+def bench_trees(n, args, exes, work, scratch, ram, tools, r, env, full, dos, wide, d):
     for p in (full, dos, wide, d):
         shutil.rmtree(p, ignore_errors=True)
     os.makedirs(d)
@@ -357,11 +454,11 @@ def bench_size(n, args, exes, work, scratch, ram, tools):
     big = min(50000, n // 2)
     for root, extra in ((full, []), (dos, ["--dos83"]), (wide, ["--big-dir", str(big)])):
         subprocess.run(gen + [root, str(n), "--seed", "1"] + extra, check=True, stdout=subprocess.DEVNULL)
-    count = {"full": count_tree(full), "dos": count_tree(dos), "wide": count_tree(wide)}
+    count = r["count"] = {"full": count_tree(full), "dos": count_tree(dos), "wide": count_tree(wide)}
     env["TRAVO_DRIVES"] = "C=%s;E=%s;W=%s;D=%s;R=%s|RAMKO" % (full, dos, wide, d, ram)
     env.pop("TRAVO_SCREEN", None)
     os2, dosx = exes["os2"], exes["dos"]
-    floor, floor_mt, fd, mtree = exes["floor"], exes["floor_mt"], tools["fd"], tools["mtree"]
+    fd, mtree = tools["fd"], tools["mtree"]
     at = lambda name: os.path.join(d, name)
     master = lambda name: lambda lines, _: master_entries(at(name))
     report = lambda name: lambda lines, _: report_entries(at(name))
@@ -379,15 +476,15 @@ def bench_size(n, args, exes, work, scratch, ram, tools):
             fail("%s records %d entries, the tree holds %d" % (name, master_entries(at(name)), count[tree][0]))
     if mtree:
         with open(mtree_file, "wb") as f:
-            r = subprocess.run(["mtree", "-c", "-k", "size,time,mode", "-p", full], stdout=f, env=env)
-        if r.returncode != 0:
-            fail("mtree create ended with status %d" % r.returncode)
+            p = subprocess.run(["mtree", "-c", "-k", "size,time,mode", "-p", full], stdout=f, env=env)
+        if p.returncode != 0:
+            fail("mtree create ended with status %d" % p.returncode)
     for a, b in (("OS2", "REV"), ("DOS", "DREV"), ("WIDE", "WREV")):
         subprocess.run([sys.executable, os.path.join(HERE, "reverse_master.py"), at(a + ".MST"), at(b + ".MST")],
                        check=True)
 
     compare = ["/SDTAWB"]
-    cases = floor_cases(floor, floor_mt, full, "full", "")
+    cases = floor_cases(exes, full, "full", "")
     cases += peer_cases(full, "full", mtree_file, fd, mtree, False)
     cases += build_cases("os2 create /MX", os2, ["/MX", "C:\\", "D:\\T.MST"], 3, "full", master("T.MST"), th)
     cases += build_cases("os2 compare", os2, compare + ["C:\\", "D:\\OS2.MST", "D:\\OS2.OUT"], 0, "full",
@@ -395,13 +492,13 @@ def bench_size(n, args, exes, work, scratch, ram, tools):
     cases += build_cases("os2 compare /N", os2, compare + ["C:\\", "D:\\OS2.MST", "/N"], 0, "full", None, th)
     cases += build_cases("os2 compare reversed master", os2, compare + ["C:\\", "D:\\REV.MST", "D:\\REV.OUT"], 0,
                          "full", report("REV.OUT"), th)
-    cases += floor_cases(floor, floor_mt, dos, "dos", "8.3 tree")
+    cases += floor_cases(exes, dos, "dos", "8.3 tree")
     cases += build_cases("dos create /MX", dosx, ["/MX", "E:\\", "D:\\T83.MST"], 3, "dos", master("T83.MST"), th)
     cases += build_cases("dos compare", dosx, compare + ["E:\\", "D:\\DOS.MST", "D:\\DOS.OUT"], 0, "dos",
                          report("DOS.OUT"), th)
     cases += build_cases("dos compare reversed master", dosx, compare + ["E:\\", "D:\\DREV.MST", "D:\\DREV.OUT"], 0,
                          "dos", report("DREV.OUT"), th)
-    cases += floor_cases(floor, floor_mt, wide, "wide", "wide tree")
+    cases += floor_cases(exes, wide, "wide", "wide tree")
     cases += build_cases("os2 create /MX (wide tree)", os2, ["/MX", "W:\\", "D:\\TW.MST"], 3, "wide",
                          master("TW.MST"), th)
     cases += build_cases("os2 compare (wide tree)", os2, compare + ["W:\\", "D:\\WIDE.MST", "D:\\WIDE.OUT"], 0,
@@ -410,45 +507,99 @@ def bench_size(n, args, exes, work, scratch, ram, tools):
                          compare + ["W:\\", "D:\\WREV.MST", "D:\\WREV.OUT"], 0, "wide", report("WREV.OUT"), th)
 
     # Small trees take more runs: the machine's noise weighs more on a short run.
-    runs = args.repetitions or max(args.runs, min(10, args.runs * 1000000 // n))
+    runs = r["runs"] = args.repetitions or max(args.runs, min(10, args.runs * 1000000 // n))
     print("timing %d entries, %d runs each ..." % (n, runs), file=sys.stderr)
-    load = [os.getloadavg()[0]]
-    rows = []
+    r["load"] = [os.getloadavg()[0]]
+    rows = r["rows"]
     for case in cases:
         rows.append((case, time_case(case, env, runs, args.warm_up, scratch, count)))
-    term = {}
     for t in ("1", "default"):
         if tools["tmux"] and t in th:
             c = Case("os2 compare", [os2] + compare + ["C:\\", "D:\\OS2.MST", "D:\\OS2.OUT"], 0, "full", threads=t)
-            term[t] = terminal_time(c.argv, 0, c.env(env), runs, scratch)
+            r["term"][t] = terminal_time(c.argv, 0, c.env(env), runs, scratch)
 
     print("mutating ...", file=sys.stderr)
-    changes = {"full": mutate(full, False, count["full"][0]), "dos": mutate(dos, True, count["dos"][0])}
+    r["changes"] = {"full": mutate(full, False, count["full"][0]), "dos": mutate(dos, True, count["dos"][0])}
     count["full (mutated)"], count["dos (mutated)"] = count_tree(full), count_tree(dos)
-    mutated = floor_cases(floor, floor_mt, full, "full (mutated)", "mutated")
+    mutated = floor_cases(exes, full, "full (mutated)", "mutated")
     mutated += peer_cases(full, "full (mutated)", mtree_file, fd, mtree, True)
     mutated += build_cases("os2 compare (mutated)", os2, compare + ["C:\\", "D:\\OS2.MST", "D:\\OS2.OUT"], 2,
                            "full (mutated)", report("OS2.OUT"), th)
-    mutated += floor_cases(floor, floor_mt, dos, "dos (mutated)", "8.3 tree, mutated")
+    # What option R keeps, listed and not removed: the tree stays as it is for every run.
+    mutated += build_cases(DRY_RUN, os2, ["/SDTAWRB", "C:\\", "D:\\OS2.MST", "D:\\DRY.OUT"], 2, "full (mutated)",
+                           report("DRY.OUT"), th, env={"TRAVO_MAX_REMOVE": "0"})
+    mutated += floor_cases(exes, dos, "dos (mutated)", "8.3 tree, mutated")
     mutated += build_cases("dos compare (mutated)", dosx, compare + ["E:\\", "D:\\DOS.MST", "D:\\DOS.OUT"], 2,
                            "dos (mutated)", report("DOS.OUT"), th)
     for case in mutated:
         rows.append((case, time_case(case, env, runs, args.warm_up, scratch, count)))
-    load.append(os.getloadavg()[0])
-    for p in (full, dos, wide, d):
-        shutil.rmtree(p, ignore_errors=True)
+    r["load"].append(os.getloadavg()[0])
 
-    # Each row against the floors of its tree in its state.
-    floors = {}
-    for case, row in rows:
-        if case.name.startswith("floor"):
-            t = 1 if case.argv[0] == floor else int(case.argv[1])
-            floors[(case.tree, t)] = row["wall"]
-    for case, row in rows:
-        if "wall" in row:
-            row["x1"] = row["wall"] / floors[(case.tree, 1)]
-            row["x4"] = row["wall"] / floors[(case.tree, 4)]
-    return {"rows": rows, "term": term, "count": count, "changes": changes, "runs": runs, "load": load}
+
+DRY_RUN = "os2 compare, option R dry run (mutated)"
+
+
+def shape_sizes(quick):
+    """(tree, what gen_shapes.py makes, its count): a tenth of the small and the flat trees when quick."""
+    k = 10 if quick else 1
+    return [("small dirs", "small", 10000 // k), ("chain", "chain", 500), ("one dir", "flat", 200000 // k)]
+
+
+def bench_shapes(args, exes, work, scratch, ram, tools, r):
+    """Times the floors and the builds on the trees of one shape each, into r."""
+    roots = {tree: os.path.join(work, "shape-" + shape) for tree, shape, _ in shape_sizes(args.quick)}
+    d = os.path.join(work, "d")
+    try:
+        for p in list(roots.values()) + [d]:
+            shutil.rmtree(p, ignore_errors=True)
+        os.makedirs(d)
+        print("generating the shapes ...", file=sys.stderr)
+        for tree, shape, n in shape_sizes(args.quick):
+            subprocess.run([sys.executable, os.path.join(HERE, "gen_shapes.py"), shape, roots[tree], str(n)],
+                           check=True, stdout=subprocess.DEVNULL)
+        count = r["count"] = {tree: count_tree(root) for tree, root in roots.items()}
+        env = dict(os.environ)
+        env["TRAVO_DRIVES"] = "S=%s;F=%s;D=%s;R=%s|RAMKO" % (roots["small dirs"], roots["one dir"], d, ram)
+        env.pop("TRAVO_SCREEN", None)
+        os2, travo, th = exes["os2"], exes["travo"], args.threads
+        at = lambda name: os.path.join(d, name)
+        master = lambda name: lambda lines, _: master_entries(at(name))
+        report = lambda name: lambda lines, _: report_entries(at(name))
+        made = [Case("the OS/2 create of the small directories", [os2, "/MX", "S:\\", "D:\\S.MST"], 3,
+                     "small dirs", threads="1"),
+                Case("the OS/2 create of the one directory", [os2, "/MX", "F:\\", "D:\\F.MST"], 3, "one dir",
+                     threads="1")]
+        if travo:
+            made.append(Case("the travo create of the chain", [travo, "create", roots["chain"], "-o", at("chain.mst")],
+                             0, "chain", threads="1"))
+        for case in made:
+            run_once(case, case.env(env), scratch)
+        cases = []
+        for tree, drive, name in (("small dirs", "S", "S"), ("one dir", "F", "F")):
+            cases += floor_cases(exes, roots[tree], tree, tree)
+            cases += build_cases("os2 create /MX (%s)" % tree, os2, ["/MX", drive + ":\\", "D:\\T%s.MST" % name], 3,
+                                 tree, master("T%s.MST" % name), th)
+            cases += build_cases("os2 compare (%s)" % tree, os2, ["/SDTAWB", drive + ":\\", "D:\\%s.MST" % name,
+                                                                  "D:\\%s.OUT" % name], 0, tree,
+                                 report("%s.OUT" % name), th)
+        cases += floor_cases(exes, roots["chain"], "chain", "chain")
+        if travo:
+            cases += build_cases("travo create (chain)", travo, ["create", roots["chain"], "-o", at("tchain.mst")], 0,
+                                 "chain", master("tchain.mst"), th)
+            cases += build_cases("travo compare (chain)", travo, ["compare", roots["chain"], "-m", at("chain.mst"),
+                                                                  "-r", at("chain.out")], 0, "chain",
+                                 report("chain.out"), th)
+        else:
+            cases.append(Case("travo (chain)", [], 0, "chain", needs=(None, "travo (its build)")))
+        r["runs"] = args.repetitions or max(args.runs, min(10, args.runs * 1000000 // max(c[0] for c in count.values())))
+        print("timing the shapes, %d runs each ..." % r["runs"], file=sys.stderr)
+        r["load"] = [os.getloadavg()[0]]
+        for case in cases:
+            r["rows"].append((case, time_case(case, env, r["runs"], args.warm_up, scratch, count)))
+        r["load"].append(os.getloadavg()[0])
+    finally:
+        for p in list(roots.values()) + [d]:
+            shutil.rmtree(p, ignore_errors=True)
 
 
 # ---------------------------------------------------------------------------------------------------------------
@@ -488,8 +639,8 @@ def commit():
 
 def threads_cell(case):
     if case.threads is None:
-        if case.name.startswith("floor, "):
-            return case.argv[1]
+        if floor_key(case):
+            return str(floor_key(case)[1])
         if case.name.startswith("fd") and "-j" not in case.argv:
             return "all"
         return "1"
@@ -510,6 +661,10 @@ COMPARES = ["os2 compare", "os2 compare (mutated)", "os2 compare reversed master
 CREATES = ["os2 create /MX", "dos create /MX"]
 
 
+def cell(value, form):
+    return "—" if value is None else form % value
+
+
 def table(r):
     out = ["| command | threads | entries | handled | status | wall s | fastest s | user s | system s | × floor | "
            "× 4-thread floor | ns per entry | peak MiB | bytes per entry beyond names |",
@@ -519,66 +674,84 @@ def table(r):
             out.append("| %s | %s | | | | not run: %s is not installed | | | | | | | | |" % (
                 case.name, threads_cell(case), row["missing"]))
             continue
-        out.append("| %s | %s | %d | %s | %d | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %.0f | %.1f | %.0f |" % (
+        out.append("| %s | %s | %d | %s | %d | %.3f | %.3f | %.3f | %.3f | %s | %s | %.0f | %.1f | %.0f |" % (
             case.name, threads_cell(case), row["entries"], "—" if row["reported"] is None else "%d" % row["reported"],
-            case.status, row["wall"], row["fastest"], row["user"], row["system"], row["x1"], row["x4"],
-            1e9 * row["wall"] / row["entries"], row["rss"] / 1024,
+            case.status, row["wall"], row["fastest"], row["user"], row["system"], cell(row.get("x1"), "%.2f"),
+            cell(row.get("x4"), "%.2f"), 1e9 * row["wall"] / row["entries"], row["rss"] / 1024,
             (row["rss"] * 1024 - row["names"]) / row["entries"]))
     return out
 
 
-def targets(per, args, cpus):
-    """The targets at the largest size: (what, (bound, relation, test), measured)."""
-    large = max(per)
-    rows = {key(c): row for c, row in per[large]["rows"]}
-    have = lambda name, t: (name, t) in rows and "wall" in rows[(name, t)]
+def targets(per, shapes, args, cpus):
+    """The targets at the largest size and on the shapes: (what, (bound, relation, test), measured)."""
+    out = []
     at_most = lambda bound: (bound, "<=", lambda v: v <= bound)
     at_least = lambda bound: (bound, ">=", lambda v: v >= bound)
     nice = lambda name: name.replace("os2", "OS/2").replace("dos", "DOS")
-    out = []
-    for name in COMPARES:
-        if have(name, "4"):
-            out.append(("%s, 4 threads, × floor" % nice(name), at_most(0.40), rows[(name, "4")]["x1"]))
-    for name in CREATES:
-        if have(name, "4"):
-            out.append(("%s, 4 threads, × floor" % nice(name), at_most(0.35), rows[(name, "4")]["x1"]))
-    for name in COMPARES:
-        if have(name, "1"):
-            out.append(("%s, 1 thread, × floor" % nice(name), at_most(1.50), rows[(name, "1")]["x1"]))
-    for name in CREATES:
-        if have(name, "1"):
-            out.append(("%s, 1 thread, × floor" % nice(name), at_most(1.30), rows[(name, "1")]["x1"]))
-    for name in ("os2 compare", "dos compare", "os2 compare (wide tree)"):
+    label = lambda t: "default threads" if t == "default" else "%s thread%s" % (t, "" if t == "1" else "s")
+    if per:
+        large = max(per)
+        rows = {key(c): row for c, row in per[large]["rows"]}
+        have = lambda name, t, ratio="wall": (name, t) in rows and rows[(name, t)].get(ratio) is not None
+        for name in COMPARES:
+            if have(name, "4", "x4"):
+                out.append(("%s, 4 threads, × 4-thread floor" % nice(name), at_most(1.15), rows[(name, "4")]["x4"]))
+            if have(name, "8", "x8"):
+                out.append(("%s, 8 threads, × 8-thread floor" % nice(name), at_most(1.20), rows[(name, "8")]["x8"]))
+            if have(name, "1", "x1"):
+                out.append(("%s, 1 thread, × floor" % nice(name), at_most(1.25), rows[(name, "1")]["x1"]))
+        for name in CREATES:
+            if have(name, "4", "x4"):
+                out.append(("%s, 4 threads, × 4-thread floor" % nice(name), at_most(1.10), rows[(name, "4")]["x4"]))
+            if have(name, "8", "x8"):
+                out.append(("%s, 8 threads, × 8-thread floor" % nice(name), at_most(1.20), rows[(name, "8")]["x8"]))
+            if have(name, "1", "x1"):
+                out.append(("%s, 1 thread, × floor" % nice(name), at_most(1.15), rows[(name, "1")]["x1"]))
+        for name in ("os2 compare", "dos compare", "os2 compare (wide tree)"):
+            for t in args.threads:
+                if have(name, t):
+                    row = rows[(name, t)]
+                    out.append(("peak memory of %s, %s, bytes per entry beyond the names" % (nice(name), label(t)),
+                                at_most(40), (row["rss"] * 1024 - row["names"]) / row["entries"]))
         for t in args.threads:
-            if have(name, t):
-                row = rows[(name, t)]
-                label = "default threads" if t == "default" else "%s thread%s" % (t, "" if t == "1" else "s")
-                out.append(("peak memory of %s, %s, bytes per entry beyond the names" % (nice(name), label),
-                            at_most(40), (row["rss"] * 1024 - row["names"]) / row["entries"]))
-    best = [rows[("os2 compare", t)]["wall"] for t in BEST_OF if have("os2 compare", t)]
-    if have("os2 compare", "default") and best:
-        out.append(("OS/2 compare, default threads on a %d-core mask ÷ the best of %s threads"
-                    % (len(cpus), ", ".join(t for t in BEST_OF if have("os2 compare", t))), at_most(1.05),
-                    rows[("os2 compare", "default")]["wall"] / min(best)))
-    for peer, ours in (("mtree verify", "os2 compare"), ("mtree create", "os2 create /MX")):
-        if have(peer, None) and have(ours, "4"):
-            out.append(("%s time ÷ %s time, 4 threads" % (peer, nice(ours)),
-                        at_least(6 if peer == "mtree verify" else 4), rows[(peer, None)]["wall"] / rows[(ours, "4")]["wall"]))
-    for t, pane in per[large]["term"].items():
-        if have("os2 compare", t):
-            label = "default threads" if t == "default" else "1 thread"
-            out.append(("OS/2 compare in an 80 x 25 tmux pane ÷ without a terminal, %s" % label, at_most(1.05),
-                        pane / rows[("os2 compare", t)]["wall"]))
-    if len(per) >= 2:
-        small = min(per)
-        srows = {key(c): row for c, row in per[small]["rows"]}
-        for what, name in GROWTH[:7]:
-            for t in ("1", "4"):
-                if (name, t) in srows and have(name, t):
-                    a, b = srows[(name, t)], rows[(name, t)]
-                    g = (b["wall"] / b["entries"]) / (a["wall"] / a["entries"])
-                    out.append(("growth of the time per entry: %s, %s" % (what, "1 thread" if t == "1" else
-                                                                          "4 threads"), at_most(1.15), g))
+            if have(DRY_RUN, t) and have("os2 compare (mutated)", t):
+                dry, plain = rows[(DRY_RUN, t)], rows[("os2 compare (mutated)", t)]
+                out.append(("peak memory of the OS/2 dry run of option R beyond the plain compare's, %s, bytes per "
+                            "entry" % label(t), at_most(10), (dry["rss"] - plain["rss"]) * 1024 / dry["entries"]))
+        best = [rows[("os2 compare", t)]["wall"] for t in BEST_OF if have("os2 compare", t)]
+        if have("os2 compare", "default") and best:
+            out.append(("OS/2 compare, default threads on a %d-core mask ÷ the best of %s threads"
+                        % (len(cpus), ", ".join(t for t in BEST_OF if have("os2 compare", t))), at_most(1.03),
+                        rows[("os2 compare", "default")]["wall"] / min(best)))
+        for peer, ours, bound in (("mtree verify", "os2 compare", 8), ("mtree create", "os2 create /MX", 5)):
+            if have(peer, None) and have(ours, "4"):
+                out.append(("%s time ÷ %s time, 4 threads" % (peer, nice(ours)), at_least(bound),
+                            rows[(peer, None)]["wall"] / rows[(ours, "4")]["wall"]))
+        for t, pane in per[large]["term"].items():
+            if have("os2 compare", t):
+                out.append(("OS/2 compare in an 80 x 25 tmux pane ÷ without a terminal, %s" % label(t),
+                            at_most(1.05), pane / rows[("os2 compare", t)]["wall"]))
+        if len(per) >= 2:
+            small = min(per)
+            srows = {key(c): row for c, row in per[small]["rows"]}
+            for what, name in GROWTH[:7]:
+                for t in ("1", "4"):
+                    if (name, t) in srows and have(name, t):
+                        a, b = srows[(name, t)], rows[(name, t)]
+                        g = (b["wall"] / b["entries"]) / (a["wall"] / a["entries"])
+                        out.append(("growth of the time per entry: %s, %s" % (what, label(t)), at_most(1.15), g))
+    if shapes and shapes["rows"]:
+        rows = {key(c): row for c, row in shapes["rows"]}
+        have = lambda name, t, ratio: (name, t) in rows and rows[(name, t)].get(ratio) is not None
+        for what, name, ratio, t, bound, floor in (
+                ("OS/2 compare, small directories", "os2 compare (small dirs)", "x4", "4", 1.15, "4-thread floor"),
+                ("OS/2 create, small directories", "os2 create /MX (small dirs)", "x4", "4", 1.10, "4-thread floor"),
+                ("OS/2 compare, one directory", "os2 compare (one dir)", "w4", "4", 1.2, "wide floor on 4 threads"),
+                ("OS/2 create, one directory", "os2 create /MX (one dir)", "w4", "4", 1.2, "wide floor on 4 threads"),
+                ("travo compare, the chain", "travo compare (chain)", "x1", "1", 1.5, "floor"),
+                ("travo create, the chain", "travo create (chain)", "x1", "1", 1.5, "floor")):
+            if have(name, t, ratio):
+                out.append(("%s, %s, × %s" % (what, label(t), floor), at_most(bound), rows[(name, t)][ratio]))
     return out
 
 
@@ -589,8 +762,8 @@ def growth(per):
            "Time per entry of the large tree ÷ that of the small one; beside it the same for the one-thread floor "
            "of that tree, what the file system itself adds.", "", "| run | threads | growth | floor's growth |",
            "|---|---|---|---|"]
-    floor_of = lambda rows, tree: [row for c, row in rows if c.name.startswith("floor") and c.tree == tree
-                                   and c.argv[0].endswith("/floor")][0]
+    floor_of = lambda rows, tree: ([row for c, row in rows if floor_key(c) == (tree, 1, "") and "wall" in row]
+                                   or [None])[0]
     for what, name in GROWTH + [("mtree verify", "mtree verify")]:
         for c, b in per[large]["rows"]:
             if c.name != name or key(c) not in srows or "wall" not in b or "wall" not in srows[key(c)][1]:
@@ -598,9 +771,54 @@ def growth(per):
             a = srows[key(c)][1]
             g = (b["wall"] / b["entries"]) / (a["wall"] / a["entries"])
             fa, fb = floor_of(per[small]["rows"], c.tree), floor_of(per[large]["rows"], c.tree)
-            fg = (fb["wall"] / fb["entries"]) / (fa["wall"] / fa["entries"])
-            out.append("| %s | %s | %.2f | %.2f |" % (what, threads_cell(c), g, fg))
+            fg = (fb["wall"] / fb["entries"]) / (fa["wall"] / fa["entries"]) if fa and fb else None
+            out.append("| %s | %s | %.2f | %s |" % (what, threads_cell(c), g, cell(fg, "%.2f")))
     out.append("")
+    return out
+
+
+def size_section(n, r):
+    out = ["## About %d entries" % n, ""]
+    c = r["count"]
+    if "full" in c and "dos" in c and "wide" in c:
+        line = ("Trees: %d entries (%d bytes of names); 8.3 tree %d (%d); wide tree %d with one directory of %d files."
+                % (c["full"][0], c["full"][1], c["dos"][0], c["dos"][1], c["wide"][0], c["wide"][2]))
+        if "changes" in r:
+            line += (" After 2 %% changes (%s changed, %s deleted, %s added): %d and %d in the 8.3 tree."
+                     % (*r["changes"]["full"], c["full (mutated)"][0], c["dos (mutated)"][0]))
+        out += [line, ""]
+    if "runs" in r:
+        out += ["%d timed runs of each; load average %s." % (r["runs"], " and ".join(
+            "%.1f %s" % (v, w) for v, w in zip(r["load"], ("before the runs", "after them")))), ""]
+    out += table(r)
+    out.append("")
+    rows = {key(cs): row for cs, row in r["rows"]}
+    if not r["term"] and "runs" in r:
+        out.append("- os2 compare in an 80 x 25 tmux pane: not run: tmux is not installed")
+    for t, pane in r["term"].items():
+        out.append("- os2 compare in an 80 x 25 tmux pane, %s: %.3f s, %.2f × the same compare without a "
+                   "terminal" % ("default threads" if t == "default" else "TRAVO_THREADS=" + t, pane,
+                                 pane / rows[("os2 compare", t)]["wall"]))
+    out.append("")
+    return out
+
+
+def shapes_section(r):
+    out = ["## Trees of one shape", ""]
+    c = r["count"]
+    if c:
+        out += ["Small directories: %d entries in %d directories; the chain: %d entries, %d directories deep; one "
+                "directory of %d files. Ratios to the floors of the same tree; the wide floor is beside them."
+                % (c["small dirs"][0], c["small dirs"][3], c["chain"][0], c["chain"][4], c["one dir"][0]), ""]
+    if "runs" in r:
+        out += ["%d timed runs of each." % r["runs"], ""]
+    out += table(r)
+    out.append("")
+    wide = [(case, row) for case, row in r["rows"] if row.get("w4") is not None and not floor_key(case)]
+    if wide:
+        out += ["| command | threads | × wide floor on 4 threads |", "|---|---|---|"]
+        out += ["| %s | %s | %.2f |" % (case.name, threads_cell(case), row["w4"]) for case, row in wide]
+        out.append("")
     return out
 
 
@@ -619,38 +837,36 @@ def measure(args, sizes, exes, work, scratch, ram, tools, cpus, allowed):
         "\"handled\" is the count the command gave (the floors' count, the lines of fd and find, a create's master "
         "file, a compare's Items less Missing), equal to the entries of the tree wherever it is given."
         % ("as here" if args.warm_up else "not here: the quick mode times the checked run", thread_note), ""]
-    per = {}
-    for n in sizes:
-        r = bench_size(n, args, exes, work, scratch, ram, tools)
-        per[n] = r
-        c = r["count"]
-        out += ["## About %d entries" % n, "",
-                "Trees: %d entries (%d bytes of names); 8.3 tree %d (%d); wide tree %d with one directory of %d "
-                "files. After 2 %% changes (%s changed, %s deleted, %s added): %d and %d in the 8.3 tree."
-                % (c["full"][0], c["full"][1], c["dos"][0], c["dos"][1], c["wide"][0], c["wide"][2],
-                   *r["changes"]["full"], c["full (mutated)"][0], c["dos (mutated)"][0]), "",
-                "%d timed runs of each; load average %.1f before the runs and %.1f after them." % (r["runs"],
-                                                                                                  *r["load"]), ""]
-        out += table(r)
-        out.append("")
-        rows = {key(cs): row for cs, row in r["rows"]}
-        if not r["term"]:
-            out.append("- os2 compare in an 80 x 25 tmux pane: not run: tmux is not installed")
-        for t, pane in r["term"].items():
-            out.append("- os2 compare in an 80 x 25 tmux pane, %s: %.3f s, %.2f × the same compare without a "
-                       "terminal" % ("default threads" if t == "default" else "TRAVO_THREADS=" + t, pane,
-                                     pane / rows[("os2 compare", t)]["wall"]))
-        out.append("")
-    if len(per) >= 2:
+    per, shapes, stopped = {}, None, None
+    try:
+        for n in sizes:
+            per[n] = {"rows": [], "term": {}, "count": {}}
+            bench_size(n, args, exes, work, scratch, ram, tools, per[n])
+        if args.shapes:
+            shapes = {"rows": [], "term": {}, "count": {}}
+            bench_shapes(args, exes, work, scratch, ram, tools, shapes)
+    except (Failure, Stopped, KeyboardInterrupt) as e:
+        stopped = str(e) or "interrupted"
+    for r in list(per.values()) + ([shapes] if shapes else []):
+        add_ratios(r["rows"])
+    if stopped:
+        out += ["**The suite stopped before its end: %s.** What it measured until then follows." % stopped, ""]
+    for n, r in per.items():
+        out += size_section(n, r)
+    if shapes:
+        out += shapes_section(shapes)
+    if len(per) >= 2 and not stopped:
         out += growth(per)
-    large = max(per)
-    out += ["## Targets at %d entries" % large, "",
-            "Ratios to the one-thread floor of the same run; \"by\" is how far the figure lies from its bound, "
-            "as a share of the bound.", "", "| target | bound | measured | met | by |", "|---|---|---|---|---|"]
-    for what, (bound, rel, test), value in targets(per, args, cpus):
-        out.append("| %s | %s %g | %.2f | %s | %+.0f %% |" % (what, rel, bound, value, "met" if test(value) else
-                                                              "missed", 100 * (value - bound) / bound))
-    out.append("")
+    found = targets(per, shapes, args, cpus)
+    if found:
+        where = "%d entries" % max(per) if per else "the shapes"
+        out += ["## Targets at %s%s" % (where, " and on the trees of one shape" if per and shapes else ""), "",
+                "Ratios to the floors of the same run; \"by\" is how far the figure lies from its bound, as a share "
+                "of the bound.", "", "| target | bound | measured | met | by |", "|---|---|---|---|---|"]
+        for what, (bound, rel, test), value in found:
+            out.append("| %s | %s %g | %.2f | %s | %+.0f %% |" % (what, rel, bound, value, "met" if test(value) else
+                                                                  "missed", 100 * (value - bound) / bound))
+        out.append("")
     text = "\n".join(out)
     print(text)
     if args.output != "-":
@@ -659,6 +875,8 @@ def measure(args, sizes, exes, work, scratch, ram, tools, cpus, allowed):
         os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
         open(path, "w").write(text)
         print("written to", path, file=sys.stderr)
+    if stopped:
+        fail("the suite stopped: %s" % stopped.removeprefix("bench: "))
 
 
 def main():
@@ -676,8 +894,10 @@ def main():
                                                 "build them in build-bench)")
     ap.add_argument("--output", default=None, help="the results file; - for standard output only (default "
                                                    "bench/results/results-DATE.md)")
-    ap.add_argument("--quick", action="store_true", help="20,000 entries, 1 run of each case, no warm-up, results "
-                                                         "on standard output only: shows that the suite works")
+    ap.add_argument("--no-shapes", dest="shapes", action="store_false", help="leave out the trees of one shape each")
+    ap.add_argument("--quick", action="store_true", help="20,000 entries, 1 run of each case, no warm-up, a tenth "
+                                                         "of the shapes, results on standard output only: shows that "
+                                                         "the suite works")
     args = ap.parse_args()
     args.warm_up = not args.quick
     if args.quick:
@@ -695,9 +915,16 @@ def main():
             fail("--entries: each tree needs 1000 entries or more")
         if args.repetitions is not None and args.repetitions < 1 or args.runs < 1:
             fail("--runs and --repetitions take 1 or more")
+        # Stopped from outside, the suite still writes what it measured.
+        for number in (signal.SIGTERM, signal.SIGHUP):
+            signal.signal(number, stop)
         run(args, sizes)
     except Failure as e:
         sys.exit(str(e))
+
+
+def stop(number, _frame):
+    raise Stopped("signal %d" % number)
 
 
 def run(args, sizes):
@@ -716,9 +943,10 @@ def run(args, sizes):
     # The fast drive for the working copies: a RAM disk where there is one.
     ram = tempfile.mkdtemp(prefix="travo-bench-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
     try:
-        floor, floor_mt = build_floors(cc, scratch)
-        exes = {"os2": os.path.join(bin_dir, "travo-os2"), "dos": os.path.join(bin_dir, "travo-dos"),
-                "floor": floor, "floor_mt": floor_mt}
+        exes = build_floors(cc, scratch)
+        exes.update({"os2": os.path.join(bin_dir, "travo-os2"), "dos": os.path.join(bin_dir, "travo-dos")})
+        travo = os.path.join(bin_dir, "travo")
+        exes["travo"] = travo if os.access(travo, os.X_OK) else None
         measure(args, sizes, exes, work, scratch, ram, tools, cpus, allowed)
     finally:
         for p in (scratch, ram) + (() if args.work else (work,)):

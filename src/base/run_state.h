@@ -101,9 +101,12 @@ struct BoxPending {
 struct RunState {
     Platform* platform = nullptr;
     Arena arena;
+    // What option R keeps of the listings the walk is done with, apart from
+    // the walk's arena: that gives back all it took at each level's end.
+    Arena kept_arena;
 
-    // The search path's listing, with the listings below it that option R
-    // still needs; null until the compare has listed it.
+    // What option R needs of the search path's listing and those below it
+    // (compare/kept_listing.h); null until the compare has listed it.
     FileNode* tree_root = nullptr;
     PatternNode* include_list = nullptr;
     PatternNode* exclude_list = nullptr;

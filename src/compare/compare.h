@@ -16,8 +16,8 @@ namespace travo {
 // ends the compare. `listed` is the same directory as the tree spells it,
 // which a directory paired by case spells otherwise: the tree is listed,
 // and its entries named, by the tree's spelling. The listing goes as soon
-// as the directory is done, unless a later step still needs it: then it is
-// left in `kept`.
+// as the directory is done; what a later step still needs of it is left in
+// `kept` (null when nothing).
 void compare_dir(RunState& rs, const std::string& dir, const std::string& listed, FileNode*& kept);
 // Whether the listings stay for the removal of extras after the compare.
 bool keeps_listings(const RunState& rs);

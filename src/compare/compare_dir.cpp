@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "compare/kept_listing.h"
 #include "compare/level_index.h"
 #include "compare/report.h"
 #include "console/status_screen.h"
@@ -196,10 +197,8 @@ void compare_dir(RunState& rs, const std::string& dir, const std::string& listed
     LevelIndex::unlink_matched_files(head);
     changes = report_extras(rs, dir, head, changes);
     if (changes != 0 || (rs.options & OPT_VERBOSE)) write_change_line(rs, dir, changes);
-    if (keeps_listings(rs))
-        kept = head;
-    else
-        rs.arena.release(level_start);
+    kept = keeps_listings(rs) ? keep_listing(rs, head, false) : nullptr;
+    rs.arena.release(level_start);
     if (top) finish_compare(rs);
 }
 

@@ -59,7 +59,7 @@ bool within_limit(RunState& rs, std::optional<long> limit, Count would) {
 }  // namespace
 
 void finish_compare(RunState& rs) {
-    if ((rs.options & OPT_REMOVE) && rs.extras != 0) {
+    if ((rs.options & OPT_REMOVE) && rs.extras != 0 && rs.tree_root) {
         const std::optional<long> limit = rs.platform->process().removal_limit();
         if (!rs.master_whole) {
             // A master file cut short would delete everything recorded after the cut.

@@ -1,4 +1,5 @@
 #include "compare/compare.h"
+#include "compare/kept_listing.h"
 #include "compare/report.h"
 #include "console/status_screen.h"
 #include "master/read_master.h"
@@ -50,10 +51,8 @@ Count report_extras(RunState& rs, const std::string& dir, FileNode* head, Count 
             if (listing->unread) write_unreadable(rs, child);
             changes = report_extras(rs, child, listing, changes);
             show_path(rs, SLOT_DIR, dir);
-            if (keeps_listings(rs))
-                n->children = listing;
-            else
-                rs.arena.release(below);
+            if (keeps_listings(rs)) n->children = keep_listing(rs, listing, true);
+            rs.arena.release(below);
         }
     }
     return changes;

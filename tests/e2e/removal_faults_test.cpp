@@ -23,6 +23,7 @@
 #include "support/temp_dir.h"
 #include "support/tree_inventory.h"
 #include "support/note_text.h"
+#include "support/removal_lines.h"
 
 namespace travo::test {
 namespace {
@@ -117,6 +118,47 @@ public:
         EXPECT_TRUE(kept.empty()) << "kept, meant to be removed:\n" << kept << why;
     }
 };
+
+// Extras deep below recorded directories, beside recorded directories that
+// hold none, an extra directory with what it holds and a read-only extra:
+// the removal holds only these and the way to them, and does exactly what
+// its dry run said, no more.
+void deep_extras_among_recorded_directories(Scene& s) {
+    s.standard_tree();
+    s.c.write("T/DEEP/L1/L2/F.TXT", "recorded");
+    s.c.write("T/DEEP/L1/G.TXT", "recorded");
+    s.c.write("T/OTHER/O.TXT", "recorded");
+    s.c.write("T/OTHER/IN/I.TXT", "recorded");
+    ASSERT_EQ(s.create().status, 3);
+    s.c.write("T/DEEP/L1/L2/NEW 1.TXT", "new");
+    s.c.write("T/DEEP/L1/L2/RO.TXT", "new, read-only");
+    chmod((s.c / "T/DEEP/L1/L2/RO.TXT").c_str(), 0444);
+    s.c.write("T/DEEP/L1/NEWDIR/IN.TXT", "new");
+    s.c.mkdir("T/DEEP/L1/NEWDIR/EMPTY");
+    s.c.write("T/OTHER/IN/NEW2.TXT", "new");
+    const Inventory before = s.snap();
+    s.env["TRAVO_MAX_REMOVE"] = "0";
+    ASSERT_EQ(s.compare_r().status, 2);
+    s.expect_only_removed(before);
+    const std::string preview = s.report;
+    s.env.erase("TRAVO_MAX_REMOVE");
+    ASSERT_EQ(s.compare_r().status, 2);
+    EXPECT_EQ(removal_lines(preview), removal_lines(s.report)) << preview << s.report;
+    std::vector<std::string> lines = removal_lines(s.report);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Removed directory C:\\T\\DEEP\\L1\\NEWDIR\r",
+                         "Removed directory C:\\T\\DEEP\\L1\\NEWDIR\\EMPTY\r",
+                         "Removed file C:\\T\\DEEP\\L1\\L2\\NEW 1.TXT\r",
+                         "Removed file C:\\T\\DEEP\\L1\\NEWDIR\\IN.TXT\r",
+                         "Removed file C:\\T\\OTHER\\IN\\NEW2.TXT\r",
+                         "Unable to remove file C:\\T\\DEEP\\L1\\L2\\RO.TXT\r",
+                     }))
+        << s.report;
+    s.expect_only_removed(before, {"T/DEEP/L1/L2/NEW 1.TXT", "T/DEEP/L1/NEWDIR", "T/DEEP/L1/NEWDIR/IN.TXT",
+                                   "T/DEEP/L1/NEWDIR/EMPTY", "T/OTHER/IN/NEW2.TXT"});
+    chmod((s.c / "T/DEEP/L1/L2/RO.TXT").c_str(), 0644);
+}
 
 struct Row {
     const char* name;
@@ -915,6 +957,7 @@ const std::vector<Row>& rows() {
         {"MaxRemoveSetButEmpty", true, true,
          [](Scene& s) { removal_limit(s, "", false, "Would remove file C:\\T\\NEW1.TXT\r\n"); }},
         {"MaxRemoveCountsOnlyWhatWouldGo", true, true, removal_limit_counts_what_would_go},
+        {"DeepExtrasAmongRecordedDirectories", true, true, deep_extras_among_recorded_directories},
         {"LinuxPathAsOptionArgument", true, true, linux_path_as_option_argument},
         {"WorkingDirectoryOnNoDrive", true, true, working_directory_on_no_drive},
         {"OutputFileIsTheMasterFile", true, true, output_file_is_the_master_file},
