@@ -320,7 +320,9 @@ def master_entries(path):
 def report_entries(path):
     """The entries of the tree a compare's report says it read: Items, less those Missing from the tree."""
     text = open(path, "rb").read()
-    items, missing = re.search(rb"Items : *(\d+)", text), re.search(rb"Missing : *(\d+)", text)
+    # The classic summary, or travo's own "summary items=N ... missing=N" line.
+    items = re.search(rb"Items : *(\d+)", text) or re.search(rb"^summary items=(\d+)", text, re.M)
+    missing = re.search(rb"Missing : *(\d+)", text) or re.search(rb"^summary .*\bmissing=(\d+)", text, re.M)
     if not items or not missing:
         fail("the report %s has no summary" % os.path.basename(path))
     return int(items.group(1)) - int(missing.group(1))
