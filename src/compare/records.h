@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/entry_props.h"
+
 namespace travo {
 
 enum class RecordKind { Mismatched, Missing, Extra, Removed, Kept, Unable, WouldRemove, Unreadable };
@@ -17,6 +19,10 @@ struct EntryFacts {
     int32_t date = 0;
     int32_t time = 0;
     uint16_t mode = 0;
+    // travo's own form: the entry's own properties and a link's target, as
+    // the master file spells it; null where not known.
+    const EntryProps* props = nullptr;
+    std::string_view link{};
 };
 
 struct Record {
@@ -26,6 +32,7 @@ struct Record {
     const EntryFacts* master = nullptr;
     const EntryFacts* actual = nullptr;
     std::string_view reason;  // why an entry was kept, as the report says it
+    unsigned differs = 0;     // a mismatch of own properties: the PropCheck bits that differ
 };
 
 // How a run ends when a record sink fails before a removal.

@@ -4,6 +4,7 @@
 #include <cinttypes>
 
 #include "compare/compare.h"
+#include "compare/property_lines.h"
 #include "compare/records.h"
 #include "console/status_screen.h"
 #include "base/pattern_lists.h"
@@ -23,13 +24,23 @@ std::string dir_detail(const char* who, int32_t date, int32_t time, uint16_t mod
                   mode_string(mode).c_str());
 }
 
-EntryFacts facts_of(const MasterEntry& m) { return EntryFacts{m.size, m.date, m.time, m.mode}; }
-EntryFacts facts_of(const FileNode& n) { return EntryFacts{n.size, n.date, n.time, n.attrib}; }
+EntryFacts facts_of(const MasterEntry& m) {
+    EntryFacts f;
+    f.size = m.size, f.date = m.date, f.time = m.time, f.mode = m.mode;
+    if (m.props.known) f.props = &m.props, f.link = m.link;
+    return f;
+}
+EntryFacts facts_of(const FileNode& n) {
+    EntryFacts f;
+    f.size = n.size, f.date = n.date, f.time = n.time, f.mode = n.attrib;
+    if (n.props) f.props = n.props, f.link = n.link ? n.link : "";
+    return f;
+}
 
 void tell_sink(RunState& rs, RecordKind kind, bool directory, const std::string& path, const EntryFacts* master,
-               const EntryFacts* actual, std::string_view reason = {}) {
+               const EntryFacts* actual, std::string_view reason = {}, unsigned differs = 0) {
     if (!rs.records) return;
-    Record r{kind, directory, path, master, actual, reason};
+    Record r{kind, directory, path, master, actual, reason, differs};
     rs.records->record(r);
 }
 }  // namespace
@@ -104,14 +115,17 @@ void write_change_line(RunState& rs, const std::string& dir, Count changes) {
 void write_mismatch(RunState& rs, const std::string& dir, const std::string& name, const MasterEntry& m,
                     const FileNode& node) {
     const EntryFacts master = facts_of(m), actual = facts_of(node);
-    tell_sink(rs, RecordKind::Mismatched, m.mode & ATTR_DIRECTORY, dir + name, &master, &actual);
+    const unsigned differs = property_differences(rs, m, node);
+    tell_sink(rs, RecordKind::Mismatched, m.mode & ATTR_DIRECTORY, dir + name, &master, &actual, {}, differs);
     if (m.mode & ATTR_DIRECTORY)
         write_report(rs, "Mismatched Directory : " + dir + name + "\n" + dir_detail("Master", m.date, m.time, m.mode) +
-                             dir_detail("Actual", node.date, node.time, node.attrib));
+                             dir_detail("Actual", node.date, node.time, node.attrib) +
+                             property_lines(*rs.platform, master, actual, differs));
     else
         write_report(rs, "Mismatched File :      " + dir + name + "\n" +
                              file_detail("Master", m.size, m.date, m.time, m.mode) +
-                             file_detail("Actual", node.size, node.date, node.time, node.attrib));
+                             file_detail("Actual", node.size, node.date, node.time, node.attrib) +
+                             property_lines(*rs.platform, master, actual, differs));
 }
 
 void write_missing(RunState& rs, const std::string& dir, const std::string& name, const MasterEntry& m) {

@@ -84,6 +84,11 @@ struct Listing {
     std::vector<std::pair<std::string, DirIdentity>> subdirs;  // by host path
     // The rule's spelling of names for the core; null for the host's own.
     void (*to_core)(std::string_view host, std::string& core) = nullptr;
+    // Where the rule asks for them: each entry's properties, in the order of
+    // entries, and the targets of its links (by entry, in that order), each
+    // component spelt as the core spells names.
+    std::vector<EntryProps> props;
+    std::vector<std::pair<size_t, std::string>> links;
 
     std::string_view name(const ListedEntry& e) const { return {names.data() + e.name_at, e.name_size}; }
     // The record into the walk's own, whose name keeps the room it has,

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -15,7 +16,7 @@ namespace {
 // Long options only: the values past the letters' range.
 enum : int {
     kTopOnly = 256, kKeep, kExcludeFrom, kCheck, kNoDirDates, kDots, kJson, kRemoveExtras, kDryRun, kMaxRemove,
-    kForce, kProgress, kNoProgress, kThreads, kScreen, kHelp, kVersion, kVerbose
+    kForce, kProgress, kNoProgress, kThreads, kScreen, kHelp, kVersion, kVerbose, kChecksum
 };
 
 const option kCommon[] = {
@@ -30,6 +31,7 @@ const option kCreate[] = {
     {"top-only", no_argument, nullptr, kTopOnly},     {"keep", no_argument, nullptr, kKeep},
     {"force", no_argument, nullptr, kForce},
     {"exclude-from", required_argument, nullptr, kExcludeFrom},
+    {"checksum", optional_argument, nullptr, kChecksum},
 };
 const option kCompare[] = {
     {"master", required_argument, nullptr, 'm'},        {"check", required_argument, nullptr, kCheck},
@@ -57,17 +59,27 @@ std::optional<long> count_of(const char* text, long max) {
     return n;
 }
 
-// "size,date,time,mode" in any order, each at most once, at least one.
+// Words of --check in any order, each at most once, at least one: the
+// properties an entry has (kCheckWords); "size", "time", "mode" and "date"
+// also name the fields of a master file without them (date and time apart).
 bool read_checks(const std::string& text, Command& c) {
     c.size = c.date = c.time = c.mode = false;
+    c.checks = 0;
+    std::vector<std::string> seen;
     size_t start = 0;
     for (;;) {
         size_t comma = text.find(',', start);
         std::string word = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        bool* flag = word == "size" ? &c.size : word == "date" ? &c.date : word == "time" ? &c.time
-                   : word == "mode" ? &c.mode : nullptr;
-        if (!flag || *flag) return false;
-        *flag = true;
+        unsigned bit = word == "date" ? unsigned{CHECK_TIME} : 0u;
+        for (const CheckWord& w : kCheckWords)
+            if (word == w.word) bit = w.bit;
+        if (!bit || std::find(seen.begin(), seen.end(), word) != seen.end()) return false;
+        seen.push_back(word);
+        c.checks |= bit;
+        c.size |= word == "size";
+        c.date |= word == "date";
+        c.time |= word == "time";
+        c.mode |= word == "mode";
         if (comma == std::string::npos) return true;
         start = comma + 1;
     }
@@ -114,12 +126,16 @@ std::string help_text() {
            "      --top-only            no subdirectories\n"
            "      --keep                refuse to overwrite an existing master file (status 4)\n"
            "      --force               write MASTER over a file that is not a master file\n"
+           "      --checksum[=DIGEST]   record a digest of every regular file's content:\n"
+           "                            sha256 (default, as sha256sum) or xxh128 (faster)\n"
            "  A PATTERN is a shell glob matched against each name as find -name does:\n"
            "  * ? [...] \\, case counts. Names are kept byte for byte; in the master file\n"
            "  and the report a byte that cannot stand there is %XX (hex): a blank is %20.\n"
            "compare:\n"
            "  -m, --master MASTER       the master file to compare with\n"
-           "      --check=LIST          what to compare: size,date,time,mode (default all)\n"
+           "      --check=LIST          what to compare: type,mode,owner,group,size,time,link,\n"
+           "                            content (default all but content, which needs a\n"
+           "                            master file made with --checksum)\n"
            "      --no-dir-dates        do not compare directories' dates and times\n"
            "      --dots                report the entries . and ..\n"
            "  -r, --report FILE         the text report (default: standard output)\n"
@@ -223,8 +239,14 @@ Parsed parse_command_line(int argc, char** argv) {
             break;
         case kCheck:
             if (!read_checks(arg, c))
-                return fail(std::string("--check takes a list of size, date, time and mode, each at most once, "
-                                        "separated by commas, not '") + arg + "'");
+                return fail(std::string("--check takes a list of type, mode, owner, group, size, time, link and "
+                                        "content (and date), each at most once, separated by commas, not '") +
+                            arg + "'");
+            break;
+        case kChecksum:
+            c.checksum = arg ? digest_of_name(arg) : DigestKind::Sha256;
+            if (c.checksum == DigestKind::None)
+                return fail(std::string("--checksum takes sha256 or xxh128, not '") + arg + "'");
             break;
         case kNoDirDates: c.no_dir_dates = true; break;
         case kDots: c.dots = true; break;

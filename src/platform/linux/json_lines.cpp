@@ -2,6 +2,7 @@
 
 #include "platform/linux/linux_traits.h"
 #include "platform/linux/name_escape.h"
+#include "platform/linux/owner_names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,6 +44,26 @@ std::string mode_letters(uint16_t mode) {
     return s;
 }
 
+// travo's own form: what an entry has as Linux has it, owners by number
+// and by name where the host resolves them.
+std::string own_properties(const EntryProps& p, std::string_view link) {
+    std::string s = std::string(",\"entry_type\":\"") + type_name(p.type) + "\",\"permissions\":\"" +
+                    perm_text(p.perm).substr(0, 9) + "\",\"octal\":\"" + octal_perm(p.perm) +
+                    "\",\"uid\":" + std::to_string(p.uid);
+    if (auto name = owner_name(p.uid)) s += ",\"user\":\"" + json_text(*name) + "\"";
+    s += ",\"gid\":" + std::to_string(p.gid);
+    if (auto name = group_name(p.gid)) s += ",\"group\":\"" + json_text(*name) + "\"";
+    s += ",\"mtime\":\"" + iso_utc_ns(p.sec, p.nsec) + "\"";
+    if (p.type == EntryType::Link) s += ",\"link\":\"" + json_text(host_relative_path(link)) + "\"";
+    switch (p.digest_state) {
+    case DigestState::Done: s += std::string(",\"") + digest_name(p.digest_kind) + "\":\"" + digest_hex(p) + "\""; break;
+    case DigestState::Changed: s += ",\"digest\":\"changed while read\""; break;
+    case DigestState::Unreadable: s += ",\"digest\":\"unreadable\""; break;
+    default: break;
+    }
+    return s;
+}
+
 std::string facts(const EntryFacts& f, bool directory) {
     std::string s = "{";
     if (!directory) s += format_text("\"size\":%lld,", static_cast<long long>(f.size));
@@ -52,8 +73,17 @@ std::string facts(const EntryFacts& f, bool directory) {
         s += "\"date\":\"" + iso_date(f.date, f.time) + "\"";
     else
         s += format_text("\"date_as_read\":\"%06ld %06ld\"", static_cast<long>(f.date), static_cast<long>(f.time));
-    s += ",\"mode\":\"" + mode_letters(f.mode) + "\"}";
-    return s;
+    s += ",\"mode\":\"" + mode_letters(f.mode) + "\"";
+    if (f.props) s += own_properties(*f.props, f.link);
+    return s + "}";
+}
+
+// The differing properties' names, in the order --check names them.
+std::string differences(unsigned differs) {
+    std::string s;
+    for (const CheckWord& w : kCheckWords)
+        if (differs & w.bit) s += std::string(s.empty() ? "" : ",") + "\"" + w.word + "\"";
+    return ",\"differs\":[" + s + "]";
 }
 }  // namespace
 
@@ -125,6 +155,7 @@ std::string json_record(const Record& r, std::string_view search_path, bool esca
                     "\",\"path\":\"" + json_text(path) + "\"";
     if (r.master) s += ",\"master\":" + facts(*r.master, r.directory);
     if (r.actual) s += ",\"actual\":" + facts(*r.actual, r.directory);
+    if (r.differs) s += differences(r.differs);
     if (!r.reason.empty()) {
         std::string_view why = r.reason;
         // The report's " (reason)" without its blank and parentheses.
@@ -146,8 +177,8 @@ std::string iso_local_time(time_t when) {
 std::string json_run_line(const RunLine& r) {
     auto flag = [](bool b) { return b ? "true" : "false"; };
     std::string check;
-    for (auto [on, word] : {std::pair{r.size, "size"}, {r.date, "date"}, {r.time, "time"}, {r.mode, "mode"}})
-        if (on) check += std::string(check.empty() ? "" : ",") + "\"" + word + "\"";
+    for (const CheckWord& w : kCheckWords)
+        if (r.checks & w.bit) check += std::string(check.empty() ? "" : ",") + "\"" + w.word + "\"";
     std::string s = "{\"run\":{\"program\":\"travo\",\"version\":\"" + json_text(r.version) + "\",\"started\":\"" +
                     r.started + "\",\"dir\":\"" + json_text(r.dir) + "\",\"master\":\"" + json_text(r.master) +
                     "\",\"check\":[" + check + "],\"dir_dates\":" + flag(r.dir_dates) + ",\"dots\":" + flag(r.dots) +

@@ -1,4 +1,5 @@
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/owner_names.h"
 
 #include <unistd.h>
 
@@ -85,9 +86,22 @@ std::string error_text(std::string_view message, const Settings& s, const std::s
     return rest;
 }
 
+namespace {
+// travo's own form lists each entry's properties, and a digest where the run takes one.
+host::NameRule rule_of(const Settings& s) {
+    if (s.os2_master) return host::os2_name_rule();
+    host::NameRule rule = linux_name_rule();
+    rule.props = true;
+    rule.digest = s.digest;
+    return rule;
+}
+}  // namespace
+
+std::optional<std::string> LinuxPlatform::user_name(uint32_t uid) { return owner_name(uid); }
+std::optional<std::string> LinuxPlatform::group_name(uint32_t gid) { return linux_cli::group_name(gid); }
+
 LinuxPlatform::LinuxPlatform(host::HostFs fs, Settings settings)
-    : Os2Platform(std::move(fs), settings.os2_master ? os2_traits() : linux_traits(),
-                  settings.os2_master ? host::os2_name_rule() : linux_name_rule()),
+    : Os2Platform(std::move(fs), settings.os2_master ? os2_traits() : linux_traits(), rule_of(settings)),
       settings_(std::move(settings)) {
     set_program_name("travo");
     set_screen_shown(settings_.screen);
