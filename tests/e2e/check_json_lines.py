@@ -14,7 +14,12 @@ import os
 import sys
 
 KINDS = {"mismatched", "missing", "extra", "removed", "kept", "unable", "would_remove", "unreadable"}
-ORDER = ["kind", "type", "path", "master", "actual", "reason"]
+ORDER = ["kind", "type", "path", "master", "actual", "differs", "reason"]
+# What travo's own form records of an entry, after the fields above.
+PROPS = ["entry_type", "permissions", "octal", "uid", "user", "gid", "group", "mtime", "link", "sha256", "xxh128",
+         "digest"]
+PROPS_OPTIONAL = {"user", "group", "link", "sha256", "xxh128", "digest"}
+CHECKS = ["type", "mode", "owner", "group", "size", "time", "link", "content"]
 SUMMARY = ["items", "matches", "mismatched", "missing", "extra", "removed", "unreadable", "left_out", "refused",
            "zone_hint_hours", "seconds", "status"]
 SUMMARY_OPTIONAL = {"refused", "zone_hint_hours"}
@@ -37,6 +42,15 @@ def check_facts(number, line, facts, directory):
     # A date that names no moment is given as read, under its own key.
     date = "date_as_read" if "date_as_read" in facts else "date"
     want = [date, "mode"] if directory else ["size", date, "mode"]
+    if "entry_type" in keys:
+        props = keys[len(want):]
+        keys = keys[:len(want)]
+        if not in_order(props, PROPS, PROPS_OPTIONAL):
+            fail(number, line, "property keys %s" % props)
+        if len(facts["permissions"]) != 9 or len(facts["octal"]) != 4 or any(c not in "01234567" for c in facts["octal"]):
+            fail(number, line, "permissions")
+        if not facts["mtime"].endswith("Z") or facts["mtime"][-11] != ".":
+            fail(number, line, "mtime")
     if keys != want:
         fail(number, line, "facts keys %s, not %s" % (keys, want))
     if len(facts["mode"]) != 4 or any(c not in "-ASHR" for c in facts["mode"]):
@@ -76,6 +90,8 @@ def main():
             fail(number, raw, "kind")
         if obj["type"] not in ("file", "dir"):
             fail(number, raw, "type")
+        if "differs" in obj and (not obj["differs"] or obj["differs"] != [c for c in CHECKS if c in obj["differs"]]):
+            fail(number, raw, "differs")
         for side in ("master", "actual"):
             if side in obj:
                 check_facts(number, raw, obj[side], obj["type"] == "dir")
