@@ -200,7 +200,7 @@ void read_master_origin(RunState& rs) {
     std::string line;
     while (next_begins_with(s, "//")) {
         if (read_tree_line(rs, s, line)) continue;
-        const bool ours = next_begins_with(s, kOriginKeyword) &&
+        const bool ours = !rs.master_origin.present && next_begins_with(s, kOriginKeyword) &&
                           (s.buffered().size() == kOriginKeyword.size() || is_white(s.buffered()[kOriginKeyword.size()]));
         if (!ours) {
             s.skip_line();
@@ -210,7 +210,8 @@ void read_master_origin(RunState& rs) {
         // refused as any damaged line of it is.
         if (!read_bounded_line(s, line, kOriginLineMost) || !parse_origin_line(line, rs.master_origin))
             structure_error(rs);
-        return;
+        // The lines of the tree's times and digests follow it.
+        if (!rs.traits().master_form) return;
     }
 }
 

@@ -77,7 +77,8 @@ bool read_checks(const std::string& text, Command& c) {
         seen.push_back(word);
         c.checks |= bit;
         c.size |= word == "size";
-        c.date |= word == "date";
+        // A time is its date and its time of day.
+        c.date |= word == "date" || word == "time";
         c.time |= word == "time";
         c.mode |= word == "mode";
         if (comma == std::string::npos) return true;
