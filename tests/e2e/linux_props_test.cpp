@@ -258,6 +258,26 @@ TEST_F(Props, AMasterFileWithoutPropertiesIsComparedOnWhatItHolds) {
     EXPECT_EQ(json.find("differs"), std::string::npos) << json;
 }
 
+// A tree taken on FAT keeps its times in two-second steps, and its master
+// file says so: a time within the step recorded is no change.
+TEST_F(Props, TimesCompareAtTheStepTheMasterFileGives) {
+    set_mtime(w / "T/f", timespec{1000000000, 0});
+    create({});
+    std::string m = w.read("m/T.mst");
+    const size_t origin = m.find("//travo-origin ");
+    ASSERT_NE(origin, std::string::npos);
+    m.insert(m.find('\n', origin) + 1, "//travo-time-step 2000000000\r\n");
+    w.write("m/T.mst", m);
+    set_mtime(w / "T/f", timespec{1000000001, 999999999});
+    EXPECT_EQ(records_in(compare(0, {}).second), 0);
+    set_mtime(w / "T/f", timespec{1000000002, 0});
+    EXPECT_NE(json_line_of(compare(2, {}).second, "f").find("\"differs\":[\"time\"]"), std::string::npos);
+    // A step that is no number of nanoseconds is damage.
+    m.replace(m.find("2000000000\r\n"), 10, "two");
+    w.write("m/T.mst", m);
+    EXPECT_EQ(travo({"compare", "T", "-m", "m/T.mst", "-q"}).status, 1);
+}
+
 TEST_F(Props, ContentIsCheckedOnlyAgainstAMasterFileWithDigests) {
     create({});
     ExeResult r = travo({"compare", "T", "-m", "m/T.mst", "--check=content"});
