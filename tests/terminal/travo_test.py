@@ -154,6 +154,10 @@ def completion(r):
         check(got == "$ travo compare --check=size", "--check= offers its words, not directories: %r" % got, pane)
         got = completed("travo compare --check=size,m", ["Tab"])
         check(got == "$ travo compare --check=size,mode", "the next word of the list: %r" % got, pane)
+        got = completed("travo compare --check=type,co", ["Tab"])
+        check(got == "$ travo compare --check=type,content", "content among the words: %r" % got, pane)
+        got = completed("travo create --checksum=x", ["Tab"])
+        check(got == "$ travo create --checksum=xxh128 ", "--checksum= offers the digests, a word whole: %r" % got, pane)
     finally:
         pane.close()
 
