@@ -5,10 +5,15 @@
 #include <unistd.h>
 #include <xxhash.h>
 
+#include "platform/host/read_ahead.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 namespace travo::host {
 
@@ -129,6 +134,64 @@ void digest_entry(int dirfd, const char* name, const struct stat& seen, DigestKi
         std::memcpy(p.digest, c.digest, sizeof c.digest);
     }
     p.digest_state = DigestState::Done;
+}
+
+namespace {
+// A listing shares its files only where they are large enough to pay for a
+// thread's start: a directory of small files is one worker's, beside the
+// other workers' directories.
+constexpr uint64_t kShareFrom = 32u << 20;
+
+// Threads the run may still start to share a listing's files: TRAVO_THREADS
+// less one, across every listing at once, so sharing never runs more
+// threads than the run was given.
+std::atomic<int>& spare_threads() {
+    static std::atomic<int> spare{std::max(read_ahead_threads() - 1, 0)};
+    return spare;
+}
+
+int take_spare(int wanted) {
+    std::atomic<int>& spare = spare_threads();
+    int have = spare.load();
+    while (have > 0) {
+        const int take = std::min(have, wanted);
+        if (spare.compare_exchange_weak(have, have - take)) return take;
+    }
+    return 0;
+}
+}  // namespace
+
+void digest_entries(int dirfd, std::vector<DigestJob>& jobs, DigestKind kind) {
+    uint64_t bytes = 0;
+    for (const DigestJob& j : jobs) bytes += static_cast<uint64_t>(j.seen.st_size);
+    const int helpers = jobs.size() > 1 && bytes >= kShareFrom ? take_spare(static_cast<int>(jobs.size()) - 1) : 0;
+    if (helpers == 0) {
+        for (DigestJob& j : jobs) digest_entry(dirfd, j.name.c_str(), j.seen, kind, *j.props);
+        return;
+    }
+    // The largest first, so the last to finish is a small one.
+    std::vector<DigestJob*> order;
+    order.reserve(jobs.size());
+    for (DigestJob& j : jobs) order.push_back(&j);
+    std::sort(order.begin(), order.end(), [](const DigestJob* a, const DigestJob* b) {
+        return a->seen.st_size > b->seen.st_size;
+    });
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < order.size();)
+            digest_entry(dirfd, order[i]->name.c_str(), order[i]->seen, kind, *order[i]->props);
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < helpers; ++i) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no thread to be had: this one reads the rest
+        }
+    }
+    work();
+    for (std::thread& t : threads) t.join();
+    spare_threads().fetch_add(helpers);
 }
 
 }  // namespace travo::host

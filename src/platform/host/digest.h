@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -19,6 +21,19 @@ namespace travo::host {
 // were not all there at once); Unreadable, with the errno, when it could
 // not be opened or read. Read in pieces through one buffer of the thread's.
 void digest_entry(int dirfd, const char* name, const struct stat& seen, DigestKind kind, EntryProps& p);
+
+// A regular file of a listing to digest: its name and what lstat saw, and
+// where its digest goes.
+struct DigestJob {
+    std::string name;
+    struct stat seen;
+    EntryProps* props;
+};
+// The digests of a listing's files, all of the open directory `dirfd`. A
+// listing whose files are few and large is shared with idle threads of the
+// run's (TRAVO_THREADS in all, each file whole by one), so a directory of
+// large files is not read by one thread alone; others on this thread.
+void digest_entries(int dirfd, std::vector<DigestJob>& jobs, DigestKind kind);
 
 // Bytes read for digests by every thread so far, for the progress line.
 uint64_t digested_bytes();

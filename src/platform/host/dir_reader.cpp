@@ -208,7 +208,14 @@ Listing DirReader::read_open(int fd, const std::string& host, const NameRule& ru
         return l;
     }
     dirs_.clear();
+    digests_.clear();
+    digest_at_.clear();
     l.whole = read_entries(l, fd, rule);
+    // Once the listing is whole, so a file's place in it stays where it is.
+    if (l.whole && !digests_.empty()) {
+        for (size_t i = 0; i < digests_.size(); ++i) digests_[i].props = &l.props[digest_at_[i]];
+        digest_entries(fd, digests_, rule.digest);
+    }
     if (rule.twins_hidden) drop_twins(l, first);
     add_subdirs(l, host);
     return l;
@@ -266,7 +273,10 @@ bool DirReader::read_entries(Listing& l, int fd, const NameRule& rule) {
             if (rule.props) {
                 l.props.push_back(props_of(st));
                 if (S_ISLNK(st.st_mode)) l.links.emplace_back(l.entries.size(), link_target(fd, cname, st, rule));
-                if (rule.digest != DigestKind::None) digest_entry(fd, cname, st, rule.digest, l.props.back());
+                if (rule.digest != DigestKind::None && S_ISREG(st.st_mode)) {
+                    digests_.push_back(DigestJob{cname, st, nullptr});
+                    digest_at_.push_back(l.props.size() - 1);
+                }
             }
             add_entry(l, name, static_cast<uint16_t>(attributes_of(st.st_mode, name)), times_.pack(st.st_mtime),
                       size, static_cast<uint64_t>(st.st_ino));

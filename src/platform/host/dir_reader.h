@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host/digest.h"
 #include "platform/host/dos_names.h"
 #include "platform/host/dos_time.h"
 #include "platform/platform.h"
@@ -123,6 +124,8 @@ private:
     // Kept from one directory to the next for their room.
     std::vector<std::pair<size_t, DirIdentity>> dirs_;  // entry and identity of each subdirectory
     std::vector<const std::string*> folds_;               // each entry's place in the fold index
+    std::vector<DigestJob> digests_;                      // the regular files to digest, where asked
+    std::vector<size_t> digest_at_;                       // and the place of each one's properties
 };
 
 }  // namespace travo::host
