@@ -130,9 +130,14 @@ def main():
         walk = {}
         walk["travo create, 4 threads, no digests"] = best(
             a.runs, [travo, "create", "-q", "--threads=4", root, "-o", mst], {0})
+        walk["travo compare, 4 threads, default checks"] = best(
+            a.runs, [travo, "compare", "-q", "--threads=4", root, "-m", mst], {0})
         if a.baseline:
+            old = os.path.abspath(a.baseline)
             walk["baseline travo create, 4 threads"] = best(
-                a.runs, [os.path.abspath(a.baseline), "create", "-q", "--threads=4", root, "-o", mst + ".old"], {0})
+                a.runs, [old, "create", "-q", "--threads=4", root, "-o", mst + ".old"], {0})
+            walk["baseline travo compare, 4 threads"] = best(
+                a.runs, [old, "compare", "-q", "--threads=4", root, "-m", mst + ".old"], {0})
         rows.append((name, count, size, r, walk))
 
     out = []
