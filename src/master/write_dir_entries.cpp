@@ -26,8 +26,8 @@ void append_entry_props(RunState& rs, const std::string& dir, const FindEntry& e
     std::string name = e.name;
     shade_to_blanks(name);
     rs.platform->process().tell_outcome_about(
-        dir + name, state == DigestState::Changed ? ": changed while its digest was taken: recorded without one"
-                                                  : ": cannot be read: recorded without a digest");
+        dir + name, state == DigestState::Changed ? ": no digest: it changed while it was read; recorded without one"
+                                                  : ": no digest: it could not be read; recorded without one");
 }
 }  // namespace
 

@@ -190,6 +190,28 @@ TEST_F(Props, AnUnprivilegedUsersCompareFindsAChownAndAChgrp) {
     EXPECT_NE(report.find("      owner   : nobody (65534) -> root (0)\r\n"), std::string::npos) << report;
 }
 
+std::string digest_token(const std::string& master, const std::string& name, const char* kind);
+
+// A file the user cannot read gets no digest: the create says which, and
+// ends incomplete; the file is recorded all the same, and a compare of
+// content reports it as not what was recorded only once it has one.
+TEST_F(Props, ACreateWithoutADigestItWasAskedForEndsIncomplete) {
+    auto nobody = unprivileged_user(TRAVO_LINUX_EXE);
+    ASSERT_TRUE(nobody);
+    ASSERT_TRUE(hand_over(w.path(), nobody->user));
+    user = nobody->user;
+    unprivileged_exe = nobody->exe;
+    ASSERT_EQ(chmod((w / "T/d/g").c_str(), 0), 0);
+    ExeResult r = travo({"create", "T", "-o", "m/T.mst", "--checksum"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("travo: 'T/d/g': no digest: it could not be read; recorded without one\n"), std::string::npos) << r.err;
+    const std::string m = w.read("m/T.mst");
+    EXPECT_NE(m.find("\ng "), std::string::npos);
+    EXPECT_EQ(digest_token(m, "g", "sha256"), "");
+    EXPECT_EQ(digest_token(m, "f", "sha256").size(), 64u);
+    EXPECT_EQ(records_in(compare(0).second), 0);
+}
+
 // ---- Digests -----------------------------------------------------------------
 
 std::string digest_token(const std::string& master, const std::string& name, const char* kind) {

@@ -28,7 +28,7 @@ std::string travo_words(std::string_view line, const Settings& s) {
     if (out.rfind(option_r, 0) == 0) out.replace(0, option_r.size(), "--remove-extras ");
     // A line that opens with a path of the tree names it as the user does.
     if (out.rfind("C:\\", 0) == 0) {
-        for (std::string_view after : {" not removed: ", " cannot be read: ", ": reported missing"}) {
+        for (std::string_view after : {" not removed: ", " cannot be read: ", ": reported missing", ": no digest: "}) {
             const size_t at = out.find(after);
             if (at == std::string::npos) continue;
             const bool dir = after == std::string_view(" cannot be read: ");
@@ -219,9 +219,11 @@ void LinuxPlatform::exit_process(int status) {
     progress_.reset();
     if (settings_.create && status == 4)
         tell_user("master file " + quoted(settings_.master) + " exists: --keep left it as it was");
-    // A master file written without what unreadable directories hold is a
-    // snapshot a script must not take for whole.
-    const bool incomplete = settings_.create && status == 3 && rs_ && rs_->unreadable > 0;
+    // A master file written without what unreadable directories hold, or
+    // without a digest asked for, is a snapshot a script must not take for
+    // whole.
+    const bool incomplete =
+        settings_.create && status == 3 && rs_ && (rs_->unreadable > 0 || rs_->undigested > 0);
     status = incomplete ? 2 : linux_status(settings_.create, status);
     // Extras found and none removed as asked: a script tells it from a
     // plain change, as it tells --keep's refusal from a create.
