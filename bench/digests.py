@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Content digests side by side on one warm tree: travo create --checksum and
 travo compare --check content at 1 and 4 threads, against mtree -c -K
-sha256digest, mtree -f with that spec, four sha256sum processes over find's
+sha256digest, mtree -f with that listing, four sha256sum processes over find's
 list, and the machine's limit: OpenSSL's SHA-256 speed on one core times the
 threads, and the page cache's copy rate (cat of every file to /dev/null).
 Also the walk without digests, travo create at 4 threads with and without
@@ -112,7 +112,7 @@ def main():
     env = dict(os.environ)
     for name, (root, count, size) in trees.items():
         mst = os.path.join(work, name + ".mst")
-        spec = os.path.join(work, name + ".mtree")
+        listing = os.path.join(work, name + ".mtree")
         r = {}
         for threads in (1, 4):
             flag = "--threads=%d" % threads
@@ -121,8 +121,8 @@ def main():
             r["travo compare --check content, %d thread%s" % (threads, "s" if threads > 1 else "")] = best(
                 a.runs, [travo, "compare", "-q", flag, "--check=content", root, "-m", mst], {0})
         r["mtree -c -K sha256digest"] = best(
-            a.runs, "mtree -c -K sha256digest -p '%s' > '%s'" % (root, spec), {0}, shell=True)
-        r["mtree -f (that spec)"] = best(a.runs, ["mtree", "-f", spec, "-p", root], {0})
+            a.runs, "mtree -c -K sha256digest -p '%s' > '%s'" % (root, listing), {0}, shell=True)
+        r["mtree -f (that listing)"] = best(a.runs, ["mtree", "-f", listing, "-p", root], {0})
         r["find | xargs -P4 sha256sum"] = best(
             a.runs, "find '%s' -type f -print0 | xargs -0 -P4 sha256sum > /dev/null" % root, {0}, shell=True)
         r["cat every file (page cache copy)"] = best(

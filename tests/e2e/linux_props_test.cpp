@@ -104,9 +104,9 @@ TEST_P(OneChange, IsFoundAndNamedAsMtreeFindsIt) {
     ASSERT_EQ(access(kMtree, X_OK), 0) << "mtree is missing: scripts/install-deps.sh test installs it";
     const Change& c = GetParam();
     create();
-    ExeResult spec = run_exe(kMtree, {"-c", "-K", "sha256digest", "-p", w / "T"}, {}, w.path(), scratch.path());
-    ASSERT_EQ(spec.status, 0) << spec.err;
-    w.write("m/T.mtree", spec.out);
+    ExeResult listed = run_exe(kMtree, {"-c", "-K", "sha256digest", "-p", w / "T"}, {}, w.path(), scratch.path());
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    w.write("m/T.mtree", listed.out);
     EXPECT_EQ(records_in(compare(0).second), 0);
 
     c.apply(w);
