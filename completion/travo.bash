@@ -22,7 +22,7 @@ _travo() {
         option=$prev
     fi
     local common="-q --quiet --progress --no-progress --threads --screen --verbose -h --help -V --version"
-    local create="-o --output -i --include -e --exclude -x --exclude-dir --exclude-from --top-only --keep --force"
+    local create="-o --output -i --include -e --exclude -x --exclude-dir --exclude-from --top-only --keep --force --checksum"
     local compare="-m --master --check --no-dir-dates --dots -r --report --format --json --remove-extras --dry-run --max-remove --force"
     local diff="-q --quiet --progress --no-progress -h --help -V --version --check --no-dir-dates --dots -r --report --format --json"
     if [ "$COMP_CWORD" -eq 1 ]; then
@@ -37,10 +37,18 @@ _travo() {
     -i | --include | -e | --exclude | -x | --exclude-dir | --threads | --max-remove)
         return
         ;;
+    --checksum)
+        # Its word only after "=": "--checksum sha256" takes sha256 for DIR.
+        if [ "${COMP_WORDS[COMP_CWORD]}" = "=" ] || [ "$prev" = "=" ]; then
+            COMPREPLY=($(compgen -W "sha256 xxh128" -- "$cur"))
+            compopt +o filenames 2>/dev/null
+            return
+        fi
+        ;;
     --check)
         # A comma list: the words not yet given, after those that are.
         local given=${cur%"${cur##*,}"} last=${cur##*,} word left=
-        for word in size date time mode; do
+        for word in type mode owner group size time link content; do
             case ",$given" in *",$word,"*) ;; *) left="$left $word" ;; esac
         done
         COMPREPLY=($(compgen -P "$given" -W "$left" -- "$last"))

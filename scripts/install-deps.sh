@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, the Debian packages that are missing for one purpose:
-#   build  cmake, make and g++: enough to build and run the program
+#   build  cmake, make, g++, pkg-config and the digests' libraries (OpenSSL's
+#          libcrypto, libxxhash): enough to build and run the program
 #   test   build, plus GoogleTest, tmux, python3 and mtree (the NetBSD one, which
 #          the name tests hold travo against): enough to run every test
 #   ci     test, plus clang with its sanitizer and fuzzer runtime, the manual
@@ -15,7 +16,7 @@ usage() {
 }
 [ $# -eq 1 ] || usage
 
-packages=(cmake make g++)
+packages=(cmake make g++ libssl-dev libxxhash-dev pkg-config)
 case "$1" in
 build) ;;
 test) packages+=(libgtest-dev libgmock-dev tmux python3 mtree-netbsd) ;;

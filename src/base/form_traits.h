@@ -30,6 +30,9 @@ struct FormTraits {
     // one; null for the system's format, which has none. A master file is
     // read only by the form it names.
     const char* master_form = nullptr;
+    // Whether the form records each entry's own properties (type,
+    // permissions, owner, nanosecond time, link, digest) in its masters.
+    bool records_props = false;
 };
 
 }  // namespace travo

@@ -7,6 +7,7 @@
 
 #include "base/arena.h"
 #include "base/entry_time.h"
+#include "base/entry_props.h"
 #include "base/form_traits.h"
 #include "base/options.h"
 #include "base/text_stream.h"
@@ -55,6 +56,10 @@ struct FileNode {
     Fate fate = Fate::Untouched;     // set by option R's decision
     DateEra era = DateEra::ByRule;   // what date leaves out of its year
     uint64_t id = 0;                 // the host's identity of the entry, as listed
+    // Where the form lists them: its own properties, and a link's target
+    // (both in the arena); null where not.
+    const EntryProps* props = nullptr;
+    const char* link = nullptr;
     FileNode* next = nullptr;
     FileNode* children = nullptr;    // its listing, where a later step still needs it
 };
@@ -161,6 +166,15 @@ struct RunState {
     // Directories the compare could not read: what they held is reported
     // missing, and the user is told they were not checked.
     Count unreadable = 0;
+    // A create: regular files recorded without a digest that was asked for
+    // (changed while read, or unreadable).
+    Count undigested = 0;
+    // What the master file says of its tree: the steps its times were kept
+    // in (nanoseconds, 1 for none coarser), and the digest its entries carry.
+    int64_t master_time_step_ns = 1;
+    DigestKind master_digest = DigestKind::None;
+    // What a compare of entries with their own properties looks at (PropCheck).
+    unsigned prop_checks = kDefaultChecks;
     TimeShift time_shift;
     // Where each record also goes, when a front end asks; null: the report only.
     RecordSink* records = nullptr;

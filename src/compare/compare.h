@@ -29,6 +29,11 @@ bool entry_counts(const RunState& rs, const char* name);
 // extras; another file of such a name is.
 bool is_working_file(RunState& rs, const FileNode& node);
 
+struct MasterEntry;
+// Where both the master file and the listing give the entry's own
+// properties: the checks of the run (PropCheck bits) on which they differ.
+unsigned property_differences(const RunState& rs, const MasterEntry& m, const FileNode& n);
+
 // The path of the recorded directory `name` in `dir`; a path beyond the
 // form's limit is a structure error.
 std::string enter_recorded_dir(RunState& rs, const std::string& dir, const std::string& name);

@@ -83,6 +83,14 @@ std::string enter_recorded_dir(RunState& rs, const std::string& dir, const std::
     return child;
 }
 
+unsigned property_differences(const RunState& rs, const MasterEntry& m, const FileNode& n) {
+    if (!m.props.known || !n.props) return 0;
+    unsigned checks = rs.prop_checks;
+    if ((m.mode & ATTR_DIRECTORY) && (rs.options & OPT_EXCLUDE_DS)) checks &= ~CHECK_TIME;
+    return prop_differences(m.props, m.link, m.has_link, *n.props, n.link ? n.link : "", checks,
+                            rs.master_time_step_ns, m.listed_size(), n.size);
+}
+
 namespace {
 bool is_recorded_own_file(RunState& rs, const std::string& dir, const std::string& shade_name) {
     std::string name = shade_name;
@@ -91,6 +99,7 @@ bool is_recorded_own_file(RunState& rs, const std::string& dir, const std::strin
 }
 
 bool passes_match(const RunState& rs, const MasterEntry& m, const FileNode& n) {
+    if (m.props.known && n.props) return property_differences(rs, m, n) == 0;
     OptionFlags o = rs.options;
     int64_t size = (o & OPT_SIZE) ? m.listed_size() : n.size;
     int32_t date = (o & OPT_DATE) ? m.date : n.date;
@@ -166,7 +175,9 @@ void compare_dir(RunState& rs, const std::string& dir, const std::string& listed
             // The node keeps its name as listed: an entry of another spelling
             // may still come and must find it as it is.
             shade_to_blanks(name);
-            if (counts && (rs.options & (OPT_DATE | OPT_TIME)) && !(is_dir && (rs.options & OPT_EXCLUDE_DS)))
+            const bool own_props = m.props.known && node->props;
+            if (counts && (own_props ? (property_differences(rs, m, *node) & CHECK_TIME) != 0
+                                     : (rs.options & (OPT_DATE | OPT_TIME)) && !(is_dir && (rs.options & OPT_EXCLUDE_DS))))
                 note_time_difference(rs.time_shift, m.date, m.time, node->date, node->time);
             if (!is_dir || counts) write_mismatch(rs, dir, name, m, *node);
             if (nested) descend(rs, dir, name, node);

@@ -94,6 +94,9 @@ FileNode node_of(const DiffEntry& e, const std::string& dir, std::string& name) 
     node.date = e.m.date;
     node.time = e.m.time;
     node.attrib = e.m.mode;
+    // The later file's own properties stand for the tree's.
+    if (e.m.props.known) node.props = &e.m.props;
+    if (e.m.has_link) node.link = e.m.link.c_str();
     return node;
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/entry_time.h"
 #include "base/run_state.h"
+#include "base/entry_props.h"
 
 namespace travo {
 
@@ -23,6 +24,10 @@ struct EntryFacts {
     int32_t time = 0;
     uint16_t mode = 0;
     DateEra era = DateEra::ByRule;
+    // travo's own form: the entry's own properties and a link's target, as
+    // the master file spells it; null where not known.
+    const EntryProps* props = nullptr;
+    std::string_view link{};
 };
 
 struct Record {
@@ -32,6 +37,7 @@ struct Record {
     const EntryFacts* master = nullptr;
     const EntryFacts* actual = nullptr;
     Fate fate = Fate::Untouched;  // Kept: why the entry stayed
+    unsigned differs = 0;     // a mismatch of own properties: the PropCheck bits that differ
 };
 
 // What a report's head tells of the run.
@@ -41,6 +47,9 @@ struct RunFacts {
     std::string_view master_path;
     std::string_view output_path;
     OptionFlags options = 0;
+    // Where the form records an entry's own properties: those compared
+    // (PropCheck bits); 0 where it records none.
+    unsigned checks = 0;
 };
 
 // What the summary counts.

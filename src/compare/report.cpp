@@ -5,6 +5,7 @@
 
 #include "compare/compare.h"
 #include "compare/mode_letters.h"
+#include "compare/property_lines.h"
 #include "compare/records.h"
 #include "console/status_screen.h"
 #include "base/pattern_lists.h"
@@ -24,8 +25,18 @@ std::string dir_detail(const char* who, const EntryFacts& f) {
                        f.time, mode_string(f.mode).c_str());
 }
 
-EntryFacts facts_of(const MasterEntry& m) { return EntryFacts{m.size, m.date, m.time, m.mode, DateEra::ByRule}; }
-EntryFacts facts_of(const FileNode& n) { return EntryFacts{n.size, n.date, n.time, n.attrib, n.era}; }
+EntryFacts facts_of(const MasterEntry& m) {
+    EntryFacts f;
+    f.size = m.size, f.date = m.date, f.time = m.time, f.mode = m.mode;
+    if (m.props.known) f.props = &m.props, f.link = m.link;
+    return f;
+}
+EntryFacts facts_of(const FileNode& n) {
+    EntryFacts f;
+    f.size = n.size, f.date = n.date, f.time = n.time, f.mode = n.attrib, f.era = n.era;
+    if (n.props) f.props = n.props, f.link = n.link ? n.link : "";
+    return f;
+}
 
 const char* kept_reason(Fate f) {
     switch (f) {
@@ -40,16 +51,18 @@ const char* kept_reason(Fate f) {
     }
 }
 
-// A record as the classic report lays it out.
-std::string classic_text(const Record& r) {
+// A record as the classic report lays it out; a mismatch of own
+// properties adds a line for each.
+std::string classic_text(Platform& p, const Record& r) {
     const bool d = r.directory;
     const std::string path(r.path);
     switch (r.kind) {
     case RecordKind::Mismatched:
-        return d ? "Mismatched Directory : " + path + "\n" + dir_detail("Master", *r.master) +
-                       dir_detail("Actual", *r.actual)
-                 : "Mismatched File :      " + path + "\n" + file_detail("Master", *r.master) +
-                       file_detail("Actual", *r.actual);
+        return (d ? "Mismatched Directory : " + path + "\n" + dir_detail("Master", *r.master) +
+                        dir_detail("Actual", *r.actual)
+                  : "Mismatched File :      " + path + "\n" + file_detail("Master", *r.master) +
+                        file_detail("Actual", *r.actual)) +
+               property_lines(p, *r.master, *r.actual, r.differs);
     case RecordKind::Missing:
         return d ? "Missing Directory :    " + path + "\n" + dir_detail("Master", *r.master)
                  : "Missing File :         " + path + "\n" + file_detail("Master", *r.master);
@@ -68,7 +81,7 @@ std::string classic_text(const Record& r) {
 // Told to the record sink, and written to the report.
 void write_record(RunState& rs, const Record& r) {
     if (rs.records) rs.records->record(r);
-    const std::string text = rs.layout ? rs.layout->record(r) : classic_text(r);
+    const std::string text = rs.layout ? rs.layout->record(r) : classic_text(*rs.platform, r);
     if (!text.empty()) write_report(rs, text);
 }
 }  // namespace
@@ -131,7 +144,8 @@ void write_report(RunState& rs, const std::string& text) {
 void write_report_header(RunState& rs, std::string_view paths) {
     if (rs.layout) {
         if (rs.layout->line_feed_ends()) rs.output_fp->set_line_feed_ends();
-        RunFacts run{rs.platform->process().local_now(), rs.search_path, rs.master_path, rs.output_path, rs.options};
+        RunFacts run{rs.platform->process().local_now(), rs.search_path, rs.master_path, rs.output_path, rs.options,
+                     rs.traits().records_props ? rs.prop_checks : 0u};
         write_report(rs, rs.layout->head(run));
         return;
     }
@@ -189,7 +203,9 @@ void write_mismatch(RunState& rs, const std::string& dir, const std::string& nam
                     const FileNode& node) {
     const EntryFacts master = facts_of(m), actual = facts_of(node);
     const std::string path = dir + name;
-    write_record(rs, Record{RecordKind::Mismatched, bool(m.mode & ATTR_DIRECTORY), path, &master, &actual});
+    Record r{RecordKind::Mismatched, bool(m.mode & ATTR_DIRECTORY), path, &master, &actual};
+    r.differs = property_differences(rs, m, node);
+    write_record(rs, r);
 }
 
 void write_missing(RunState& rs, const std::string& dir, const std::string& name, const MasterEntry& m) {

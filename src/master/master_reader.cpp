@@ -155,6 +155,9 @@ class DirHints {
 public:
     DirHints(size_t most) : most_(most) {}
     bool on = false;
+    // travo's own form: tokens after an entry's values on its line are its
+    // properties, no name.
+    bool props_on_lines = false;
     // Each nested directory's path below the search path, blanks back.
     std::vector<std::string> batch;
 
@@ -170,6 +173,8 @@ private:
     void follow(const MasterToken& t) {
         if (field_ == 0) {
             if (t.kind == MasterToken::Comment) return;
+            if (after_values_ && t.line_feeds == 0 && t.kind == MasterToken::Word) return;
+            after_values_ = false;
             if (t.kind == MasterToken::Marker) {
                 // The search path's own marker ends what can be hinted.
                 if (depth_.empty()) {
@@ -198,6 +203,7 @@ private:
             return;
         }
         field_ = 0;
+        after_values_ = props_on_lines;
         if (!t.mode_ok) {
             on = false;
             return;
@@ -212,6 +218,7 @@ private:
 
     const size_t most_;
     int field_ = 0;  // the next token: the name, or which of the four values
+    bool after_values_ = false;  // an entry's values have ended its line so far
     std::string name_;
     std::string path_;           // of the listing being read, below the search path
     std::vector<size_t> depth_;  // the length of path_ above each nested listing
@@ -262,6 +269,7 @@ public:
             files_ = &platform.files();
             files_->expect_dirs_below(hint_below);
             hints_.on = true;
+            hints_.props_on_lines = platform.traits().master_form != nullptr;
         }
         // Breaks are the compare's thread's: it is the one that acts on them.
         platform.process().with_breaks_held([&] { thread_ = std::thread([this] { produce(); }); });

@@ -31,7 +31,10 @@ size_t name_limit(const RunState& rs) { return std::max(rs.traits().name_limit, 
 // The reader of this run's master file, made at its first word.
 MasterReader& reader(RunState& rs) {
     if (!rs.master_reader || rs.master_reader->stream() != rs.master_fp.get())
-        rs.master_reader = {new MasterReader(*rs.master_fp, std::max(name_limit(rs), kValueLimit) + 1),
+        rs.master_reader = {new MasterReader(*rs.master_fp,
+                                             std::max({name_limit(rs), kValueLimit,
+                                                       rs.traits().master_form ? kPropTokenMost : size_t{0}}) +
+                                                 1),
                             [](MasterReader* r) { delete r; }};
     return *rs.master_reader;
 }
@@ -165,12 +168,41 @@ void read_master_form(RunState& rs) {
     fatal_cleanup(rs, Message::MasterOfAnotherBuild);
 }
 
+namespace {
+// A line of travo's own form on the tree as the create found it: the steps
+// of its times, or the digest taken. False, nothing read, for another line;
+// a damaged one is a structure error.
+bool read_tree_line(RunState& rs, TextStream& s, std::string& line) {
+    if (!rs.traits().master_form) return false;
+    for (std::string_view keyword : {kTimeStepKeyword, kDigestKeyword}) {
+        if (!next_begins_with(s, keyword) ||
+            (s.buffered().size() > keyword.size() && !is_white(s.buffered()[keyword.size()])))
+            continue;
+        if (!read_bounded_line(s, line, kHeaderLimit)) structure_error(rs);
+        std::string_view value = std::string_view(line).substr(keyword.size());
+        while (!value.empty() && is_white(value.front())) value.remove_prefix(1);
+        while (!value.empty() && is_white(value.back())) value.remove_suffix(1);
+        if (keyword == kDigestKeyword) {
+            rs.master_digest = digest_of_name(value);
+            if (rs.master_digest == DigestKind::None) structure_error(rs);
+        } else {
+            int64_t step = 0;
+            if (!parse_decimal(value, step) || step < 1 || step > 3600LL * 1000000000) structure_error(rs);
+            rs.master_time_step_ns = step;
+        }
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
 void read_master_origin(RunState& rs) {
     // Before the feed starts, so the stream is this thread's.
     TextStream& s = *rs.master_fp;
     std::string line;
     while (next_begins_with(s, "//")) {
-        const bool ours = next_begins_with(s, kOriginKeyword) &&
+        if (read_tree_line(rs, s, line)) continue;
+        const bool ours = !rs.master_origin.present && next_begins_with(s, kOriginKeyword) &&
                           (s.buffered().size() == kOriginKeyword.size() || is_white(s.buffered()[kOriginKeyword.size()]));
         if (!ours) {
             s.skip_line();
@@ -180,7 +212,8 @@ void read_master_origin(RunState& rs) {
         // refused as any damaged line of it is.
         if (!read_bounded_line(s, line, kOriginLineMost) || !parse_origin_line(line, rs.master_origin))
             structure_error(rs);
-        return;
+        // The lines of the tree's times and digests follow it.
+        if (!rs.traits().master_form) return;
     }
 }
 
@@ -247,6 +280,35 @@ bool next_listing_entry(RunState& rs, std::string& name, MasterEntry& entry, boo
     }
 }
 
+namespace {
+// travo's own form: the tokens after the attribute word on its line are the
+// entry's properties, each key at most once; the next line's name ends them.
+// An entry written without them (by an older travo) is compared on what it
+// holds. Properties without a type, mode, owner, group and time are damaged.
+void read_entry_props(RunState& rs, MasterEntry& e) {
+    static constexpr std::string_view kKeys[] = {"type", "mode", "uid", "gid", "time", "link", "sha256", "xxh128"};
+    constexpr unsigned kNeeded = 0x1f;  // type, mode, uid, gid and time
+    MasterReader& r = reader(rs);
+    MasterToken t;
+    unsigned seen = 0;
+    while (r.next(t)) {
+        if (t.line_feeds > 0 || t.kind != MasterToken::Word) {
+            r.put_back(t);
+            break;
+        }
+        const std::string_view key = t.text.substr(0, t.text.find('='));
+        unsigned bit = 0;
+        for (size_t i = 0; i < std::size(kKeys); ++i)
+            if (key == kKeys[i]) bit = 1u << i;
+        if (!bit || (seen & bit) || !read_prop_token(t.text, e.props, e.link, e.has_link)) structure_error(rs);
+        seen |= bit;
+        e.props.known = true;
+    }
+    if (!e.props.known) return;
+    if ((seen & kNeeded) != kNeeded || e.has_link != (e.props.type == EntryType::Link)) structure_error(rs);
+}
+}  // namespace
+
 MasterEntry read_entry_values(RunState& rs) {
     // Each value as wide as its field: a size of 64 bits (a negative one is a
     // size over 2 GiB written as 32 bits), a date and a time of 32, and an
@@ -260,6 +322,7 @@ MasterEntry read_entry_values(RunState& rs) {
     const MasterToken mode = next_value(rs);
     if (!mode.mode_ok) structure_error(rs);
     e.mode = mode.mode;
+    if (rs.traits().master_form) read_entry_props(rs, e);
     return e;
 }
 

@@ -37,6 +37,11 @@ struct MasterEntry {
     int32_t date = 0;
     int32_t time = 0;
     uint16_t mode = 0;
+    // travo's own form: the properties on the entry's line, where it has
+    // them (a master file made before they were recorded has none).
+    EntryProps props;
+    std::string link;
+    bool has_link = false;
     // The size a listing shows for it. A writer of 32-bit sizes writes a
     // file over 2 GiB as a negative number: that is the file it means.
     int64_t listed_size() const { return size < 0 ? size + (int64_t{1} << 32) : size; }

@@ -13,6 +13,22 @@ namespace {
 void check_written(RunState& rs) {
     if (rs.master_fp->failed()) fatal(rs, Message::UnableToCreateMaster);
 }
+
+// The entry's own properties on its line, before the line end; a digest
+// asked for and not had is told, and the create ends incomplete.
+void append_entry_props(RunState& rs, const std::string& dir, const FindEntry& e, std::string& line) {
+    line.pop_back();
+    append_props(line, e.props, e.link);
+    line += '\n';
+    const DigestState state = e.props.digest_state;
+    if (state != DigestState::Changed && state != DigestState::Unreadable) return;
+    ++rs.undigested;
+    std::string name = e.name;
+    shade_to_blanks(name);
+    rs.platform->process().tell_outcome_about(
+        dir + name, state == DigestState::Changed ? ": no digest: it changed while it was read; recorded without one"
+                                                  : ": no digest: it could not be read; recorded without one");
+}
 }  // namespace
 
 void write_dir_entries(RunState& rs, const std::string& dir) {
@@ -38,6 +54,7 @@ void write_dir_entries(RunState& rs, const std::string& dir) {
         blanks_to_shade(e.name);
         line.clear();
         append_entry_line(line, e.name, e.size, date_number(e.date), time_number(e.time), e.attrib);
+        if (e.props.known) append_entry_props(rs, dir, e, line);
         rs.master_fp->write(line);
         check_written(rs);
         show_count(rs, SLOT_ITEMS, ++rs.items);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/entry_props.h"
 #include "base/form_traits.h"
 #include "base/text_stream.h"
 #include "platform/failure.h"
@@ -31,6 +32,10 @@ struct FindEntry {
     // < 0: the host's time lay before the range date and time can hold,
     // > 0 after it; they then give the range's end.
     int8_t time_range = 0;
+    // Where the form records them (travo's own): the entry's own properties,
+    // and a link's target as the master file spells it.
+    EntryProps props{};
+    std::string link{};
 };
 
 // What the listing saw of a file, checked again right before it is removed:
@@ -53,6 +58,10 @@ struct TreeOrigin {
     bool birth_known = false;
     int64_t birth_sec = 0;
     int32_t birth_nsec = 0;
+    // The steps the file system keeps modification times in, in
+    // nanoseconds: 2,000,000,000 on FAT, 1,000,000,000 where it keeps whole
+    // seconds, 1 where it keeps nanoseconds (or cannot be told).
+    int64_t time_step_ns = 1;
 };
 
 // A time of the host's clock: seconds and nanoseconds since 1970, UTC.
@@ -320,6 +329,20 @@ public:
         tell_outcome_about(dir, " cannot be read: recorded, what it holds left out");
     }
     virtual UtcTime utc_now() { return {}; }
+    // What a compare of listings with their own properties looks at
+    // (PropCheck bits); the form's own choice, the user's where it asks.
+    virtual unsigned property_checks() { return kDefaultChecks; }
+    // The digest a create takes of each regular file, where the user asks.
+    virtual DigestKind digest_asked() { return DigestKind::None; }
+    // An owner's or a group's name, where the host resolves the number.
+    virtual std::optional<std::string> user_name(uint32_t uid) {
+        (void)uid;
+        return std::nullopt;
+    }
+    virtual std::optional<std::string> group_name(uint32_t gid) {
+        (void)gid;
+        return std::nullopt;
+    }
     // Whether the user asked that a master file be written over an existing
     // file that is not one, and how they ask it, for the line that tells
     // why such a file was left as it was.

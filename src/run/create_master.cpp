@@ -50,6 +50,11 @@ void write_origin_line(RunState& rs, const UtcTime& started) {
     // useless: such a tree is refused before anything is recorded.
     if (line.size() > kOriginLineMost) fatal(rs, Message::PathTooLong);
     rs.master_fp->write(line);
+    // Times of a file system that keeps them coarser compare at its step.
+    if (tree->time_step_ns > 1)
+        rs.master_fp->write(std::string(kTimeStepKeyword) + " " + std::to_string(tree->time_step_ns) + "\n");
+    if (const DigestKind digest = rs.platform->process().digest_asked(); digest != DigestKind::None)
+        rs.master_fp->write(std::string(kDigestKeyword) + " " + digest_name(digest) + "\n");
 }
 }  // namespace
 

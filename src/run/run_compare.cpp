@@ -25,6 +25,8 @@ void run_compare(RunState& rs, bool no_output) {
     read_master_form(rs);
     if (rs.options & OPT_ANY_LIST) read_pattern_lines(rs);
     read_master_origin(rs);
+    rs.prop_checks = rs.platform->process().property_checks();
+    if (rs.master_digest == DigestKind::None) rs.prop_checks &= ~CHECK_CONTENT;
     // The listings are parsed ahead while the walk compares.
     start_master_feed(rs);
     rs.output_fp = files.open_text(rs.output_path, OpenMode::Write);

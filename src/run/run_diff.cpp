@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <new>
 
 #include "base/pattern_lists.h"
@@ -75,7 +76,16 @@ void run_diff(RunState& rs, const DiffPlan& plan) {
     show_message(rs, SLOT_STATUS, "Reading the master files...");
     DiffSides sides(rs);
     const Kind before = open_side(rs, sides, DiffSides::Old, plan.old_master);
+    const DigestKind old_digest = rs.master_digest;
+    const int64_t old_step = rs.master_time_step_ns;
+    rs.master_digest = DigestKind::None;
+    rs.master_time_step_ns = 1;
     const Kind after = open_side(rs, sides, DiffSides::New, plan.new_master);
+    // Contents compare only where both files took the same digest; times
+    // at the coarser of the two file systems' steps.
+    rs.prop_checks = rs.platform->process().property_checks();
+    if (old_digest == DigestKind::None || old_digest != rs.master_digest) rs.prop_checks &= ~CHECK_CONTENT;
+    rs.master_time_step_ns = std::max(old_step, rs.master_time_step_ns);
     // The earlier file decides what a compare would walk; a later one of
     // another depth holds what cannot be paired, or lacks it.
     if ((before.options & OPT_SUBTREE) != (after.options & OPT_SUBTREE))

@@ -49,6 +49,15 @@ FileNode* list_level(RunState& rs, const std::string& dir) {
         node->attrib = e.attrib;
         node->id = e.id;
         node->nests = entry.descend;
+        if (e.props.known) {
+            void* props = rs.arena.allocate(sizeof(EntryProps), alignof(EntryProps));
+            check_alloc(rs, props);
+            node->props = new (props) EntryProps(e.props);
+            if (e.props.type == EntryType::Link) {
+                node->link = rs.arena.copy_string(e.link.c_str(), e.link.size());
+                check_alloc(rs, node->link);
+            }
+        }
         tail->next = node;
         tail = node;
     }

@@ -14,9 +14,14 @@ import os
 import sys
 
 KINDS = {"mismatched", "missing", "extra", "removed", "kept", "unable", "would_remove", "unreadable"}
-ORDER = ["kind", "type", "path", "master", "actual", "reason"]
+ORDER = ["kind", "type", "path", "master", "actual", "differs", "reason"]
 REASONS = {"older_than_the_master_file", "in_use_by_another_run", "the_master_file", "the_report",
            "the_runs_standard_output_or_error", "claimed_by_two_spellings", "too_deep_for_the_master_file"}
+# What travo's own form records of an entry, after the fields above.
+PROPS = ["entry_type", "permissions", "octal", "uid", "user", "gid", "group", "mtime", "link", "sha256", "xxh128",
+         "digest"]
+PROPS_OPTIONAL = {"user", "group", "link", "sha256", "xxh128", "digest"}
+CHECKS = ["type", "mode", "owner", "group", "size", "time", "link", "content"]
 SUMMARY = ["items", "matches", "mismatched", "missing", "extra", "removed", "unreadable", "left_out", "refused",
            "zone_hint_hours", "seconds", "status"]
 SUMMARY_OPTIONAL = {"refused", "zone_hint_hours"}
@@ -41,6 +46,15 @@ def check_facts(number, line, facts, directory):
     # what a master file holds, under a key of its own.
     date = next((k for k in ("date_as_read", "date_out_of_range") if k in facts), "date")
     want = [date, "mode"] if directory else ["size", date, "mode"]
+    if "entry_type" in keys:
+        props = keys[len(want):]
+        keys = keys[:len(want)]
+        if not in_order(props, PROPS, PROPS_OPTIONAL):
+            fail(number, line, "property keys %s" % props)
+        if len(facts["permissions"]) != 9 or len(facts["octal"]) != 4 or any(c not in "01234567" for c in facts["octal"]):
+            fail(number, line, "permissions")
+        if not facts["mtime"].endswith("Z") or facts["mtime"][-11] != ".":
+            fail(number, line, "mtime")
     if keys != want:
         fail(number, line, "facts keys %s, not %s" % (keys, want))
     if len(facts["mode"]) != 4 or any(c not in "-ASHR" for c in facts["mode"]):
@@ -88,6 +102,8 @@ def main():
         # A kept entry, and it alone, says why, in one of the known words.
         if ("reason" in obj) != (obj["kind"] == "kept") or ("reason" in obj and obj["reason"] not in REASONS):
             fail(number, raw, "reason")
+        if "differs" in obj and (not obj["differs"] or obj["differs"] != [c for c in CHECKS if c in obj["differs"]]):
+            fail(number, raw, "differs")
         for side in ("master", "actual"):
             if side in obj:
                 check_facts(number, raw, obj[side], obj["type"] == "dir")

@@ -95,8 +95,12 @@ std::string mirror(const std::string& r) {
     swap_kind("{\"kind\":\"missing\"", "{\"kind\":\"extra\"");
     const size_t m = out.find(",\"master\":"), a = out.find(",\"actual\":");
     if (m != std::string::npos && a != std::string::npos) {
-        const std::string master = out.substr(m + 10, a - m - 10), actual = out.substr(a + 10, out.size() - 1 - a - 10);
-        return out.substr(0, m) + ",\"master\":" + actual + ",\"actual\":" + master + "}";
+        // What follows the two sides (the names of the properties that
+        // differ) stays where it is.
+        const size_t d = out.find(",\"differs\":", a);
+        const size_t end = d == std::string::npos ? out.size() - 1 : d;
+        const std::string master = out.substr(m + 10, a - m - 10), actual = out.substr(a + 10, end - a - 10);
+        return out.substr(0, m) + ",\"master\":" + actual + ",\"actual\":" + master + out.substr(end);
     }
     if (m != std::string::npos) out.replace(m, 10, ",\"actual\":");
     else if (a != std::string::npos) out.replace(a, 10, ",\"master\":");
@@ -117,6 +121,7 @@ protected:
         base.write("b.txt", "beta\n");
         base.write("sub/c.txt", "gamma\n");
         base.write("sub/deep/d.txt", "delta\n");
+        fs::create_symlink("c.txt", base / "sub/ln");
         for (const char* name : kHostile)
             if (std::string(name) != "//") base.write(std::string("h/") + name, name);
         w.mkdir("m");
@@ -126,7 +131,7 @@ protected:
     }
     void fresh_tree() {
         fs::remove_all(T());
-        fs::copy(base.path(), T(), fs::copy_options::recursive);
+        fs::copy(base.path(), T(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         age_tree(T());
     }
     std::string T() const { return w / "T"; }
@@ -158,6 +163,15 @@ TEST_F(Diff, GivesACompareOfTheChangedTreeWithTheEarlierFileAndTheMirrorSwapped)
          }},
         {"time changed", [](const std::string& t) { set_time(t + "/b.txt", kThen + 86400); }},
         {"mode changed", [](const std::string& t) { chmod((t + "/b.txt").c_str(), 0444); }},
+        // What travo's own form records beyond the faithful builds' facts.
+        {"permission bits changed alone", [](const std::string& t) { chmod((t + "/b.txt").c_str(), 0640); }},
+        {"owner changed", [](const std::string& t) {
+             EXPECT_EQ(lchown((t + "/b.txt").c_str(), 4321, 4321), 0) << "run as root";
+         }},
+        {"link retargeted", [](const std::string& t) {
+             fs::remove(t + "/sub/ln");
+             fs::create_symlink("other", t + "/sub/ln");
+         }},
         {"directory's time changed", [](const std::string& t) { set_time(t + "/sub/deep", kThen + 7200); }},
         {"file renamed in case only", [](const std::string& t) { fs::rename(t + "/a.txt", t + "/A.txt"); }},
         {"directory renamed in case only", [](const std::string& t) { fs::rename(t + "/sub", t + "/SUB"); }},
@@ -273,7 +287,7 @@ TEST_F(Diff, UnchangedFindsNothingAndEndsWithZero) {
     create("m/new.mst");
     ExeResult r = travo({"diff", w / "m/old.mst", w / "m/new.mst"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\nsummary items=19 matches=19 mismatched=0 missing=0 extra=0 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nsummary items=20 matches=20 mismatched=0 missing=0 extra=0 "), std::string::npos) << r.out;
 }
 
 TEST_F(Diff, ADamagedFileIsNamedAndNothingIsWritten) {

@@ -215,7 +215,8 @@ TEST_P(TravoPaths, RelativeAndAbsolutePathsWithBlanksAndUtf8) {
     w.write("my tree/caf\xc3\xa9 \xe6\x97\xa5/g.txt", "g\n");
     r = travo(compare);
     EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_NE(r.out.find(" mode=A--- 'caf\xc3\xa9 \xe6\x97\xa5/g.txt'\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nextra file size=2 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" 'caf\xc3\xa9 \xe6\x97\xa5/g.txt'\n"), std::string::npos) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -265,7 +266,7 @@ TEST_F(Travo, OptionsReachTheMasterFileAndTheReport) {
     r = travo({"compare", "T", "-m", "m/all.mst", "--check", "time,date", "--dots", "--no-dir-dates",
                "--threads", "1"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.out.find("\n# check date,time --no-dir-dates --dots\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n# check time --no-dir-dates --dots\n"), std::string::npos) << r.out;
     // -q: nothing on standard output; the status tells. -r: the report in a file.
     r = travo({"compare", "-q", "T", "-m", "m/all.mst"});
     EXPECT_EQ(r.status, 2);
@@ -465,9 +466,10 @@ TEST_F(Travo, HelpAndVersionOnStandardOutput) {
 
 // ---- The text report and JSON as values --------------------------------
 
-// A file's time that no master file can hold is said to lie outside, and
-// one of 2090 keeps its century: never a date of the wrong century or one
-// clamped to the range's end.
+// A file's time of any year is travo's own to the nanosecond in the
+// report; the JSON's date, which a faithful master file holds, says it lies
+// outside, and one of 2090 keeps its century: never a date of the wrong
+// century or one clamped to the range's end.
 TEST_F(Travo, TimesOutsideWhatAMasterFileHoldsAreSaidSoNeverMisdated) {
     w.write("T/a.txt", "a\n");
     ASSERT_EQ(travo({"create", "T", "-o", "m/T.mst"}).status, 0);
@@ -477,9 +479,9 @@ TEST_F(Travo, TimesOutsideWhatAMasterFileHoldsAreSaidSoNeverMisdated) {
         const char* text;
         const char* json;
     } cases[] = {
-        {"y2090", 3797661600, " time=2090-05-05T10:00:00 ", "\"date\":\"2090-05-05T10:00:00\""},
-        {"y1970", 2764800, " time=before-1980 ", "\"date_out_of_range\":\"before 1980\""},
-        {"y2200", 7258118400, " time=after-2107 ", "\"date_out_of_range\":\"after 2107\""},
+        {"y2090", 3797661600, " time=2090-05-05T10:00:00.000000000Z ", "\"date\":\"2090-05-05T10:00:00\""},
+        {"y1970", 2764800, " time=1970-02-02T00:00:00.000000000Z ", "\"date_out_of_range\":\"before 1980\""},
+        {"y2200", 7258118400, " time=2200-01-01T00:00:00.000000000Z ", "\"date_out_of_range\":\"after 2107\""},
     };
     for (const auto& c : cases) {
         w.write(std::string("T/") + c.name, "x");

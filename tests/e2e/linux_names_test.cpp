@@ -254,13 +254,15 @@ TEST_F(RandomNames, RoundTripThroughCreateCompareAndRemoval) {
                 files.push_back(f);
             }
         for (auto& e : fs::recursive_directory_iterator(T())) set_time(e.path().string(), kRecorded);
-        ASSERT_NO_FATAL_FAILURE(create());
+        ASSERT_NO_FATAL_FAILURE(create({"--checksum"}));
         ASSERT_TRUE(age_master(w / "m/T.mst"));
-        EXPECT_TRUE(json({}, 0).empty());
+        const std::string every = "--check=type,mode,owner,group,size,time,link,content";
+        EXPECT_TRUE(json({every}, 0).empty());
 
         std::set<std::string> want, added;
         for (const std::string& f : files) {
-            switch (rng() % 4) {
+            const std::string path = w / ("T/" + f);
+            switch (rng() % 7) {
             case 0:
                 w.write("T/" + f, "recorded, grown\n");
                 want.insert(r("mismatched", "file", f));
@@ -280,6 +282,21 @@ TEST_F(RandomNames, RoundTripThroughCreateCompareAndRemoval) {
                 added.insert("T/" + to);
                 break;
             }
+            case 4:  // any other of the twelve permission bits
+                fs::permissions(path, fs::perms((0644 ^ (1 + rng() % 07777)) & 07777), fs::perm_options::replace);
+                want.insert(r("mismatched", "file", f));
+                break;
+            case 5: {  // a time moved by a few nanoseconds
+                timespec ts[2] = {{kRecorded, 0}, {kRecorded, static_cast<long>(1 + rng() % 999)}};
+                utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW);
+                want.insert(r("mismatched", "file", f));
+                break;
+            }
+            case 6:  // the same size, other bytes, the time put back
+                w.write("T/" + f, "RECORDED\n");
+                set_time(path, kRecorded);
+                want.insert(r("mismatched", "file", f));
+                break;
             default:
                 break;
             }
@@ -290,11 +307,11 @@ TEST_F(RandomNames, RoundTripThroughCreateCompareAndRemoval) {
             want.insert(r("extra", "file", f));
             added.insert("T/" + f);
         }
-        EXPECT_EQ(json({"--no-dir-dates"}, 2), want);
+        EXPECT_EQ(json({"--no-dir-dates", every}, 2), want);
 
         const Inventory before = take_inventory(w.path());
         // --force: a seed may remove more than the guard lets a tree lose.
-        std::set<std::string> removal = json({"--no-dir-dates", "--remove-extras", "--force"}, 2);
+        std::set<std::string> removal = json({"--no-dir-dates", "--remove-extras", "--force", every}, 2);
         const InventoryDiff d = diff_inventories(before, take_inventory(w.path()));
         EXPECT_EQ(std::set<std::string>(d.removed.begin(), d.removed.end()), added) << d.text();
         for (const std::string& p : d.changed) EXPECT_EQ(p, "j/out.json") << d.text();
@@ -304,7 +321,7 @@ TEST_F(RandomNames, RoundTripThroughCreateCompareAndRemoval) {
         std::set<std::string> left;
         for (const std::string& rec : want)
             if (rec.rfind("extra ", 0) != 0) left.insert(rec);
-        EXPECT_EQ(json({"--no-dir-dates"}, left.empty() ? 0 : 2), left);
+        EXPECT_EQ(json({"--no-dir-dates", every}, left.empty() ? 0 : 2), left);
     }
 }
 

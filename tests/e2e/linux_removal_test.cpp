@@ -478,9 +478,25 @@ TEST_P(TimeZoneHint, EveryTimeOffByTheSameHoursIsToldOnceOnStandardError) {
     w.mkdir("r");
     ExeResult r = run({"create", ".", "-o", w / "T.MST"}, {"/MX", "C:\\", "D:\\T.MST"}, "UTC0");
     ASSERT_TRUE(r.status == 0 || r.status == 3) << r.err;
+    const char* zone = "XXX-3";
+    if (GetParam().linux_cli) {
+        // travo records times in UTC: another zone is no change. A tree
+        // whose every time moved by whole hours (a copy made under another
+        // zone) is what the hint is for.
+        r = run({"compare", ".", "-m", w / "T.MST", "-q"}, {}, zone);
+        EXPECT_EQ(r.status, 0) << r.err;
+        for (const char* entry : {"T/A.TXT", "T/SUB", "T/SUB/B.TXT"}) {
+            struct stat st;
+            ASSERT_EQ(stat((w / entry).c_str(), &st), 0);
+            timespec times[2] = {st.st_atim, st.st_mtim};
+            times[1].tv_sec += 3 * 3600;
+            ASSERT_EQ(utimensat(AT_FDCWD, (w / entry).c_str(), times, 0), 0);
+        }
+        zone = "UTC0";
+    }
     // Three hours east of where the master file was written.
     r = run({"compare", ".", "-m", w / "T.MST", "-r", w / "OUT.TXT"}, {"/SDTAB", "C:\\", "D:\\T.MST", "D:\\OUT.TXT"},
-            "XXX-3");
+            zone);
     EXPECT_EQ(r.status, 2);
     // The master file's zone from this one: three hours west.
     EXPECT_NE(unwrapped(r.err).find("3 hours later than the master file's: it was likely written under another time "
@@ -494,7 +510,7 @@ TEST_P(TimeZoneHint, EveryTimeOffByTheSameHoursIsToldOnceOnStandardError) {
     // One more change that is not that shift: no hint.
     set_time(w / "T/A.TXT", std::time(nullptr) - 1800);
     r = run({"compare", ".", "-m", w / "T.MST", "-r", w / "OUT.TXT"}, {"/SDTAB", "C:\\", "D:\\T.MST", "D:\\OUT.TXT"},
-            "XXX-3");
+            zone);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err.find("time zone"), std::string::npos) << r.err;
 }

@@ -45,6 +45,8 @@ protected:
             ASSERT_NE(at, std::string::npos);
             m.erase(at, m.find('\n', at) + 1 - at);
         }
+        // And each entry's own properties, which no faithful build reads.
+        for (size_t at; (at = m.find(" type=")) != std::string::npos;) m.erase(at, m.find('\n', at) - at);
         w.write("m/T.mst", m);
         ASSERT_TRUE(age_master(w / "m/T.mst"));
     }
@@ -362,7 +364,7 @@ TEST_F(Scripts, TheJsonFileOpensWithTheRunAndEndsWithWhatBecameOfIt) {
     EXPECT_TRUE(run[at + 19] == '+' || run[at + 19] == '-') << run;
     EXPECT_EQ(run.substr(at + 22, 2), ":0" ) << run.substr(at, 30);
     EXPECT_NE(run.find("\"dir\":\"" + (w / "T") + "\",\"master\":\"" + (w / "m/T.mst") + "\""), std::string::npos) << run;
-    EXPECT_NE(run.find("\"check\":[\"size\",\"date\",\"time\",\"mode\"],\"dir_dates\":true,\"dots\":false,"
+    EXPECT_NE(run.find("\"check\":[\"type\",\"mode\",\"owner\",\"group\",\"size\",\"time\",\"link\"],\"dir_dates\":true,\"dots\":false,"
                        "\"remove_extras\":true,\"dry_run\":false,\"force\":false,\"max_remove\":1,\"threads\":3}}"),
               std::string::npos) << run;
     const std::string& summary = lines.back();

@@ -74,6 +74,7 @@ public:
     std::vector<Failure> failed;        // and as values
     std::vector<std::string> told;      // what tell_user was told
     std::optional<long> max_remove;     // the user's limit on option R
+    unsigned prop_checks = kDefaultChecks;  // --check's words, where the form records properties
     bool force_removal = false;         // option R past the guards on the master file's tree
     // Where the tree stands; set, the form records it in a create and checks it in R.
     std::optional<TreeOrigin> origin;
@@ -147,6 +148,7 @@ public:
         return true;
     }
     std::optional<long> removal_limit() override { return max_remove; }
+    unsigned property_checks() override { return prop_checks; }
     bool removal_forced() override { return force_removal; }
     bool records_origin() override { return origin.has_value(); }
     std::optional<TreeOrigin> tree_origin(const std::string& search_path) override {

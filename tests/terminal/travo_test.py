@@ -157,6 +157,10 @@ def completion(r):
         check(got == "$ travo compare --check=size,mode", "the next word of the list: %r" % got, pane)
         got = completed("travo compare --format c", ["Tab"])
         check(got == "$ travo compare --format classic ", "--format offers its words: %r" % got, pane)
+        got = completed("travo compare --check=type,co", ["Tab"])
+        check(got == "$ travo compare --check=type,content", "content among the words: %r" % got, pane)
+        got = completed("travo create --checksum=x", ["Tab"])
+        check(got == "$ travo create --checksum=xxh128 ", "--checksum= offers the digests, a word whole: %r" % got, pane)
     finally:
         pane.close()
 

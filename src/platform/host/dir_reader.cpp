@@ -18,6 +18,7 @@
 #include <new>
 #include <string_view>
 
+#include "platform/host/digest.h"
 #include "platform/host/long_path.h"
 
 namespace travo::host {
@@ -105,6 +106,58 @@ void add_entry(Listing& l, std::string_view name, uint16_t attrib, PackedTime t,
 }
 }  // namespace
 
+namespace {
+EntryType type_of(mode_t mode) {
+    switch (mode & S_IFMT) {
+    case S_IFREG: return EntryType::File;
+    case S_IFDIR: return EntryType::Dir;
+    case S_IFLNK: return EntryType::Link;
+    case S_IFIFO: return EntryType::Fifo;
+    case S_IFSOCK: return EntryType::Socket;
+    case S_IFBLK: return EntryType::Block;
+    case S_IFCHR: return EntryType::Char;
+    default: return EntryType::Unknown;
+    }
+}
+
+EntryProps props_of(const struct stat& st) {
+    EntryProps p;
+    p.known = true;
+    p.type = type_of(st.st_mode);
+    p.perm = static_cast<uint16_t>(st.st_mode & 07777);
+    p.uid = st.st_uid;
+    p.gid = st.st_gid;
+    p.sec = st.st_mtim.tv_sec;
+    p.nsec = static_cast<int32_t>(st.st_mtim.tv_nsec);
+    return p;
+}
+
+// A link's target, never followed: each component in the core's spelling,
+// joined by '/' as the host joins them. Empty when it cannot be read.
+std::string link_target(int dirfd, const char* name, const struct stat& st, const NameRule& rule) {
+    std::string target(static_cast<size_t>(st.st_size > 0 && st.st_size < 65536 ? st.st_size : 4095) + 1, '\0');
+    for (;;) {
+        const ssize_t n = readlinkat(dirfd, name, target.data(), target.size());
+        if (n < 0) return {};
+        if (static_cast<size_t>(n) < target.size()) {
+            target.resize(static_cast<size_t>(n));
+            break;
+        }
+        target.resize(target.size() * 2);
+    }
+    if (!rule.to_core) return target;
+    std::string core, piece;
+    for (size_t from = 0;;) {
+        const size_t to = std::min(target.find('/', from), target.size());
+        rule.to_core(std::string_view(target).substr(from, to - from), piece);
+        core += piece;
+        if (to == target.size()) return core;
+        core += '/';
+        from = to + 1;
+    }
+}
+}  // namespace
+
 void Listing::fill(const ListedEntry& e, FindEntry& out) const {
     const std::string_view name(names.data() + e.name_at, e.name_size);
     if (to_core)
@@ -117,6 +170,14 @@ void Listing::fill(const ListedEntry& e, FindEntry& out) const {
     out.time_range = e.time_range;
     out.size = e.size;
     out.id = e.id;
+    if (props.empty()) return;
+    const size_t at = static_cast<size_t>(&e - entries.data());
+    out.props = props[at];
+    out.link.clear();
+    if (out.props.type != EntryType::Link) return;
+    auto link = std::lower_bound(links.begin(), links.end(), at,
+                                 [](const std::pair<size_t, std::string>& l, size_t i) { return l.first < i; });
+    if (link != links.end() && link->first == at) out.link = link->second;
 }
 
 Listing DirReader::read(const std::string& host, const NameRule& rule, const PseudoFs& pseudo, bool with_dots,
@@ -141,6 +202,7 @@ Listing DirReader::read_open(int fd, const std::string& host, const NameRule& ru
         const PackedTime t = times_.pack(self.st_mtime);
         add_entry(l, ".", ATTR_DIRECTORY, t, 0, 0);
         add_entry(l, "..", ATTR_DIRECTORY, t, 0, 0);
+        if (rule.props) l.props.assign(2, props_of(self));
     }
     const size_t first = l.entries.size();
     if (pseudo.holds(fd, self.st_dev)) {
@@ -148,7 +210,14 @@ Listing DirReader::read_open(int fd, const std::string& host, const NameRule& ru
         return l;
     }
     dirs_.clear();
+    digests_.clear();
+    digest_at_.clear();
     l.whole = read_entries(l, fd, rule);
+    // Once the listing is whole, so a file's place in it stays where it is.
+    if (l.whole && !digests_.empty()) {
+        for (size_t i = 0; i < digests_.size(); ++i) digests_[i].props = &l.props[digest_at_[i]];
+        digest_entries(fd, digests_, rule.digest);
+    }
     if (rule.twins_hidden) drop_twins(l, first);
     add_subdirs(l, host);
     return l;
@@ -181,6 +250,7 @@ bool DirReader::read_entries(Listing& l, int fd, const NameRule& rule) {
         };
         room_for(l.entries, records);
         room_for(l.names, name_room);
+        if (rule.props) room_for(l.props, records);
         for (long at = 0; at < got;) {
             const char* record = buf + at;
             uint16_t record_size;
@@ -202,6 +272,14 @@ bool DirReader::read_entries(Listing& l, int fd, const NameRule& rule) {
             }
             if (S_ISDIR(st.st_mode)) dirs_.emplace_back(l.entries.size(), DirIdentity{st.st_dev, st.st_ino});
             const int64_t size = (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) ? st.st_size : 0;
+            if (rule.props) {
+                l.props.push_back(props_of(st));
+                if (S_ISLNK(st.st_mode)) l.links.emplace_back(l.entries.size(), link_target(fd, cname, st, rule));
+                if (rule.digest != DigestKind::None && S_ISREG(st.st_mode)) {
+                    digests_.push_back(DigestJob{cname, st, nullptr});
+                    digest_at_.push_back(l.props.size() - 1);
+                }
+            }
             add_entry(l, name, static_cast<uint16_t>(attributes_of(st.st_mode, name)), times_.pack(st.st_mtime),
                       size, static_cast<uint64_t>(st.st_ino));
         }
@@ -230,11 +308,16 @@ void DirReader::drop_twins(Listing& l, size_t first) {
             ++l.hidden;
         } else {
             if (is_dir) *dir_kept++ = {kept, dir->second};
+            if (!l.props.empty()) l.props[kept] = l.props[i];
+            for (auto& link : l.links)
+                if (link.first == i) link.first = kept;
             l.entries[kept++] = l.entries[i];
         }
         if (is_dir) ++dir;
     }
     l.entries.resize(kept);
+    if (!l.props.empty()) l.props.resize(kept);
+    std::erase_if(l.links, [&](const auto& link) { return link.first >= kept || l.props[link.first].type != EntryType::Link; });
     dirs_.erase(dir_kept, dirs_.end());
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host/digest.h"
 #include "platform/host/dos_names.h"
 #include "platform/host/dos_time.h"
 #include "platform/platform.h"
@@ -85,6 +86,11 @@ struct Listing {
     std::vector<std::pair<std::string, DirIdentity>> subdirs;  // by host path
     // The rule's spelling of names for the core; null for the host's own.
     void (*to_core)(std::string_view host, std::string& core) = nullptr;
+    // Where the rule asks for them: each entry's properties, in the order of
+    // entries, and the targets of its links (by entry, in that order), each
+    // component spelt as the core spells names.
+    std::vector<EntryProps> props;
+    std::vector<std::pair<size_t, std::string>> links;
 
     std::string_view name(const ListedEntry& e) const { return {names.data() + e.name_at, e.name_size}; }
     // The record into the walk's own, whose name keeps the room it has,
@@ -119,6 +125,8 @@ private:
     // Kept from one directory to the next for their room.
     std::vector<std::pair<size_t, DirIdentity>> dirs_;  // entry and identity of each subdirectory
     std::vector<const std::string*> folds_;               // each entry's place in the fold index
+    std::vector<DigestJob> digests_;                      // the regular files to digest, where asked
+    std::vector<size_t> digest_at_;                       // and the place of each one's properties
 };
 
 }  // namespace travo::host

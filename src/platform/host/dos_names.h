@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include "base/dos_path.h"
+#include "base/entry_props.h"
 
 namespace travo::host {
 
@@ -33,6 +34,10 @@ struct NameRule {
     // to_host fails for a spelling to_core never gives.
     void (*to_core)(std::string_view host, std::string& core) = nullptr;
     bool (*to_host)(std::string_view core, std::string& host) = nullptr;
+    // Whether a listing gives each entry's own properties (EntryProps), and
+    // a regular file's digest of this kind.
+    bool props = false;
+    DigestKind digest = DigestKind::None;
 };
 NameRule dos_name_rule();
 NameRule os2_name_rule();

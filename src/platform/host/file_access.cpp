@@ -1,4 +1,5 @@
 #include "platform/host/file_access.h"
+#include "platform/host/time_step.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -112,13 +113,13 @@ std::unique_ptr<ByteChannel> FileAccess::open(const std::string& path, OpenMode 
     }
     // A report made anew in a directory the compare lists after it: that
     // listing shows the directory's time from before.
-    std::optional<std::pair<DirIdentity, time_t>> made_in;
+    std::optional<std::pair<DirIdentity, timespec>> made_in;
     struct stat before;
     if (mode == OpenMode::Write && !mine && stat_path(r.host, before, false) != 0 && errno == ENOENT) {
         const size_t cut = r.host.rfind('/');
         struct stat dir;
         if (stat_path(cut == 0 ? "/" : r.host.substr(0, cut), dir) == 0)
-            made_in.emplace(DirIdentity{dir.st_dev, dir.st_ino}, dir.st_mtime);
+            made_in.emplace(DirIdentity{dir.st_dev, dir.st_ino}, dir.st_mtim);
     }
     // Not blocking: a FIFO or a device is refused, not waited on.
     int fd = open_path(r.host, flags | O_NONBLOCK | O_CLOEXEC, 0644);
@@ -237,6 +238,7 @@ std::optional<TreeOrigin> FileAccess::dir_origin(const std::string& path) {
         o.birth_sec = sx.stx_btime.tv_sec;
         o.birth_nsec = static_cast<int32_t>(sx.stx_btime.tv_nsec);
     }
+    if (fd >= 0) o.time_step_ns = time_step_of(fd);
     if (fd >= 0) ::close(fd);
     return o;
 }

@@ -7,10 +7,14 @@ namespace travo::host {
 void TimesBefore::show_in(Listing& l) const {
     if (times_.empty()) return;
     DosTimeCache times;
-    auto set = [&](ListedEntry& e, time_t t) {
-        const PackedTime p = times.pack(t);
+    auto set = [&](ListedEntry& e, timespec t) {
+        const PackedTime p = times.pack(t.tv_sec);
         e.date = p.date;
         e.time = p.time;
+        if (l.props.empty()) return;
+        EntryProps& props = l.props[static_cast<size_t>(&e - l.entries.data())];
+        props.sec = t.tv_sec;
+        props.nsec = static_cast<int32_t>(t.tv_nsec);
     };
     if (auto self = times_.find(l.identity); self != times_.end() && l.with_dots)
         for (ListedEntry& e : l.entries)

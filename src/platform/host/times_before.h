@@ -15,13 +15,13 @@ namespace travo::host {
 class TimesBefore {
 public:
     // The first time noted for a directory stays.
-    void note(DirIdentity dir, time_t mtime) { times_.emplace(dir, mtime); }
+    void note(DirIdentity dir, timespec mtime) { times_.emplace(dir, mtime); }
     // The listing's "." and ".." where it is such a directory, and each such
     // subdirectory in it, with the time it had.
     void show_in(Listing& l) const;
 
 private:
-    std::map<DirIdentity, time_t> times_;
+    std::map<DirIdentity, timespec> times_;
 };
 
 }  // namespace travo::host

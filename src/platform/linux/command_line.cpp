@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -15,7 +16,7 @@ namespace {
 // Long options only: the values past the letters' range.
 enum : int {
     kTopOnly = 256, kKeep, kExcludeFrom, kCheck, kNoDirDates, kDots, kJson, kRemoveExtras, kDryRun, kMaxRemove,
-    kForce, kProgress, kNoProgress, kThreads, kScreen, kVerbose, kFormat
+    kForce, kProgress, kNoProgress, kThreads, kScreen, kVerbose, kFormat, kChecksum
 };
 
 // The one list of travo's options: the parser's tables, and what --help,
@@ -31,6 +32,7 @@ const OptionSpec kOptions[] = {
     {0, "top-only", nullptr, OptionScope::Create, kTopOnly},
     {0, "keep", nullptr, OptionScope::Create, kKeep},
     {0, "force", nullptr, OptionScope::Create, kForce},
+    {0, "checksum", "DIGEST", OptionScope::Create, kChecksum, false, true},
     {'m', "master", "MASTER", OptionScope::Compare, 'm'},
     {0, "check", "LIST", OptionScope::Compare, kCheck, true},
     {0, "no-dir-dates", nullptr, OptionScope::Compare, kNoDirDates, true},
@@ -60,7 +62,9 @@ bool in_scope(const OptionSpec& o, Verb verb) {
 std::vector<option> options_of(Verb verb) {
     std::vector<option> all;
     for (const OptionSpec& o : kOptions)
-        if (in_scope(o, verb)) all.push_back(option{o.name, o.argument ? required_argument : no_argument, nullptr, o.code});
+        if (in_scope(o, verb))
+            all.push_back(option{o.name, !o.argument ? no_argument : o.optional ? optional_argument : required_argument,
+                                 nullptr, o.code});
     all.push_back(option{nullptr, 0, nullptr, 0});
     return all;
 }
@@ -83,17 +87,28 @@ std::optional<long> count_of(const char* text, long max) {
     return n;
 }
 
-// "size,date,time,mode" in any order, each at most once, at least one.
+// Words of --check in any order, each at most once, at least one: the
+// properties an entry has (kCheckWords); "size", "time", "mode" and "date"
+// also name the fields of a master file without them (date and time apart).
 bool read_checks(const std::string& text, Command& c) {
     c.size = c.date = c.time = c.mode = false;
+    c.checks = 0;
+    std::vector<std::string> seen;
     size_t start = 0;
     for (;;) {
         size_t comma = text.find(',', start);
         std::string word = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        bool* flag = word == "size" ? &c.size : word == "date" ? &c.date : word == "time" ? &c.time
-                   : word == "mode" ? &c.mode : nullptr;
-        if (!flag || *flag) return false;
-        *flag = true;
+        unsigned bit = word == "date" ? unsigned{CHECK_TIME} : 0u;
+        for (const CheckWord& w : kCheckWords)
+            if (word == w.word) bit = w.bit;
+        if (!bit || std::find(seen.begin(), seen.end(), word) != seen.end()) return false;
+        seen.push_back(word);
+        c.checks |= bit;
+        c.size |= word == "size";
+        // A time is its date and its time of day.
+        c.date |= word == "date" || word == "time";
+        c.time |= word == "time";
+        c.mode |= word == "mode";
         if (comma == std::string::npos) return true;
         start = comma + 1;
     }
@@ -143,13 +158,17 @@ std::string help_text() {
            "      --top-only            no subdirectories\n"
            "      --keep                refuse to overwrite an existing master file (status 4)\n"
            "      --force               write MASTER over a file that is not a master file\n"
+           "      --checksum[=DIGEST]   record a digest of every regular file's content:\n"
+           "                            sha256 (default, as sha256sum) or xxh128 (faster)\n"
            "  A PATTERN is a shell glob matched against each name as find -name does:\n"
            "  * ? [...] \\, case counts. Names are kept byte for byte; in the master file\n"
            "  (and a classic report) a byte that cannot stand there is %XX (hex): a blank\n"
            "  is %20. The text report quotes a name as the shell would read it back.\n"
            "compare:\n"
            "  -m, --master MASTER       the master file to compare with\n"
-           "      --check=LIST          what to compare: size,date,time,mode (default all)\n"
+           "      --check=LIST          what to compare: type,mode,owner,group,size,time,link,\n"
+           "                            content (default all but content, which needs a\n"
+           "                            master file made with --checksum)\n"
            "      --no-dir-dates        do not compare directories' dates and times\n"
            "      --dots                report the entries . and ..\n"
            "  -r, --report FILE         the report (default: standard output)\n"
@@ -259,8 +278,14 @@ Parsed parse_command_line(int argc, char** argv) {
             break;
         case kCheck:
             if (!read_checks(arg, c))
-                return fail(std::string("--check takes a list of size, date, time and mode, each at most once, "
-                                        "separated by commas, not '") + arg + "'");
+                return fail(std::string("--check takes a list of type, mode, owner, group, size, time, link and "
+                                        "content (and date), each at most once, separated by commas, not '") +
+                            arg + "'");
+            break;
+        case kChecksum:
+            c.checksum = arg ? digest_of_name(arg) : DigestKind::Sha256;
+            if (c.checksum == DigestKind::None)
+                return fail(std::string("--checksum takes sha256 or xxh128, not '") + arg + "'");
             break;
         case kNoDirDates: c.no_dir_dates = true; break;
         case kDots: c.dots = true; break;

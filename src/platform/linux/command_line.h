@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/entry_props.h"
+
 namespace travo::linux_cli {
 
 enum class Verb { Create, Compare, Diff, Help, Version };
@@ -23,8 +25,13 @@ struct Command {
     std::vector<std::string> exclude_from;  // files of patterns, read by the run's plan
     bool top_only = false;
     bool keep = false;
+    DigestKind checksum = DigestKind::None;  // --checksum: a digest of every regular file
     // compare
+    // The fields of a master file without properties (made by an older
+    // travo, or a faithful build's): size, date, time, attributes.
     bool size = true, date = true, time = true, mode = true;
+    // What is compared of entries with their own properties (PropCheck bits).
+    unsigned checks = kDefaultChecks;
     bool no_dir_dates = false;
     bool dots = false;
     std::optional<std::string> report;  // "-": standard output
@@ -68,6 +75,7 @@ struct OptionSpec {
     OptionScope scope;     // where --help and the manual list it: Both is "all"
     int code;              // what getopt gives for it
     bool in_diff = false;  // diff takes it too
+    bool optional = false;  // its argument may be left out: --name[=ARGUMENT]
 };
 std::vector<OptionSpec> option_table();
 

@@ -2,6 +2,7 @@
 
 #include "platform/linux/linux_traits.h"
 #include "platform/linux/name_escape.h"
+#include "platform/linux/owner_names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +21,26 @@
 namespace travo::linux_cli {
 
 namespace {
+// travo's own form: what an entry has as Linux has it, owners by number
+// and by name where the host resolves them.
+std::string own_properties(const EntryProps& p, std::string_view link) {
+    std::string s = std::string(",\"entry_type\":\"") + type_name(p.type) + "\",\"permissions\":\"" +
+                    perm_text(p.perm).substr(0, 9) + "\",\"octal\":\"" + octal_perm(p.perm) +
+                    "\",\"uid\":" + std::to_string(p.uid);
+    if (auto name = owner_name(p.uid)) s += ",\"user\":\"" + json_text(*name) + "\"";
+    s += ",\"gid\":" + std::to_string(p.gid);
+    if (auto name = group_name(p.gid)) s += ",\"group\":\"" + json_text(*name) + "\"";
+    s += ",\"mtime\":\"" + iso_utc_ns(p.sec, p.nsec) + "\"";
+    if (p.type == EntryType::Link) s += ",\"link\":\"" + json_text(host_relative_path(link)) + "\"";
+    switch (p.digest_state) {
+    case DigestState::Done: s += std::string(",\"") + digest_name(p.digest_kind) + "\":\"" + digest_hex(p) + "\""; break;
+    case DigestState::Changed: s += ",\"digest\":\"changed while read\""; break;
+    case DigestState::Unreadable: s += ",\"digest\":\"unreadable\""; break;
+    default: break;
+    }
+    return s;
+}
+
 std::string facts(const EntryFacts& f, bool directory) {
     std::string s = "{";
     if (!directory) s += format_text("\"size\":%lld,", static_cast<long long>(f.size));
@@ -33,8 +54,17 @@ std::string facts(const EntryFacts& f, bool directory) {
     case TimeForm::Before1980: s += "\"date_out_of_range\":\"before 1980\""; break;
     case TimeForm::After2107: s += "\"date_out_of_range\":\"after 2107\""; break;
     }
-    s += ",\"mode\":\"" + attribute_letters(f.mode) + "\"}";
-    return s;
+    s += ",\"mode\":\"" + attribute_letters(f.mode) + "\"";
+    if (f.props) s += own_properties(*f.props, f.link);
+    return s + "}";
+}
+
+// The differing properties' names, in the order --check names them.
+std::string differences(unsigned differs) {
+    std::string s;
+    for (const CheckWord& w : kCheckWords)
+        if (differs & w.bit) s += std::string(s.empty() ? "" : ",") + "\"" + w.word + "\"";
+    return ",\"differs\":[" + s + "]";
 }
 }  // namespace
 
@@ -96,6 +126,7 @@ std::string json_record(const Record& r, std::string_view search_path, bool esca
                     "\",\"path\":\"" + json_text(path) + "\"";
     if (r.master) s += ",\"master\":" + facts(*r.master, r.directory);
     if (r.actual) s += ",\"actual\":" + facts(*r.actual, r.directory);
+    if (r.differs) s += differences(r.differs);
     if (r.kind == RecordKind::Kept) s += std::string(",\"reason\":\"") + fate_name(r.fate) + "\"";
     return s + "}";
 }
@@ -112,8 +143,8 @@ std::string iso_local_time(time_t when) {
 std::string json_run_line(const RunLine& r) {
     auto flag = [](bool b) { return b ? "true" : "false"; };
     std::string check;
-    for (auto [on, word] : {std::pair{r.size, "size"}, {r.date, "date"}, {r.time, "time"}, {r.mode, "mode"}})
-        if (on) check += std::string(check.empty() ? "" : ",") + "\"" + word + "\"";
+    for (const CheckWord& w : kCheckWords)
+        if (r.checks & w.bit) check += std::string(check.empty() ? "" : ",") + "\"" + w.word + "\"";
     std::string s = "{\"run\":{\"program\":\"travo\",\"version\":\"" + json_text(r.version) + "\",\"started\":\"" +
                     r.started + "\"";
     if (!r.new_master) s += ",\"dir\":\"" + json_text(r.dir) + "\"";

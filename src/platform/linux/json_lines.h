@@ -2,6 +2,8 @@
 // order, and a last line with the counts and the exit status.
 #pragma once
 
+#include "base/entry_props.h"
+
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -37,7 +39,7 @@ struct RunLine {
     std::string dir;      // absolute, as the host spells it; empty for a diff, which reads no tree
     std::string master;
     std::optional<std::string> new_master;  // a diff's later master file
-    bool size = true, date = true, time = true, mode = true;
+    unsigned checks = kDefaultChecks;  // --check's words (PropCheck bits)
     bool dir_dates = true, dots = false;
     bool remove_extras = false, dry_run = false, force = false;
     std::optional<long> max_remove;

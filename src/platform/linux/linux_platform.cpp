@@ -1,4 +1,5 @@
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/owner_names.h"
 
 #include "compare/diff_masters.h"
 
@@ -15,9 +16,22 @@
 
 namespace travo::linux_cli {
 
+namespace {
+// travo's own form lists each entry's properties, and a digest where the run takes one.
+host::NameRule rule_of(const Settings& s) {
+    if (s.os2_master) return host::os2_name_rule();
+    host::NameRule rule = linux_name_rule();
+    rule.props = true;
+    rule.digest = s.digest;
+    return rule;
+}
+}  // namespace
+
+std::optional<std::string> LinuxPlatform::user_name(uint32_t uid) { return owner_name(uid); }
+std::optional<std::string> LinuxPlatform::group_name(uint32_t gid) { return linux_cli::group_name(gid); }
+
 LinuxPlatform::LinuxPlatform(host::HostFs fs, Settings settings)
-    : Os2Platform(std::move(fs), settings.os2_master ? os2_traits() : linux_traits(),
-                  settings.os2_master ? host::os2_name_rule() : linux_name_rule()),
+    : Os2Platform(std::move(fs), settings.os2_master ? os2_traits() : linux_traits(), rule_of(settings)),
       settings_(std::move(settings)) {
     set_program_name("travo");
     set_screen_shown(settings_.screen);
@@ -146,9 +160,11 @@ void LinuxPlatform::exit_process(int status) {
     progress_.reset();
     if (settings_.create && status == 4)
         tell_user("master file " + quoted(settings_.master) + " exists: --keep left it as it was");
-    // A master file written without what unreadable directories hold is a
-    // snapshot a script must not take for whole.
-    const bool incomplete = settings_.create && status == 3 && rs_ && rs_->unreadable > 0;
+    // A master file written without what unreadable directories hold, or
+    // without a digest asked for, is a snapshot a script must not take for
+    // whole.
+    const bool incomplete =
+        settings_.create && status == 3 && rs_ && (rs_->unreadable > 0 || rs_->undigested > 0);
     status = incomplete ? 2 : linux_status(settings_.create, status);
     // Extras found and none removed as asked: a script tells it from a
     // plain change, as it tells --keep's refusal from a create.

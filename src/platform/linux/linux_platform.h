@@ -40,6 +40,10 @@ public:
     bool records_unreadable_dirs() override { return true; }
     void tell_dir_left_out(std::string_view dir) override;
     std::string help_hint() override { return "Enter travo --help for help"; }
+    unsigned property_checks() override { return settings_.checks; }
+    DigestKind digest_asked() override { return settings_.create ? settings_.digest : DigestKind::None; }
+    std::optional<std::string> user_name(uint32_t uid) override;
+    std::optional<std::string> group_name(uint32_t gid) override;
     bool overwrite_forced() override { return settings_.force; }
     std::string overwrite_force_text() override { return "--force"; }
     std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) override;

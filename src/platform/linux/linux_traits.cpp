@@ -51,6 +51,7 @@ const FormTraits& linux_traits() {
         f.case_sensitive = true;
         f.match = glob_match;
         f.master_form = "linux";
+        f.records_props = true;
         return f;
     }();
     return t;

@@ -68,7 +68,7 @@ RunLine run_line(const Command& c, const Plan& plan) {
     r.started = iso_local_time(time(nullptr));
     r.dir = plan.start_dir;
     r.master = plan.settings.master_host;
-    r.size = c.size, r.date = c.date, r.time = c.time, r.mode = c.mode;
+    r.checks = c.checks;
     r.dir_dates = !c.no_dir_dates, r.dots = c.dots;
     r.remove_extras = c.remove_extras, r.dry_run = c.dry_run, r.force = c.force;
     if (c.remove_extras) r.max_remove = c.max_remove;

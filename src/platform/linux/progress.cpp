@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include "base/utf8_cells.h"
+#include "platform/host/digest.h"
 #include "platform/host/host_fs.h"
 #include "platform/linux/json_lines.h"
 
@@ -17,10 +18,15 @@ long long now_ns() {
 }
 }  // namespace
 
-std::string progress_line(const RunState& rs, size_t width) {
+std::string progress_line(const RunState& rs, size_t width, uint64_t digested) {
     const Count changes = rs.miscompares + rs.missing + rs.extras;
     std::string line = std::to_string(rs.items);
     line += " entries";
+    if (digested > 0) {
+        line += ", ";
+        line += std::to_string(digested >> 20);
+        line += " MB hashed";
+    }
     if (!(rs.options & OPT_CREATE)) {
         line += ", ";
         line += std::to_string(changes);
@@ -49,7 +55,7 @@ void Progress::tick() {
     shown_ = true;
     // Carriage return, the line, and the rest of the old one erased.
     std::string out = "\r";
-    out += progress_line(rs_, width());
+    out += progress_line(rs_, width(), host::digested_bytes());
     out += "\x1b[K";
     host::write_fully(fd_, out.data(), out.size());
 }

@@ -3,14 +3,16 @@
 // at most ten times a second and cleared at the end.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/run_state.h"
 
 namespace travo::linux_cli {
 
-// The line itself for a run's counters, at most `width` cells.
-std::string progress_line(const RunState& rs, size_t width);
+// The line itself for a run's counters, at most `width` cells; with the
+// bytes read for digests so far where a run takes them.
+std::string progress_line(const RunState& rs, size_t width, uint64_t digested = 0);
 
 class Progress {
 public:

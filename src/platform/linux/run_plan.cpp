@@ -225,6 +225,34 @@ std::optional<bool> written_by_travo(int fd) {
     return false;
 }
 
+// The digest a travo master file's entries carry, from its line among
+// those before the first entry (header, form, lists, comments); None where
+// it has none, or it lies past the first MiB.
+DigestKind master_digest(int fd) {
+    std::string head(1 << 20, '\0');
+    ssize_t n;
+    do n = pread(fd, head.data(), head.size(), 0);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) return DigestKind::None;
+    head.resize(static_cast<size_t>(n));
+    const std::string_view text(head);
+    for (size_t at = text.find('\n'); at != std::string_view::npos && at + 1 < text.size();
+         at = text.find('\n', at + 1)) {
+        std::string_view line = text.substr(at + 1);
+        line = line.substr(0, line.find('\n'));
+        if (line.rfind(kDigestKeyword, 0) == 0 && line.size() > kDigestKeyword.size() &&
+            line[kDigestKeyword.size()] == ' ') {
+            std::string_view name = line.substr(kDigestKeyword.size() + 1);
+            while (!name.empty() && (name.back() == ' ' || name.back() == '\r')) name.remove_suffix(1);
+            return digest_of_name(name);
+        }
+        if (line.rfind("//", 0) != 0 && line.rfind("I==>", 0) != 0 && line.rfind("E==>", 0) != 0 &&
+            line.rfind("X==>", 0) != 0)
+            break;
+    }
+    return DigestKind::None;
+}
+
 bool inside(const std::string& dir, const std::string& path) {
     return dir == "/" || path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
                                          path[dir.size()] == '/');
@@ -241,7 +269,7 @@ OptionFlags compare_options(const Command& c) {
         {c.size, OPT_SIZE},
         {c.date, OPT_DATE},
         {c.time, OPT_TIME},
-        {c.mode, OPT_MODE},
+        {c.mode || (c.checks & CHECK_TYPE), OPT_MODE},
         {!c.dots, OPT_NO_DOTS},
         {!c.screen, OPT_BATCH},
         // Directories' dates and times are left out only where they are compared.
@@ -251,6 +279,11 @@ OptionFlags compare_options(const Command& c) {
     OptionFlags o = 0;
     for (const auto& [on, bit] : bits)
         if (on) o |= bit;
+    // The fields of a master file without properties; those with them
+    // compare by Settings::checks. The core compares at least one field;
+    // for entries with properties (the only ones content, owner, group and
+    // link are recorded for) the checks decide.
+    if (!(o & OPT_ANY_PROPERTY)) o |= OPT_SIZE;
     return o;
 }
 
@@ -359,6 +392,15 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
                         "after the header");
         }
         s.os2_master = !*travo_master;
+        s.checks = c.checks;
+        if (c.checks & CHECK_CONTENT) {
+            s.digest = s.os2_master ? DigestKind::None : master_digest(fd);
+            if (s.digest == DigestKind::None) {
+                close(fd);
+                return fail("--check content: master file " + quoted(master) +
+                            " holds no digests; make it with travo create --checksum");
+            }
+        }
         close(fd);
         if (!regular) return fail("master file " + quoted(master) + " is not a regular file");
         if (s.os2_master && !host::fits_long_name(master_name))
@@ -371,6 +413,7 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
         // A file of the user's own at that path, mistyped or not, is not
         // written over unasked: the core asks too, the user is told here.
         s.force = c.force;
+        s.digest = c.checksum;
         struct stat ms;
         if (host::stat_path(master_host, ms) == 0 && !S_ISREG(ms.st_mode))
             return fail("master file " + quoted(master) + " is not a regular file: a master file cannot be a device or a pipe");
@@ -523,6 +566,7 @@ Planned plan_diff(const Command& c, bool stderr_is_terminal) {
     Plan plan;
     Settings& s = plan.settings;
     s.diff = true;
+    s.checks = c.checks;
     s.quiet = c.quiet;
     s.progress = !c.quiet && stderr_is_terminal && c.progress.value_or(true);
     s.dir = ".";
@@ -634,7 +678,7 @@ Planned plan_diff(const Command& c, bool stderr_is_terminal) {
     if (c.size) diff.options |= OPT_SIZE;
     if (c.date) diff.options |= OPT_DATE;
     if (c.time) diff.options |= OPT_TIME;
-    if (c.mode) diff.options |= OPT_MODE;
+    if (c.mode || (c.checks & CHECK_TYPE)) diff.options |= OPT_MODE;
     if (!c.dots) diff.options |= OPT_NO_DOTS;
     if (c.no_dir_dates) diff.options |= OPT_EXCLUDE_DS;
     plan.diff = diff;

@@ -50,6 +50,12 @@ struct Settings {
     // The master file has no form line: a faithful build's, read under the
     // OS/2 form's rules (its names, its wildcards, case folded in pairing).
     bool os2_master = false;
+    // What a compare looks at of entries with their own properties
+    // (PropCheck bits), and the digest each listing takes of every regular
+    // file: a create's --checksum, or a compare's of content, the master
+    // file's kind.
+    unsigned checks = kDefaultChecks;
+    DigestKind digest = DigestKind::None;
     // As the user named them, for messages.
     std::string dir;
     std::string master;

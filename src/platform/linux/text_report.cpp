@@ -6,6 +6,7 @@
 #include "platform/linux/entry_time_text.h"
 #include "platform/linux/json_lines.h"
 #include "platform/linux/name_escape.h"
+#include "platform/linux/owner_names.h"
 #include "platform/linux/quoting.h"
 #include "platform/platform.h"
 
@@ -29,9 +30,55 @@ std::string time_value(const EntryFacts& f) {
 
 const char* type_of(bool directory) { return directory ? "dir" : "file"; }
 
-// An entry's facts as one side shows them: its size (a file's), time and mode.
+// A property of travo's own form as one value without a blank:
+// "rw-r--r--/0644", "me/1000", "2026-12-24T10:00:00.123456789Z", a link's
+// target as the master file spells it (escaped), a digest in hex.
+std::string prop_value(const EntryFacts& f, unsigned check) {
+    const EntryProps& p = *f.props;
+    auto who = [](const std::optional<std::string>& name, uint32_t id) {
+        return (name ? *name + "/" : std::string()) + std::to_string(id);
+    };
+    switch (check) {
+    case CHECK_TYPE: return type_name(p.type);
+    case CHECK_MODE: {
+        const std::string t = perm_text(p.perm);
+        return t.substr(0, t.find(' ')) + "/" + octal_perm(p.perm);
+    }
+    case CHECK_OWNER: return who(owner_name(p.uid), p.uid);
+    case CHECK_GROUP: return who(group_name(p.gid), p.gid);
+    case CHECK_SIZE: return format_text("%lld", static_cast<long long>(f.size));
+    case CHECK_TIME: return iso_utc_ns(p.sec, p.nsec);
+    case CHECK_LINK: return p.type == EntryType::Link ? std::string(f.link) : std::string("-");
+    case CHECK_CONTENT:
+        switch (p.digest_state) {
+        case DigestState::Done: return std::string(digest_name(p.digest_kind)) + ":" + digest_hex(p);
+        case DigestState::Changed: return "changed-while-read";
+        case DigestState::Unreadable: return "unreadable";
+        default: return "-";
+        }
+    }
+    return "-";
+}
+
+const char* check_word(unsigned bit) {
+    for (const CheckWord& w : kCheckWords)
+        if (w.bit == bit) return w.word;
+    return "?";
+}
+
+// An entry's facts as one side shows them: its size (a file's), time and
+// mode; with travo's own properties, those the form records.
 std::string facts(const EntryFacts& f, bool directory) {
     std::string s;
+    if (f.props) {
+        // The size and time first, as without them; then what the form adds.
+        for (unsigned bit : {CHECK_SIZE, CHECK_TIME, CHECK_MODE, CHECK_TYPE, CHECK_OWNER, CHECK_GROUP, CHECK_LINK}) {
+            if ((bit == CHECK_SIZE && directory) || (bit == CHECK_LINK && f.props->type != EntryType::Link)) continue;
+            s += std::string(" ") + check_word(bit) + "=" + prop_value(f, bit);
+        }
+        if (f.props->digest_state != DigestState::None) s += " content=" + prop_value(f, CHECK_CONTENT);
+        return s;
+    }
     if (!directory) s += format_text(" size=%lld", static_cast<long long>(f.size));
     return s + " time=" + time_value(f) + " mode=" + attribute_letters(f.mode);
 }
@@ -41,8 +88,14 @@ std::string TextReport::head(const RunFacts& run) {
     search_path_ = std::string(run.search_path);
     options_ = run.options;
     std::string check;
-    for (auto [bit, word] : {std::pair{OPT_SIZE, "size"}, {OPT_DATE, "date"}, {OPT_TIME, "time"}, {OPT_MODE, "mode"}})
-        if (run.options & bit) check += std::string(check.empty() ? "" : ",") + word;
+    if (run.checks) {
+        // travo's own form: --check's words.
+        for (const CheckWord& w : kCheckWords)
+            if (run.checks & w.bit) check += std::string(check.empty() ? "" : ",") + w.word;
+    } else {
+        for (auto [bit, word] : {std::pair{OPT_SIZE, "size"}, {OPT_DATE, "date"}, {OPT_TIME, "time"}, {OPT_MODE, "mode"}})
+            if (run.options & bit) check += std::string(check.empty() ? "" : ",") + word;
+    }
     const std::tm& t = run.started;
     const long off = t.tm_gmtoff, a = off < 0 ? -off : off;
     const std::string started =
@@ -63,7 +116,11 @@ std::string TextReport::head(const RunFacts& run) {
     if (run.options & OPT_EXCLUDE_DS) check += " --no-dir-dates";
     if (!(run.options & OPT_NO_DOTS)) check += " --dots";
     h += "# check " + check + "\n";
-    h += "# times are local; a master file's two-digit years 80-99 are 1980-1999, 00-79 are 2000-2079\n";
+    // A master file of travo's own records its entries' times to the
+    // nanosecond in UTC; one without those, as DDMMYY in local time.
+    h += run.checks ? "# times are UTC to the nanosecond; a master file without them: local, two-digit years 80-99 "
+                      "are 1980-1999, 00-79 are 2000-2079\n"
+                    : "# times are local; a master file's two-digit years 80-99 are 1980-1999, 00-79 are 2000-2079\n";
     return h;
 }
 
@@ -85,6 +142,14 @@ std::string TextReport::record(const Record& r) {
         const EntryFacts& m = *r.master;
         const EntryFacts& a = *r.actual;
         std::string changes;
+        if (m.props && a.props) {
+            // travo's own properties: what differs of what was checked.
+            for (const CheckWord& w : kCheckWords)
+                if (r.differs & w.bit)
+                    changes += std::string(" ") + w.word + "=" + prop_value(m, w.bit) + "->" + prop_value(a, w.bit);
+            line += changes.empty() ? " was" + facts(m, r.directory) + " now" + facts(a, r.directory) : changes;
+            break;
+        }
         // What the compare looked at and found otherwise, old value first.
         // (A file and a directory of one name never pair: the one is
         // missing, the other extra, each line with its type.)

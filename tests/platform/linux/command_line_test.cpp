@@ -22,7 +22,8 @@ TEST(LinuxCommandLine, OptionsBeforeAndAfterTheDirectoryAndDashDashEndsThem) {
     EXPECT_EQ(c.verb, Verb::Compare);
     EXPECT_EQ(c.dir, "src");
     EXPECT_EQ(c.master, "m.mst");
-    EXPECT_TRUE(c.quiet && c.size && c.time && !c.date && !c.mode && c.remove_extras);
+    EXPECT_TRUE(c.quiet && c.size && c.time && c.date && !c.mode && c.remove_extras);
+    EXPECT_EQ(c.checks, unsigned{CHECK_TIME | CHECK_SIZE});
     EXPECT_EQ(c.max_remove, 7);
     EXPECT_EQ(c.json, "-");
     EXPECT_EQ(c.threads, 2);

@@ -44,14 +44,15 @@ TEST(OptionTable, HelpListsEachOptionOfEachSubcommand) {
     Entries help;
     std::string scope;
     const std::regex section("^(create|compare|all):$");
-    const std::regex line("^  (?:-(\\w), |    )--([a-z-]+)(?:[ =]([A-Z]+))?(?:, --([a-z-]+))?");
+    // An argument that may be left out is written --name[=ARGUMENT].
+    const std::regex line("^  (?:-(\\w), |    )--([a-z-]+)(?:[ =]([A-Z]+)|\\[=([A-Z]+)\\])?(?:, --([a-z-]+))?");
     std::istringstream in(help_text());
     for (std::string l; std::getline(in, l);) {
         std::smatch m;
         if (std::regex_match(l, m, section)) scope = m[1];
         if (scope.empty() || !std::regex_search(l, m, line)) continue;
-        help.insert(entry(scope, m[1], m[2], m[3]));
-        if (m[4].matched) help.insert(entry(scope, "", m[4], ""));
+        help.insert(entry(scope, m[1], m[2], m[3].matched ? m[3] : m[4]));
+        if (m[5].matched) help.insert(entry(scope, "", m[5], ""));
     }
     EXPECT_EQ(help, table_entries());
 }
@@ -98,7 +99,7 @@ TEST(OptionTable, TheManualListsEachOptionOfEachSubcommand) {
     const std::string page = source("doc/travo.1");
     Entries listed;
     std::string scope;
-    const std::regex item("^\\.It Fl (?:(\\w) , Fl )?\\\\-([a-z-]+)(?: Ns = Ns| ,)?(?: Ar ([a-z]+)| Fl \\\\-([a-z-]+))?$");
+    const std::regex item("^\\.It Fl (?:(\\w) , Fl )?\\\\-([a-z-]+)(?: Ns = Ns| Ns Op = Ns| ,)?(?: Ar ([a-z]+)| Fl \\\\-([a-z-]+))?$");
     std::istringstream in(page);
     for (std::string l; std::getline(in, l);) {
         if (l.rfind(".Ss ", 0) == 0) scope = l.substr(4);

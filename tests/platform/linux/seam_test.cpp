@@ -39,7 +39,7 @@ TEST(TravoRequest, EachOptionIsItsBitAndEachPathItsDrive) {
         {"checks", {"compare", "T", "-m", "m.mst", "--check=size", "--no-dir-dates"},
          OPT_SIZE | OPT_NO_DOTS | OPT_BATCH, false, {}},
         {"dir dates", {"compare", "T", "-m", "m.mst", "--check=time,mode", "--no-dir-dates", "--dots"},
-         OPT_TIME | OPT_MODE | OPT_EXCLUDE_DS | OPT_BATCH, false, {}},
+         OPT_DATE | OPT_TIME | OPT_MODE | OPT_EXCLUDE_DS | OPT_BATCH, false, {}},
         {"removal", {"compare", "T", "-m", "m.mst", "--remove-extras", "-q", "--threads", "3"},
          kAll | OPT_NO_DOTS | OPT_BATCH | OPT_REMOVE, true, 3},
         {"screen", {"compare", "T", "-m", "m.mst", "--screen", "--threads=0"}, kAll | OPT_NO_DOTS, true, 0},

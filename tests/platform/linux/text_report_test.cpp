@@ -72,8 +72,9 @@ const std::string kHead =
     "# dir '/home/me/T'\n"
     "# master '/home/me/T.mst'\n"
     "# started 1990-03-16T09:20:11+00:00\n"
-    "# check size,date,time,mode\n"
-    "# times are local; a master file's two-digit years 80-99 are 1980-1999, 00-79 are 2000-2079\n";
+    "# check type,mode,owner,group,size,time,link\n"
+    "# times are UTC to the nanosecond; a master file without them: local, two-digit years 80-99 are 1980-1999, "
+    "00-79 are 2000-2079\n";
 
 const std::string kChanges =
     "mismatched file size=10->12 time=2026-12-22T10:20:30->2027-01-03T09:00:02 'a.txt'\n"
@@ -136,6 +137,7 @@ TEST(TextReport, ARefusalAndVerboseCheckingLines) {
 // file names its size and nothing of its new time.
 TEST(TextReport, AMismatchNamesOnlyWhatWasComparedAndDiffers) {
     ReportRun c;
+    c.p.prop_checks = CHECK_SIZE;
     const std::string sized = c.compare("/SWB");
     EXPECT_NE(sized.find("\n# check size\n"), std::string::npos) << sized;
     EXPECT_NE(sized.find("\nmismatched file size=10->12 'a.txt'\n"), std::string::npos) << sized;
