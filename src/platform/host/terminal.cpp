@@ -1,6 +1,7 @@
 #include "platform/host/terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -294,6 +295,12 @@ void Terminal::query_size() {
     rows_ = rows;
 }
 
+bool Terminal::drawn_for_another_size() const {
+    winsize ws{};
+    return ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 &&
+           (ws.ws_col != cols_ || ws.ws_row != rows_);
+}
+
 void Terminal::update(const VirtualScreen& screen, bool force) {
     if (fd_ < 0) return;
     bool cells = screen.version() != sent_version_;
@@ -355,21 +362,42 @@ void Terminal::read_key(const VirtualScreen& screen) {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no restart: the read returns and the screen is repainted
     g_resized = 0;
+    // A resize is taken only inside the wait itself (ppoll lets it in), so
+    // one that comes between the look at the size and the wait is not lost;
+    // one that came before the handler, while the prompt was drawn, shows
+    // as a size other than the one drawn for.
+    sigset_t winch, outside;
+    sigemptyset(&winch);
+    sigaddset(&winch, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &winch, &outside);
+    sigset_t during = outside;
+    sigdelset(&during, SIGWINCH);
     sigaction(SIGWINCH, &sa, &old_winch);
-    char buf[16];
-    ssize_t n = 0;
-    for (;;) {
-        // One key: a key that sends a sequence arrives in one read.
-        // A break ends the wait too; it is delivered on return.
-        n = ::read(fd_, buf, sizeof buf);
-        if (n >= 0 || errno != EINTR || !g_resized || break_pending() || !foreground(fd_)) break;
-        g_resized = 0;
-        if (foreign_) continue;  // what the other output left stays as it is
+    auto repaint = [&] {
+        if (foreign_) return;  // what the other output left stays as it is
         sent_version_ = ~0ULL;
         unknown_ = true;
         update(screen, true);
+    };
+    char buf[16];
+    ssize_t n = 0;
+    for (;;) {
+        if (drawn_for_another_size()) repaint();
+        // One key: a key that sends a sequence arrives in one read.
+        // A break ends the wait too; it is delivered on return.
+        pollfd key{fd_, POLLIN, 0};
+        if (ppoll(&key, 1, nullptr, &during) >= 0) {
+            n = ::read(fd_, buf, sizeof buf);
+            if (n >= 0 || errno != EINTR) break;
+        } else {
+            n = -1;
+        }
+        if (errno != EINTR || !g_resized || break_pending() || !foreground(fd_)) break;
+        g_resized = 0;
+        repaint();
     }
     sigaction(SIGWINCH, &old_winch, nullptr);
+    sigprocmask(SIG_SETMASK, &outside, nullptr);
     // The raw read takes the break key as a byte; where the terminal's own
     // settings make it a break, it is one, as at every other point of a run.
     const bool break_key = n == 1 && (before.c_lflag & ISIG) && before.c_cc[VINTR] != _POSIX_VDISABLE &&

@@ -68,6 +68,9 @@ private:
     uint64_t sent_version_ = ~0ULL;
     int sent_col_ = 0, sent_row_ = 0;
     int cols_ = VirtualScreen::kCols, rows_ = VirtualScreen::kRows;
+    // Whether the window is now of another size than the screen was last
+    // drawn for.
+    bool drawn_for_another_size() const;
 };
 
 // Whether fd is a terminal with this process in its foreground process group.
