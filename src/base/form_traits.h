@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace travo {
 
@@ -30,6 +31,9 @@ struct FormTraits {
     // one; null for the system's format, which has none. A master file is
     // read only by the form it names.
     const char* master_form = nullptr;
+    // Whether a name as a master file holds it is one the form writes; null
+    // where any token is a name.
+    bool (*name_ok)(std::string_view name) = nullptr;
 };
 
 }  // namespace travo

@@ -429,6 +429,49 @@ TEST_F(Names, TheReportsPathsReadBackInTheShellAndHoldNoTerminalControl) {
     }
 }
 
+// A name in a master file of travo's form in a spelling its escape never
+// writes (hand-edited, forged) would pair with no entry, or with another:
+// the file is damaged, status 1, and nothing is removed. The diff reads it
+// alike.
+TEST_F(Names, ANameInASpellingTheEscapeNeverWritesMakesTheMasterFileDamaged) {
+    const struct {
+        const char *label, *name, *written, *forged;
+    } cases[] = {
+        {"needless_escape", "a", "\r\na ", "\r\n%61 "},
+        {"lower_case_hex", "new\nline", "new%0Aline", "new%0aline"},
+        {"bare_percent", "100%", "100%25", "100%"},
+        {"escaped_nul", "zero", "\r\nzero ", "\r\n%00zero "},
+        {"escaped_utf8", "caf\xc3\xa9", "caf\xc3\xa9", "caf%C3%A9"},
+        {"escaped_slash", "ab", "\r\nab ", "\r\na%2Fb "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(T());
+        w.mkdir("T");
+        for (const char* f : {"k1", "k2", "k3", "k4", "k5"}) w.write(std::string("T/") + f, "kept\n");
+        w.write(std::string("T/") + c.name, "named\n");
+        create();
+        std::string master = w.read("m/T.mst");
+        const size_t at = master.find(c.written);
+        ASSERT_NE(at, std::string::npos) << printable(master);
+        w.write("m/T.mst", master.replace(at, strlen(c.written), c.forged));
+        ASSERT_TRUE(age_master(w / "m/T.mst"));
+        w.write("T/extra", "new\n");
+        const Inventory before = take_inventory(w.path());
+        ExeResult r = travo({"compare", "T", "-m", "m/T.mst", "--remove-extras"});
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.err.find("is not a master file, or it is damaged"), std::string::npos) << r.err;
+        const InventoryDiff d = diff_inventories(before, take_inventory(w.path()));
+        EXPECT_TRUE(d.empty()) << d.text();
+        ExeResult made = travo({"create", "T", "-o", "m/U.mst"});
+        ASSERT_EQ(made.status, 0) << made.err;
+        r = travo({"diff", "m/T.mst", "m/U.mst"});
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.err.find("is not a master file, or it is damaged"), std::string::npos) << r.err;
+        fs::remove(w / "m/U.mst");
+    }
+}
+
 // A colon is part of a name: the master file "x:y.mst" inside the tree is
 // the run's own file, never recorded, and its new copy is made beside it.
 TEST_F(Names, AMasterFileWhoseNameHoldsAColonIsTheRunsOwnFile) {
