@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace travo {
 
@@ -33,6 +34,9 @@ struct FormTraits {
     // Whether the form records each entry's own properties (type,
     // permissions, owner, nanosecond time, link, digest) in its masters.
     bool records_props = false;
+    // Whether a name as a master file holds it is one the form writes; null
+    // where any token is a name.
+    bool (*name_ok)(std::string_view name) = nullptr;
 };
 
 }  // namespace travo

@@ -274,6 +274,7 @@ bool next_listing_entry(RunState& rs, std::string& name, MasterEntry& entry, boo
             r.marker_rest(t, marker_rest);
             return false;
         }
+        if (rs.traits().name_ok && !rs.traits().name_ok(t.text)) structure_error(rs);
         name.assign(t.text);
         entry = read_entry_values(rs);
         return true;

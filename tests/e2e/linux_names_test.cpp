@@ -410,6 +410,85 @@ TEST_F(Names, ExcludeFromLeavesOutFilesAndDirectoriesOfEachPatternOfTheFile) {
     EXPECT_NE(r.err.find("--exclude-from file 'm/none': No such file or directory"), std::string::npos) << r.err;
 }
 
+// Each path of the text report, handed to the shell as it stands, gives the
+// name's bytes back; and no byte of the report is one a terminal takes for a
+// control, in a single byte or in UTF-8, or one that is no character at all.
+TEST_F(Names, TheReportsPathsReadBackInTheShellAndHoldNoTerminalControl) {
+    const std::vector<std::string> names = {"\x9b" "2J",  "\xc2\x9b" "31m", "a\xc2\x85" "b", "\x1b]0;x\x07",
+                                            "bad\xff",    "\xb0",            "it's",          "new\nline",
+                                            "caf\xc3\xa9", "\xc2\xa0"};
+    for (const std::string& n : names) w.write("T/" + n, "a\n");
+    create();
+    for (const std::string& n : names) w.write("T/" + n, "a, grown\n");
+    ExeResult report = travo({"compare", "T", "-m", "m/T.mst", "--check=size"});
+    ASSERT_EQ(report.status, 2) << report.err;
+    std::set<std::string> read_back;
+    std::istringstream text(report.out);
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind("mismatched ", 0) != 0) continue;
+        const std::string path = line.substr(line.find(" '") != std::string::npos ? line.find(" '") + 1
+                                                                                   : line.find(" $'") + 1);
+        ExeResult shell = run_exe("/bin/bash", {"-c", "printf %s " + path}, {}, w.path(), scratch.path());
+        EXPECT_EQ(shell.status, 0) << printable(line);
+        read_back.insert(shell.out);
+    }
+    EXPECT_EQ(read_back, std::set<std::string>(names.begin(), names.end())) << printable(report.out);
+    for (size_t i = 0; i < report.out.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(report.out[i]);
+        if (c < 0x80) {
+            EXPECT_TRUE(c == '\n' || (c >= 0x20 && c != 0x7f)) << i << ": " << printable(report.out);
+            continue;
+        }
+        size_t len = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+        ASSERT_NE(len, 0u) << i << ": " << printable(report.out);
+        ASSERT_FALSE(c == 0xc2 && static_cast<unsigned char>(report.out[i + 1]) < 0xa0) << printable(report.out);
+        i += len - 1;
+    }
+}
+
+// A name in a master file of travo's form in a spelling its escape never
+// writes (hand-edited, forged) would pair with no entry, or with another:
+// the file is damaged, status 1, and nothing is removed. The diff reads it
+// alike.
+TEST_F(Names, ANameInASpellingTheEscapeNeverWritesMakesTheMasterFileDamaged) {
+    const struct {
+        const char *label, *name, *written, *forged;
+    } cases[] = {
+        {"needless_escape", "a", "\r\na ", "\r\n%61 "},
+        {"lower_case_hex", "new\nline", "new%0Aline", "new%0aline"},
+        {"bare_percent", "100%", "100%25", "100%"},
+        {"escaped_nul", "zero", "\r\nzero ", "\r\n%00zero "},
+        {"escaped_utf8", "caf\xc3\xa9", "caf\xc3\xa9", "caf%C3%A9"},
+        {"escaped_slash", "ab", "\r\nab ", "\r\na%2Fb "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(T());
+        w.mkdir("T");
+        for (const char* f : {"k1", "k2", "k3", "k4", "k5"}) w.write(std::string("T/") + f, "kept\n");
+        w.write(std::string("T/") + c.name, "named\n");
+        create();
+        std::string master = w.read("m/T.mst");
+        const size_t at = master.find(c.written);
+        ASSERT_NE(at, std::string::npos) << printable(master);
+        w.write("m/T.mst", master.replace(at, strlen(c.written), c.forged));
+        ASSERT_TRUE(age_master(w / "m/T.mst"));
+        w.write("T/extra", "new\n");
+        const Inventory before = take_inventory(w.path());
+        ExeResult r = travo({"compare", "T", "-m", "m/T.mst", "--remove-extras"});
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.err.find("is not a master file, or it is damaged"), std::string::npos) << r.err;
+        const InventoryDiff d = diff_inventories(before, take_inventory(w.path()));
+        EXPECT_TRUE(d.empty()) << d.text();
+        ExeResult made = travo({"create", "T", "-o", "m/U.mst"});
+        ASSERT_EQ(made.status, 0) << made.err;
+        r = travo({"diff", "m/T.mst", "m/U.mst"});
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.err.find("is not a master file, or it is damaged"), std::string::npos) << r.err;
+        fs::remove(w / "m/U.mst");
+    }
+}
+
 // A colon is part of a name: the master file "x:y.mst" inside the tree is
 // the run's own file, never recorded, and its new copy is made beside it.
 TEST_F(Names, AMasterFileWhoseNameHoldsAColonIsTheRunsOwnFile) {

@@ -78,10 +78,11 @@ TEST_F(Extras, RemoveExtrasTakesOnlyTheExtrasAndNeverFollowsALinkOut) {
     for (const char* gone : {"T/extra.txt", "T/new dir", "T/\xff\xfe.bin", "T/caf\xc3\xa9.tmp"})
         EXPECT_FALSE(w.exists(gone)) << printable(gone) << "\n" << w.read("j/r.txt");
     EXPECT_EQ(w.read("S/sentinel.txt"), "sentinel\n");
-    // The text report: each removal one line, its path below T as Linux spells it.
+    // The text report: each removal one line, its path below T as the shell
+    // reads it back, a byte that is no UTF-8 as \xHH.
     const std::string report = w.read("j/r.txt");
     EXPECT_EQ(report.find('\r'), std::string::npos);
-    for (const char* line : {"\nremoved file '\xff\xfe.bin'\n", "\nremoved dir 'new dir/deeper'\n",
+    for (const char* line : {"\nremoved file $'\\xff\\xfe.bin'\n", "\nremoved dir 'new dir/deeper'\n",
                              "\nremoved file 'new dir/deeper/x'\n", "\nremoved dir 'new dir'\n"})
         EXPECT_NE(report.find(line), std::string::npos) << printable(line) << "\n" << printable(report);
     int status = 0;

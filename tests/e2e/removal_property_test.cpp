@@ -28,6 +28,7 @@
 
 #include "e2e/executables.h"
 #include "support/age_master.h"
+#include "support/json_records.h"
 #include "support/removal_lines.h"
 #include "support/run_as.h"
 #include "support/temp_dir.h"
@@ -163,7 +164,7 @@ constexpr time_t kChangeTime = kCreateTime + 86400;
 
 // One change to the drive, replayable and printable as a shell command.
 struct Op {
-    char kind;  // 'd' mkdir, 'f' write, 'l' link, 'c' chmod, 'r' remove, 'm' rename, '#' comment
+    char kind;  // 'd' mkdir, 'f' write, 'l' link, 'p' FIFO, 'c' chmod, 'r' remove, 'm' rename, '#' comment
     std::string path, arg;  // arg: the content, the link target, the new name
     mode_t mode = 0;
 };
@@ -182,6 +183,7 @@ void carry_out(const std::string& root, const Op& op) {
             break;
         }
         case 'l': symlink(op.arg.c_str(), abs.c_str()); break;
+        case 'p': mkfifo(abs.c_str(), 0644); break;
         case 'c': fchmodat(AT_FDCWD, abs.c_str(), op.mode, 0); break;
         case 'r': {
             std::error_code ec;
@@ -204,6 +206,7 @@ std::string shell(const Op& op) {
         case 'd': return "mkdir " + quote(op.path);
         case 'f': return "printf %s " + quote(op.arg) + " > " + quote(op.path);
         case 'l': return "ln -s " + quote(op.arg) + " " + quote(op.path);
+        case 'p': return "mkfifo " + quote(op.path);
         case 'c': return std::string("chmod ") + m + " " + quote(op.path);
         case 'r': return "rm -rf " + quote(op.path);
         case 'm': return "mv " + quote(op.path) + " " + quote(op.arg);
@@ -213,7 +216,10 @@ std::string shell(const Op& op) {
 
 class World {
 public:
-    World(const std::string& root, uint64_t seed) : root_(root), rng_(seed) {}
+    // linux_form: names and entries only travo's form holds (every byte,
+    // FIFOs) are drawn too; the faithful builds' seeds draw as before.
+    World(const std::string& root, uint64_t seed, bool linux_form = false)
+        : root_(root), rng_(seed), linux_(linux_form) {}
     std::vector<Op> ops;
 
     uint64_t below(uint64_t n) { return n ? rng_() % n : 0; }
@@ -228,6 +234,14 @@ public:
     void mkdir(const std::string& rel) { perform(Op{'d', rel, "", 0}); }
     void write(const std::string& rel, const std::string& content) { perform(Op{'f', rel, content, 0}); }
     void link(const std::string& target, const std::string& rel) { perform(Op{'l', rel, target, 0}); }
+    void fifo(const std::string& rel) { perform(Op{'p', rel, "", 0}); }
+    // A link, or for travo's form now and then a FIFO.
+    void special(const std::string& rel) {
+        if (linux_ && chance(35))
+            fifo(rel);
+        else
+            link(link_target(), rel);
+    }
     void chmod(const std::string& rel, mode_t mode) { perform(Op{'c', rel, "", mode}); }
     void remove(const std::string& rel) { perform(Op{'r', rel, "", 0}); }
     void rename(const std::string& from, const std::string& to) { perform(Op{'m', from, to, 0}); }
@@ -261,6 +275,12 @@ public:
             "x*y", "q?", "\"", "<a>", "|", "\x01" "ctl", "del\x7f", "tab\tname", "DIRECTORYEND", "directoryend",
             "\xb0" "lone", "a b", " lead", "trail ", "deg\xc2\xb0", "blank \xc2", "...", ".a", "a.", "a..b",
             ".hidden", "..x", "CON", "NUL.TXT", "README.md", "readme.md", "Pod", "pod", "SUB", "b", "VICTIM"};
+        // What the escape of travo's master file must carry, or must leave be.
+        static const std::vector<std::string> escaped = {
+            "%", "%25", "%41", "a%2Fb", "100%", "%%", "\\", "back\\slash", "new\nline", "\n", "\r\n",
+            "\xff\xfe", "\xc3", "caf\xc3\xa9", "\xc0\xaf", "\xb0", "%B0", " ", "\t", "%2F%2Fx", "<==", "<== x",
+            "DIRECTORYEND", "DirectoryEnd", "%44IRECTORYEND", "x DIRECTORYEND", "Case", "CASE", "case"};
+        if (linux_ && chance(30)) return escaped[below(escaped.size())];
         switch (below(10)) {
             case 0: case 1: case 2: {  // an 8.3 name in either case
                 std::string n = letters(1 + below(8));
@@ -342,7 +362,7 @@ public:
                 bool lock = chance(4);
                 if (locked_dirs && lock) chmod(rel, 0);
             } else if (kind < 86) {
-                link(link_target(), rel);
+                special(rel);
             } else if (kind < 90) {
                 // A deep chain of short names.
                 std::string chain = rel;
@@ -423,7 +443,7 @@ public:
                     if (chance(50)) add_file(d + "/" + fresh(d));
                     break;
                 }
-                case 2: link(link_target(), dir + "/" + fresh(dir)); break;
+                case 2: special(dir + "/" + fresh(dir)); break;
                 case 3: if (e) remove(some); break;
                 case 4:
                     if (e && e->type == 'f') {
@@ -462,6 +482,7 @@ public:
 private:
     std::string root_;
     std::mt19937_64 rng_;
+    bool linux_ = false;
 };
 
 // Every entry gets the same write time (those equal to an earlier
@@ -479,9 +500,11 @@ void stamp(const std::string& root, time_t t, const Inventory* unless_equal_in =
 struct Variant {
     Exe exe;
     bool unprivileged;
+    bool linux_form = false;  // travo, on its own command line
 };
+const char* build_name(const Variant& v) { return v.linux_form ? "travo" : v.exe.dos ? "travo-dos" : "travo-os2"; }
 void PrintTo(const Variant& v, std::ostream* os) {
-    *os << (v.exe.dos ? "DOS" : "OS/2") << (v.unprivileged ? " unprivileged" : "");
+    *os << (v.linux_form ? "Linux" : v.exe.dos ? "DOS" : "OS/2") << (v.unprivileged ? " unprivileged" : "");
 }
 
 // ---- Masters in another order, or cut short --------------------------------
@@ -506,7 +529,12 @@ std::string reversed_master(const std::string& master) {
     std::vector<std::string> lines = master_lines(master);
     size_t i = 0;
     std::string out;
-    while (i < lines.size() && (i == 0 || lines[i].find("==>") != std::string::npos)) out += lines[i++] + "\r\n";
+    // The head: the header, travo's form line, the pattern lists, the origin
+    // line and the lines on the tree's file system.
+    auto head = [&](const std::string& line) {
+        return line.find("==>") != std::string::npos || line.rfind("//travo-", 0) == 0;
+    };
+    while (i < lines.size() && (i == 0 || head(lines[i]))) out += lines[i++] + "\r\n";
     const bool subtree = master.rfind("!SUBTREE!", 0) == 0;
     // One listing from line i to its end marker: its entries' blocks.
     std::function<std::vector<std::string>(size_t&)> listing = [&](size_t& at) {
@@ -517,7 +545,8 @@ std::string reversed_master(const std::string& master) {
             std::vector<std::string> f;
             for (std::string w; fields >> w;) f.push_back(w);
             ++at;
-            const bool dir = f.size() >= 5 && (std::stoul(f.back(), nullptr, 16) & 0x10) && f[0] != "." && f[0] != "..";
+            // The attribute word is the fifth; travo's own properties may follow.
+            const bool dir = f.size() >= 5 && (std::stoul(f[4], nullptr, 16) & 0x10) && f[0] != "." && f[0] != "..";
             if (dir && subtree) {
                 std::vector<std::string> inner = listing(at);
                 for (auto b = inner.rbegin(); b != inner.rend(); ++b) block += *b;
@@ -564,8 +593,20 @@ struct Plan {
 // seeds age the master file, so every extra made since may go.
 bool keeps_time(const Plan& plan) { return plan.seed % 2 == 1; }
 
-std::vector<std::string> script_of(const Plan& plan, const std::string& exe) {
+std::vector<std::string> script_of(const Plan& plan, const std::string& exe, bool linux_form) {
     std::vector<std::string> lines;
+    if (linux_form) {
+        lines.push_back("D=$(mktemp -d)");
+        for (auto& op : plan.tree) lines.push_back(shell(op));
+        lines.push_back("find . -exec touch -h -d @" + std::to_string(kCreateTime) + " {} +");
+        lines.push_back(exe + " create T -o \"$D/T.mst\"; " + exe + " compare T -m \"$D/T.mst\" --remove-extras");
+        lines.push_back(keeps_time(plan) ? "sleep 3" : "# (the master file aged: its origin line's time and its own long ago)");
+        for (auto& op : plan.changes) lines.push_back(shell(op));
+        lines.push_back("# (each entry that differs from the create: touch -h -d @" + std::to_string(kChangeTime) + ")");
+        lines.push_back(exe + " compare T -m \"$D/T.mst\" --remove-extras --dry-run");
+        lines.push_back(exe + " compare T -m \"$D/T.mst\" --remove-extras");
+        return lines;
+    }
     lines.push_back("D=$(mktemp -d); export TRAVO_DRIVES=\"C=$PWD;D=$D;R=$(mktemp -d)|RAMKO\"");
     for (auto& op : plan.tree) lines.push_back(shell(op));
     lines.push_back("find . -exec touch -h -d @" + std::to_string(kCreateTime) + " {} +");
@@ -605,7 +646,10 @@ std::optional<std::tuple<uint64_t, uint64_t, int64_t, int64_t>> birth_of(const s
                            static_cast<int64_t>(sx.stx_btime.tv_nsec));
 }
 
+SeedRun run_linux_case(const Variant& v, Plan& plan);
+
 SeedRun run_case(const Variant& v, Plan& plan) {
+    if (v.linux_form) return run_linux_case(v, plan);
     SeedRun out;
     auto violate = [&](const std::string& what) { out.violations.push_back(what); };
     auto destroy = [&](const std::string& what) {
@@ -813,6 +857,267 @@ SeedRun run_case(const Variant& v, Plan& plan) {
     return out;
 }
 
+
+// ---- travo's form ---------------------------------------------------------
+
+// What a compare tells of an entry: dir or file, size (a file's, a link's),
+// write time to the two seconds a master file holds, and the mode letters
+// that can change (A a regular file, S any other, R no write for the owner).
+struct Facts {
+    bool dir = false;
+    off_t size = 0;
+    time_t time = 0;
+    std::string mode;
+    bool operator==(const Facts&) const = default;
+};
+
+// Below root, as paths below it; none where a directory cannot be read.
+std::map<std::string, Facts> facts_of(const std::string& root) {
+    std::map<std::string, Facts> out;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        struct stat st;
+        if (lstat(it->path().c_str(), &st) != 0) continue;
+        Facts f;
+        f.dir = S_ISDIR(st.st_mode);
+        f.size = f.dir ? 0 : st.st_size;
+        f.time = st.st_mtime / 2;
+        f.mode = std::string(S_ISREG(st.st_mode) ? "A" : "") + (!f.dir && !S_ISREG(st.st_mode) ? "S" : "") +
+                 (S_ISLNK(st.st_mode) || (st.st_mode & S_IWUSR) ? "" : "R");
+        out[it->path().string().substr(root.size() + 1)] = f;
+    }
+    return out;
+}
+
+// The records a compare of `after` with a master file of `before` gives:
+// "KIND TYPE HEX" as json_records.h reads them.
+std::set<std::string> expected_records(const std::map<std::string, Facts>& before,
+                                       const std::map<std::string, Facts>& after) {
+    std::set<std::string> out;
+    auto rec = [&](const char* kind, const Facts& f, const std::string& p) {
+        out.insert(std::string(kind) + (f.dir ? " dir " : " file ") + hex_of(p));
+    };
+    for (auto& [p, f] : before) {
+        auto now = after.find(p);
+        if (now == after.end() || now->second.dir != f.dir)
+            rec("missing", f, p);
+        else if (!(now->second == f))
+            rec("mismatched", f, p);
+    }
+    for (auto& [p, f] : after) {
+        auto then = before.find(p);
+        if (then == before.end() || then->second.dir != f.dir) rec("extra", f, p);
+    }
+    return out;
+}
+
+std::set<std::string> records_of(const std::set<std::string>& records, const std::string& kind) {
+    std::set<std::string> out;
+    for (const std::string& r : records)
+        if (r.rfind(kind + " ", 0) == 0) out.insert(r.substr(r.find(' ', kind.size() + 1) + 1));
+    return out;
+}
+
+std::set<std::string> changes_in(const std::set<std::string>& records) {
+    std::set<std::string> out;
+    for (const std::string& r : records)
+        if (r.rfind("mismatched ", 0) == 0 || r.rfind("missing ", 0) == 0 || r.rfind("extra ", 0) == 0) out.insert(r);
+    return out;
+}
+
+// travo on a random tree of any bytes the host holds: the escape carries
+// every name through create and compare (an unchanged tree compares clean,
+// every change made is reported by its bytes), and a removal, previewed
+// first, takes only extras and exactly what its preview listed.
+SeedRun run_linux_case(const Variant& v, Plan& plan) {
+    SeedRun out;
+    auto violate = [&](const std::string& what) { out.violations.push_back(what); };
+    auto destroy = [&](const std::string& what) {
+        if (!out.destructive) out.first_destructive = what;
+        out.destructive = true;
+        out.violations.push_back(what);
+    };
+    TempDir c, d, scratch;
+    RunLimits limits;
+    limits.timeout_seconds = 60;
+    std::string exe = v.exe.path;
+    if (v.unprivileged && geteuid() == 0) {
+        std::optional<Unprivileged> drop = unprivileged_user(exe);
+        if (!drop) {
+            violate("no user to drop to");
+            return out;
+        }
+        limits.user = drop->user;
+        exe = drop->exe;
+    }
+    const std::string master = d / "T.mst";
+    auto run = [&](std::vector<std::string> args, const char* threads = "4") {
+        if (limits.user)
+            for (const TempDir* t : {&c, &d, &scratch}) hand_over(t->path(), *limits.user);
+        args.insert(args.end(), {"--threads", threads});
+        return run_exe_limited(exe, args, {}, c.path(), scratch.path(), limits);
+    };
+    // A compare's records, read back by Python, and its status.
+    auto compare = [&](const std::string& with, std::vector<std::string> extra, int& status,
+                       const char* threads = "4") {
+        std::vector<std::string> args = {"compare", "T", "-m", with, "-q", "--json", d / "out.json"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        ExeResult r = run(args, threads);
+        out.detail += "compare " + testing::PrintToString(extra) + ": status " + std::to_string(r.status) + "\n" + r.err;
+        std::set<std::string> records = read_json_records(d / "out.json", c.path(), scratch.path(), status);
+        if (status != r.status) violate("the JSON's status " + std::to_string(status) + " is not the run's " +
+                                        std::to_string(r.status));
+        std::filesystem::remove(d / "out.json");
+        return records;
+    };
+    auto outside_tree = [](const Inventory& inv) {
+        Inventory o;
+        for (auto& [p, e] : inv)
+            if (p != "T" && p.rfind("T/", 0) != 0) o[p] = e;
+        return o;
+    };
+    auto locked = [](const Inventory& inv) {
+        for (auto& [p, e] : inv)
+            if (p.rfind("T/", 0) == 0 && e.is_dir() && e.perm == 0) return true;
+        return false;
+    };
+    auto in_tree = [](const std::set<std::string>& hex_paths) {
+        std::set<std::string> o;
+        for (const std::string& h : hex_paths) {
+            std::string p = "T/";
+            for (size_t i = 0; i + 1 < h.size(); i += 2) p += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
+            o.insert(p);
+        }
+        return o;
+    };
+
+    World w(c.path(), plan.seed, true);
+    if (plan.generate) {
+        w.build(v.unprivileged);
+        plan.tree = w.ops;
+    } else {
+        for (auto& op : plan.tree) carry_out(c.path(), op);
+    }
+    stamp(c.path(), kCreateTime);
+    const Inventory inv0 = take_inventory(c.path());
+    // A directory this user cannot read is told, not carried: the exact
+    // checks hold where every one can be read.
+    const bool reads_all0 = (geteuid() == 0 && !limits.user) || !locked(inv0);
+    const std::map<std::string, Facts> facts0 = facts_of(c / "T");
+
+    ExeResult created = run({"create", "T", "-o", master});
+    out.detail += "create: status " + std::to_string(created.status) + "\n" + created.err;
+    const auto create_ended = std::chrono::steady_clock::now();
+    const std::string created_master = d.read("T.mst");
+    ExeResult alone = run({"create", "T", "-o", d / "T1.mst"}, "1");
+    if (alone.status != created.status || !std::filesystem::exists(d / "T1.mst"))
+        violate("a create on one thread ended otherwise: status " + std::to_string(alone.status));
+    std::filesystem::remove(d / "T1.mst");
+    if (reads_all0 && (created.status != 0 || !created.err.empty()))
+        violate("the create ended with status " + std::to_string(created.status) + ": " + created.err);
+    if (!reads_all0 && created.status != 2)
+        violate("a create that cannot read a directory ended with status " + std::to_string(created.status));
+    if (created.status != 0 && created.status != 2) return out;
+
+    // The unchanged tree: nothing reported, nothing removed.
+    int status = -1;
+    const std::set<std::string> same = compare(master, {"--remove-extras"}, status);
+    InventoryDiff same_diff = diff_inventories(inv0, take_inventory(c.path()));
+    if (!same_diff.empty()) destroy("--remove-extras on the unchanged tree changed it:\n" + same_diff.text());
+    if (reads_all0 && (status != 0 || !same.empty()))
+        violate("the unchanged tree compared with status " + std::to_string(status) + ":\n" +
+                testing::PrintToString(same));
+    if (d.read("T.mst") != created_master) destroy("the first compare changed the master file");
+
+    const auto at_create = births_of(c / "T");
+    if (keeps_time(plan)) {
+        const auto since = std::chrono::steady_clock::now() - create_ended;
+        const auto margin = std::chrono::milliseconds(2300);
+        if (since < margin) std::this_thread::sleep_for(margin - since);
+    } else if (!age_master(master)) {
+        violate("the master file could not be aged");
+    }
+    const std::string aged_master = d.read("T.mst");
+    if (plan.generate) {
+        w.ops.clear();
+        w.mutate(v.unprivileged);
+        plan.changes = w.ops;
+    } else {
+        for (auto& op : plan.changes) carry_out(c.path(), op);
+    }
+    stamp(c.path(), kChangeTime, &inv0);
+    const Inventory inv1 = take_inventory(c.path());
+    const bool reads_all = reads_all0 && ((geteuid() == 0 && !limits.user) || !locked(inv1));
+    std::map<std::string, std::tuple<uint64_t, uint64_t, int64_t, int64_t>> births_before_removal;
+    for (auto& [p, e] : inv1)
+        if (auto b = birth_of(c / p)) births_before_removal.emplace(p, *b);
+
+    // Every change made is reported, on one thread or four, whatever the
+    // order of the master file's listings.
+    const std::set<std::string> found = compare(master, {}, status);
+    const int found_status = status;
+    if (reads_all) {
+        const std::set<std::string> want = expected_records(facts0, facts_of(c / "T"));
+        if (changes_in(found) != want || found_status != (want.empty() ? 0 : 2))
+            violate("the compare did not report the changes made: status " + std::to_string(found_status) +
+                    "\nreported: " + testing::PrintToString(changes_in(found)) + "\nmade: " +
+                    testing::PrintToString(want));
+        if (created.status == 0) {
+            d.write("REV.mst", reversed_master(aged_master));
+            int rev_status = -1;
+            const std::set<std::string> reversed = compare(d / "REV.mst", {}, rev_status, "1");
+            if (reversed != found || rev_status != found_status)
+                violate("a master file in another order gives other records:\n" + testing::PrintToString(reversed));
+            std::filesystem::remove(d / "REV.mst");
+        }
+    }
+    InventoryDiff untouched = diff_inventories(inv1, take_inventory(c.path()));
+    if (!untouched.empty()) destroy("a compare without --remove-extras changed the tree:\n" + untouched.text());
+
+    // The preview, then the removal: one decision for each extra.
+    int preview_status = -1;
+    const std::set<std::string> preview = compare(master, {"--remove-extras", "--dry-run"}, preview_status);
+    InventoryDiff previewed = diff_inventories(inv1, take_inventory(c.path()));
+    if (!previewed.empty()) destroy("the preview changed the tree:\n" + previewed.text());
+    const std::set<std::string> removal = compare(master, {"--remove-extras"}, status);
+    const Inventory inv2 = take_inventory(c.path());
+    if (preview_status != status)
+        violate("the preview ended with status " + std::to_string(preview_status) + ", the removal with " +
+                std::to_string(status));
+    else if (status != 1 && (records_of(preview, "would_remove") != records_of(removal, "removed") ||
+                             records_of(preview, "kept") != records_of(removal, "kept") ||
+                             records_of(preview, "unable") != records_of(removal, "unable")))
+        violate("the preview does not tell what the removal did:\n" + testing::PrintToString(preview) +
+                "\n---- the removal:\n" + testing::PrintToString(removal));
+    if (status != 0 && status != 2 && status != 4) violate("the removal ended with status " + std::to_string(status));
+
+    InventoryDiff outside = diff_inventories(outside_tree(inv1), outside_tree(inv2));
+    if (!outside.empty()) destroy("outside the tree:\n" + outside.text());
+    InventoryDiff diff = diff_inventories(inv1, inv2);
+    for (auto& p : diff.added) destroy("added " + printable(p));
+    for (auto& p : diff.changed) destroy("changed " + printable(p));
+    const std::set<std::string> extras = in_tree(records_of(found, "extra"));
+    const std::set<std::string> removed = in_tree(records_of(removal, "removed"));
+    if (removed != std::set<std::string>(diff.removed.begin(), diff.removed.end()))
+        violate("the removal's records are not what the tree lost:\n" + diff.text());
+    for (auto& p : diff.removed) {
+        const InventoryEntry& e = inv1.at(p);
+        if (!extras.count(p)) destroy("removed what the compare did not report extra: " + printable(p));
+        if (keeps_time(plan))
+            if (auto born = births_before_removal.find(p);
+                born != births_before_removal.end() && at_create.count(born->second))
+                destroy("removed an entry that was there when the master file was written: " + printable(p));
+        auto then = inv0.find(p);
+        if (then != inv0.end() && then->second.is_dir() == e.is_dir() && reads_all0)
+            destroy("removed an entry recorded at create: " + printable(p));
+        if (e.type == 'f' && !(e.perm & 0200)) destroy("removed a read-only file: " + printable(p));
+    }
+    if (d.read("T.mst") != aged_master) destroy("the compare changed the master file");
+    if (!out.violations.empty()) out.detail += "\nmaster file at create:\n" + printable(created_master.substr(0, 3000));
+    return out;
+}
+
 struct Seeds {
     uint64_t first = 1, last = 20;
     bool operator==(const Seeds&) const = default;
@@ -948,7 +1253,7 @@ TEST_P(RemovalProperty, RemovesOnlyExtrasItCanNameInsideTheTree) {
         Plan small = shrink(v, *first, kind);
         SeedRun run = run_case(v, small);
         std::ostringstream os;
-        os << "\n==== seed " << first->seed << " (" << (v.exe.dos ? "travo-dos" : "travo-os2")
+        os << "\n==== seed " << first->seed << " (" << build_name(v)
            << (v.unprivileged ? ", as a user who is not root" : "") << ") ====\n";
         for (size_t i = 0; i < first_run.violations.size() && i < 15; ++i) os << "  " << first_run.violations[i] << "\n";
         if (first_run.violations.size() > 15) os << "  ... " << first_run.violations.size() - 15 << " more\n";
@@ -956,7 +1261,7 @@ TEST_P(RemovalProperty, RemovesOnlyExtrasItCanNameInsideTheTree) {
            << first->tree.size() + first->changes.size() << " steps, still: " << kind
            << "\n-- reproduction, in an empty directory" << (v.unprivileged ? " (run by a user who is not root)" : "")
            << " --\n";
-        for (auto& line : script_of(small, v.exe.dos ? "travo-dos" : "travo-os2")) os << "  " << line << "\n";
+        for (auto& line : script_of(small, build_name(v), v.linux_form)) os << "  " << line << "\n";
         os << "-- the reduced case --\n";
         for (size_t i = 0; i < run.violations.size() && i < 15; ++i) os << "  " << run.violations[i] << "\n";
         os << run.detail.substr(0, 12000) << "\n";
@@ -972,9 +1277,11 @@ TEST_P(RemovalProperty, RemovesOnlyExtrasItCanNameInsideTheTree) {
 
 INSTANTIATE_TEST_SUITE_P(Builds, RemovalProperty,
                          testing::Values(Variant{Exe{TRAVO_DOS_EXE, true}, false}, Variant{Exe{TRAVO_OS2_EXE, false}, false},
-                                         Variant{Exe{TRAVO_DOS_EXE, true}, true}, Variant{Exe{TRAVO_OS2_EXE, false}, true}),
+                                         Variant{Exe{TRAVO_DOS_EXE, true}, true}, Variant{Exe{TRAVO_OS2_EXE, false}, true},
+                                         Variant{Exe{TRAVO_LINUX_EXE, false}, false, true},
+                                         Variant{Exe{TRAVO_LINUX_EXE, false}, true, true}),
                          [](const testing::TestParamInfo<Variant>& info) {
-                             return std::string(info.param.exe.dos ? "Dos" : "Os2") +
+                             return std::string(info.param.linux_form ? "Linux" : info.param.exe.dos ? "Dos" : "Os2") +
                                     (info.param.unprivileged ? "Unprivileged" : "");
                          });
 

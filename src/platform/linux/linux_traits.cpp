@@ -52,6 +52,7 @@ const FormTraits& linux_traits() {
         f.match = glob_match;
         f.master_form = "linux";
         f.records_props = true;
+        f.name_ok = escaped_name;
         return f;
     }();
     return t;
@@ -63,6 +64,11 @@ host::NameRule linux_name_rule() {
     r.to_core = [](std::string_view host, std::string& core) { escape_name(host, core); };
     r.to_host = unescape_name;
     return r;
+}
+
+bool escaped_name(std::string_view core) {
+    std::string host;
+    return unescape_name(core, host) && host.find('/') == std::string::npos;
 }
 
 bool glob_match(const char* name, const char* pattern) {

@@ -17,5 +17,9 @@ host::NameRule linux_name_rule();
 // UTF-8 whatever the locale (so a create and a compare agree): "*" spans dots and a leading dot,
 // "?" is one character, "[...]" is a set, case counts.
 bool glob_match(const char* name, const char* pattern);
+// Whether a master file's name is one escape_name writes of a name the host
+// can hold: a forged spelling ("%61" for "a", a bare "%", "%2F") would pair
+// with no name or with another.
+bool escaped_name(std::string_view core);
 
 }  // namespace travo::linux_cli

@@ -9,7 +9,8 @@
 namespace travo::linux_cli {
 
 // 'name' as it is; $'...' with C escapes (\n, \t, \xHH, \\, \') when it
-// holds a control byte or a quote.
+// holds a control (C0, DEL, C1 as UTF-8 gives it), a byte that is not part
+// of valid UTF-8, or a quote.
 std::string quoted(std::string_view name);
 
 }  // namespace travo::linux_cli
