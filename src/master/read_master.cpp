@@ -15,7 +15,8 @@
 namespace travo {
 
 namespace {
-[[noreturn]] void structure_error(RunState& rs) { fatal_cleanup(rs, Message::MasterStructure); }
+// The end of a run whose master file is damaged.
+RunEnd structure_error() { return failed(Message::MasterStructure); }
 
 // The longest token of each kind a master file can hold. Reading stops just
 // past the bound, so a damaged file never grows a token without limit.
@@ -39,21 +40,21 @@ MasterReader& reader(RunState& rs) {
 // A word of the header or of a list, at most `limit` bytes.
 std::string_view next_word(RunState& rs, size_t limit) {
     std::string_view w;
-    if (!reader(rs).scanner().word(w, limit + 1) || w.size() > limit) structure_error(rs);
+    if (!reader(rs).scanner().word(w, limit + 1) || w.size() > limit) throw structure_error();
     return w;
 }
 
 // A value token, at most as long as a value may be.
 MasterToken next_value(RunState& rs) {
     MasterToken t;
-    if (!reader(rs).next(t) || t.text.size() > kValueLimit) structure_error(rs);
+    if (!reader(rs).next(t) || t.text.size() > kValueLimit) throw structure_error();
     return t;
 }
 
 // A size, a date or a time: a whole decimal number within [lo, hi].
 int64_t decimal_field(RunState& rs, int64_t lo, int64_t hi) {
     const MasterToken t = next_value(rs);
-    if (!t.decimal_ok || t.decimal < lo || t.decimal > hi) structure_error(rs);
+    if (!t.decimal_ok || t.decimal < lo || t.decimal > hi) throw structure_error();
     return t.decimal;
 }
 
@@ -67,7 +68,7 @@ void read_master_header(RunState& rs) {
     // A file with no word at all has an empty header, which names no kind.
     std::string_view token;
     if (!reader(rs).scanner().word(token, kHeaderLimit + 1)) token = {};
-    if (!is_master_header(token)) structure_error(rs);
+    if (!is_master_header(token)) throw structure_error();
     if (token.find("!NOTREE") != std::string_view::npos)
         rs.options &= ~OPT_SUBTREE;
     else
@@ -87,7 +88,7 @@ void read_pattern_list(RunState& rs, PatternNode* head, char letter) {
     const size_t limit = rs.traits().pattern_limit;
     const char tag = next_word(rs, name_limit(rs))[0];
     std::string item(next_word(rs, limit));
-    if (tag != letter) structure_error(rs);
+    if (tag != letter) throw structure_error();
     PatternNode* current = head;
     while (current->next) current = current->next;
     // A file that ends before "<==" is a structure error, not a list.
@@ -162,7 +163,7 @@ void read_master_form(RunState& rs) {
                    " form, which spells names as this build does not: it cannot be read here"
              : std::string("the master file was written by a build of the system's own format, without a form "
                            "line: it cannot be read here"));
-    fatal_cleanup(rs, Message::MasterOfAnotherBuild);
+    throw failed(Message::MasterOfAnotherBuild);
 }
 
 void read_master_origin(RunState& rs) {
@@ -179,7 +180,7 @@ void read_master_origin(RunState& rs) {
         // A damaged origin cannot say which tree this is: the file is
         // refused as any damaged line of it is.
         if (!read_bounded_line(s, line, kOriginLineMost) || !parse_origin_line(line, rs.master_origin))
-            structure_error(rs);
+            throw structure_error();
         return;
     }
 }
@@ -218,11 +219,11 @@ void check_master_end(RunState& rs) {
     MasterReader& r = reader(rs);
     MasterToken t;
     while (r.next(t))
-        if (t.kind != MasterToken::Comment) structure_error(rs);
+        if (t.kind != MasterToken::Comment) throw structure_error();
 }
 
 void check_master_cut(RunState& rs) {
-    if (rs.traits().master_form) structure_error(rs);
+    if (rs.traits().master_form) throw structure_error();
 }
 
 bool next_listing_entry(RunState& rs, std::string& name, MasterEntry& entry, bool& at_marker,
@@ -235,7 +236,7 @@ bool next_listing_entry(RunState& rs, std::string& name, MasterEntry& entry, boo
         if (!r.next(t)) return false;
         // A comment goes to its line end whatever its length.
         if (t.kind == MasterToken::Comment) continue;
-        if (t.text.size() > limit) structure_error(rs);
+        if (t.text.size() > limit) throw structure_error();
         if (t.kind == MasterToken::Marker) {
             at_marker = true;
             r.marker_rest(t, marker_rest);
@@ -258,7 +259,7 @@ MasterEntry read_entry_values(RunState& rs) {
     e.date = field_number(rs);
     e.time = field_number(rs);
     const MasterToken mode = next_value(rs);
-    if (!mode.mode_ok) structure_error(rs);
+    if (!mode.mode_ok) throw structure_error();
     e.mode = mode.mode;
     return e;
 }
