@@ -96,8 +96,8 @@ void run(RunState& rs, Platform& platform, std::vector<std::string> args) {
 // run is done, or throws the end of a run that failed, and every allocation
 // that throws, a string's or a container's growth anywhere in the run, the
 // argument vector's included, ends here as an allocation that failed. What
-// the run holds open is closed here at every end (close_run), after the
-// body, so after the read-ahead of the master file is joined.
+// the run holds open is closed here at every end (close_run), once the body
+// has returned or unwound and nothing of it reads or writes any longer.
 template <class Body>
 int guarded(RunState& rs, Platform& platform, Body body) {
     rs.platform = &platform;
@@ -120,12 +120,14 @@ int guarded(RunState& rs, Platform& platform, Body body) {
     reserve.release();
     // A break while a failed run ends (the handler ignores any further one)
     // ends it again, as a break.
-    while (end.failure) try {
+    while (end.failure) {
+        try {
             end_failed_run(rs, *end.failure);
             break;
         } catch (RunEnd& thrown) {
             end = std::move(thrown);
         }
+    }
     return end.status;
 }
 }  // namespace
