@@ -60,7 +60,7 @@ void check_recorded_depth(RunState& rs, size_t below) {
     while (next_listing_entry(rs, name, m, at_marker)) {
         if (!(m.mode & ATTR_DIRECTORY) || is_dot_name(name)) continue;
         const size_t deeper = below + name.size() + 1;
-        if (!could_be_written(rs, deeper)) fatal_cleanup(rs, Message::MasterStructure);
+        if (!could_be_written(rs, deeper)) throw failed(Message::MasterStructure);
         check_recorded_depth(rs, deeper);
     }
 }
@@ -74,11 +74,11 @@ std::string enter_recorded_dir(RunState& rs, const std::string& dir, const std::
     // otherwise nest without bound. Within that, a path that outgrows the
     // field under this search path was recorded from a shorter one.
     const size_t below = child.size() - rs.search_path.size();
-    if (!could_be_written(rs, below)) fatal_cleanup(rs, Message::MasterStructure);
+    if (!could_be_written(rs, below)) throw failed(Message::MasterStructure);
     if (child.size() + std::strlen("*.*") > rs.traits().path_limit) {
         // Which failure it is, the rest of this listing tells.
         check_recorded_depth(rs, below);
-        fatal_cleanup(rs, Message::PathTooLong);
+        throw failed(Message::PathTooLong);
     }
     return child;
 }
@@ -118,7 +118,7 @@ void descend(RunState& rs, const std::string& dir, const std::string& name, File
     if (!node->nests) {
         // Recorded as nested where the tree is not listed below.
         show_path(rs, SLOT_DIR, child);
-        fatal_cleanup(rs, Message::ListEndedEarly);
+        throw failed(Message::ListEndedEarly);
     }
     std::string listed = node->name;
     shade_to_blanks(listed);

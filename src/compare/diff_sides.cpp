@@ -7,10 +7,10 @@
 
 namespace travo {
 
-DiffSides::~DiffSides() {
-    if (active_ >= 0) swap_in(slots_[active_]);
-    active_ = -1;
-}
+// The side in use stays the run's, closed with the run (close_run): a diff
+// that failed still names the file it failed in when the run ends. The
+// other side's reader goes before its stream, as the slot's order gives.
+DiffSides::~DiffSides() = default;
 
 void DiffSides::swap_in(Slot& s) {
     std::swap(rs_.master_reader, s.reader);
@@ -58,7 +58,7 @@ bool DiffCursor::next(DiffEntry& e) {
     RunState& rs = sides_->rs();
     bool at_marker = false;
     if (!next_listing_entry(rs, e.name, e.m, at_marker)) {
-        if (!at_marker) fatal_cleanup(rs, Message::ListEndedEarly);
+        if (!at_marker) throw failed(Message::ListEndedEarly);
         return false;
     }
     e.nests = descends(rs, e.m.mode, e.name);

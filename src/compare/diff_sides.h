@@ -23,7 +23,8 @@ public:
     DiffSides& operator=(const DiffSides&) = delete;
 
     // Makes side w's file the run's master file (rs.master_fp, its reader
-    // and rs.master_path); the other side's waits where it stood.
+    // and rs.master_path); the other side's waits where it stood. The side
+    // last made the run's stays so when the sides go.
     void use(Which w);
     // Names side w's file, before it is opened.
     void name(Which w, std::string path);

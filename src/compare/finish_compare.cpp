@@ -15,7 +15,7 @@ namespace {
 constexpr int64_t kPagedUpTo = 10240;
 
 void close_report(RunState& rs) {
-    if (!rs.output_fp->close()) fatal_cleanup(rs, Message::UnableToWriteOutput);
+    if (!rs.output_fp->close()) throw failed(Message::UnableToWriteOutput);
     rs.output_fp.reset();
 }
 }  // namespace
@@ -77,7 +77,7 @@ void finish_compare(RunState& rs) {
                                                       : "Removing extra files and directories...");
                 write_removals_start(rs);
                 // What the report holds so far is in the file before anything goes.
-                if (!rs.output_fp->sync()) fatal_cleanup(rs, Message::UnableToWriteOutput);
+                if (!rs.output_fp->sync()) throw failed(Message::UnableToWriteOutput);
                 remove_extras(rs, rs.tree_root, dry_run);
                 tell_kept_as_older(rs);
                 if (dry_run)
@@ -88,7 +88,7 @@ void finish_compare(RunState& rs) {
     }
     write_summary(rs);
     tell_unchecked(rs);
-    rs.master_fp.reset();
+    close_master(rs);
     if (rs.items == rs.matches) {
         show_message(rs, SLOT_STATUS, "Compare completed, no changes found.");
         close_report(rs);
@@ -104,7 +104,6 @@ void finish_compare(RunState& rs) {
             view_output(rs);
         }
     }
-    delete_working_files(rs);
 }
 
 void view_output(RunState& rs) {

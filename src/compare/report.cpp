@@ -133,7 +133,7 @@ std::string date_time_text(const std::tm& t) {
 }
 
 void check_report(RunState& rs) {
-    if (rs.output_fp && rs.output_fp->failed()) fatal_cleanup(rs, Message::UnableToWriteOutput);
+    if (rs.output_fp && rs.output_fp->failed()) throw failed(Message::UnableToWriteOutput);
 }
 
 void write_report(RunState& rs, const std::string& text) {
@@ -224,8 +224,8 @@ void write_removal(RunState& rs, RecordKind kind, bool directory, const std::str
     write_record(rs, Record{kind, directory, path, nullptr, nullptr, fate});
     // Each removal is in the file before the next one starts: a report, or
     // a record file, that cannot take its line stops the removals.
-    if (!rs.output_fp->sync()) fatal_cleanup(rs, Message::UnableToWriteOutput);
-    if (rs.records && !rs.records->healthy()) fatal_cleanup(rs, Message::RecordsUnwritable);
+    if (!rs.output_fp->sync()) throw failed(Message::UnableToWriteOutput);
+    if (rs.records && !rs.records->healthy()) throw failed(Message::RecordsUnwritable);
 }
 
 void write_refusal(RunState& rs, RemovalRefusal why, long limit) {
@@ -256,9 +256,9 @@ void make_room_for_removal(RunState& rs, const std::string& path) {
     // with its reason, and CR LF; a layout of a front end's own may quote
     // each byte of the path in four.
     const size_t room = (rs.layout ? path.size() * 4 : path.size()) + 80;
-    if (!rs.output_fp->reserve(room)) fatal_cleanup(rs, Message::UnableToWriteOutput);
+    if (!rs.output_fp->reserve(room)) throw failed(Message::UnableToWriteOutput);
     // A record spells a byte of the path in up to six.
-    if (rs.records && !rs.records->reserve(path.size() * 6 + 160)) fatal_cleanup(rs, Message::RecordsUnwritable);
+    if (rs.records && !rs.records->reserve(path.size() * 6 + 160)) throw failed(Message::RecordsUnwritable);
 }
 
 void write_unreadable(RunState& rs, const std::string& dir) {

@@ -8,10 +8,11 @@ namespace travo {
 void show_help(RunState& rs);
 // Both pages at once on standard output, without the screen or a key wait.
 void print_help(RunState& rs);
-// The break, installed with the run it ends.
+// The break, installed with the run it ends; throws the run's end.
 [[noreturn]] void on_interrupt(RunState& rs, int signal);
 // The break during the help pages, which have no status box to tell it in
-// and nothing to clean up: the run ends as a break ends any other.
+// and nothing to clean up: the run ends with the status a break ends any
+// other with, its message told here.
 [[noreturn]] void on_help_break(RunState& rs, int signal);
 
 }  // namespace travo

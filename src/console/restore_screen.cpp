@@ -3,12 +3,10 @@
 
 namespace travo {
 
+// The screen only: what the run holds open is closed by close_run.
 void restore_screen(RunState& rs) {
     Platform& p = *rs.platform;
     flush_status(rs);
-    rs.master_reader.reset();
-    rs.master_fp.reset();
-    rs.output_fp.reset();
     p.files().select_drive(rs.start_drive);
     p.files().change_dir(rs.start_dir);
     p.console().set_window(1, 1, 80, 25);

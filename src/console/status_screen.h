@@ -22,6 +22,7 @@ void show_count(RunState& rs, int slot, Count value);
 // Draws the counters and the path that wait to be shown; every other write
 // to the screen does so first.
 void flush_status(RunState& rs);
+// The drive, the directory and the screen as the run found them.
 void restore_screen(RunState& rs);
 
 }  // namespace travo

@@ -15,7 +15,8 @@
 namespace travo {
 
 namespace {
-[[noreturn]] void structure_error(RunState& rs) { fatal_cleanup(rs, Message::MasterStructure); }
+// The end of a run whose master file is damaged.
+RunEnd structure_error() { return failed(Message::MasterStructure); }
 
 // The longest token of each kind a master file can hold. Reading stops just
 // past the bound, so a damaged file never grows a token without limit.
@@ -42,21 +43,21 @@ MasterReader& reader(RunState& rs) {
 // A word of the header or of a list, at most `limit` bytes.
 std::string_view next_word(RunState& rs, size_t limit) {
     std::string_view w;
-    if (!reader(rs).scanner().word(w, limit + 1) || w.size() > limit) structure_error(rs);
+    if (!reader(rs).scanner().word(w, limit + 1) || w.size() > limit) throw structure_error();
     return w;
 }
 
 // A value token, at most as long as a value may be.
 MasterToken next_value(RunState& rs) {
     MasterToken t;
-    if (!reader(rs).next(t) || t.text.size() > kValueLimit) structure_error(rs);
+    if (!reader(rs).next(t) || t.text.size() > kValueLimit) throw structure_error();
     return t;
 }
 
 // A size, a date or a time: a whole decimal number within [lo, hi].
 int64_t decimal_field(RunState& rs, int64_t lo, int64_t hi) {
     const MasterToken t = next_value(rs);
-    if (!t.decimal_ok || t.decimal < lo || t.decimal > hi) structure_error(rs);
+    if (!t.decimal_ok || t.decimal < lo || t.decimal > hi) throw structure_error();
     return t.decimal;
 }
 
@@ -70,7 +71,7 @@ void read_master_header(RunState& rs) {
     // A file with no word at all has an empty header, which names no kind.
     std::string_view token;
     if (!reader(rs).scanner().word(token, kHeaderLimit + 1)) token = {};
-    if (!is_master_header(token)) structure_error(rs);
+    if (!is_master_header(token)) throw structure_error();
     if (token.find("!NOTREE") != std::string_view::npos)
         rs.options &= ~OPT_SUBTREE;
     else
@@ -90,7 +91,7 @@ void read_pattern_list(RunState& rs, PatternNode* head, char letter) {
     const size_t limit = rs.traits().pattern_limit;
     const char tag = next_word(rs, name_limit(rs))[0];
     std::string item(next_word(rs, limit));
-    if (tag != letter) structure_error(rs);
+    if (tag != letter) throw structure_error();
     PatternNode* current = head;
     while (current->next) current = current->next;
     // A file that ends before "<==" is a structure error, not a list.
@@ -165,7 +166,7 @@ void read_master_form(RunState& rs) {
                    " form, which spells names as this build does not: it cannot be read here"
              : std::string("the master file was written by a build of the system's own format, without a form "
                            "line: it cannot be read here"));
-    fatal_cleanup(rs, Message::MasterOfAnotherBuild);
+    throw failed(Message::MasterOfAnotherBuild);
 }
 
 namespace {
@@ -178,16 +179,16 @@ bool read_tree_line(RunState& rs, TextStream& s, std::string& line) {
         if (!next_begins_with(s, keyword) ||
             (s.buffered().size() > keyword.size() && !is_white(s.buffered()[keyword.size()])))
             continue;
-        if (!read_bounded_line(s, line, kHeaderLimit)) structure_error(rs);
+        if (!read_bounded_line(s, line, kHeaderLimit)) throw structure_error();
         std::string_view value = std::string_view(line).substr(keyword.size());
         while (!value.empty() && is_white(value.front())) value.remove_prefix(1);
         while (!value.empty() && is_white(value.back())) value.remove_suffix(1);
         if (keyword == kDigestKeyword) {
             rs.master_digest = digest_of_name(value);
-            if (rs.master_digest == DigestKind::None) structure_error(rs);
+            if (rs.master_digest == DigestKind::None) throw structure_error();
         } else {
             int64_t step = 0;
-            if (!parse_decimal(value, step) || step < 1 || step > 3600LL * 1000000000) structure_error(rs);
+            if (!parse_decimal(value, step) || step < 1 || step > 3600LL * 1000000000) throw structure_error();
             rs.master_time_step_ns = step;
         }
         return true;
@@ -211,7 +212,7 @@ void read_master_origin(RunState& rs) {
         // A damaged origin cannot say which tree this is: the file is
         // refused as any damaged line of it is.
         if (!read_bounded_line(s, line, kOriginLineMost) || !parse_origin_line(line, rs.master_origin))
-            structure_error(rs);
+            throw structure_error();
         // The lines of the tree's times and digests follow it.
         if (!rs.traits().master_form) return;
     }
@@ -251,11 +252,11 @@ void check_master_end(RunState& rs) {
     MasterReader& r = reader(rs);
     MasterToken t;
     while (r.next(t))
-        if (t.kind != MasterToken::Comment) structure_error(rs);
+        if (t.kind != MasterToken::Comment) throw structure_error();
 }
 
 void check_master_cut(RunState& rs) {
-    if (rs.traits().master_form) structure_error(rs);
+    if (rs.traits().master_form) throw structure_error();
 }
 
 bool next_listing_entry(RunState& rs, std::string& name, MasterEntry& entry, bool& at_marker,
@@ -268,13 +269,13 @@ bool next_listing_entry(RunState& rs, std::string& name, MasterEntry& entry, boo
         if (!r.next(t)) return false;
         // A comment goes to its line end whatever its length.
         if (t.kind == MasterToken::Comment) continue;
-        if (t.text.size() > limit) structure_error(rs);
+        if (t.text.size() > limit) throw structure_error();
         if (t.kind == MasterToken::Marker) {
             at_marker = true;
             r.marker_rest(t, marker_rest);
             return false;
         }
-        if (rs.traits().name_ok && !rs.traits().name_ok(t.text)) structure_error(rs);
+        if (rs.traits().name_ok && !rs.traits().name_ok(t.text)) throw structure_error();
         name.assign(t.text);
         entry = read_entry_values(rs);
         return true;
@@ -301,12 +302,12 @@ void read_entry_props(RunState& rs, MasterEntry& e) {
         unsigned bit = 0;
         for (size_t i = 0; i < std::size(kKeys); ++i)
             if (key == kKeys[i]) bit = 1u << i;
-        if (!bit || (seen & bit) || !read_prop_token(t.text, e.props, e.link, e.has_link)) structure_error(rs);
+        if (!bit || (seen & bit) || !read_prop_token(t.text, e.props, e.link, e.has_link)) throw structure_error();
         seen |= bit;
         e.props.known = true;
     }
     if (!e.props.known) return;
-    if ((seen & kNeeded) != kNeeded || e.has_link != (e.props.type == EntryType::Link)) structure_error(rs);
+    if ((seen & kNeeded) != kNeeded || e.has_link != (e.props.type == EntryType::Link)) throw structure_error();
 }
 }  // namespace
 
@@ -321,7 +322,7 @@ MasterEntry read_entry_values(RunState& rs) {
     e.date = field_number(rs);
     e.time = field_number(rs);
     const MasterToken mode = next_value(rs);
-    if (!mode.mode_ok) structure_error(rs);
+    if (!mode.mode_ok) throw structure_error();
     e.mode = mode.mode;
     if (rs.traits().master_form) read_entry_props(rs, e);
     return e;

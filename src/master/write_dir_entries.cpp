@@ -11,7 +11,7 @@ namespace travo {
 
 namespace {
 void check_written(RunState& rs) {
-    if (rs.master_fp->failed()) fatal(rs, Message::UnableToCreateMaster);
+    if (rs.master_fp->failed()) throw failed(Message::UnableToCreateMaster);
 }
 
 // The entry's own properties on its line, before the line end; a digest
@@ -40,7 +40,7 @@ void write_dir_entries(RunState& rs, const std::string& dir) {
     if (search->failed()) {
         Process& process = rs.platform->process();
         if (equal_fold(dir, rs.search_path) || !process.records_unreadable_dirs())
-            fatal(rs, Failure(Message::UnableToReadDir, dir));
+            throw failed(Failure(Message::UnableToReadDir, dir));
         ++rs.unreadable;
         process.tell_dir_left_out(dir);
         rs.master_fp->write(std::string(kUnreadKeyword) + "\n" + end_marker_line(dir));
@@ -66,10 +66,10 @@ void write_dir_entries(RunState& rs, const std::string& dir) {
     check_written(rs);
     if (equal_fold(dir, rs.search_path)) {
         // Only a file whole on disk, in the master file's place, is ready.
-        if (!rs.master_fp->close()) fatal(rs, Message::UnableToCreateMaster);
+        if (!rs.master_fp->close()) throw failed(Message::UnableToCreateMaster);
         rs.master_fp.reset();
         if (!rs.platform->files().replace_file(rs.new_master_path, rs.master_path))
-            fatal(rs, Message::UnableToCreateMaster);
+            throw failed(Message::UnableToCreateMaster);
         rs.new_master_path.clear();
         // The create has succeeded once the new file has the master file's
         // name; all that is left is to end. A break that came while it was

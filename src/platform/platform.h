@@ -272,7 +272,8 @@ public:
 };
 
 // The process: its clock, the commands it runs, its standard output and
-// error, what the user set for it, the break and the exit.
+// error, what the user set for it, and the break. A run ends by returning
+// its status to the form's entry, which ends the process.
 // Failure: only install_break can fail; it returns true when done. A line
 // that cannot be written is lost.
 class Process {
@@ -356,9 +357,6 @@ public:
     // thread takes no break: a break must reach the thread that acts on it.
     virtual void with_breaks_held(const std::function<void()>& start) { start(); }
     virtual void ignore_break() = 0;
-    // Ends the process; a test double may end the run in another way, but
-    // never returns.
-    [[noreturn]] virtual void exit_process(int status) = 0;
 };
 
 // The one object the core holds: the form's traits and its three facets.
@@ -390,8 +388,5 @@ private:
     Console* console_;
     Process* process_;
 };
-
-// Ends the run through the platform's exit service.
-[[noreturn]] void end_run(Platform& platform, int status);
 
 }  // namespace travo

@@ -34,7 +34,7 @@ std::string header_line(OptionFlags o) {
 // is told by it. The system's own readers skip the line as a comment.
 void write_origin_line(RunState& rs, const UtcTime& started) {
     const std::optional<TreeOrigin> tree = rs.platform->files().tree_origin(rs.search_path);
-    if (!tree) fatal(rs, Message::InvalidSearchPath);
+    if (!tree) throw failed(Message::InvalidSearchPath);
     MasterOrigin o;
     o.present = true;
     o.path = tree->path;
@@ -48,7 +48,7 @@ void write_origin_line(RunState& rs, const UtcTime& started) {
     const std::string line = origin_line(o);
     // A line its own compare could not read back would make the master file
     // useless: such a tree is refused before anything is recorded.
-    if (line.size() > kOriginLineMost) fatal(rs, Message::PathTooLong);
+    if (line.size() > kOriginLineMost) throw failed(Message::PathTooLong);
     rs.master_fp->write(line);
     // Times of a file system that keeps them coarser compare at its step.
     if (tree->time_step_ns > 1)
@@ -84,11 +84,11 @@ void create_master(RunState& rs) {
                 !holds_master(files, rs.master_path)) {
                 process.tell_user(rs.master_path + " is not a master file: " + process.overwrite_force_text() +
                                   " writes over it");
-                fatal(rs, Message::UnableToCreateMaster);
+                throw failed(Message::UnableToCreateMaster);
             }
             rs.master_fp = files.open_text(rs.new_master_path, OpenMode::Write);
         }
-        if (!rs.master_fp) fatal(rs, Message::UnableToCreateMaster);
+        if (!rs.master_fp) throw failed(Message::UnableToCreateMaster);
         show_message(rs, SLOT_STATUS, "Creating/updating master file...");
         rs.master_fp->write(header_line(rs.options));
         if (const char* form = rs.traits().master_form) rs.master_fp->write(form_line(form));
@@ -98,7 +98,6 @@ void create_master(RunState& rs) {
         rs.exit_status = 3;
     }
     restore_screen(rs);
-    end_run(*rs.platform, rs.exit_status);
 }
 
 }  // namespace travo

@@ -6,6 +6,6 @@
 
 namespace travo {
 
-[[noreturn]] void create_master(RunState& rs);
+void create_master(RunState& rs);
 
 }  // namespace travo

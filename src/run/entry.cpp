@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <stdexcept>
 
@@ -65,81 +66,102 @@ void start_box(RunState& rs, Platform& platform) {
     draw_status_box(rs);
     // Every run that draws the box takes the break, so every break cleans up.
     if (!platform.process().install_break(BreakHandler::bound<RunState, on_interrupt>(rs)))
-        fatal(rs, Message::SignalHandler);
+        throw failed(Message::SignalHandler);
 }
 
-[[noreturn]] void run(RunState& rs, Platform& platform, std::vector<std::string> args) {
+void run(RunState& rs, Platform& platform, std::vector<std::string> args) {
     init_run_state(rs);
     if (!args.empty() && args[0] == "?") {
         // A break at the page's key wait ends the run, as at every other
         // key wait; where it cannot be taken the break ends the process.
         platform.process().install_break(BreakHandler::bound<RunState, on_help_break>(rs));
         show_help(rs);
-        end_run(platform, rs.exit_status);
+        return;
     }
     // The host's own conventions, only as the one argument: anything more is
     // a command line of the program's own.
     if (args.size() == 1 && args[0] == "--help") {
         print_help(rs);
-        end_run(platform, rs.exit_status);
+        return;
     }
     if (args.size() == 1 && args[0] == "--version") {
         platform.process().write_stdout(std::string(rs.traits().program) + " " + kVersion + "\n");
-        end_run(platform, rs.exit_status);
+        return;
     }
     start_box(rs, platform);
     run_request(rs, read_command_line(rs, std::move(args)));
 }
-}  // namespace
 
-namespace {
-// The run's one boundary: every allocation that throws, a string's or a
-// container's growth anywhere in the run, the argument vector's included,
-// ends here as an allocation that failed.
+// The run's one boundary, where every run ends: the body returns when the
+// run is done, or throws the end of a run that failed, and every allocation
+// that throws, a string's or a container's growth anywhere in the run, the
+// argument vector's included, ends here as an allocation that failed. What
+// the run holds open is closed here at every end (close_run), once the body
+// has returned or unwound and nothing of it reads or writes any longer.
 template <class Body>
-[[noreturn]] void guarded(RunState& rs, Platform& platform, Body body) {
+int guarded(RunState& rs, Platform& platform, Body body) {
     rs.platform = &platform;
     rs.form = &platform.traits();
     static Reserve reserve;
+    RunEnd end = failed(Message::NoMemory);
     try {
         // Without room for the way out a run could not end in order once
         // memory ran out: it ends before it makes anything.
-        if (reserve.take()) body();
+        if (reserve.take()) {
+            body();
+            close_run(rs);
+            end = RunEnd{rs.exit_status, std::nullopt};
+        }
+    } catch (RunEnd& thrown) {
+        end = std::move(thrown);
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
     reserve.release();
-    fatal_cleanup(rs, Message::NoMemory);
+    // A break while a failed run ends (the handler ignores any further one)
+    // ends it again, as a break.
+    while (end.failure) {
+        try {
+            end_failed_run(rs, *end.failure);
+            break;
+        } catch (RunEnd& thrown) {
+            end = std::move(thrown);
+        }
+    }
+    return end.status;
 }
 }  // namespace
 
-void travo_main(RunState& rs, Platform& platform, std::vector<std::string> args) {
-    guarded(rs, platform, [&] { run(rs, platform, std::move(args)); });
+int travo_main(RunState& rs, Platform& platform, std::vector<std::string> args) {
+    return guarded(rs, platform, [&] { run(rs, platform, std::move(args)); });
 }
 
-void travo_run(RunState& rs, Platform& platform, const RunRequest& request) {
-    guarded(rs, platform, [&] {
+int travo_run(RunState& rs, Platform& platform, const RunRequest& request) {
+    return guarded(rs, platform, [&] {
         init_run_state(rs);
         start_box(rs, platform);
         run_request(rs, request);
     });
 }
 
-void travo_diff(RunState& rs, Platform& platform, const DiffPlan& plan) {
-    guarded(rs, platform, [&] {
+int travo_diff(RunState& rs, Platform& platform, const DiffPlan& plan) {
+    return guarded(rs, platform, [&] {
         init_run_state(rs);
         start_box(rs, platform);
         run_diff(rs, plan);
         restore_screen(rs);
-        end_run(platform, rs.exit_status);
     });
 }
 
-void run_program(Platform& platform, int argc, char** argv) {
+int run_program(Platform& platform, int argc, char** argv) {
     static RunState rs;
-    guarded(rs, platform, [&] {
+    return guarded(rs, platform, [&] {
         run(rs, platform, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0)));
     });
+}
+
+int run_guarded(RunState& rs, Platform& platform, const std::function<void()>& body) {
+    return guarded(rs, platform, body);
 }
 
 }  // namespace travo

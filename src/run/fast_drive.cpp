@@ -17,7 +17,7 @@ std::string temp_name_on_fast_drive(RunState& rs) {
     std::optional<std::string> name;
     if (files.change_dir(root)) name = files.unique_name();
     if (!name || name->size() >= rs.traits().temp_name_size)
-        fatal_cleanup(rs, Message::UnableToOpenTemp);
+        throw failed(Message::UnableToOpenTemp);
     return *name;
 }
 }  // namespace
@@ -26,7 +26,7 @@ char choose_fast_drive(RunState& rs, char letter) {
     Files& files = rs.platform->files();
     if (letter) {
         std::string root = std::string(1, letter) + ":\\";
-        if (letter < 'A' || letter > 'Z' || !files.change_dir(root)) fatal(rs, Message::InvalidFastDrive);
+        if (letter < 'A' || letter > 'Z' || !files.change_dir(root)) throw failed(Message::InvalidFastDrive);
         files.select_drive(number_of(rs, letter));
         return letter;
     }
@@ -42,7 +42,7 @@ char choose_fast_drive(RunState& rs, char letter) {
 void open_master(RunState& rs) {
     Files& files = rs.platform->files();
     auto probe = files.open_text(rs.master_path, OpenMode::Read);
-    if (!probe) fatal(rs, Message::UnableToOpenMaster);
+    if (!probe) throw failed(Message::UnableToOpenMaster);
     const int64_t length = probe->length();
     probe.reset();
     if (rs.master_path[0] == rs.fast_drive) {
@@ -61,7 +61,7 @@ void open_master(RunState& rs) {
     // cut short, which would read as a damaged or a shorter master file.
     if (length >= 0) {
         auto copy = files.open_text(rs.work_master_path, OpenMode::Read);
-        if (!copy || copy->length() != length) fatal_cleanup(rs, Message::UnableToOpenTemp);
+        if (!copy || copy->length() != length) throw failed(Message::UnableToOpenTemp);
     }
 }
 

@@ -80,7 +80,7 @@ RunRequest read_command_line(RunState& rs, std::vector<std::string> args) {
         // A text without a letter ("/", "//") holds no option to misread:
         // it is refused as holding none.
         if (holds_letter(args[0]) && rs.platform->files().names_host_path(args[0]))
-            fatal(rs, Message::OptionIsHostPath);
+            throw failed(Message::OptionIsHostPath);
         make_upper(args[0]);
         r.options = option_bits(args[0]);
         first = 2;

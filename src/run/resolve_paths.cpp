@@ -12,7 +12,7 @@ namespace {
 // A start directory the build could not name stands above the working
 // directory: a file named there would be another file than the user meant.
 std::string join_start(RunState& rs, const std::string& name) {
-    if (!rs.platform->files().start_dir_is_working_dir()) fatal_cleanup(rs, Message::InvalidStartDir);
+    if (!rs.platform->files().start_dir_is_working_dir()) throw failed(Message::InvalidStartDir);
     return rs.start_dir.size() == 3 ? rs.start_dir + name : rs.start_dir + "\\" + name;
 }
 
@@ -27,7 +27,7 @@ std::string last_component(const std::string& path) {
 
 // A completed path that outgrew its field would be cut on a real system.
 void check_length(RunState& rs, const std::string& path) {
-    if (path.size() > rs.traits().path_limit) fatal_cleanup(rs, Message::PathTooLong);
+    if (path.size() > rs.traits().path_limit) throw failed(Message::PathTooLong);
 }
 }  // namespace
 
@@ -45,14 +45,14 @@ void resolve_paths(RunState& rs) {
     fix_drive_root(rs.search_path);
     fix_drive_root(rs.master_path);
     if (is_absolute(rs.search_path)) {
-        if (rs.master_path.empty()) fatal(rs, Message::NoMasterSpecified);
+        if (rs.master_path.empty()) throw failed(Message::NoMasterSpecified);
     } else {
         if (rs.search_path.empty()) {
             rs.master_path = join_start(rs, std::string(1, start_drive_letter(rs)) + "DRIVE.MST");
         } else if (rs.master_path.empty()) {
             std::string component = last_component(rs.search_path);
             // Backslashes alone name nothing to call the master file after.
-            if (component.empty()) fatal(rs, Message::NoMasterSpecified);
+            if (component.empty()) throw failed(Message::NoMasterSpecified);
             rs.master_path = join_start(rs, component + ".MST");
         }
         rs.search_path = std::string(1, start_drive_letter(rs)) + ":\\" + rs.search_path;
@@ -65,7 +65,7 @@ void resolve_paths(RunState& rs) {
     show_path(rs, SLOT_MASTER, rs.master_path);
     std::string test = rs.search_path;
     if (!(test.size() >= 2 && test[test.size() - 2] == ':')) test.pop_back();
-    if (!rs.platform->files().change_dir(test)) fatal(rs, Message::InvalidSearchPath);
+    if (!rs.platform->files().change_dir(test)) throw failed(Message::InvalidSearchPath);
 }
 
 void name_output_file(RunState& rs, bool no_output) {
@@ -86,7 +86,7 @@ void name_output_file(RunState& rs, bool no_output) {
     // reserved new, so that case never reaches here.
     Files& files = rs.platform->files();
     if (files.same_file(rs.output_path, rs.master_path) || files.same_file(rs.output_path, rs.work_master_path))
-        fatal_cleanup(rs, Message::OutputIsMaster);
+        throw failed(Message::OutputIsMaster);
 }
 
 }  // namespace travo

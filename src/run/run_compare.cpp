@@ -19,7 +19,7 @@ void run_compare(RunState& rs, bool no_output) {
     show_message(rs, SLOT_STATUS, "Creating file list...");
     rs.master_fp = files.open_text(rs.work_master_path, OpenMode::Read);
     // A copy that failed leaves no working file behind either.
-    if (!rs.master_fp) fatal_cleanup(rs, Message::UnableToOpenTemp);
+    if (!rs.master_fp) throw failed(Message::UnableToOpenTemp);
     rs.master_size = rs.master_fp->length();
     read_master_header(rs);
     read_master_form(rs);
@@ -30,7 +30,7 @@ void run_compare(RunState& rs, bool no_output) {
     // The listings are parsed ahead while the walk compares.
     start_master_feed(rs);
     rs.output_fp = files.open_text(rs.output_path, OpenMode::Write);
-    if (!rs.output_fp) fatal_cleanup(rs, Message::UnableToOpenOutput);
+    if (!rs.output_fp) throw failed(Message::UnableToOpenOutput);
     // As small as a DOS stream's buffer, so the length measured before the
     // report is shown is as close to the whole as there.
     rs.output_fp->set_buffer_size(512);

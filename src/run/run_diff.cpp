@@ -39,7 +39,7 @@ std::string list_text(const PatternNode* head) {
 Kind open_side(RunState& rs, DiffSides& sides, DiffSides::Which w, const std::string& path) {
     sides.name(w, path);
     rs.master_fp = rs.platform->files().open_text(path, OpenMode::Read);
-    if (!rs.master_fp) fatal_cleanup(rs, Message::UnableToOpenMaster);
+    if (!rs.master_fp) throw failed(Message::UnableToOpenMaster);
     rs.master_size = rs.master_fp->length();
     const OptionFlags asked = rs.options & ~(OPT_SUBTREE | OPT_ANY_LIST);
     rs.options = asked;
@@ -64,7 +64,7 @@ Kind open_side(RunState& rs, DiffSides& sides, DiffSides::Which w, const std::st
 }
 
 void close_report(RunState& rs) {
-    if (!rs.output_fp->close()) fatal_cleanup(rs, Message::UnableToWriteOutput);
+    if (!rs.output_fp->close()) throw failed(Message::UnableToWriteOutput);
     rs.output_fp.reset();
 }
 }  // namespace
@@ -89,7 +89,7 @@ void run_diff(RunState& rs, const DiffPlan& plan) {
     // The earlier file decides what a compare would walk; a later one of
     // another depth holds what cannot be paired, or lacks it.
     if ((before.options & OPT_SUBTREE) != (after.options & OPT_SUBTREE))
-        fatal_cleanup(rs, Message::DiffOfDepths);
+        throw failed(Message::DiffOfDepths);
     rs.options |= before.options;
     if (before.lists != after.lists)
         rs.platform->process().tell_user(
@@ -99,7 +99,7 @@ void run_diff(RunState& rs, const DiffPlan& plan) {
         rs.output_fp = std::make_unique<TextStream>(std::make_unique<Nowhere>(), OpenMode::Write);
     else
         rs.output_fp = rs.platform->files().open_text(plan.output, OpenMode::Write);
-    if (!rs.output_fp) fatal_cleanup(rs, Message::UnableToOpenOutput);
+    if (!rs.output_fp) throw failed(Message::UnableToOpenOutput);
     show_message(rs, SLOT_STATUS, "Comparing the master files...");
     write_report_header(rs, "Master file : " + plan.old_master + "\nLater master file : " + plan.new_master +
                                 "\nOutput file : " + plan.output + "\n");

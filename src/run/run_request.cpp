@@ -32,13 +32,13 @@ void show_mode(RunState& rs, const RunRequest& r) {
         if (r.options & bit) rs.platform->console().write_console(word);
     if (!(r.options & OPT_ANY_PROPERTY)) {
         show_msg(rs, SLOT_MODE, std::string(13, ' '));
-        fatal(rs, Message::NoValidOptions);
+        throw failed(Message::NoValidOptions);
     }
 }
 
 // A path longer than its field is refused: a cut path would name something else.
 const std::string& fitting(RunState& rs, const std::string& path) {
-    if (path.size() > rs.traits().path_limit) fatal(rs, Message::ArgumentTooLong);
+    if (path.size() > rs.traits().path_limit) throw failed(Message::ArgumentTooLong);
     return path;
 }
 
@@ -53,11 +53,11 @@ void take_lists(RunState& rs, const RunRequest& r) {
         rs.options |= r.options & kPatternLists[l].option;
         for (const std::string& item : r.lists[l]) {
             // A cut pattern would select something else.
-            if (item.size() > rs.traits().pattern_limit) fatal(rs, Message::ListItemTooLong);
+            if (item.size() > rs.traits().pattern_limit) throw failed(Message::ListItemTooLong);
             // The list line holds items as blank-separated tokens ended by
             // "<==": an item it cannot give back is refused.
             if (item.empty() || item == "<==" || item.find_first_of(" \t\n\v\f\r") != std::string::npos)
-                fatal(rs, Message::InvalidListItem);
+                throw failed(Message::InvalidListItem);
             tail = append_pattern(rs, tail, item);
         }
         tail->next = nullptr;
@@ -75,11 +75,11 @@ void run_request(RunState& rs, const RunRequest& r) {
     if (rs.options & OPT_CREATE) {
         take_lists(rs, r);
         create_master(rs);
+        return;
     }
     rs.output_path = fitting(rs, r.output_path);
     rs.fast_drive = r.fast_drive;
     run_compare(rs, r.no_output);
-    end_run(*rs.platform, rs.exit_status);
 }
 
 }  // namespace travo

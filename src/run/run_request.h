@@ -32,12 +32,12 @@ struct RunRequest {
 };
 
 // The faithful builds' command line, without the program's name and its
-// help and version forms. Ends the run on an option argument that names a
-// path of the host.
+// help and version forms. Fails on an option argument that names a path of
+// the host.
 RunRequest read_command_line(RunState& rs, std::vector<std::string> args);
 
-// Runs the request in a run whose box is drawn and whose break is taken;
-// does not return.
-[[noreturn]] void run_request(RunState& rs, const RunRequest& request);
+// Runs the request in a run whose box is drawn and whose break is taken,
+// up to the screen restored; the status in rs.exit_status.
+void run_request(RunState& rs, const RunRequest& request);
 
 }  // namespace travo

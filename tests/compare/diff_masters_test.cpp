@@ -98,12 +98,7 @@ struct World {
             plan.output = "C:\\DIFF.TXT";
             plan.root = "C:\\T\\";
             plan.options = options;
-            try {
-                travo_diff(rs, p, plan);
-            } catch (const RunEnded& end) {
-                return end.status;
-            }
-            return -1;
+            return travo_diff(rs, p, plan);
         });
     }
     FakePlatform p;

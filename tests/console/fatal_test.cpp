@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "console/help.h"
@@ -27,61 +28,59 @@ struct Fixture {
         p.add_file("E:\\AA.AAB", "report");
         rs.master_path = "C:\\M.MST";
     }
-    int end(std::function<void()> f) {
-        try {
-            f();
-        } catch (const RunEnded& e) {
-            return e.status;
-        }
-        return -1;
-    }
+    // The body as a whole run: its status.
+    int end(const std::function<void()>& body) { return run_guarded(rs, p, body); }
 };
 
-TEST(Fatal, AlertsSoundsRestoresAndEndsWithStatusOne) {
+TEST(EndFailedRun, AlertsSoundsRestoresAndEndsWithStatusOne) {
     Fixture r;
     draw_status_box(r.rs);
-    r.rs.work_master_path = "E:\\AA.AAA";
-    EXPECT_EQ(r.end([&] { fatal(r.rs, Message::InvalidSearchPath); }), 1);
+    EXPECT_EQ(r.end([] { throw failed(Message::InvalidSearchPath); }), 1);
     EXPECT_EQ(slot_text(r.p, 6, 11, 42), "ERROR - Invalid search path.              ");
     EXPECT_EQ(r.p.color_at(20, 15), 12);
     EXPECT_EQ(r.p.tones, 1);
     EXPECT_EQ(r.p.screen.cursor_row(), 23);
-    EXPECT_TRUE(r.p.deleted.empty());  // fatal alone deletes nothing
+    EXPECT_EQ(r.p.failed.size(), 1u);
 }
 
-TEST(FatalCleanup, DeletesTheWorkingCopyAndTheNoOutputReport) {
-    Fixture r;
-    r.rs.work_master_path = "e:\\aa.aaa";
-    r.rs.output_path = "E:\\AA.AAB";
-    r.rs.temp_output_name = "AA.AAB";
-    r.rs.options |= OPT_NO_OUTPUT;
-    EXPECT_EQ(r.end([&] { fatal_cleanup(r.rs, Message::MasterStructure); }), 1);
-    EXPECT_EQ(r.p.deleted, (std::vector<std::string>{"e:\\aa.aaa", "E:\\AA.AAB"}));
-    EXPECT_NE(r.p.find("C:\\M.MST"), nullptr);
-}
-
-TEST(FatalCleanup, AFailedNoOutputReservationDeletesNoFileNamedN) {
-    // /N names no file until the working name is reserved.
-    Fixture r;
-    r.p.add_file("E:\\N", "someone's");
-    r.rs.output_path = "/N";
-    r.rs.options |= OPT_NO_OUTPUT;
-    EXPECT_EQ(r.end([&] { fatal_cleanup(r.rs, Message::UnableToOpenTemp); }), 1);
-    EXPECT_TRUE(r.p.deleted.empty());
-}
-
-TEST(FatalCleanup, NeverDeletesAMasterFileReadInPlace) {
-    Fixture r;
-    r.rs.work_master_path = "c:\\m.mst";
-    r.rs.output_path = "C:\\OUT.TXT";
-    EXPECT_EQ(r.end([&] { fatal_cleanup(r.rs, Message::ListEndedEarly); }), 1);
-    EXPECT_TRUE(r.p.deleted.empty());
+// The run's working files go at every end, failed or not; nothing else does.
+TEST(CloseRun, DeletesTheWorkingFilesOnlyAtEveryEnd) {
+    struct Case {
+        const char* name;
+        const char* work;         // the master file as read
+        const char* output;       // the report
+        const char* temp_output;  // its reserved name, where /N reserved one
+        const char* fresh;        // a new master file not yet in place
+        std::vector<std::string> deleted;
+    } cases[] = {
+        {"the working copy and the /N report", "e:\\aa.aaa", "E:\\AA.AAB", "AA.AAB", "", {"e:\\aa.aaa", "E:\\AA.AAB"}},
+        {"a /N whose reservation failed", "", "/N", "", "", {}},
+        {"a master file read in place", "c:\\m.mst", "C:\\OUT.TXT", "", "", {}},
+        {"a new master file not put in place", "", "", "", "C:\\AA.AAC", {"C:\\AA.AAC"}},
+    };
+    for (const Case& c : cases)
+        for (const bool fails : {false, true}) {
+            Fixture r;
+            r.rs.work_master_path = c.work;
+            r.rs.output_path = c.output;
+            r.rs.temp_output_name = c.temp_output;
+            r.rs.new_master_path = c.fresh;
+            if (*c.fresh) r.p.add_file(c.fresh, "cut short");
+            r.rs.options |= *c.temp_output || !std::strcmp(c.output, "/N") ? OPT_NO_OUTPUT : 0;
+            EXPECT_EQ(r.end([&] {
+                if (fails) throw failed(Message::MasterStructure);
+            }),
+                      fails ? 1 : 0)
+                << c.name;
+            EXPECT_EQ(r.p.deleted, c.deleted) << c.name << (fails ? ", failed" : "");
+            EXPECT_NE(r.p.find("C:\\M.MST"), nullptr) << c.name;
+        }
 }
 
 TEST(CheckAlloc, ANullPointerEndsTheRun) {
     Fixture r;
     int x = 0;
-    EXPECT_EQ(r.end([&] { check_alloc(r.rs, &x); }), -1);
+    EXPECT_EQ(r.end([&] { check_alloc(r.rs, &x); }), 0);
     EXPECT_EQ(r.end([&] { check_alloc(r.rs, nullptr); }), 1);
     // No box yet: the message lands at column 6, row 11 of the whole screen.
     EXPECT_EQ(r.p.text_at(6, 11, 34), "ERROR - Unable to allocate memory.");
@@ -112,6 +111,7 @@ TEST(OnInterrupt, IgnoresFurtherBreaksCleansUpAndEndsWithStatusOne) {
     r.p.break_handler = BreakHandler::bound<RunState, on_interrupt>(r.rs);
     r.rs.work_master_path = "E:\\AA.AAA";
     EXPECT_EQ(r.end([&] { r.p.send_break(); }), 1);
+    EXPECT_EQ(r.p.failures, std::vector<std::string>{"INTERRUPT - Program aborted."});
     EXPECT_TRUE(r.p.break_ignored);
     EXPECT_EQ(r.p.deleted, (std::vector<std::string>{"E:\\AA.AAA"}));
     EXPECT_EQ(slot_text(r.p, 6, 11, 42), "INTERRUPT - Program aborted.              ");

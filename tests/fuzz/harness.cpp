@@ -11,7 +11,6 @@
 namespace travo::fuzz {
 
 using test::FakePlatform;
-using test::RunEnded;
 
 namespace {
 void fixed_tree(FakePlatform& p) {
@@ -94,12 +93,7 @@ std::string after_run(FakePlatform& p, RunState& rs, int status, size_t entries_
 }
 
 int run(FakePlatform& p, RunState& rs, std::vector<std::string> args) {
-    try {
-        travo_main(rs, p, std::move(args));
-    } catch (const RunEnded& e) {
-        return e.status;
-    }
-    return -1;
+    return travo_main(rs, p, std::move(args));
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/shade.h"
+#include "console/fatal.h"
 #include "master/master_reader.h"
 #include "master/read_master.h"
 #include "support/compare_fixture.h"
@@ -330,7 +331,7 @@ TEST(MasterFeed, TheFunctionsOfTheListingTakeTheSameTokensFromEitherReader) {
                     }
                     out += " ";
                 }
-            } catch (const RunEnded& end) {
+            } catch (const RunEnd& end) {
                 out += "error ";
                 out += std::to_string(end.status);
             }

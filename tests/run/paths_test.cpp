@@ -24,7 +24,7 @@ TEST(FixDriveRoot, PutsABackslashAfterABareColon) {
 struct Paths {
     FakePlatform p{dos_traits()};
     RunState rs;
-    int status = -1;
+    int status = 0;
     Paths(const char* start, const std::string& search, const std::string& master) {
         p.add_drive('D');
         p.add_drive('E');
@@ -37,11 +37,7 @@ struct Paths {
         p.set_window(15, 5, 63, 19);
         rs.search_path = search;
         rs.master_path = master;
-        try {
-            resolve_paths(rs);
-        } catch (const RunEnded& e) {
-            status = e.status;
-        }
+        status = run_guarded(rs, p, [this] { resolve_paths(rs); });
     }
     std::string alert() { return slot_text(p, 6, 11, 42); }
 };
@@ -67,7 +63,7 @@ TEST(ResolvePaths, CompletesSearchPathAndMasterFileFromTheStart) {
     };
     for (const Case& c : cases) {
         Paths t(c.start, c.search, c.master);
-        EXPECT_EQ(t.status, -1) << c.search << " " << t.alert();
+        EXPECT_EQ(t.status, 0) << c.search << " " << t.alert();
         EXPECT_EQ(t.rs.search_path, c.want_search) << c.search;
         EXPECT_EQ(t.rs.master_path, c.want_master) << c.search;
     }
@@ -149,16 +145,12 @@ TEST(NameOutputFile, RefusesTheMasterFileByAnyName) {
     };
     for (const Case& c : cases) {
         Paths t("\\WORK", "C:\\", c.master);
-        ASSERT_EQ(t.status, -1) << c.output << " " << t.alert();
+        ASSERT_EQ(t.status, 0) << c.output << " " << t.alert();
         t.p.add_file(t.rs.master_path, "the master file");
         t.rs.work_master_path = c.work;
         if (!t.p.find(c.work)) t.p.add_file(c.work, "its copy");
         t.rs.output_path = c.output;
-        try {
-            name_output_file(t.rs);
-        } catch (const RunEnded& e) {
-            t.status = e.status;
-        }
+        t.status = run_guarded(t.rs, t.p, [&] { name_output_file(t.rs); });
         EXPECT_EQ(t.status, 1) << c.output;
         EXPECT_EQ(t.alert(), "ERROR - Output file is the master file.   ") << c.output;
         EXPECT_EQ(t.p.content(t.rs.master_path), "the master file") << c.output;

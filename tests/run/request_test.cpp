@@ -69,14 +69,7 @@ struct Scene {
         p.add_file("C:\\T\\TMP\\B.H", "b");
         p.add_file("D:\\M.MST", crlf("!NOTREE!\n" + dots() + entry("A.C", 2, 10190, 120000, 0x20) + end_of("C:\\T\\")));
     }
-    int end(const std::function<void()>& run) {
-        try {
-            run();
-        } catch (const RunEnded& e) {
-            return e.status;
-        }
-        return -1;
-    }
+    int end(const std::function<int()>& run) { return run(); }
     // The rows of the status box.
     std::string screen() const {
         std::string all;
@@ -111,8 +104,8 @@ TEST_P(FaithfulLine, IsReadIntoTheRequestAFrontEndFills) {
 TEST_P(FaithfulLine, AndTheRequestRunsAsTheLineDoes) {
     const LineCase& c = GetParam();
     Scene line(*c.form), typed(*c.form);
-    const int by_line = line.end([&] { travo_main(line.rs, line.p, c.args); });
-    const int by_request = typed.end([&] { travo_run(typed.rs, typed.p, c.want); });
+    const int by_line = line.end([&] { return travo_main(line.rs, line.p, c.args); });
+    const int by_request = typed.end([&] { return travo_run(typed.rs, typed.p, c.want); });
     EXPECT_EQ(by_request, by_line);
     EXPECT_EQ(typed.screen(), line.screen());
     EXPECT_EQ(typed.p.content("D:\\M.MST"), line.p.content("D:\\M.MST"));
@@ -133,10 +126,10 @@ TEST(RunRequest, ThreadsReachTheReadAheadAsAsked) {
     Scene typed(dos_traits());
     RunRequest r = request(OPT_CREATE | OPT_SUBTREE, "C:\\T", "D:\\NEW.MST");
     r.threads = 3;
-    EXPECT_EQ(typed.end([&] { travo_run(typed.rs, typed.p, r); }), 3);
+    EXPECT_EQ(typed.end([&] { return travo_run(typed.rs, typed.p, r); }), 3);
     EXPECT_EQ(typed.p.read_ahead_asked, std::vector<std::optional<int>>{3});
     Scene line(dos_traits());
-    EXPECT_EQ(line.end([&] { travo_main(line.rs, line.p, {"/MX", "C:\\T", "D:\\NEW.MST"}); }), 3);
+    EXPECT_EQ(line.end([&] { return travo_main(line.rs, line.p, {"/MX", "C:\\T", "D:\\NEW.MST"}); }), 3);
     EXPECT_EQ(line.p.read_ahead_asked, std::vector<std::optional<int>>{std::nullopt});
 }
 
@@ -159,7 +152,7 @@ TEST(RunRequest, PathsAndPatternsPastTheFormsLimitsAreRefused) {
     };
     for (const Case& c : cases) {
         Scene s(dos_traits());
-        EXPECT_EQ(s.end([&] { travo_run(s.rs, s.p, c.r); }), 1) << c.name;
+        EXPECT_EQ(s.end([&] { return travo_run(s.rs, s.p, c.r); }), 1) << c.name;
         ASSERT_EQ(s.p.failed.size(), 1u) << c.name;
         EXPECT_EQ(s.p.failed[0].message, c.refusal) << c.name;
         EXPECT_EQ(s.p.find("D:\\N.MST"), nullptr) << c.name;

@@ -491,21 +491,8 @@ void FakePlatform::clear_screen() {
         screen.clear_window();
 }
 
-// Not instrumented for ThreadSanitizer: g++ copies this body into the thunk
-// the Process facet calls it through and leaves the copy no way to pop its
-// frame when the throw leaves it, so each run would leave one frame on the
-// sanitizer's shadow stack; a stack one frame deeper every run is new to the
-// sanitizer's store of stacks, which grew to gigabytes in a test of
-// thousands of runs. A throw touches no memory of the run's.
-__attribute__((no_sanitize("thread"))) void FakePlatform::exit_process(int status) { throw RunEnded{status}; }
-
 int run_travo(FakePlatform& p, RunState& rs, std::vector<std::string> args) {
-    try {
-        travo_main(rs, p, std::move(args));
-    } catch (const RunEnded& end) {
-        return end.status;
-    }
-    return -1;
+    return travo_main(rs, p, std::move(args));
 }
 
 }  // namespace travo::test

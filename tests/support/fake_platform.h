@@ -34,11 +34,6 @@ struct FakeNode {
     std::vector<std::unique_ptr<FakeNode>> children;
 };
 
-// Thrown by the exit service: the run is over.
-struct RunEnded {
-    int status;
-};
-
 class FakePlatform : public Files, public Console, public Process, public Platform {
 public:
     explicit FakePlatform(const FormTraits& traits);
@@ -203,7 +198,6 @@ public:
         screen.write(text);
     }
     void clear_screen() override;
-    [[noreturn]] void exit_process(int status) override;
 
     // Delivers a break as the host would at the next platform call.
     void send_break();

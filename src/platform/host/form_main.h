@@ -32,7 +32,8 @@ int form_main(const FormTraits& traits, int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         return no_memory_to_start(program);
     }
-    run_program(*platform, argc, argv);
+    const int status = run_program(*platform, argc, argv);
+    return platform->end_process(status);
 }
 
 }  // namespace travo::host

@@ -580,7 +580,7 @@ void HostPlatform::clear_screen() {
     console_changed();
 }
 
-void HostPlatform::exit_process(int status) {
+int HostPlatform::end_process(int status) {
     // No worker outlives the run.
     fs_.stop_read_ahead();
     if (terminal_) terminal_->finish(screen_);
@@ -599,7 +599,7 @@ void HostPlatform::exit_process(int status) {
     if (const long unchecked = unchecked_names(); unchecked > 0)
         for (const std::string& line : unchecked_lines(unchecked)) tell_stderr(line);
     std::fflush(stdout);
-    std::exit(status);
+    return status;
 }
 
 }  // namespace travo::host

@@ -96,7 +96,10 @@ public:
     int color() override;
     void write_console(std::string_view text) override;
     void clear_screen() override;
-    [[noreturn]] void exit_process(int status) override;
+    // After the run has returned its status: the read-ahead stopped, the
+    // screen left as the run left it, the lines kept for after it told;
+    // the status the process exits with, which the form's entry returns.
+    virtual int end_process(int status);
 
     const VirtualScreen& screen() const { return screen_; }
     // The name lines on standard error begin with.

@@ -155,7 +155,7 @@ int LinuxPlatform::linux_status(bool create, int status) {
     return status;
 }
 
-void LinuxPlatform::exit_process(int status) {
+int LinuxPlatform::end_process(int status) {
     if (progress_) progress_->clear();
     progress_.reset();
     if (settings_.create && status == 4)
@@ -174,7 +174,7 @@ void LinuxPlatform::exit_process(int status) {
         if (!json_failure_told_) host::write_fully(2, line, sizeof line - 1);
         status = 1;
     }
-    Os2Platform::exit_process(status);
+    return Os2Platform::end_process(status);
 }
 
 }  // namespace travo::linux_cli

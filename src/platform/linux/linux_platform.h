@@ -55,7 +55,7 @@ public:
     void tell_outcome_about(std::string_view name, std::string_view rest) override;
     void report_failure(const Failure& failure) override;
     void write_console(std::string_view text) override;
-    [[noreturn]] void exit_process(int status) override;
+    int end_process(int status) override;
 
     // What the core's status 3 (written) and the rest become.
     static int linux_status(bool create, int status);

@@ -123,6 +123,6 @@ int main(int argc, char** argv) {
         rs.records = json.get();
         platform.set_json(std::move(json));
     }
-    if (plan.diff) travo_diff(rs, platform, *plan.diff);
-    travo_run(rs, platform, plan.request);
+    const int status = plan.diff ? travo_diff(rs, platform, *plan.diff) : travo_run(rs, platform, plan.request);
+    return platform.end_process(status);
 }
