@@ -17,19 +17,25 @@
 
 namespace travo::host {
 
+int threads_for_cores(long cores) {
+    // The walk and the master file's reader each keep a core busy: workers
+    // beyond the rest only take turns with them. Past 8 the hand-over costs
+    // more than the workers bring.
+    return static_cast<int>(std::clamp(cores - 2, 1L, 8L));
+}
+
 int read_ahead_threads() {
     if (const char* text = std::getenv("TRAVO_THREADS"); text && *text) {
         char* end = nullptr;
         long n = std::strtol(text, &end, 10);
         if (*end == '\0' && n >= 0) return static_cast<int>(std::min(n, 64L));
     }
-    // The cores this process may run on, not all the machine has: workers
-    // beyond its affinity mask only take turns on the same cores.
+    // The cores this process may run on, not all the machine has.
     long cores = 0;
     cpu_set_t mask;
     if (sched_getaffinity(0, sizeof mask, &mask) == 0) cores = CPU_COUNT(&mask);
     if (cores < 1) cores = sysconf(_SC_NPROCESSORS_ONLN);
-    return static_cast<int>(std::min(cores < 1 ? 1L : cores, 8L));
+    return threads_for_cores(cores);
 }
 
 ReadAhead::ReadAhead(int workers, NameRule rule, PseudoFs pseudo) : rule_(rule), pseudo_(std::move(pseudo)) {

@@ -196,8 +196,11 @@ private:
     std::vector<std::string> last_subdirs_;  // until then, those of the last listing
 };
 
-// Worker threads from TRAVO_THREADS, else the cores, at most 8; 1 or fewer
-// reads sequentially.
+// Worker threads from TRAVO_THREADS, else from the cores of the affinity
+// mask (threads_for_cores); 1 or fewer reads sequentially.
 int read_ahead_threads();
+// The cores but the two the walk and the master file's reader keep busy, at
+// least 1, at most 8.
+int threads_for_cores(long cores);
 
 }  // namespace travo::host
