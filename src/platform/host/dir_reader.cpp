@@ -87,7 +87,13 @@ constexpr size_t kNameAt = 19;
 
 struct Closer {
     int fd;
-    ~Closer() { ::close(fd); }
+    HeldDir* held = nullptr;  // kept there, not closed
+    ~Closer() {
+        if (held)
+            held->keep(fd);
+        else
+            ::close(fd);
+    }
 };
 
 void add_entry(Listing& l, std::string_view name, uint16_t attrib, PackedTime t, int64_t size, uint64_t id) {
@@ -124,7 +130,7 @@ Listing DirReader::read(const std::string& host, const NameRule& rule, const Pse
 }
 
 Listing DirReader::read_open(int fd, const std::string& host, const NameRule& rule, const PseudoFs& pseudo,
-                             bool with_dots) {
+                             bool with_dots, HeldDir* held) {
     Listing l;
     l.with_dots = with_dots;
     l.to_core = rule.to_core;
@@ -149,6 +155,7 @@ Listing DirReader::read_open(int fd, const std::string& host, const NameRule& ru
     l.whole = read_entries(l, fd, rule);
     if (rule.twins_hidden) drop_twins(l, first);
     add_subdirs(l, host);
+    if (l.whole && !l.subdirs.empty()) closer.held = held;
     return l;
 }
 

@@ -18,6 +18,7 @@
 
 #include "platform/host/dos_names.h"
 #include "platform/host/dos_time.h"
+#include "platform/host/held_dir.h"
 #include "platform/platform.h"
 
 namespace travo::host {
@@ -101,8 +102,10 @@ public:
                  bool listed_as_dir);
 
     // The same of a directory open at fd, which it then owns; `host` is its
-    // host path, which names the subdirectories.
-    Listing read_open(int fd, const std::string& host, const NameRule& rule, const PseudoFs& pseudo, bool with_dots);
+    // host path, which names the subdirectories. held: where fd is kept
+    // open for the subdirectories the listing shows, if it shows any.
+    Listing read_open(int fd, const std::string& host, const NameRule& rule, const PseudoFs& pseudo, bool with_dots,
+                      HeldDir* held = nullptr);
 
 private:
     // The entries after "." and ".."; false when the directory could not be

@@ -48,6 +48,10 @@ private:
     size_t walk_path_limit_ = 0;
     long hidden_ = 0;
     DirReader reader_;  // the walk's own
+    // The directories above the one listed last, nearest last, each held
+    // open where its listing was the walk's or a worker's that kept it: a
+    // subdirectory is opened by its name in its parent, not from the root.
+    std::vector<std::pair<std::string, std::shared_ptr<HeldDir>>> above_;
 };
 
 }  // namespace travo::host

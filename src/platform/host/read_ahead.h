@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "platform/host/dir_reader.h"
+#include "platform/host/held_dir.h"
 
 namespace travo::host {
 
@@ -50,9 +52,10 @@ public:
     // The walk will reach these directories (host paths below a drive's
     // root), the subdirectories of the directory at `parent` from the one at
     // place `first` on. Below them, only host paths up to `longest` bytes:
-    // the walk goes no deeper than its paths can reach.
+    // the walk goes no deeper than its paths can reach. held: their
+    // parent, where it is held open.
     void expect(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first = 0,
-                size_t longest = SIZE_MAX);
+                size_t longest = SIZE_MAX, std::shared_ptr<HeldDir> held = nullptr);
 
     // The walk listed the directory at host path `path` (at `key` when it
     // was expected) and found these subdirectories in it, in its order. Read
@@ -60,7 +63,7 @@ public:
     // listed: a walk of one level never waits for what it will not read.
     // The walk's own thread only.
     void listed(const std::string& path, std::optional<WalkKey> key, std::vector<std::string> subdirs,
-                size_t longest);
+                size_t longest, std::shared_ptr<HeldDir> held = nullptr);
 
     // Hints: the walk's directories below the host directory `root` (the
     // user's path to it may lead through links) will come in the order
@@ -81,6 +84,7 @@ public:
         WalkKey key;
         std::optional<Listing> listing;  // none: the walk reads it itself
         bool queued_below = false;       // its subdirectories are expected already
+        std::shared_ptr<HeldDir> held;   // the directory, held open where a worker read it
     };
     // What is known of dir: its key, and its listing when a worker has read
     // it or is reading it (then waits for it); nullopt when it was not
@@ -125,6 +129,9 @@ private:
         size_t longest = SIZE_MAX;
         size_t rel_at = 0;  // a hint: where in dir its path below the root begins
         Listing listing;
+        // The directory once read, held open for its subdirectories; its
+        // parent, whose descriptor opens it where there is one.
+        std::shared_ptr<HeldDir> self, parent;
     };
     using Jobs = std::map<WalkKey, Job>;
     struct ByKey {
@@ -139,8 +146,12 @@ private:
     void read_jobs(std::unique_lock<std::mutex>& lock);
     // Queues the directories under their keys; makes room by dropping the
     // farthest jobs still waiting. How many were queued.
+    // held: their parent; hint_parents: each one's own instead, and
+    // hint_selves the directory each job holds open.
     size_t queue(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first, size_t longest,
-                 size_t rel_at = 0);
+                 size_t rel_at = 0, const std::shared_ptr<HeldDir>& held = nullptr,
+                 const std::vector<std::shared_ptr<HeldDir>>* hint_parents = nullptr,
+                 const std::vector<std::shared_ptr<HeldDir>>* hint_selves = nullptr);
     void drop(Jobs::iterator it);
     void drop_all();
     // A hint did not open where they give way: all go, and so do the hints.
@@ -190,6 +201,9 @@ private:
     bool hints_over_ = false;  // ended by a miss: no more are taken
     uint32_t hint_epoch_ = 0;
     uint32_t next_hint_ = 0;
+    // The hinting thread's alone: the hinted directories above the last
+    // hint, each with what it will hold open for the hints below it.
+    std::vector<std::pair<std::string, std::shared_ptr<HeldDir>>> hint_above_;
     std::vector<pthread_t> threads_;
     // The walk's shape, seen by its thread alone.
     bool descending_ = false;                // the walk went down into a directory it listed

@@ -212,8 +212,10 @@ TEST(NameDiscipline, ASubdirectorySwappedForALinkBeforeItIsListedIsNotListed) {
 }
 
 TEST(NameDiscipline, ADirectoryAboveASeenSubdirectorySwappedForALinkIsNotCrossed) {
-    // The last step of the path is opened without following a link; one
-    // above it is not, and only the identity seen in the listing tells.
+    // A subdirectory is opened by its name in the parent the walk holds
+    // open, so a link put in the parent's place since is never gone
+    // through: the listing is the directory the parent's listing saw.
+    // Nothing beyond the link is listed or removed.
     TempDir top, outside;
     outside.write("inner/secret", "s");
     top.write("tree/sub/inner/a", "a");
@@ -223,10 +225,14 @@ TEST(NameDiscipline, ADirectoryAboveASeenSubdirectorySwappedForALinkIsNotCrossed
     fs::rename(top / "tree/sub", top / "tree/sub.real");
     fs::create_directory_symlink(outside.path(), top / "tree/sub");
     std::vector<HostEntry> entries;
-    EXPECT_FALSE(fs.list("C:\\tree\\sub\\inner", entries));
-    EXPECT_TRUE(entries.empty());
+    EXPECT_TRUE(fs.list("C:\\tree\\sub\\inner", entries));
+    std::vector<std::string> seen;
+    for (const HostEntry& e : entries) seen.push_back(e.name);
+    EXPECT_EQ(seen, (std::vector<std::string>{".", "..", "a"}));
     EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "sub\\inner\\secret"), Removal::Failed);
+    EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "sub\\inner\\a"), Removal::Failed);
     EXPECT_EQ(outside.read("inner/secret"), "s");
+    EXPECT_EQ(top.read("tree/sub.real/inner/a"), "a");
 }
 
 TEST(NameDiscipline, ADirectoryThatGainedATwinSinceItWasSeenIsNotReached) {
