@@ -18,6 +18,7 @@
 #include <new>
 #include <string_view>
 
+#include "platform/host/entry_stats.h"
 #include "platform/host/long_path.h"
 
 namespace travo::host {
@@ -164,19 +165,37 @@ bool DirReader::read_entries(Listing& l, int fd, const NameRule& rule) {
     // memory finds it failing where the run can still end in order.
     if (!buffer_) buffer_.reset(new char[kBufferSize]);
     char* const buf = buffer_.get();
+    const size_t first = l.entries.size();
+    // Past this many entries, where other threads help, the names are only
+    // gathered, and what each is is asked at the end by all of them.
+    const size_t deferred_from = helpers_ ? first + kWideFrom : SIZE_MAX;
+    auto add_name = [&](std::string_view name) {
+        ListedEntry e;
+        e.name_at = l.names.size();
+        e.name_size = static_cast<uint16_t>(name.size());
+        l.names.append(name.data(), name.size() + 1);  // with its NUL, for the lstat
+        l.entries.push_back(e);
+    };
+    bool whole = false;
     for (;;) {
         const long got = syscall(SYS_getdents64, fd, buf, kBufferSize);
-        if (got == 0) return true;
+        if (got == 0) {
+            whole = true;
+            break;
+        }
         // A directory removed while it is read ends as an empty one does,
         // as it does for readdir.
-        if (got < 0) return errno == ENOENT;
+        if (got < 0) {
+            whole = errno == ENOENT;
+            break;
+        }
         // Room for the block's records and names at once: a record's name
         // is shorter than the record, by its 19 bytes ahead and the NUL.
         size_t records = 0, name_room = 0;
         for (long at = 0; at < got; ++records) {
             uint16_t record_size;
             std::memcpy(&record_size, buf + at + kRecordSizeAt, sizeof record_size);
-            name_room += record_size - kNameAt - 1;
+            name_room += record_size - kNameAt;
             at += record_size;
         }
         // Grown by half at least, so a large directory is not copied anew
@@ -198,6 +217,10 @@ bool DirReader::read_entries(Listing& l, int fd, const NameRule& rule) {
                 ++l.hidden;
                 continue;
             }
+            if (l.entries.size() >= deferred_from) {
+                add_name(name);
+                continue;
+            }
             struct stat st;
             if (fstatat(fd, cname, &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno == ENOENT) continue;  // vanished since it was listed
@@ -211,6 +234,46 @@ bool DirReader::read_entries(Listing& l, int fd, const NameRule& rule) {
                       size, static_cast<uint64_t>(st.st_ino));
         }
     }
+    if (l.entries.size() <= deferred_from) return whole;
+    return finish_deferred(l, fd, deferred_from) && whole;
+}
+
+bool DirReader::finish_deferred(Listing& l, int fd, size_t from) {
+    name_at_.clear();
+    name_at_.reserve(l.entries.size() - from);
+    for (size_t i = from; i < l.entries.size(); ++i) name_at_.push_back(l.entries[i].name_at);
+    {
+        EntryStats stats(fd, l.names.data(), name_at_, stats_);
+        helpers_->offer(&stats);
+        stats.run();
+        helpers_->withdraw(&stats);
+    }
+    // In the order read, as the entries before them were made.
+    bool whole = true;
+    size_t kept = from;
+    for (size_t i = from; i < l.entries.size(); ++i) {
+        const EntryStat& st = stats_[i - from];
+        if (st.error == ENOENT) continue;  // vanished since it was listed
+        if (st.error != 0) {
+            whole = false;  // as at an entry read first: none after it
+            break;
+        }
+        ListedEntry e = l.entries[i];
+        const std::string_view name = l.name(e);
+        if (S_ISDIR(st.mode)) dirs_.emplace_back(kept, DirIdentity{st.dev, st.ino});
+        e.attrib = static_cast<uint16_t>(attributes_of(st.mode, name));
+        const PackedTime t = times_.pack(st.mtime);
+        e.date = t.date;
+        e.time = t.time;
+        e.size = (S_ISREG(st.mode) || S_ISLNK(st.mode)) ? st.size : 0;
+        e.id = static_cast<uint64_t>(st.ino);
+        l.entries[kept++] = e;
+    }
+    l.entries.resize(kept);
+    // A wide directory's room is not kept for the next.
+    std::vector<EntryStat>().swap(stats_);
+    std::vector<size_t>().swap(name_at_);
+    return whole;
 }
 
 void DirReader::drop_twins(Listing& l, size_t first) {

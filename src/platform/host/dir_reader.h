@@ -18,6 +18,7 @@
 
 #include "platform/host/dos_names.h"
 #include "platform/host/dos_time.h"
+#include "platform/host/entry_stats.h"
 #include "platform/host/held_dir.h"
 #include "platform/platform.h"
 
@@ -107,10 +108,19 @@ public:
     Listing read_open(int fd, const std::string& host, const NameRule& rule, const PseudoFs& pseudo, bool with_dots,
                       HeldDir* held = nullptr);
 
+    // Other threads that look at a wide directory's entries with this
+    // reader; none by default.
+    void share_with(StatHelpers* helpers) { helpers_ = helpers; }
+    // Entries a directory holds before the rest are looked at by the helpers too.
+    static constexpr size_t kWideFrom = 2048;
+
 private:
     // The entries after "." and ".."; false when the directory could not be
     // read to its end.
     bool read_entries(Listing& l, int fd, const NameRule& rule);
+    // The entries from `from` on, gathered by name only: looked at with the
+    // helpers, in place, those that vanished since left out.
+    bool finish_deferred(Listing& l, int fd, size_t from);
     // Where the rule hides twins: drops them, and the subdirectories found
     // among them.
     void drop_twins(Listing& l, size_t first);
@@ -121,6 +131,9 @@ private:
     // Kept from one directory to the next for their room.
     std::vector<std::pair<size_t, DirIdentity>> dirs_;  // entry and identity of each subdirectory
     std::vector<const std::string*> folds_;               // each entry's place in the fold index
+    StatHelpers* helpers_ = nullptr;
+    std::vector<size_t> name_at_;   // of the entries looked at by the helpers too
+    std::vector<EntryStat> stats_;  // what lstat told of each
 };
 
 }  // namespace travo::host

@@ -451,14 +451,45 @@ void ReadAhead::give_up(std::unique_lock<std::mutex>& lock) {
     done_.notify_all();
 }
 
+void ReadAhead::offer(EntryStats* stats) {
+    auto lock = hold();
+    offers_.push_back(Offer{stats});
+    const size_t idle = idle_;
+    lock.unlock();
+    if (idle > 0) wake_.notify_all();
+}
+
+void ReadAhead::withdraw(EntryStats* stats) {
+    auto lock = hold();
+    auto it = std::find_if(offers_.begin(), offers_.end(), [&](const Offer& o) { return o.stats == stats; });
+    if (it == offers_.end()) return;
+    helped_.wait(lock, [&] { return it->helping == 0; });
+    offers_.erase(it);
+}
+
+bool ReadAhead::help(std::unique_lock<std::mutex>& lock) {
+    auto it = std::find_if(offers_.begin(), offers_.end(), [](const Offer& o) { return !o.stats->taken(); });
+    if (it == offers_.end()) return false;
+    ++it->helping;
+    lock.unlock();
+    it->stats->run();
+    lock.lock();
+    if (--it->helping == 0) helped_.notify_all();
+    return true;
+}
+
 void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
     DirReader reader;
+    reader.share_with(this);
     std::vector<std::string> below;
     lock = hold();
     for (;;) {
         std::optional<Jobs::iterator> job;
         bool no_room = false;
-        while (!stopping_ && !(job = next_to_read(no_room))) {
+        // A wide directory's lstats first: the walk waits for those.
+        while (!stopping_) {
+            if (help(lock)) continue;
+            if ((job = next_to_read(no_room))) break;
             ++idle_;
             short_of_room_ += no_room;
             check();

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstddef>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,13 +37,13 @@ namespace travo::host {
 // keys give the walk's order.
 using WalkKey = std::vector<uint32_t>;
 
-class ReadAhead {
+class ReadAhead : private StatHelpers {
 public:
     // Up to `workers` threads reading with the rule, each on a small stack;
     // as many as the system lets start (perhaps none: see workers()).
     ReadAhead(int workers, NameRule rule, PseudoFs pseudo);
     size_t workers() const { return threads_.size(); }
-    ~ReadAhead();
+    ~ReadAhead() override;
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
@@ -140,6 +141,13 @@ private:
     using KeySet = std::set<Jobs::iterator, ByKey>;
 
     void work();
+    // A worker's wide directory, its entries looked at by every worker free
+    // to help: the nearest job waits for no one's lstats.
+    void offer(EntryStats* stats) override;
+    void withdraw(EntryStats* stats) override;
+    // Runs an offer not all taken yet, the lock let go meanwhile; false when
+    // there is none.
+    bool help(std::unique_lock<std::mutex>& lock);
     // hint's work; the lock is held only while it owns it.
     void queue_hints(const std::vector<std::string>& relative, std::unique_lock<std::mutex>& lock);
     // A worker's loop, on the lock it holds between reads.
@@ -180,6 +188,12 @@ private:
     std::mutex mu_;
     std::condition_variable wake_;  // workers: a job to read, room, or stop
     std::condition_variable done_;  // the walk: the job it waits for is read
+    std::condition_variable helped_;  // a reader: its helpers are out of its offer
+    struct Offer {
+        EntryStats* stats;
+        size_t helping = 0;  // workers in its run()
+    };
+    std::list<Offer> offers_;
     Jobs jobs_;                     // in the walk's order
     KeySet waiting_, read_;         // jobs in these states, in the walk's order
     std::unordered_map<std::string, Jobs::iterator> by_dir_;

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/run_as.h"
@@ -189,6 +190,65 @@ TEST(DirReader, AReaderReusedAndADirectoryOfManyBlocksMissNothing) {
         const Listing small = reader.read(t / "small", os2_name_rule(), read_pseudo_fs(), false, true);
         ASSERT_EQ(small.entries.size(), 1u);
         EXPECT_EQ(small.name(small.entries[0]), "only");
+    }
+}
+
+std::string outcome(const Listing& l);
+
+// Helpers as the read-ahead's workers are: threads that run an offer's
+// lstats beside the reader's own.
+class ThreadHelpers : public StatHelpers {
+public:
+    void offer(EntryStats* stats) override {
+        ++offers;
+        for (int i = 0; i < 3; ++i) threads_.emplace_back([stats] { stats->run(); });
+    }
+    void withdraw(EntryStats*) override {
+        for (std::thread& t : threads_) t.join();
+        threads_.clear();
+    }
+    int offers = 0;
+
+private:
+    std::vector<std::thread> threads_;
+};
+
+std::vector<std::string> subdirs(const Listing& l) {
+    std::vector<std::string> out;
+    for (const auto& [path, id] : l.subdirs) out.push_back(path + " " + std::to_string(id.second));
+    return out;
+}
+
+// A directory past the width where helpers look at its entries: the same
+// listing, in the same order, as its reader gives alone, under each form.
+TEST(DirReader, AWideDirectoryLookedAtByHelpersIsListedAsByItsReaderAlone) {
+    TempDir t;
+    const int wide = static_cast<int>(DirReader::kWideFrom) + 1500;
+    for (int i = 0; i < wide; ++i) {
+        const std::string name = "w/" + std::to_string(i) + (i % 11 == 0 ? "co:lon" : i % 13 == 0 ? "Twin" : "");
+        switch (i % 5) {
+            case 0: t.mkdir(name); break;
+            case 1: ASSERT_EQ(symlink("0", (t / name).c_str()), 0); break;
+            case 2: ASSERT_EQ(mkfifo((t / name).c_str(), 0644), 0); break;
+            default: t.write(name, std::string(static_cast<size_t>(i % 7), 'x'));
+        }
+        if (i % 13 == 0) t.write("w/" + std::to_string(i) + "TWIN", "");
+    }
+    t.write("narrow/a", "1");
+    for (const NameRule& rule : {os2_name_rule(), dos_name_rule()}) {
+        DirReader alone, shared;
+        ThreadHelpers helpers;
+        shared.share_with(&helpers);
+        const Listing a = alone.read(t / "w", rule, read_pseudo_fs(), true, true);
+        const Listing b = shared.read(t / "w", rule, read_pseudo_fs(), true, true);
+        EXPECT_EQ(helpers.offers, 1);
+        EXPECT_GT(a.entries.size(), DirReader::kWideFrom);
+        EXPECT_EQ(outcome(b), outcome(a));
+        EXPECT_EQ(records(b), records(a));
+        EXPECT_EQ(subdirs(b), subdirs(a));
+        EXPECT_EQ(b.hidden, a.hidden);
+        EXPECT_EQ(outcome(shared.read(t / "narrow", rule, read_pseudo_fs(), true, true)), "opened, whole, 3 entries");
+        EXPECT_EQ(helpers.offers, 1);  // a narrow one is the reader's alone
     }
 }
 
