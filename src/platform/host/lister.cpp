@@ -15,9 +15,12 @@ void Lister::start_read_ahead(int workers, size_t path_limit) {
     if (!pseudo_) pseudo_ = read_pseudo_fs();
     ahead_ = std::make_unique<ReadAhead>(workers, resolver_.name_rule(), *pseudo_);
     if (ahead_->workers() == 0) ahead_.reset();
+    // A wide directory the walk reads itself is looked at by the workers too.
+    reader_.share_with(ahead_ ? ahead_->helpers() : nullptr);
 }
 
 void Lister::stop_read_ahead() {
+    reader_.share_with(nullptr);
     if (ahead_) ahead_->stop();
 }
 

@@ -43,6 +43,8 @@ public:
     // as many as the system lets start (perhaps none: see workers()).
     ReadAhead(int workers, NameRule rule, PseudoFs pseudo);
     size_t workers() const { return threads_.size(); }
+    // The workers as helpers of another reader with a wide directory.
+    StatHelpers* helpers() { return this; }
     ~ReadAhead() override;
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
