@@ -113,7 +113,7 @@ void add_entry(Listing& l, std::string_view name, uint16_t attrib, PackedTime t,
 
 void Listing::fill(const ListedEntry& e, FindEntry& out) const {
     const std::string_view name(names.data() + e.name_at, e.name_size);
-    if (to_core)
+    if (to_core && !spelt_for_core)
         to_core(name, out.name);
     else
         out.name.assign(name);
@@ -156,8 +156,26 @@ Listing DirReader::read_open(int fd, const std::string& host, const NameRule& ru
     l.whole = read_entries(l, fd, rule);
     if (rule.twins_hidden) drop_twins(l, first);
     add_subdirs(l, host);
+    if (rule.to_core) spell_for_core(l);
     if (l.whole && !l.subdirs.empty()) closer.held = held;
     return l;
+}
+
+void DirReader::spell_for_core(Listing& l) {
+    spelt_.clear();
+    spelt_.reserve(l.names.size() + l.names.size() / 8);
+    for (ListedEntry& e : l.entries) {
+        one_.clear();
+        l.to_core(l.name(e), one_);
+        e.name_at = spelt_.size();
+        e.name_size = static_cast<uint16_t>(one_.size());
+        spelt_ += one_;
+    }
+    // The host's names keep their room for the next listing, a wide
+    // directory's excepted.
+    l.names.swap(spelt_);
+    l.spelt_for_core = true;
+    if (spelt_.capacity() > (size_t{1} << 20)) std::string().swap(spelt_);
 }
 
 bool DirReader::read_entries(Listing& l, int fd, const NameRule& rule) {

@@ -86,6 +86,9 @@ struct Listing {
     std::vector<std::pair<std::string, DirIdentity>> subdirs;  // by host path
     // The rule's spelling of names for the core; null for the host's own.
     void (*to_core)(std::string_view host, std::string& core) = nullptr;
+    // The names are spelt so already: done where the listing was read, a
+    // worker's work, not the walk's.
+    bool spelt_for_core = false;
 
     std::string_view name(const ListedEntry& e) const { return {names.data() + e.name_at, e.name_size}; }
     // The record into the walk's own, whose name keeps the room it has,
@@ -125,6 +128,8 @@ private:
     // among them.
     void drop_twins(Listing& l, size_t first);
     void add_subdirs(Listing& l, const std::string& host);
+    // The names, once the host's are needed no more, as the core spells them.
+    void spell_for_core(Listing& l);
 
     std::unique_ptr<char[]> buffer_;
     DosTimeCache times_;
@@ -134,6 +139,7 @@ private:
     StatHelpers* helpers_ = nullptr;
     std::vector<size_t> name_at_;   // of the entries looked at by the helpers too
     std::vector<EntryStat> stats_;  // what lstat told of each
+    std::string spelt_, one_;       // the names as the core spells them, one name
 };
 
 }  // namespace travo::host

@@ -252,6 +252,44 @@ TEST(DirReader, AWideDirectoryLookedAtByHelpersIsListedAsByItsReaderAlone) {
     }
 }
 
+// A form that spells names otherwise for the core has them spelt where the
+// listing is read, narrow or wide; its subdirectories keep the host's
+// spelling, by which they are opened.
+TEST(DirReader, NamesComeSpeltForTheCoreWhereTheListingIsRead) {
+    TempDir t;
+    t.write("n/a b", "1");
+    t.mkdir("n/sub dir");
+    for (int i = 0; i < static_cast<int>(DirReader::kWideFrom) + 100; ++i) t.write("w/f " + std::to_string(i), "");
+    NameRule rule = os2_name_rule();
+    rule.to_core = [](std::string_view host, std::string& core) {
+        core = "<";
+        core.append(host);
+        core += '>';
+    };
+    ThreadHelpers helpers;
+    DirReader reader;
+    reader.share_with(&helpers);
+    const Listing n = reader.read(t / "n", rule, read_pseudo_fs(), true, true);
+    EXPECT_TRUE(n.spelt_for_core);
+    std::set<std::string> names;
+    FindEntry e;
+    for (const ListedEntry& le : n.entries) {
+        n.fill(le, e);
+        EXPECT_EQ(e.name, n.name(le));
+        names.insert(e.name);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"<.>", "<..>", "<a b>", "<sub dir>"}));
+    ASSERT_EQ(n.subdirs.size(), 1u);
+    EXPECT_EQ(n.subdirs[0].first, t / "n/sub dir");
+    const Listing w = reader.read(t / "w", rule, read_pseudo_fs(), false, true);
+    EXPECT_EQ(helpers.offers, 1);
+    ASSERT_EQ(w.entries.size(), DirReader::kWideFrom + 100);
+    for (const ListedEntry& le : w.entries) {
+        const std::string_view name = w.name(le);
+        EXPECT_TRUE(name.size() > 4 && name.substr(0, 3) == "<f " && name.back() == '>') << name;
+    }
+}
+
 // What the reader made of a directory, as one line.
 std::string outcome(const Listing& l) {
     std::string s = l.opened ? "opened" : "not opened";
