@@ -122,6 +122,7 @@ void Listing::fill(const ListedEntry& e, FindEntry& out) const {
     out.time = e.time;
     out.size = e.size;
     out.id = e.id;
+    out.carriable = e.carriable;
 }
 
 Listing DirReader::read(const std::string& host, const NameRule& rule, const PseudoFs& pseudo, bool with_dots,
@@ -157,6 +158,11 @@ Listing DirReader::read_open(int fd, const std::string& host, const NameRule& ru
     if (rule.twins_hidden) drop_twins(l, first);
     add_subdirs(l, host);
     if (rule.to_core) spell_for_core(l);
+    // The core's own look at each name, done here: on a worker, not on
+    // the walk's thread. A form that shows names in upper case changes no
+    // byte the check looks at.
+    if (check_)
+        for (ListedEntry& e : l.entries) e.carriable = check_(l.name(e)) ? 1 : 0;
     if (l.whole && !l.subdirs.empty()) closer.held = held;
     return l;
 }

@@ -65,6 +65,7 @@ struct ListedEntry {
     uint16_t time = 0;
     int64_t size = 0;
     uint64_t id = 0;  // the inode; 0 for "." and ".."
+    int8_t carriable = -1;  // the core's check of its name, -1 where not asked
 };
 
 // A directory as the walk is offered it: find records in the host's order,
@@ -114,6 +115,9 @@ public:
     // Other threads that look at a wide directory's entries with this
     // reader; none by default.
     void share_with(StatHelpers* helpers) { helpers_ = helpers; }
+    // The core's check of each name, asked of the name as the core spells
+    // it; none by default.
+    void check_names_with(bool (*check)(std::string_view)) { check_ = check; }
     // Entries a directory holds before the rest are looked at by the helpers too.
     static constexpr size_t kWideFrom = 2048;
 
@@ -137,6 +141,7 @@ private:
     std::vector<std::pair<size_t, DirIdentity>> dirs_;  // entry and identity of each subdirectory
     std::vector<const std::string*> folds_;               // each entry's place in the fold index
     StatHelpers* helpers_ = nullptr;
+    bool (*check_)(std::string_view) = nullptr;
     std::vector<size_t> name_at_;   // of the entries looked at by the helpers too
     std::vector<EntryStat> stats_;  // what lstat told of each
     std::string spelt_, one_;       // the names as the core spells them, one name

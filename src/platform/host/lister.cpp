@@ -14,6 +14,7 @@ void Lister::start_read_ahead(int workers, size_t path_limit) {
     walk_path_limit_ = path_limit;
     if (!pseudo_) pseudo_ = read_pseudo_fs();
     ahead_ = std::make_unique<ReadAhead>(workers, resolver_.name_rule(), *pseudo_);
+    ahead_->check_names_with(check_);
     if (ahead_->workers() == 0) ahead_.reset();
     // A wide directory the walk reads itself is looked at by the workers too.
     reader_.share_with(ahead_ ? ahead_->helpers() : nullptr);
@@ -30,6 +31,12 @@ void Lister::expect_dirs_below(const std::string& search_path) {
     // it: at the first such hint the listings' own order takes over again.
     const bool give_way = resolver_.name_rule().twins_hidden;
     if (std::optional<FoundDir> found = resolver_.find_dir(search_path)) ahead_->hint_root(found->host, give_way);
+}
+
+void Lister::check_names_with(bool (*check)(std::string_view)) {
+    check_ = check;
+    reader_.check_names_with(check);
+    if (ahead_) ahead_->check_names_with(check);
 }
 
 void Lister::expect_dirs(const std::vector<std::string>& relative) {

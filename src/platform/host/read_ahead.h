@@ -43,6 +43,8 @@ public:
     // as many as the system lets start (perhaps none: see workers()).
     ReadAhead(int workers, NameRule rule, PseudoFs pseudo);
     size_t workers() const { return threads_.size(); }
+    // The core's check of each name, from the next directory a worker reads on.
+    void check_names_with(bool (*check)(std::string_view)) { check_.store(check, std::memory_order_relaxed); }
     // The workers as helpers of another reader with a wide directory.
     StatHelpers* helpers() { return this; }
     ~ReadAhead() override;
@@ -221,6 +223,7 @@ private:
     // hint, each with what it will hold open for the hints below it.
     std::vector<std::pair<std::string, std::shared_ptr<HeldDir>>> hint_above_;
     std::vector<pthread_t> threads_;
+    std::atomic<bool (*)(std::string_view)> check_{nullptr};
     // The walk's shape, seen by its thread alone.
     bool descending_ = false;                // the walk went down into a directory it listed
     std::vector<std::string> last_subdirs_;  // until then, those of the last listing

@@ -290,6 +290,34 @@ TEST(DirReader, NamesComeSpeltForTheCoreWhereTheListingIsRead) {
     }
 }
 
+// The core's check of each name is asked where the directory is read, of
+// the name as the core spells it, and its answer goes with the record.
+TEST(DirReader, EachNameComesWithTheCoresCheckOfIt) {
+    TempDir t;
+    t.write("d/keep", "");
+    t.write("d/x-refused", "");
+    NameRule rule = os2_name_rule();
+    rule.to_core = [](std::string_view host, std::string& core) { core = "x" + std::string(host.substr(1)); };
+    for (const bool spelt : {false, true}) {
+        DirReader reader;
+        reader.check_names_with([](std::string_view name) { return name.empty() || name[0] != 'x'; });
+        const Listing l = reader.read(t / "d", spelt ? rule : os2_name_rule(), read_pseudo_fs(), false, true);
+        std::map<std::string, int> seen;
+        FindEntry e;
+        for (const ListedEntry& le : l.entries) {
+            l.fill(le, e);
+            seen[e.name] = e.carriable;
+        }
+        const std::map<std::string, int> expected =
+            spelt ? std::map<std::string, int>{{"xeep", 0}, {"x-refused", 0}}
+                  : std::map<std::string, int>{{"keep", 1}, {"x-refused", 0}};
+        EXPECT_EQ(seen, expected);
+    }
+    DirReader unasked;
+    const Listing l = unasked.read(t / "d", os2_name_rule(), read_pseudo_fs(), false, true);
+    for (const ListedEntry& le : l.entries) EXPECT_EQ(le.carriable, -1);
+}
+
 // What the reader made of a directory, as one line.
 std::string outcome(const Listing& l) {
     std::string s = l.opened ? "opened" : "not opened";
