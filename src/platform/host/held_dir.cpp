@@ -28,12 +28,14 @@ size_t HeldDir::most() {
 
 void HeldDir::keep(int fd) {
     if (fd < 0) return;
-    if (held_.fetch_add(1, std::memory_order_relaxed) >= most() || fd_.load(std::memory_order_relaxed) >= 0) {
+    // One descriptor at most: a second reader of the directory (the walk,
+    // where a worker's listing came too late) keeps its own closed.
+    int none = -1;
+    if (held_.fetch_add(1, std::memory_order_relaxed) >= most() ||
+        !fd_.compare_exchange_strong(none, fd, std::memory_order_release, std::memory_order_relaxed)) {
         held_.fetch_sub(1, std::memory_order_relaxed);
         ::close(fd);
-        return;
     }
-    fd_.store(fd, std::memory_order_release);
 }
 
 int open_child(const HeldDir* parent, const std::string& path) {

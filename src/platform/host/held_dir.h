@@ -19,7 +19,7 @@ public:
     HeldDir& operator=(const HeldDir&) = delete;
 
     // Keeps fd, a directory open for reading, when there is room for one
-    // more; else closes it. Once only, by the thread that read it.
+    // more and none is kept yet; else closes it.
     void keep(int fd);
     // The descriptor, or -1 while none is kept (not yet, or no room).
     int fd() const { return fd_.load(std::memory_order_acquire); }

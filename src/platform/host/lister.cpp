@@ -71,7 +71,9 @@ bool Lister::list(const std::string& dir, Listing& out) {
         read_ahead = true;
     }
     if (!read_ahead) {
-        held = std::make_shared<HeldDir>();
+        // A job the walk took from the queue to read itself: what it holds
+        // open serves the jobs below it too.
+        held = known && known->held && !known->listing ? std::move(known->held) : std::make_shared<HeldDir>();
         // A subdirectory its parent's listing showed, by its name there;
         // else by its path, which the user's path may lead through links.
         const bool listed_as_dir = listed_.seen_below(path);
