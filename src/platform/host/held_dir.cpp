@@ -20,8 +20,10 @@ HeldDir::~HeldDir() {
 size_t HeldDir::most() {
     static const size_t limit = [] {
         rlimit r{};
-        if (getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return size_t{256};
-        return std::min<size_t>(512, static_cast<size_t>(r.rlim_cur) / 4);
+        // Few enough that the process's table of descriptors need not
+        // grow: growing it while threads share it waits for every core.
+        if (getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return size_t{24};
+        return std::min<size_t>(24, static_cast<size_t>(r.rlim_cur) / 4);
     }();
     return limit;
 }

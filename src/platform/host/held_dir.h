@@ -24,8 +24,8 @@ public:
     // The descriptor, or -1 while none is kept (not yet, or no room).
     int fd() const { return fd_.load(std::memory_order_acquire); }
 
-    // Descriptors held at once, at most: a quarter of the process's limit,
-    // so the run keeps room for its own files.
+    // Descriptors held at once, at most: 24, and a quarter of the
+    // process's limit, so the run keeps room for its own files.
     static size_t most();
     static size_t held() { return held_.load(std::memory_order_relaxed); }
 

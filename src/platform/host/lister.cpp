@@ -100,7 +100,7 @@ bool Lister::list(const std::string& dir, Listing& out) {
     // Held for the subdirectories the walk lists next; the deepest few
     // only, so a deep tree holds no more than a few descriptors here.
     if (!l.subdirs.empty() && held) {
-        constexpr size_t kHeldMost = 32;
+        constexpr size_t kHeldMost = 8;
         if (above_.size() >= kHeldMost) above_[above_.size() - kHeldMost].second.reset();
         above_.emplace_back(path, std::move(held));
     }

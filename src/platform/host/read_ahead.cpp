@@ -355,6 +355,10 @@ void ReadAhead::queue_hints(const std::vector<std::string>& relative, std::uniqu
         parents.push_back(std::move(parent));
         selves.push_back(std::make_shared<HeldDir>());
         hint_above_.emplace_back(r, selves.back());
+        // Only the deepest few stay held from here: the walk passes the
+        // others by soon.
+        constexpr size_t kHeldAbove = 8;
+        if (hint_above_.size() > kHeldAbove) hint_above_[hint_above_.size() - 1 - kHeldAbove].second.reset();
     }
     lock = hold();
     if (stopping_ || hints_over_) return;
