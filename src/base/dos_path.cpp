@@ -23,6 +23,10 @@ bool match_from(std::string_view p, std::string_view n) {
 }
 }  // namespace
 
+namespace {
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+}  // namespace
+
 DosPath split_dos_path(std::string_view path) {
     DosPath p;
     if (path.size() >= 2 && path[1] == ':') {
@@ -33,8 +37,8 @@ DosPath split_dos_path(std::string_view path) {
     if (!path.empty() && (path[0] == '\\' || path[0] == '/')) p.rooted = true;
     size_t i = 0;
     while (i < path.size()) {
-        size_t j = path.find_first_of("\\/", i);
-        if (j == std::string_view::npos) j = path.size();
+        size_t j = i;
+        while (j < path.size() && !is_separator(path[j])) ++j;
         if (j > i) p.parts.emplace_back(path.substr(i, j - i));
         i = j + 1;
     }
@@ -42,8 +46,11 @@ DosPath split_dos_path(std::string_view path) {
 }
 
 size_t last_component_at(std::string_view path) {
-    const size_t cut = path.find_last_of("\\/");
-    if (cut != std::string_view::npos) return cut + 1;
+    // A byte at a time: a search for either separator asks for each byte
+    // whether it is one of the set, in a call of its own, and this runs
+    // for every entry of a walk.
+    for (size_t cut = path.size(); cut > 0; --cut)
+        if (is_separator(path[cut - 1])) return cut;
     return path.size() >= 2 && path[1] == ':' ? 2 : 0;
 }
 

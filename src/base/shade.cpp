@@ -29,7 +29,7 @@ void shade_to_blanks(std::string& name) { unshade(name.data(), name.size()); }
 
 void shade_to_blanks(char* name) { unshade(name, std::strlen(name)); }
 
-bool name_is_carriable(const std::string& name) {
+bool name_is_carriable(std::string_view name) {
     if (name.empty()) return false;
     bool shaded = false;  // holds a blank or a 0xB0 byte
     for (unsigned char c : name) {
@@ -38,7 +38,7 @@ bool name_is_carriable(const std::string& name) {
     }
     if (equal_fold(name, "DIRECTORYEND") || name.compare(0, 2, "//") == 0) return false;
     if (!shaded) return true;
-    std::string round = name;
+    std::string round(name);
     blanks_to_shade(round);
     shade_to_blanks(round);
     return round == name;

@@ -18,6 +18,6 @@ void shade_to_blanks(char* name);
 // A name the master file can carry and give back unchanged: no control byte,
 // not the end-marker word, not a comment, and its shade form turns back into
 // exactly the same name.
-bool name_is_carriable(const std::string& name);
+bool name_is_carriable(std::string_view name);
 
 }  // namespace travo

@@ -1,6 +1,7 @@
 #include "master/master_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -21,8 +22,18 @@
 namespace travo {
 
 namespace {
-// The white space of a token read from a text stream.
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+// What each byte is to the tokenizer, looked up once a byte: the white
+// space of a token read from a text stream, and the digits the numbers of
+// a record are made of.
+enum : uint8_t { kSpace = 1, kDecimal = 2, kHex = 4 };
+constexpr auto kByteClass = [] {
+    std::array<uint8_t, 256> c{};
+    for (unsigned char b : {' ', '\t', '\n', '\r', '\v', '\f'}) c[b] = kSpace;
+    for (int b = '0'; b <= '9'; ++b) c[b] = kDecimal | kHex;
+    for (int b = 'a'; b <= 'f'; ++b) c[b] = c[b - 'a' + 'A'] = kHex;
+    return c;
+}();
+bool is_space(char c) { return kByteClass[static_cast<unsigned char>(c)] & kSpace; }
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -121,9 +132,40 @@ bool MasterScanner::next(MasterToken& t, size_t most) {
         s_.skip_line();
         return true;
     }
-    t.decimal_ok = parse_decimal(t.text, t.decimal);
-    t.mode_ok = parse_mode(t.text, t.mode);
+    read_numbers(t);
     return true;
+}
+
+void MasterScanner::read_numbers(MasterToken& t) {
+    // Most words are plain digits, or a name with a byte no number holds:
+    // both told in one pass, without the general rules' look for a NUL.
+    const std::string_view w = t.text;
+    auto by_the_rules = [&] {
+        t.decimal_ok = parse_decimal(w, t.decimal);
+        t.mode_ok = parse_mode(w, t.mode);
+    };
+    if (w.empty() || w.size() > 18) return by_the_rules();
+    unsigned every = kDecimal;  // what every byte so far is
+    uint64_t decimal = 0;
+    uint32_t mode = 0;
+    for (char ch : w) {
+        const uint8_t c = kByteClass[static_cast<unsigned char>(ch)];
+        if (!(c & kHex)) {
+            // A sign, a prefix or a NUL: the rules decide. Anything else
+            // ahead of a NUL, and no number reads past it.
+            if (ch == '+' || ch == '-' || ch == 'x' || ch == 'X' || ch == '\0') return by_the_rules();
+            t.decimal_ok = t.mode_ok = false;
+            return;
+        }
+        every &= c;
+        decimal = decimal * 10 + static_cast<unsigned>(ch - '0');
+        mode = std::min<uint32_t>(mode * 16 + static_cast<uint32_t>(c & kDecimal ? ch - '0' : (ch | 0x20) - 'a' + 10),
+                                  0x10000);
+    }
+    t.decimal_ok = every & kDecimal;
+    if (t.decimal_ok) t.decimal = static_cast<int64_t>(decimal);
+    t.mode_ok = mode <= 0xffff;
+    if (t.mode_ok) t.mode = static_cast<uint16_t>(mode);
 }
 
 bool MasterScanner::short_rest(std::string_view& rest, size_t most) {

@@ -54,6 +54,7 @@ public:
     bool short_rest(std::string_view& rest, size_t most);
 
 private:
+    void read_numbers(MasterToken& t);
     TextStream& s_;
 };
 

@@ -36,6 +36,10 @@ struct FindEntry {
     // and a link's target as the master file spells it.
     EntryProps props{};
     std::string link{};
+    // Whether the name passes the check the core handed the platform
+    // (Files::check_names_with), asked where the directory was read; -1
+    // where it was not asked.
+    int8_t carriable = -1;
 };
 
 // What the listing saw of a file, checked again right before it is removed:
@@ -227,6 +231,10 @@ public:
     // search path (names with their blanks, joined by backslashes). From one
     // thread other than the walk's, a batch a call; nothing is thrown.
     virtual void expect_dirs(const std::vector<std::string>& relative) { (void)relative; }
+    // A check of each name the core makes of every entry it is offered,
+    // made instead where a directory is read (the host's read-ahead
+    // workers), its answer in FindEntry::carriable; from the walk's thread.
+    virtual void check_names_with(bool (*check)(std::string_view name)) { (void)check; }
     // A free name in the current directory of the current drive, made by
     // the form's rule and reserved there; empty when none is free.
     virtual std::optional<std::string> unique_name() = 0;

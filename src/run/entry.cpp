@@ -10,6 +10,7 @@
 #include "console/help.h"
 #include "console/status_screen.h"
 #include "base/ascii.h"
+#include "base/shade.h"
 #include "base/pattern_lists.h"
 #include "console/fatal.h"
 
@@ -25,6 +26,7 @@ void init_run_state(RunState& rs) {
         check_alloc(rs, *head);
         new (*head) PatternNode{};
     }
+    p.files().check_names_with(&name_is_carriable);
     rs.start_drive = p.files().current_drive();
     rs.start_dir = p.files().current_dir();
     rs.fast_drive = 0;

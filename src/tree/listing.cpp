@@ -39,7 +39,8 @@ bool is_own_file(RunState& rs, const std::string& dir, const std::string& name, 
 
 Listed take_entry(RunState& rs, const std::string& dir, FindEntry& e) {
     Listed l;
-    if (!name_is_carriable(e.name)) {
+    // Asked already where the directory was read, as a rule.
+    if (!(e.carriable >= 0 ? e.carriable != 0 : name_is_carriable(e.name))) {
         rs.platform->process().note_skipped_name();
         return l;
     }

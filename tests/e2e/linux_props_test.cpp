@@ -345,6 +345,31 @@ const Damage kDamages[] = {
 INSTANTIATE_TEST_SUITE_P(Table, DamagedProps, testing::ValuesIn(kDamages),
                          [](const testing::TestParamInfo<Damage>& i) { return std::string(i.param.label); });
 
+// A directory wide enough that the workers stat its entries together: each
+// entry's properties, link and digest as one thread reads them, and a
+// change past the first few thousand found by name.
+TEST_F(Props, AWideDirectoryReadByAllWorkersRecordsWhatOneThreadRecords) {
+    for (int i = 0; i < 3000; ++i) w.write("T/wide/f" + std::to_string(i), std::to_string(i));
+    symlink("f2999", (w / "T/wide/zlink").c_str());
+    chmod((w / "T/wide/f2500").c_str(), 0600);
+    auto body = [](std::string m) { return m.erase(0, m.find('\n', m.find("//travo-origin"))); };
+    std::string masters[2];
+    for (int one = 0; one < 2; ++one) {
+        ExeResult r = travo({"create", "T", "-o", "m/T.mst", "--checksum", "--threads", one ? "1" : "4"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        masters[one] = body(w.read("m/T.mst"));
+    }
+    EXPECT_EQ(masters[0], masters[1]);
+    EXPECT_NE(masters[0].find("\nf2500 "), std::string::npos);
+    EXPECT_NE(masters[0].find(" mode=0600 "), std::string::npos);
+    EXPECT_NE(masters[0].find(" link=f2999"), std::string::npos);
+    chmod((w / "T/wide/f2700").c_str(), 0640);
+    ExeResult r = travo({"compare", "T", "-m", "m/T.mst", "--threads", "4", "--check", "mode,content"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.out.find("\nmismatched file mode=rw-r--r--/0644->rw-r-----/0640 'wide/f2700'\n"), std::string::npos)
+        << r.out;
+}
+
 TEST_F(Props, AFaithfulBuildRefusesAMasterFileWithProperties) {
     create();
     std::string m = w.read("m/T.mst");

@@ -51,10 +51,11 @@ std::string without_timestamp(std::string report) {
 
 class ReadAhead : public testing::TestWithParam<Exe> {
 protected:
-    ExeResult run(const TempDir& c, const std::vector<std::string>& args, const char* threads) {
+    ExeResult run(const TempDir& c, const std::vector<std::string>& args, const char* threads,
+                  const ExeLimits& limits = {}) {
         std::string drives = "C=" + c.path() + ";D=" + d.path() + ";R=" + r.path() + "|RAMKO";
         return run_exe(GetParam().path, args, {{"TRAVO_DRIVES", drives}, {"TRAVO_THREADS", threads}}, c.path(),
-                       scratch.path());
+                       scratch.path(), limits);
     }
     TempDir one, many, d, r, scratch;
 };
@@ -84,6 +85,29 @@ TEST_P(ReadAhead, ManyThreadsChangeNoByteOfWhatOneWrites) {
     EXPECT_EQ(ra, rb);
     EXPECT_FALSE(one.exists("T/A1/NEW") || many.exists("T/A1/NEW") || many.exists("T/WIDE/EXTRA"));
     EXPECT_TRUE(fs::is_empty(r.path()));
+}
+
+// Directories are held open while those below them are read, but never
+// more than the process may open: a run with few descriptors to spare walks
+// a deep and branching tree as one with many does.
+TEST_P(ReadAhead, DirectoriesHeldOpenStayWithinTheDescriptorLimit) {
+    std::string chain = "T";
+    for (int depth = 0; depth < 25; ++depth) {
+        chain += "/A";
+        for (int f = 0; f < 3; ++f) one.write(chain + "/F" + std::to_string(f), std::string(static_cast<size_t>(f), 'x'));
+        for (int b = 0; b < 3; ++b) one.write(chain + "/B" + std::to_string(b) + "/C/G", "g");
+    }
+    settle(one / "T");
+    const ExeLimits few{.open_files = 32};
+    ASSERT_EQ(run(one, {"/MX", "C:\\T", "D:\\FREE.MST"}, "1").status, 3);
+    for (const char* threads : {"1", "8"}) {
+        SCOPED_TRACE(threads);
+        ExeResult made = run(one, {"/MX", "C:\\T", "D:\\FEW.MST"}, threads, few);
+        EXPECT_EQ(made.status, 3) << made.err;
+        EXPECT_EQ(d.read("FEW.MST"), d.read("FREE.MST"));
+        ExeResult compared = run(one, {"/SDTAWB", "C:\\T", "D:\\FREE.MST", "D:\\FEW.OUT"}, threads, few);
+        EXPECT_EQ(compared.status, 0) << compared.err;
+    }
 }
 
 // Each listing's entries in the reverse order, each keeping its nested

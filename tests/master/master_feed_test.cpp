@@ -128,6 +128,26 @@ TEST(MasterFeed, TellsTheDirectoriesTheCompareGoesDownIntoInTheFilesOrder) {
     }
 }
 
+// A master file's bytes as a stream reads them.
+class Bytes : public ByteChannel {
+public:
+    explicit Bytes(std::string data) : data_(std::move(data)) {}
+    long read(char* buf, size_t n) override {
+        const size_t k = data_.copy(buf, n, at_);
+        at_ += k;
+        return static_cast<long>(k);
+    }
+    bool write(const char*, size_t) override { return false; }
+    int64_t length() override { return static_cast<int64_t>(data_.size()); }
+    bool close() override { return true; }
+
+private:
+    std::string data_;
+    size_t at_ = 0;
+};
+
+// The numbers of a word read alike by the rules and by the scanner, which
+// tells most words in one pass.
 TEST(MasterFeed, NumbersAreReadAsTheFieldsTakeThem) {
     using namespace std::string_view_literals;
     struct Case {
@@ -159,6 +179,18 @@ TEST(MasterFeed, NumbersAreReadAsTheFieldsTakeThem) {
         {"2\0" "0"sv, true, 2, true, 2},
         {"0x\0" "1"sv, false, 0, false, 0},
         {"\0" "5"sv, false, 0, false, 0},
+        {"12ab", false, 0, true, 0x12ab},
+        {"AbC", false, 0, true, 0xabc},
+        {"00010000", true, 10000, false, 0},
+        {"000000000000000001", true, 1, true, 1},
+        {"123456789012345678", true, 123456789012345678, false, 0},
+        {"1234567890123456789", true, 1234567890123456789, false, 0},
+        {"5+", false, 0, false, 0},
+        {"7-", false, 0, false, 0},
+        {"1x2", false, 0, false, 0},
+        {"12g\0" "1"sv, false, 0, false, 0},
+        {"NAME.TXT", false, 0, false, 0},
+        {"fe\xb0" "d", false, 0, false, 0},
     };
     for (const Case& c : cases) {
         int64_t d = 0;
@@ -171,6 +203,19 @@ TEST(MasterFeed, NumbersAreReadAsTheFieldsTakeThem) {
         EXPECT_EQ(mode_ok, c.mode_ok) << c.text;
         if (c.mode_ok) {
             EXPECT_EQ(m, c.mode) << c.text;
+        }
+        TextStream stream(std::make_unique<Bytes>(std::string(c.text) + "\n"), OpenMode::Read);
+        MasterScanner scanner(stream);
+        MasterToken t;
+        ASSERT_TRUE(scanner.next(t, 1000)) << c.text;
+        EXPECT_EQ(t.text, c.text);
+        EXPECT_EQ(t.decimal_ok, c.decimal_ok) << c.text;
+        if (c.decimal_ok) {
+            EXPECT_EQ(t.decimal, c.decimal) << c.text;
+        }
+        EXPECT_EQ(t.mode_ok, c.mode_ok) << c.text;
+        if (c.mode_ok) {
+            EXPECT_EQ(t.mode, c.mode) << c.text;
         }
     }
 }

@@ -117,6 +117,7 @@ struct ExeLimits {
     bool stdout_closed = false;  // standard output a pipe whose reader is gone
     long stack = 0;          // > 0: the stack cannot grow beyond it
     int stdout_fd = -1;          // >= 0: standard output is this descriptor (a pipe the test holds)
+    long open_files = 0;         // > 0: no more descriptors open at once
 };
 
 // Who runs it, and for how long at most.
@@ -205,6 +206,10 @@ inline pid_t start_exe(const std::string& exe, const std::vector<std::string>& a
         if (limits.stack > 0) {
             rlimit lim{static_cast<rlim_t>(limits.stack), static_cast<rlim_t>(limits.stack)};
             setrlimit(RLIMIT_STACK, &lim);
+        }
+        if (limits.open_files > 0) {
+            rlimit lim{static_cast<rlim_t>(limits.open_files), static_cast<rlim_t>(limits.open_files)};
+            setrlimit(RLIMIT_NOFILE, &lim);
         }
         if (limits.address_space > 0) {
             rlimit lim{static_cast<rlim_t>(limits.address_space), static_cast<rlim_t>(limits.address_space)};

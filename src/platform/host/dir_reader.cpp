@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "platform/host/digest.h"
+#include "platform/host/entry_stats.h"
 #include "platform/host/long_path.h"
 
 namespace travo::host {
@@ -88,7 +89,13 @@ constexpr size_t kNameAt = 19;
 
 struct Closer {
     int fd;
-    ~Closer() { ::close(fd); }
+    HeldDir* held = nullptr;  // kept there, not closed
+    ~Closer() {
+        if (held)
+            held->keep(fd);
+        else
+            ::close(fd);
+    }
 };
 
 void add_entry(Listing& l, std::string_view name, uint16_t attrib, PackedTime t, int64_t size, uint64_t id) {
@@ -160,7 +167,7 @@ std::string link_target(int dirfd, const char* name, const struct stat& st, cons
 
 void Listing::fill(const ListedEntry& e, FindEntry& out) const {
     const std::string_view name(names.data() + e.name_at, e.name_size);
-    if (to_core)
+    if (to_core && !spelt_for_core)
         to_core(name, out.name);
     else
         out.name.assign(name);
@@ -170,6 +177,7 @@ void Listing::fill(const ListedEntry& e, FindEntry& out) const {
     out.time_range = e.time_range;
     out.size = e.size;
     out.id = e.id;
+    out.carriable = e.carriable;
     if (props.empty()) return;
     const size_t at = static_cast<size_t>(&e - entries.data());
     out.props = props[at];
@@ -187,7 +195,7 @@ Listing DirReader::read(const std::string& host, const NameRule& rule, const Pse
 }
 
 Listing DirReader::read_open(int fd, const std::string& host, const NameRule& rule, const PseudoFs& pseudo,
-                             bool with_dots) {
+                             bool with_dots, HeldDir* held) {
     Listing l;
     l.with_dots = with_dots;
     l.to_core = rule.to_core;
@@ -220,7 +228,31 @@ Listing DirReader::read_open(int fd, const std::string& host, const NameRule& ru
     }
     if (rule.twins_hidden) drop_twins(l, first);
     add_subdirs(l, host);
+    if (rule.to_core) spell_for_core(l);
+    // The core's own look at each name, done here: on a worker, not on
+    // the walk's thread. A form that shows names in upper case changes no
+    // byte the check looks at.
+    if (check_)
+        for (ListedEntry& e : l.entries) e.carriable = check_(l.name(e)) ? 1 : 0;
+    if (l.whole && !l.subdirs.empty()) closer.held = held;
     return l;
+}
+
+void DirReader::spell_for_core(Listing& l) {
+    spelt_.clear();
+    spelt_.reserve(l.names.size() + l.names.size() / 8);
+    for (ListedEntry& e : l.entries) {
+        one_.clear();
+        l.to_core(l.name(e), one_);
+        e.name_at = spelt_.size();
+        e.name_size = static_cast<uint16_t>(one_.size());
+        spelt_ += one_;
+    }
+    // The host's names keep their room for the next listing, a wide
+    // directory's excepted.
+    l.names.swap(spelt_);
+    l.spelt_for_core = true;
+    if (spelt_.capacity() > (size_t{1} << 20)) std::string().swap(spelt_);
 }
 
 bool DirReader::read_entries(Listing& l, int fd, const NameRule& rule) {
@@ -228,19 +260,37 @@ bool DirReader::read_entries(Listing& l, int fd, const NameRule& rule) {
     // memory finds it failing where the run can still end in order.
     if (!buffer_) buffer_.reset(new char[kBufferSize]);
     char* const buf = buffer_.get();
+    const size_t first = l.entries.size();
+    // Past this many entries, where other threads help, the names are only
+    // gathered, and what each is is asked at the end by all of them.
+    const size_t deferred_from = helpers_ ? first + kWideFrom : SIZE_MAX;
+    auto add_name = [&](std::string_view name) {
+        ListedEntry e;
+        e.name_at = l.names.size();
+        e.name_size = static_cast<uint16_t>(name.size());
+        l.names.append(name.data(), name.size() + 1);  // with its NUL, for the lstat
+        l.entries.push_back(e);
+    };
+    bool whole = false;
     for (;;) {
         const long got = syscall(SYS_getdents64, fd, buf, kBufferSize);
-        if (got == 0) return true;
+        if (got == 0) {
+            whole = true;
+            break;
+        }
         // A directory removed while it is read ends as an empty one does,
         // as it does for readdir.
-        if (got < 0) return errno == ENOENT;
+        if (got < 0) {
+            whole = errno == ENOENT;
+            break;
+        }
         // Room for the block's records and names at once: a record's name
         // is shorter than the record, by its 19 bytes ahead and the NUL.
         size_t records = 0, name_room = 0;
         for (long at = 0; at < got; ++records) {
             uint16_t record_size;
             std::memcpy(&record_size, buf + at + kRecordSizeAt, sizeof record_size);
-            name_room += record_size - kNameAt - 1;
+            name_room += record_size - kNameAt;
             at += record_size;
         }
         // Grown by half at least, so a large directory is not copied anew
@@ -261,6 +311,10 @@ bool DirReader::read_entries(Listing& l, int fd, const NameRule& rule) {
             if (name == "." || name == "..") continue;
             if (!holds_component(rule, name)) {
                 ++l.hidden;
+                continue;
+            }
+            if (l.entries.size() >= deferred_from) {
+                add_name(name);
                 continue;
             }
             struct stat st;
@@ -284,6 +338,71 @@ bool DirReader::read_entries(Listing& l, int fd, const NameRule& rule) {
                       size, static_cast<uint64_t>(st.st_ino));
         }
     }
+    if (l.entries.size() <= deferred_from) return whole;
+    return finish_deferred(l, fd, deferred_from, rule) && whole;
+}
+
+void DirReader::add_props(Listing& l, int fd, size_t at, std::string_view name, const EntryStat& st,
+                          const NameRule& rule) {
+    struct stat s{};
+    s.st_mode = st.mode;
+    s.st_size = st.size;
+    s.st_ino = st.ino;
+    s.st_dev = st.dev;
+    s.st_uid = st.uid;
+    s.st_gid = st.gid;
+    s.st_mtim.tv_sec = st.mtime;
+    s.st_mtim.tv_nsec = st.mtime_nsec;
+    const std::string cname(name);
+    l.props[at] = props_of(s);
+    if (S_ISLNK(st.mode)) l.links.emplace_back(at, link_target(fd, cname.c_str(), s, rule));
+    if (rule.digest != DigestKind::None && S_ISREG(st.mode)) {
+        digests_.push_back(DigestJob{cname, s, nullptr});
+        digest_at_.push_back(at);
+    }
+}
+
+bool DirReader::finish_deferred(Listing& l, int fd, size_t from, const NameRule& rule) {
+    // travo's own form: each entry's properties at its place once kept.
+    if (rule.props) l.props.resize(l.entries.size());
+    name_at_.clear();
+    name_at_.reserve(l.entries.size() - from);
+    for (size_t i = from; i < l.entries.size(); ++i) name_at_.push_back(l.entries[i].name_at);
+    {
+        EntryStats stats(fd, l.names.data(), name_at_, stats_);
+        helpers_->offer(&stats);
+        stats.run();
+        helpers_->withdraw(&stats);
+    }
+    // In the order read, as the entries before them were made.
+    bool whole = true;
+    size_t kept = from;
+    for (size_t i = from; i < l.entries.size(); ++i) {
+        const EntryStat& st = stats_[i - from];
+        if (st.error == ENOENT) continue;  // vanished since it was listed
+        if (st.error != 0) {
+            whole = false;  // as at an entry read first: none after it
+            break;
+        }
+        ListedEntry e = l.entries[i];
+        const std::string_view name = l.name(e);
+        if (S_ISDIR(st.mode)) dirs_.emplace_back(kept, DirIdentity{st.dev, st.ino});
+        e.attrib = static_cast<uint16_t>(attributes_of(st.mode, name));
+        const PackedTime t = times_.pack(st.mtime);
+        e.date = t.date;
+        e.time = t.time;
+        e.time_range = t.range;
+        e.size = (S_ISREG(st.mode) || S_ISLNK(st.mode)) ? st.size : 0;
+        e.id = static_cast<uint64_t>(st.ino);
+        if (rule.props) add_props(l, fd, kept, name, st, rule);
+        l.entries[kept++] = e;
+    }
+    l.entries.resize(kept);
+    if (rule.props) l.props.resize(kept);
+    // A wide directory's room is not kept for the next.
+    std::vector<EntryStat>().swap(stats_);
+    std::vector<size_t>().swap(name_at_);
+    return whole;
 }
 
 void DirReader::drop_twins(Listing& l, size_t first) {

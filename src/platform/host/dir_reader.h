@@ -19,6 +19,8 @@
 #include "platform/host/digest.h"
 #include "platform/host/dos_names.h"
 #include "platform/host/dos_time.h"
+#include "platform/host/entry_stats.h"
+#include "platform/host/held_dir.h"
 #include "platform/platform.h"
 
 namespace travo::host {
@@ -65,6 +67,7 @@ struct ListedEntry {
     int8_t time_range = 0;  // as PackedTime's
     int64_t size = 0;
     uint64_t id = 0;  // the inode; 0 for "." and ".."
+    int8_t carriable = -1;  // the core's check of its name, -1 where not asked
 };
 
 // A directory as the walk is offered it: find records in the host's order,
@@ -91,6 +94,9 @@ struct Listing {
     // component spelt as the core spells names.
     std::vector<EntryProps> props;
     std::vector<std::pair<size_t, std::string>> links;
+    // The names are spelt so already: done where the listing was read, a
+    // worker's work, not the walk's.
+    bool spelt_for_core = false;
 
     std::string_view name(const ListedEntry& e) const { return {names.data() + e.name_at, e.name_size}; }
     // The record into the walk's own, whose name keeps the room it has,
@@ -108,17 +114,36 @@ public:
                  bool listed_as_dir);
 
     // The same of a directory open at fd, which it then owns; `host` is its
-    // host path, which names the subdirectories.
-    Listing read_open(int fd, const std::string& host, const NameRule& rule, const PseudoFs& pseudo, bool with_dots);
+    // host path, which names the subdirectories. held: where fd is kept
+    // open for the subdirectories the listing shows, if it shows any.
+    Listing read_open(int fd, const std::string& host, const NameRule& rule, const PseudoFs& pseudo, bool with_dots,
+                      HeldDir* held = nullptr);
+
+    // Other threads that look at a wide directory's entries with this
+    // reader; none by default.
+    void share_with(StatHelpers* helpers) { helpers_ = helpers; }
+    // The core's check of each name, asked of the name as the core spells
+    // it; none by default.
+    void check_names_with(bool (*check)(std::string_view)) { check_ = check; }
+    // Entries a directory holds before the rest are looked at by the helpers too.
+    static constexpr size_t kWideFrom = 2048;
 
 private:
     // The entries after "." and ".."; false when the directory could not be
     // read to its end.
     bool read_entries(Listing& l, int fd, const NameRule& rule);
+    // The entries from `from` on, gathered by name only: looked at with the
+    // helpers, in place, those that vanished since left out.
+    bool finish_deferred(Listing& l, int fd, size_t from, const NameRule& rule);
+    // travo's own form: an entry stat'ed by the helpers, its properties at
+    // `at`, its link's target and its digest's job.
+    void add_props(Listing& l, int fd, size_t at, std::string_view name, const EntryStat& st, const NameRule& rule);
     // Where the rule hides twins: drops them, and the subdirectories found
     // among them.
     void drop_twins(Listing& l, size_t first);
     void add_subdirs(Listing& l, const std::string& host);
+    // The names, once the host's are needed no more, as the core spells them.
+    void spell_for_core(Listing& l);
 
     std::unique_ptr<char[]> buffer_;
     DosTimeCache times_;
@@ -127,6 +152,11 @@ private:
     std::vector<const std::string*> folds_;               // each entry's place in the fold index
     std::vector<DigestJob> digests_;                      // the regular files to digest, where asked
     std::vector<size_t> digest_at_;                       // and the place of each one's properties
+    StatHelpers* helpers_ = nullptr;
+    bool (*check_)(std::string_view) = nullptr;
+    std::vector<size_t> name_at_;   // of the entries looked at by the helpers too
+    std::vector<EntryStat> stats_;  // what lstat told of each
+    std::string spelt_, one_;       // the names as the core spells them, one name
 };
 
 }  // namespace travo::host

@@ -61,6 +61,7 @@ public:
     // Files::expect_dirs_below and Files::expect_dirs.
     void expect_dirs_below(const std::string& search_path);
     void expect_dirs(const std::vector<std::string>& relative);
+    void check_names_with(bool (*check)(std::string_view));
 
     const DriveTable& drives() const;
     int current_drive() const;

@@ -58,6 +58,7 @@ public:
     void expect_dirs_below(const std::string& search_path) override { fs_.expect_dirs_below(search_path); }
     void read_ahead(std::optional<int> threads) override;
     void expect_dirs(const std::vector<std::string>& relative) override { fs_.expect_dirs(relative); }
+    void check_names_with(bool (*check)(std::string_view)) override { fs_.check_names_with(check); }
     // TRAVO_MAX_REMOVE: a count; anything else removes nothing.
     std::optional<long> removal_limit() override;
     // TRAVO_FORCE=1: option R goes on where the master file looks made for

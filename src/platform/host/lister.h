@@ -32,6 +32,8 @@ public:
     void expect_dirs_below(const std::string& search_path);
     // The next of them, from the thread that hints.
     void expect_dirs(const std::vector<std::string>& relative);
+    // The core's check of each name, made where each directory is read.
+    void check_names_with(bool (*check)(std::string_view));
     // Entries in the host's listing order, only names the form holds; "."
     // and ".." first in every directory but a drive's root. False when the
     // directory cannot be read. The listing comes as it was read, here or
@@ -47,7 +49,12 @@ private:
     std::unique_ptr<ReadAhead> ahead_;
     size_t walk_path_limit_ = 0;
     long hidden_ = 0;
+    bool (*check_)(std::string_view) = nullptr;
     DirReader reader_;  // the walk's own
+    // The directories above the one listed last, nearest last, each held
+    // open where its listing was the walk's or a worker's that kept it: a
+    // subdirectory is opened by its name in its parent, not from the root.
+    std::vector<std::pair<std::string, std::shared_ptr<HeldDir>>> above_;
 };
 
 }  // namespace travo::host

@@ -17,6 +17,13 @@
 
 namespace travo::host {
 
+int threads_for_cores(long cores) {
+    // The walk and the master file's reader each keep a core busy: workers
+    // beyond the rest only take turns with them. Past 8 the hand-over costs
+    // more than the workers bring.
+    return static_cast<int>(std::clamp(cores - 2, 1L, 8L));
+}
+
 int read_ahead_threads(std::optional<int> asked) {
     if (asked) return std::clamp(*asked, 0, 64);
     if (const char* text = std::getenv("TRAVO_THREADS"); text && *text) {
@@ -24,13 +31,12 @@ int read_ahead_threads(std::optional<int> asked) {
         long n = std::strtol(text, &end, 10);
         if (*end == '\0' && n >= 0) return static_cast<int>(std::min(n, 64L));
     }
-    // The cores this process may run on, not all the machine has: workers
-    // beyond its affinity mask only take turns on the same cores.
+    // The cores this process may run on, not all the machine has.
     long cores = 0;
     cpu_set_t mask;
     if (sched_getaffinity(0, sizeof mask, &mask) == 0) cores = CPU_COUNT(&mask);
     if (cores < 1) cores = sysconf(_SC_NPROCESSORS_ONLN);
-    return static_cast<int>(std::min(cores < 1 ? 1L : cores, 8L));
+    return threads_for_cores(cores);
 }
 
 ReadAhead::ReadAhead(int workers, NameRule rule, PseudoFs pseudo) : rule_(rule), pseudo_(std::move(pseudo)) {
@@ -175,7 +181,7 @@ WalkKey ReadAhead::restart() {
 }
 
 void ReadAhead::listed(const std::string& path, std::optional<WalkKey> key, std::vector<std::string> subdirs,
-                       size_t longest) {
+                       size_t longest, std::shared_ptr<HeldDir> held) {
     if (hinted()) return;
     if (!key) {
         if (!descending_) {
@@ -195,11 +201,13 @@ void ReadAhead::listed(const std::string& path, std::optional<WalkKey> key, std:
             key = restart();
         }
     }
-    expect(*key, subdirs, 0, longest);
+    expect(*key, subdirs, 0, longest, std::move(held));
 }
 
 size_t ReadAhead::queue(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first,
-                        size_t longest, size_t rel_at) {
+                        size_t longest, size_t rel_at, const std::shared_ptr<HeldDir>& held,
+                        const std::vector<std::shared_ptr<HeldDir>>* hint_parents,
+                        const std::vector<std::shared_ptr<HeldDir>>* hint_selves) {
     size_t added = 0;
     for (size_t i = 0; i < dirs.size(); ++i) {
         WalkKey key = parent;
@@ -222,7 +230,9 @@ size_t ReadAhead::queue(const WalkKey& parent, const std::vector<std::string>& d
             if (auto p = jobs_.find(above); p != jobs_.end()) p->second.queued_below = false;
             drop(last);
         }
-        Job job{dirs[i], next_id_++, State::Waiting, false, false, longest, rel_at, Listing{}};
+        Job job{dirs[i], next_id_++, State::Waiting, false, false, longest, rel_at, Listing{},
+                hint_selves ? (*hint_selves)[i] : std::make_shared<HeldDir>(),
+                hint_parents ? (*hint_parents)[i] : held};
         auto it = jobs_.emplace(std::move(key), std::move(job)).first;
         waiting_.insert(it);
         by_dir_.emplace(dirs[i], it);
@@ -263,11 +273,11 @@ std::optional<ReadAhead::Jobs::iterator> ReadAhead::next_to_read(bool& no_room) 
 }
 
 void ReadAhead::expect(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first,
-                       size_t longest) {
+                       size_t longest, std::shared_ptr<HeldDir> held) {
     if (dirs.empty()) return;
     auto lock = hold();
     if (stopping_ || hinted_.load(std::memory_order_relaxed)) return;
-    size_t added = queue(parent, dirs, first, longest);
+    size_t added = queue(parent, dirs, first, longest, 0, held);
     check();
     size_t idle = idle_;
     lock.unlock();
@@ -308,15 +318,28 @@ void ReadAhead::queue_hints(const std::vector<std::string>& relative, std::uniqu
     if (relative.empty()) return;
     std::string root;
     lock = hold();
-    if (stopping_ || root_fd_ < 0 || hints_over_) return;
+    if (stopping_ || root_fd_ < 0 || hints_over_) {
+        hint_above_.clear();
+        return;
+    }
     root = root_;
     lock.unlock();
     // The host paths, made before the lock is taken: the walk's and the
     // workers' turns stay a few map operations long.
     const size_t rel_at = root == "/" ? 1 : root.size() + 1;
     std::vector<std::string> dirs;
+    std::vector<std::shared_ptr<HeldDir>> parents, selves;
     dirs.reserve(relative.size());
     for (const std::string& r : relative) {
+        // The hints come depth first: a hint's parent, when hinted, is the
+        // last one above it still standing.
+        auto below = [&](const std::string& above) {
+            return r.size() > above.size() && r.compare(0, above.size(), above) == 0 && r[above.size()] == '\\';
+        };
+        while (!hint_above_.empty() && !below(hint_above_.back().first)) hint_above_.pop_back();
+        std::shared_ptr<HeldDir> parent;
+        if (!hint_above_.empty() && r.find('\\', hint_above_.back().first.size() + 1) == std::string::npos)
+            parent = hint_above_.back().second;
         std::string path = root;
         bool held = !r.empty();
         for (size_t from = 0; held && from <= r.size();) {
@@ -328,7 +351,15 @@ void ReadAhead::queue_hints(const std::vector<std::string>& relative, std::uniqu
             path += name;
             from = to + 1;
         }
-        if (held) dirs.push_back(std::move(path));
+        if (!held) continue;
+        dirs.push_back(std::move(path));
+        parents.push_back(std::move(parent));
+        selves.push_back(std::make_shared<HeldDir>());
+        hint_above_.emplace_back(r, selves.back());
+        // Only the deepest few stay held from here: the walk passes the
+        // others by soon.
+        constexpr size_t kHeldAbove = 8;
+        if (hint_above_.size() > kHeldAbove) hint_above_[hint_above_.size() - 1 - kHeldAbove].second.reset();
     }
     lock = hold();
     if (stopping_ || hints_over_) return;
@@ -342,7 +373,7 @@ void ReadAhead::queue_hints(const std::vector<std::string>& relative, std::uniqu
     }
     const uint32_t first = next_hint_;
     next_hint_ += static_cast<uint32_t>(dirs.size());
-    const size_t added = queue(WalkKey{hint_epoch_}, dirs, first, SIZE_MAX, rel_at);
+    const size_t added = queue(WalkKey{hint_epoch_}, dirs, first, SIZE_MAX, rel_at, nullptr, &parents, &selves);
     check();
     const bool awaited = dropped && awaited_ != 0;
     const size_t idle = idle_;
@@ -360,7 +391,7 @@ std::optional<ReadAhead::Taken> ReadAhead::take(const std::string& dir) {
     // reading one of them finds it gone and drops what it read.
     Jobs::iterator it = found->second;
     while (jobs_.begin() != it) drop(jobs_.begin());
-    Taken taken{it->first, std::nullopt, it->second.queued_below};
+    Taken taken{it->first, std::nullopt, it->second.queued_below, it->second.self};
     if (it->second.state == State::Waiting) {
         drop(it);
         check();
@@ -425,14 +456,45 @@ void ReadAhead::give_up(std::unique_lock<std::mutex>& lock) {
     done_.notify_all();
 }
 
+void ReadAhead::offer(EntryStats* stats) {
+    auto lock = hold();
+    offers_.push_back(Offer{stats});
+    const size_t idle = idle_;
+    lock.unlock();
+    if (idle > 0) wake_.notify_all();
+}
+
+void ReadAhead::withdraw(EntryStats* stats) {
+    auto lock = hold();
+    auto it = std::find_if(offers_.begin(), offers_.end(), [&](const Offer& o) { return o.stats == stats; });
+    if (it == offers_.end()) return;
+    helped_.wait(lock, [&] { return it->helping == 0; });
+    offers_.erase(it);
+}
+
+bool ReadAhead::help(std::unique_lock<std::mutex>& lock) {
+    auto it = std::find_if(offers_.begin(), offers_.end(), [](const Offer& o) { return !o.stats->taken(); });
+    if (it == offers_.end()) return false;
+    ++it->helping;
+    lock.unlock();
+    it->stats->run();
+    lock.lock();
+    if (--it->helping == 0) helped_.notify_all();
+    return true;
+}
+
 void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
     DirReader reader;
+    reader.share_with(this);
     std::vector<std::string> below;
     lock = hold();
     for (;;) {
         std::optional<Jobs::iterator> job;
         bool no_room = false;
-        while (!stopping_ && !(job = next_to_read(no_room))) {
+        // A wide directory's lstats first: the walk waits for those.
+        while (!stopping_) {
+            if (help(lock)) continue;
+            if ((job = next_to_read(no_room))) break;
             ++idle_;
             short_of_room_ += no_room;
             check();
@@ -446,13 +508,22 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
         const uint64_t id = (*job)->second.id;
         const size_t longest = (*job)->second.longest;
         const size_t rel_at = (*job)->second.rel_at;
+        std::shared_ptr<HeldDir> self = (*job)->second.self, parent = (*job)->second.parent;
         const int root_fd = root_fd_;
         check();
         lock.unlock();
         // Below a drive's root, as everything the walk expects is, and a
-        // subdirectory a listing showed; a hint, by its path below the root.
-        Listing listing = rel_at ? reader.read_open(open_below(root_fd, dir.substr(rel_at)), dir, rule_, pseudo_, true)
-                                 : reader.read(dir, rule_, pseudo_, true, true);
+        // subdirectory a listing showed (or a hint): by its name in its
+        // parent where that is held open, else by its path, a hint's below
+        // the root. Neither follows a link.
+        int fd = open_child(parent.get(), dir);
+        if (fd == -2)
+            fd = rel_at ? open_below(root_fd, dir.substr(rel_at))
+                        : open_path(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        reader.check_names_with(check_.load(std::memory_order_relaxed));
+        Listing listing = reader.read_open(fd, dir, rule_, pseudo_, true, self.get());
+        parent.reset();
+        self.reset();
         below.clear();
         if (!rel_at)
             for (const auto& sub : listing.subdirs)
@@ -493,7 +564,7 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
         size_t added = 0;
         if (!it->second.queued_below && !rel_at) {
             const WalkKey key = it->first;
-            added = queue(key, below, 0, longest);
+            added = queue(key, below, 0, longest, 0, it->second.self);
             it->second.queued_below = added == below.size();
         }
         check();

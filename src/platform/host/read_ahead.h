@@ -16,7 +16,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstddef>
+#include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "platform/host/dir_reader.h"
+#include "platform/host/held_dir.h"
 
 namespace travo::host {
 
@@ -34,13 +37,17 @@ namespace travo::host {
 // keys give the walk's order.
 using WalkKey = std::vector<uint32_t>;
 
-class ReadAhead {
+class ReadAhead : private StatHelpers {
 public:
     // Up to `workers` threads reading with the rule, each on a small stack;
     // as many as the system lets start (perhaps none: see workers()).
     ReadAhead(int workers, NameRule rule, PseudoFs pseudo);
     size_t workers() const { return threads_.size(); }
-    ~ReadAhead();
+    // The core's check of each name, from the next directory a worker reads on.
+    void check_names_with(bool (*check)(std::string_view)) { check_.store(check, std::memory_order_relaxed); }
+    // The workers as helpers of another reader with a wide directory.
+    StatHelpers* helpers() { return this; }
+    ~ReadAhead() override;
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
@@ -50,9 +57,10 @@ public:
     // The walk will reach these directories (host paths below a drive's
     // root), the subdirectories of the directory at `parent` from the one at
     // place `first` on. Below them, only host paths up to `longest` bytes:
-    // the walk goes no deeper than its paths can reach.
+    // the walk goes no deeper than its paths can reach. held: their
+    // parent, where it is held open.
     void expect(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first = 0,
-                size_t longest = SIZE_MAX);
+                size_t longest = SIZE_MAX, std::shared_ptr<HeldDir> held = nullptr);
 
     // The walk listed the directory at host path `path` (at `key` when it
     // was expected) and found these subdirectories in it, in its order. Read
@@ -60,7 +68,7 @@ public:
     // listed: a walk of one level never waits for what it will not read.
     // The walk's own thread only.
     void listed(const std::string& path, std::optional<WalkKey> key, std::vector<std::string> subdirs,
-                size_t longest);
+                size_t longest, std::shared_ptr<HeldDir> held = nullptr);
 
     // Hints: the walk's directories below the host directory `root` (the
     // user's path to it may lead through links) will come in the order
@@ -81,6 +89,7 @@ public:
         WalkKey key;
         std::optional<Listing> listing;  // none: the walk reads it itself
         bool queued_below = false;       // its subdirectories are expected already
+        std::shared_ptr<HeldDir> held;   // the directory, held open where a worker read it
     };
     // What is known of dir: its key, and its listing when a worker has read
     // it or is reading it (then waits for it); nullopt when it was not
@@ -125,6 +134,9 @@ private:
         size_t longest = SIZE_MAX;
         size_t rel_at = 0;  // a hint: where in dir its path below the root begins
         Listing listing;
+        // The directory once read, held open for its subdirectories; its
+        // parent, whose descriptor opens it where there is one.
+        std::shared_ptr<HeldDir> self, parent;
     };
     using Jobs = std::map<WalkKey, Job>;
     struct ByKey {
@@ -133,14 +145,25 @@ private:
     using KeySet = std::set<Jobs::iterator, ByKey>;
 
     void work();
+    // A worker's wide directory, its entries looked at by every worker free
+    // to help: the nearest job waits for no one's lstats.
+    void offer(EntryStats* stats) override;
+    void withdraw(EntryStats* stats) override;
+    // Runs an offer not all taken yet, the lock let go meanwhile; false when
+    // there is none.
+    bool help(std::unique_lock<std::mutex>& lock);
     // hint's work; the lock is held only while it owns it.
     void queue_hints(const std::vector<std::string>& relative, std::unique_lock<std::mutex>& lock);
     // A worker's loop, on the lock it holds between reads.
     void read_jobs(std::unique_lock<std::mutex>& lock);
     // Queues the directories under their keys; makes room by dropping the
     // farthest jobs still waiting. How many were queued.
+    // held: their parent; hint_parents: each one's own instead, and
+    // hint_selves the directory each job holds open.
     size_t queue(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first, size_t longest,
-                 size_t rel_at = 0);
+                 size_t rel_at = 0, const std::shared_ptr<HeldDir>& held = nullptr,
+                 const std::vector<std::shared_ptr<HeldDir>>* hint_parents = nullptr,
+                 const std::vector<std::shared_ptr<HeldDir>>* hint_selves = nullptr);
     void drop(Jobs::iterator it);
     void drop_all();
     // A hint did not open where they give way: all go, and so do the hints.
@@ -169,6 +192,12 @@ private:
     std::mutex mu_;
     std::condition_variable wake_;  // workers: a job to read, room, or stop
     std::condition_variable done_;  // the walk: the job it waits for is read
+    std::condition_variable helped_;  // a reader: its helpers are out of its offer
+    struct Offer {
+        EntryStats* stats;
+        size_t helping = 0;  // workers in its run()
+    };
+    std::list<Offer> offers_;
     Jobs jobs_;                     // in the walk's order
     KeySet waiting_, read_;         // jobs in these states, in the walk's order
     std::unordered_map<std::string, Jobs::iterator> by_dir_;
@@ -190,14 +219,22 @@ private:
     bool hints_over_ = false;  // ended by a miss: no more are taken
     uint32_t hint_epoch_ = 0;
     uint32_t next_hint_ = 0;
+    // The hinting thread's alone: the hinted directories above the last
+    // hint, each with what it will hold open for the hints below it.
+    std::vector<std::pair<std::string, std::shared_ptr<HeldDir>>> hint_above_;
     std::vector<pthread_t> threads_;
+    std::atomic<bool (*)(std::string_view)> check_{nullptr};
     // The walk's shape, seen by its thread alone.
     bool descending_ = false;                // the walk went down into a directory it listed
     std::vector<std::string> last_subdirs_;  // until then, those of the last listing
 };
 
-// Worker threads as asked (at most 64), else from TRAVO_THREADS, else the
-// cores, at most 8; 1 or fewer reads sequentially.
+// Worker threads as asked (at most 64), else from TRAVO_THREADS, else from
+// the cores of the affinity mask (threads_for_cores); 1 or fewer reads
+// sequentially.
 int read_ahead_threads(std::optional<int> asked = std::nullopt);
+// The cores but the two the walk and the master file's reader keep busy, at
+// least 1, at most 8.
+int threads_for_cores(long cores);
 
 }  // namespace travo::host

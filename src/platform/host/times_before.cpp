@@ -22,7 +22,11 @@ void TimesBefore::show_in(Listing& l) const {
     for (const auto& [path, identity] : l.subdirs) {
         auto sub = times_.find(identity);
         if (sub == times_.end()) continue;
-        const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+        std::string name(std::string_view(path).substr(path.rfind('/') + 1));
+        if (l.spelt_for_core) {
+            std::string host = std::move(name);
+            l.to_core(host, name);
+        }
         for (ListedEntry& e : l.entries)
             if ((e.attrib & ATTR_DIRECTORY) && e.id == static_cast<uint64_t>(identity.second) && l.name(e) == name)
                 set(e, sub->second);

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/run_as.h"
@@ -190,6 +191,131 @@ TEST(DirReader, AReaderReusedAndADirectoryOfManyBlocksMissNothing) {
         ASSERT_EQ(small.entries.size(), 1u);
         EXPECT_EQ(small.name(small.entries[0]), "only");
     }
+}
+
+std::string outcome(const Listing& l);
+
+// Helpers as the read-ahead's workers are: threads that run an offer's
+// lstats beside the reader's own.
+class ThreadHelpers : public StatHelpers {
+public:
+    void offer(EntryStats* stats) override {
+        ++offers;
+        for (int i = 0; i < 3; ++i) threads_.emplace_back([stats] { stats->run(); });
+    }
+    void withdraw(EntryStats*) override {
+        for (std::thread& t : threads_) t.join();
+        threads_.clear();
+    }
+    int offers = 0;
+
+private:
+    std::vector<std::thread> threads_;
+};
+
+std::vector<std::string> subdirs(const Listing& l) {
+    std::vector<std::string> out;
+    for (const auto& [path, id] : l.subdirs) out.push_back(path + " " + std::to_string(id.second));
+    return out;
+}
+
+// A directory past the width where helpers look at its entries: the same
+// listing, in the same order, as its reader gives alone, under each form.
+TEST(DirReader, AWideDirectoryLookedAtByHelpersIsListedAsByItsReaderAlone) {
+    TempDir t;
+    const int wide = static_cast<int>(DirReader::kWideFrom) + 1500;
+    for (int i = 0; i < wide; ++i) {
+        const std::string name = "w/" + std::to_string(i) + (i % 11 == 0 ? "co:lon" : i % 13 == 0 ? "Twin" : "");
+        switch (i % 5) {
+            case 0: t.mkdir(name); break;
+            case 1: ASSERT_EQ(symlink("0", (t / name).c_str()), 0); break;
+            case 2: ASSERT_EQ(mkfifo((t / name).c_str(), 0644), 0); break;
+            default: t.write(name, std::string(static_cast<size_t>(i % 7), 'x'));
+        }
+        if (i % 13 == 0) t.write("w/" + std::to_string(i) + "TWIN", "");
+    }
+    t.write("narrow/a", "1");
+    for (const NameRule& rule : {os2_name_rule(), dos_name_rule()}) {
+        DirReader alone, shared;
+        ThreadHelpers helpers;
+        shared.share_with(&helpers);
+        const Listing a = alone.read(t / "w", rule, read_pseudo_fs(), true, true);
+        const Listing b = shared.read(t / "w", rule, read_pseudo_fs(), true, true);
+        EXPECT_EQ(helpers.offers, 1);
+        EXPECT_GT(a.entries.size(), DirReader::kWideFrom);
+        EXPECT_EQ(outcome(b), outcome(a));
+        EXPECT_EQ(records(b), records(a));
+        EXPECT_EQ(subdirs(b), subdirs(a));
+        EXPECT_EQ(b.hidden, a.hidden);
+        EXPECT_EQ(outcome(shared.read(t / "narrow", rule, read_pseudo_fs(), true, true)), "opened, whole, 3 entries");
+        EXPECT_EQ(helpers.offers, 1);  // a narrow one is the reader's alone
+    }
+}
+
+// A form that spells names otherwise for the core has them spelt where the
+// listing is read, narrow or wide; its subdirectories keep the host's
+// spelling, by which they are opened.
+TEST(DirReader, NamesComeSpeltForTheCoreWhereTheListingIsRead) {
+    TempDir t;
+    t.write("n/a b", "1");
+    t.mkdir("n/sub dir");
+    for (int i = 0; i < static_cast<int>(DirReader::kWideFrom) + 100; ++i) t.write("w/f " + std::to_string(i), "");
+    NameRule rule = os2_name_rule();
+    rule.to_core = [](std::string_view host, std::string& core) {
+        core = "<";
+        core.append(host);
+        core += '>';
+    };
+    ThreadHelpers helpers;
+    DirReader reader;
+    reader.share_with(&helpers);
+    const Listing n = reader.read(t / "n", rule, read_pseudo_fs(), true, true);
+    EXPECT_TRUE(n.spelt_for_core);
+    std::set<std::string> names;
+    FindEntry e;
+    for (const ListedEntry& le : n.entries) {
+        n.fill(le, e);
+        EXPECT_EQ(e.name, n.name(le));
+        names.insert(e.name);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"<.>", "<..>", "<a b>", "<sub dir>"}));
+    ASSERT_EQ(n.subdirs.size(), 1u);
+    EXPECT_EQ(n.subdirs[0].first, t / "n/sub dir");
+    const Listing w = reader.read(t / "w", rule, read_pseudo_fs(), false, true);
+    EXPECT_EQ(helpers.offers, 1);
+    ASSERT_EQ(w.entries.size(), DirReader::kWideFrom + 100);
+    for (const ListedEntry& le : w.entries) {
+        const std::string_view name = w.name(le);
+        EXPECT_TRUE(name.size() > 4 && name.substr(0, 3) == "<f " && name.back() == '>') << name;
+    }
+}
+
+// The core's check of each name is asked where the directory is read, of
+// the name as the core spells it, and its answer goes with the record.
+TEST(DirReader, EachNameComesWithTheCoresCheckOfIt) {
+    TempDir t;
+    t.write("d/keep", "");
+    t.write("d/x-refused", "");
+    NameRule rule = os2_name_rule();
+    rule.to_core = [](std::string_view host, std::string& core) { core = "x" + std::string(host.substr(1)); };
+    for (const bool spelt : {false, true}) {
+        DirReader reader;
+        reader.check_names_with([](std::string_view name) { return name.empty() || name[0] != 'x'; });
+        const Listing l = reader.read(t / "d", spelt ? rule : os2_name_rule(), read_pseudo_fs(), false, true);
+        std::map<std::string, int> seen;
+        FindEntry e;
+        for (const ListedEntry& le : l.entries) {
+            l.fill(le, e);
+            seen[e.name] = e.carriable;
+        }
+        const std::map<std::string, int> expected =
+            spelt ? std::map<std::string, int>{{"xeep", 0}, {"x-refused", 0}}
+                  : std::map<std::string, int>{{"keep", 1}, {"x-refused", 0}};
+        EXPECT_EQ(seen, expected);
+    }
+    DirReader unasked;
+    const Listing l = unasked.read(t / "d", os2_name_rule(), read_pseudo_fs(), false, true);
+    for (const ListedEntry& le : l.entries) EXPECT_EQ(le.carriable, -1);
 }
 
 // What the reader made of a directory, as one line.

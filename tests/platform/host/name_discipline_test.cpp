@@ -192,12 +192,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {{{false, "tree/sub/a"}, "a"}, {{true, "secret"}, "s"}},
                  nullptr, {"C:\\tree"},
                  "tree/sub", nullptr, {true, ""}, "C:\\tree\\sub", "C:\\tree\\sub", "secret"},
-        // The last step of a path is opened without following a link; one
-        // above it is not, and only the identity seen in the listing tells.
+        // A directory above a seen one swapped: its subdirectory is opened
+        // in the parent held open, so the link is never gone through (what
+        // is listed then: the test after this table).
         SwapCase{"directory_above_a_seen_subdirectory",
                  {{{false, "tree/sub/inner/a"}, "a"}, {{true, "inner/secret"}, "s"}},
                  nullptr, {"C:\\tree", "C:\\tree\\sub"},
-                 "tree/sub", "tree/sub.real", {true, ""}, "C:\\tree\\sub\\inner", "C:\\tree",
+                 "tree/sub", "tree/sub.real", {true, ""}, nullptr, "C:\\tree",
                  "sub\\inner\\secret"},
         SwapCase{"root",
                  {{{false, "tree/x.txt"}, "x"}, {{false, "victim/x.txt"}, "v"}},
@@ -252,6 +253,30 @@ TEST(NameDiscipline, RemovalStaysOnTheSearchPathsFileSystem) {
     names(fs, "C:\\tree\\mnt");
     EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "mnt\\data"), Removal::Failed);
     EXPECT_EQ(outside.read("data"), "on another file system");
+}
+
+TEST(NameDiscipline, ADirectoryAboveASeenSubdirectorySwappedForALinkIsNotCrossed) {
+    // A subdirectory is opened by its name in the parent the walk holds
+    // open, so a link put in the parent's place since is never gone
+    // through: the listing is the directory the parent's listing saw.
+    // Nothing beyond the link is listed or removed.
+    TempDir top, outside;
+    outside.write("inner/secret", "s");
+    top.write("tree/sub/inner/a", "a");
+    HostFs fs = fs_over(top);
+    names(fs, "C:\\tree");
+    names(fs, "C:\\tree\\sub");
+    fs::rename(top / "tree/sub", top / "tree/sub.real");
+    fs::create_directory_symlink(outside.path(), top / "tree/sub");
+    std::vector<HostEntry> entries;
+    EXPECT_TRUE(fs.list("C:\\tree\\sub\\inner", entries));
+    std::vector<std::string> seen;
+    for (const HostEntry& e : entries) seen.push_back(e.name);
+    EXPECT_EQ(seen, (std::vector<std::string>{".", "..", "a"}));
+    EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "sub\\inner\\secret"), Removal::Failed);
+    EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "sub\\inner\\a"), Removal::Failed);
+    EXPECT_EQ(outside.read("inner/secret"), "s");
+    EXPECT_EQ(top.read("tree/sub.real/inner/a"), "a");
 }
 
 TEST(NameDiscipline, ADirectoryThatGainedATwinSinceItWasSeenIsNotReached) {

@@ -33,7 +33,13 @@ void settle(ReadAhead& ahead) {
     ASSERT_EQ(ahead.unread(), 0u);
 }
 
-// By default as many workers as the cores the process may run on, at most 8.
+// By default the cores of the affinity mask but the walk's and the master
+// file reader's, at least 1 and at most 8.
+TEST(ReadAhead, TheDefaultThreadsLeaveTwoCoresToTheSerialThreads) {
+    const std::pair<long, int> cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {6, 4}, {10, 8}, {15, 8}, {64, 8}};
+    for (const auto& [cores, threads] : cases) EXPECT_EQ(threads_for_cores(cores), threads) << cores << " cores";
+}
+
 TEST(ReadAhead, TheDefaultThreadsFollowTheAffinityMask) {
     const char* set = std::getenv("TRAVO_THREADS");
     const std::string saved_env = set ? set : "";
@@ -47,7 +53,7 @@ TEST(ReadAhead, TheDefaultThreadsFollowTheAffinityMask) {
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
     EXPECT_EQ(read_ahead_threads(), 1);
     ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
-    EXPECT_EQ(read_ahead_threads(), std::min(CPU_COUNT(&saved), 8));
+    EXPECT_EQ(read_ahead_threads(), threads_for_cores(CPU_COUNT(&saved)));
     setenv("TRAVO_THREADS", "3", 1);
     EXPECT_EQ(read_ahead_threads(), 3);
     if (set)
