@@ -182,7 +182,7 @@ std::string help_text() {
            "                            from another tree or matches too little of this one\n"
            "diff: compare master file OLD with the later NEW, no tree read, nothing removed;\n"
            "  the records, report and statuses are a compare's of NEW's tree with OLD;\n"
-           "  takes --check, --no-dir-dates, --dots, -r, --json, -q and --progress\n"
+           "  takes --check, --no-dir-dates, --dots, -r, --format, --json, -q and --progress\n"
            "all:\n"
            "  -q, --quiet               no report on standard output, no progress, no notes\n"
            "      --progress, --no-progress\n"
