@@ -28,10 +28,11 @@ namespace {
 
 // Installed by scripts/install-deps.sh for the test set: never skipped.
 constexpr const char* kMtree = "/usr/bin/mtree";
-// After the aged master file, long before now; a touch moves a day on, far
-// past the two seconds a master file's time holds.
+// After the aged master file, long before now; a touch moves one second
+// on, within the two-second step of a faithful master file's time, which
+// travo's own records to the nanosecond.
 constexpr std::time_t kRecorded = kLongAgo + 86400;
-constexpr std::time_t kTouched = kRecorded + 86400;
+constexpr std::time_t kTouched = kRecorded + 1;
 
 enum class Change { Grow, Shrink, Touch, Remove, Add, Retype, Rename };
 constexpr Change kChanges[] = {Change::Grow, Change::Shrink, Change::Touch, Change::Remove,
