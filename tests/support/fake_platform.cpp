@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "base/ascii.h"
-#include "platform/dos/dos_traits.h"
+#include "frontends/dos/dos_traits.h"
 #include "base/dos_path.h"
 #include "base/utf8_cells.h"
 #include "run/entry.h"

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "platform/dos/dos_platform.h"
-#include "platform/os2/os2_platform.h"
+#include "frontends/dos/dos_platform.h"
+#include "frontends/os2/os2_platform.h"
 #include "tree/listing.h"
 #include "support/temp_dir.h"
 
