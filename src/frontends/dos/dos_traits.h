@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "base/form_traits.h"
+#include "platform/form_traits.h"
 
 namespace travo {
 

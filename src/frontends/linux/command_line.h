@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/entry_props.h"
+#include "platform/entry_props.h"
 
 namespace travo::linux_cli {
 

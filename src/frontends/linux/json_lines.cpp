@@ -10,7 +10,7 @@
 
 #include "base/text_format.h"
 #include "base/time_shift.h"
-#include "base/utf8_cells.h"
+#include "platform/utf8_cells.h"
 #include "compare/mode_letters.h"
 #include "frontends/linux/entry_time_text.h"
 #include "platform/host/file_access.h"

@@ -2,7 +2,7 @@
 // order, and a last line with the counts and the exit status.
 #pragma once
 
-#include "base/entry_props.h"
+#include "platform/entry_props.h"
 
 #include <ctime>
 #include <functional>

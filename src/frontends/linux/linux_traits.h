@@ -4,7 +4,7 @@
 // them; paths four times as long as the host takes in one call.
 #pragma once
 
-#include "base/form_traits.h"
+#include "platform/form_traits.h"
 #include "platform/host/dos_names.h"
 
 namespace travo::linux_cli {

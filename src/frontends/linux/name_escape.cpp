@@ -1,8 +1,8 @@
 #include "frontends/linux/name_escape.h"
 
-#include "base/ascii.h"
+#include "platform/ascii.h"
 #include "base/master_format.h"
-#include "base/utf8_cells.h"
+#include "platform/utf8_cells.h"
 
 namespace travo::linux_cli {
 

@@ -3,7 +3,7 @@
 #include <sys/ioctl.h>
 #include <time.h>
 
-#include "base/utf8_cells.h"
+#include "platform/utf8_cells.h"
 #include "platform/host/digest.h"
 #include "platform/host/host_fs.h"
 #include "frontends/linux/json_lines.h"

@@ -1,6 +1,6 @@
 #include "frontends/linux/quoting.h"
 
-#include "base/utf8_cells.h"
+#include "platform/utf8_cells.h"
 
 namespace travo::linux_cli {
 

@@ -1,7 +1,7 @@
 // What the OS/2 form is, apart from its services: its traits.
 #pragma once
 
-#include "base/form_traits.h"
+#include "platform/form_traits.h"
 
 namespace travo {
 

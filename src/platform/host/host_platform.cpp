@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "base/ascii.h"
+#include "platform/ascii.h"
 #include "platform/host/break_signal.h"
 #include "platform/host/dos_names.h"
 #include "platform/host/interpreter.h"

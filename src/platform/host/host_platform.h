@@ -11,7 +11,7 @@
 #include "platform/host/note_lines.h"
 #include "platform/host/host_fs.h"
 #include "platform/host/terminal.h"
-#include "base/virtual_screen.h"
+#include "platform/virtual_screen.h"
 #include "platform/platform.h"
 
 namespace travo::host {

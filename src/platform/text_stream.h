@@ -64,7 +64,6 @@ public:
 
     // Writing.
     void write(std::string_view text);
-    void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // Hands what the buffer holds to the file now; false when that or an
     // earlier write failed.

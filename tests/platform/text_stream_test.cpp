@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "base/text_stream.h"
-#include "base/utf8_cells.h"
+#include "platform/text_stream.h"
+#include "platform/utf8_cells.h"
 
 namespace travo {
 namespace {
@@ -77,7 +77,7 @@ TEST(TextStream, WritesLineFeedsAsCrLfAndReportsAFailedWrite) {
     ch->written = &out;
     Bytes* raw = ch.get();
     TextStream s(std::move(ch), OpenMode::Write);
-    s.print("%-12s %8ld\n", "NAME", 42L);
+    s.write("NAME               42\n");
     EXPECT_TRUE(out.empty());
     raw->fail = true;
     EXPECT_FALSE(s.close());

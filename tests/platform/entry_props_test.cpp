@@ -1,6 +1,6 @@
 // An entry's own properties: their tokens read back as written, shown as
 // people read them, and compared at the steps the tree's times were kept in.
-#include "base/entry_props.h"
+#include "platform/entry_props.h"
 
 #include <gtest/gtest.h>
 

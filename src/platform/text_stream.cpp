@@ -1,8 +1,5 @@
-#include "base/text_stream.h"
+#include "platform/text_stream.h"
 
-#include "base/text_format.h"
-
-#include <cstdarg>
 #include <algorithm>
 #include <cstring>
 
@@ -156,19 +153,6 @@ void TextStream::write(std::string_view text) {
         b[end_++] = '\n';
         text.remove_prefix(1);
     }
-}
-
-void TextStream::print(const char* format, ...) {
-    std::string text;
-    va_list ap;
-    va_start(ap, format);
-    bool ok = vformat_text(text, format, ap);
-    va_end(ap);
-    if (!ok) {
-        failed_ = true;
-        return;
-    }
-    write(text);
 }
 
 void TextStream::flush() {

@@ -1,6 +1,6 @@
-#include "base/dos_path.h"
+#include "platform/dos_path.h"
 
-#include "base/ascii.h"
+#include "platform/ascii.h"
 
 namespace travo {
 

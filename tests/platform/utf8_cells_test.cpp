@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "base/utf8_cells.h"
+#include "platform/utf8_cells.h"
 
 namespace travo {
 namespace {

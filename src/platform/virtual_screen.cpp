@@ -1,8 +1,8 @@
-#include "base/virtual_screen.h"
+#include "platform/virtual_screen.h"
 
 #include <algorithm>
 
-#include "base/utf8_cells.h"
+#include "platform/utf8_cells.h"
 
 namespace travo {
 

@@ -1,4 +1,4 @@
-#include "base/utf8_cells.h"
+#include "platform/utf8_cells.h"
 
 #include <langinfo.h>
 #include <locale.h>

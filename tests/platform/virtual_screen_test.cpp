@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "base/virtual_screen.h"
+#include "platform/virtual_screen.h"
 
 namespace travo {
 namespace {

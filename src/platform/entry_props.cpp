@@ -1,4 +1,4 @@
-#include "base/entry_props.h"
+#include "platform/entry_props.h"
 
 #include <cinttypes>
 #include <cstdio>
