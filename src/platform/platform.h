@@ -371,7 +371,8 @@ public:
 };
 
 // The one object the core holds: the form's traits and its three facets.
-// The forms implement all three and pass themselves for each; a test double
+// The forms hand each facet behind the host's break gate (a method added to
+// a facet here is added to the gate too); a test double
 // gives only the facets its test needs, and a run that reaches a facet it
 // was not given aborts.
 class Platform {

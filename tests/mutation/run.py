@@ -152,6 +152,9 @@ MUTANTS = [
      "if (false) host::write_fully(2, line, sizeof line - 1);"),
     ("a hard link of the master taken as the --json file", "src/frontends/linux/run_plan.cpp",
      "if (json_host == master_host || same_inode(json_host, master_host))", "if (json_host == master_host)"),
+    ("a deletion through the break gate before the pending break", "src/platform/host/break_gate.cpp",
+     "bool GatedFiles::delete_file(const std::string& path) {\n    deliver_pending_break();\n",
+     "bool GatedFiles::delete_file(const std::string& path) {\n"),
 ]
 
 # Survivors whose fault no test in the suite can reach, each with the

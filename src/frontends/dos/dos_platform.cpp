@@ -7,7 +7,6 @@ namespace travo {
 DosPlatform::DosPlatform(host::HostFs fs) : HostPlatform(std::move(fs), dos_traits(), host::dos_name_rule()) {}
 
 std::unique_ptr<DirSearch> DosPlatform::find_first(const std::string& pattern, unsigned mask) {
-    poll();
     std::vector<FindEntry> found;
     if (mask & ATTR_VOLUME) {
         if (auto label = fs_.label(fs_.current_drive()); label && !label->empty())
@@ -30,7 +29,6 @@ std::optional<std::string> DosPlatform::volume_label() {
 }
 
 std::string DosPlatform::current_dir() {
-    poll();
     return host::upper_ascii(fs_.current_dir());
 }
 

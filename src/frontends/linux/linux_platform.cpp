@@ -34,7 +34,12 @@ LinuxPlatform::LinuxPlatform(host::HostFs fs, Settings settings)
     : Os2Platform(std::move(fs), settings.os2_master ? os2_traits() : linux_traits(), rule_of(settings)),
       settings_(std::move(settings)) {
     set_program_name("travo");
-    set_screen_shown(settings_.screen);
+    host_console().set_shown(settings_.screen);
+    host_console().set_help_hint("Enter travo --help for help");
+    // Each write to the screen counts for the progress line.
+    host_console().set_after_write([this] {
+        if (progress_) progress_->tick();
+    });
     set_quiet(settings_.quiet);
     if (settings_.os2_master && settings_.diff)
         tell_user("master files " + quoted(settings_.master) + " and " + quoted(settings_.new_master) +
@@ -63,7 +68,6 @@ std::unique_ptr<TextStream> LinuxPlatform::open_text(const std::string& path, Op
     const bool to_stdout = settings_.report_to_stdout && path == kStdoutReport;
     const bool to_stream = !settings_.report_stream.empty() && path == settings_.report_dos;
     if (mode == OpenMode::Write && (to_stdout || to_stream)) {
-        poll();
         int fd = 1;
         if (to_stream && (fd = open_stream_target(settings_.report_stream, report_why_)) < 0) return nullptr;
         return std::make_unique<TextStream>(
@@ -143,11 +147,6 @@ void LinuxPlatform::report_failure(const Failure& failure) {
     }
     const std::string line = "travo: " + text + "\n";
     host::write_fully(2, line.data(), line.size());
-}
-
-void LinuxPlatform::write_console(std::string_view text) {
-    Os2Platform::write_console(text);
-    if (progress_) progress_->tick();
 }
 
 int LinuxPlatform::linux_status(bool create, int status) {

@@ -39,7 +39,6 @@ public:
     bool records_origin() override { return true; }
     bool records_unreadable_dirs() override { return true; }
     void tell_dir_left_out(std::string_view dir) override;
-    std::string help_hint() override { return "Enter travo --help for help"; }
     unsigned property_checks() override { return settings_.checks; }
     DigestKind digest_asked() override { return settings_.create ? settings_.digest : DigestKind::None; }
     std::optional<std::string> user_name(uint32_t uid) override;
@@ -54,7 +53,6 @@ public:
     void tell_outcome(std::string_view line) override;
     void tell_outcome_about(std::string_view name, std::string_view rest) override;
     void report_failure(const Failure& failure) override;
-    void write_console(std::string_view text) override;
     int end_process(int status) override;
 
     // What the core's status 3 (written) and the rest become.

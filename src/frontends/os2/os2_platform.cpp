@@ -13,7 +13,6 @@ Os2Platform::Os2Platform(host::HostFs fs, const FormTraits& traits, host::NameRu
     : HostPlatform(std::move(fs), traits, rule) {}
 
 std::unique_ptr<DirSearch> Os2Platform::find_first(const std::string& pattern, unsigned mask) {
-    poll();
     std::string name_pattern;
     bool failed = false;
     // The host offers only names OS/2 can hold, as the host spells them.
@@ -22,12 +21,10 @@ std::unique_ptr<DirSearch> Os2Platform::find_first(const std::string& pattern, u
 }
 
 std::optional<std::string> Os2Platform::volume_label() {
-    poll();
     return fs_.label(fs_.current_drive());
 }
 
 std::string Os2Platform::current_dir() {
-    poll();
     return fs_.current_dir();
 }
 
@@ -45,7 +42,6 @@ std::optional<std::string> Os2Platform::unique_name_in(const std::string& dir) {
 }
 
 void Os2Platform::copy_file(const std::string& from, const std::string& to) {
-    poll();
     fs_.copy(from, to);
 }
 

@@ -26,11 +26,9 @@ namespace travo::host {
 namespace {
 class ListedSearch : public DirSearch {
 public:
-    ListedSearch(std::vector<FindEntry> entries, bool failed, HostPlatform& platform, void (HostPlatform::*poll)())
-        : entries_(std::move(entries)), failed_(failed), platform_(platform), poll_(poll) {}
+    ListedSearch(std::vector<FindEntry> entries, bool failed) : entries_(std::move(entries)), failed_(failed) {}
     bool failed() const override { return failed_; }
     bool next(FindEntry& entry) override {
-        (platform_.*poll_)();
         if (at_ >= entries_.size()) return false;
         entry = std::move(entries_[at_++]);
         return true;
@@ -40,8 +38,6 @@ private:
     std::vector<FindEntry> entries_;
     size_t at_ = 0;
     bool failed_;
-    HostPlatform& platform_;
-    void (HostPlatform::*poll_)();
 };
 
 // A listing handed to the core record by record, each filled into the
@@ -49,18 +45,14 @@ private:
 // leaves out is passed over as the walk goes.
 class BlockSearch : public DirSearch {
 public:
-    BlockSearch(Listing listing, std::string pattern, unsigned mask, bool failed, bool upper_case,
-                HostPlatform& platform, void (HostPlatform::*poll)())
+    BlockSearch(Listing listing, std::string pattern, unsigned mask, bool failed, bool upper_case)
         : listing_(std::move(listing)),
           pattern_(std::move(pattern)),
           left_out_(static_cast<uint16_t>(ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY) & ~mask),
           failed_(failed),
-          upper_case_(upper_case),
-          platform_(platform),
-          poll_(poll) {}
+          upper_case_(upper_case) {}
     bool failed() const override { return failed_; }
     bool next(FindEntry& entry) override {
-        (platform_.*poll_)();
         while (at_ < listing_.entries.size()) {
             const ListedEntry& e = listing_.entries[at_++];
             if (e.attrib & left_out_) continue;
@@ -79,8 +71,6 @@ private:
     uint16_t left_out_;
     bool failed_;
     bool upper_case_;
-    HostPlatform& platform_;
-    void (HostPlatform::*poll_)();
 };
 
 bool write_all(int fd, std::string_view text) { return write_fully(fd, text.data(), text.size()); }
@@ -164,7 +154,13 @@ std::optional<HostFs> start_host_fs(std::string& error) {
 }
 
 HostPlatform::HostPlatform(HostFs fs, const FormTraits& traits, NameRule rule)
-    : Platform(traits, this, this, this), fs_(std::move(fs)), traits_(traits) {
+    : Platform(traits, &files_gate_, &console_gate_, &process_gate_),
+      fs_(std::move(fs)),
+      traits_(traits),
+      console_(traits),
+      files_gate_(*this),
+      console_gate_(console_),
+      process_gate_(*this) {
     ignore_write_signals();
     fs_.set_name_rule(rule);
     if (fs_.start_dir_cut() > 0)
@@ -175,21 +171,7 @@ HostPlatform::HostPlatform(HostFs fs, const FormTraits& traits, NameRule rule)
 HostPlatform::~HostPlatform() = default;
 
 void HostPlatform::read_ahead(std::optional<int> threads) {
-    poll();
     if (int workers = read_ahead_threads(threads); workers > 1) fs_.start_read_ahead(workers, traits_.path_limit);
-}
-
-void HostPlatform::poll() { deliver_pending_break(); }
-
-Terminal& HostPlatform::terminal() {
-    if (!terminal_) terminal_.emplace();
-    return *terminal_;
-}
-
-Terminal* HostPlatform::shown_terminal() { return screen_shown_ ? &terminal() : nullptr; }
-
-void HostPlatform::console_changed() {
-    if (Terminal* t = shown_terminal()) t->update(screen_, false);
 }
 
 Listing HostPlatform::listing_for(const std::string& pattern, std::string& name_pattern, bool& failed) {
@@ -204,24 +186,21 @@ Listing HostPlatform::listing_for(const std::string& pattern, std::string& name_
 }
 
 std::unique_ptr<DirSearch> HostPlatform::search_of(std::vector<FindEntry> entries, bool failed) {
-    return std::make_unique<ListedSearch>(std::move(entries), failed, *this, &HostPlatform::poll);
+    return std::make_unique<ListedSearch>(std::move(entries), failed);
 }
 
 std::unique_ptr<DirSearch> HostPlatform::search_matching(Listing listing, const std::string& name_pattern,
                                                          unsigned mask, bool failed, bool upper_case) {
-    return std::make_unique<BlockSearch>(std::move(listing), name_pattern, mask, failed, upper_case, *this,
-                                         &HostPlatform::poll);
+    return std::make_unique<BlockSearch>(std::move(listing), name_pattern, mask, failed, upper_case);
 }
 
 int HostPlatform::reserve(const std::string& path) { return fs_.create_exclusive(path); }
 
 std::optional<std::string> HostPlatform::unique_name() {
-    poll();
     return unique_name_in("");
 }
 
 std::optional<std::string> HostPlatform::reserve_replacement(const std::string& path) {
-    poll();
     if (!fs_.replaceable(path)) return std::nullopt;
     // Beside the file, so that putting it in place is a rename in one directory.
     std::string dir = path.substr(0, last_component_at(path));
@@ -231,52 +210,42 @@ std::optional<std::string> HostPlatform::reserve_replacement(const std::string& 
 }
 
 bool HostPlatform::replace_file(const std::string& fresh, const std::string& path) {
-    poll();
     return fs_.replace(fresh, path) == 0;
 }
 
 int HostPlatform::current_drive() {
-    poll();
     return fs_.current_drive() + traits_.drive_base;
 }
 
 bool HostPlatform::select_drive(int drive) {
-    poll();
     return fs_.select_drive(drive - traits_.drive_base);
 }
 
 bool HostPlatform::change_dir(const std::string& path) {
-    poll();
     return fs_.change_dir(path);
 }
 
 bool HostPlatform::same_file(const std::string& a, const std::string& b) {
-    poll();
     return fs_.same_file(a, b);
 }
 
 bool HostPlatform::file_exists(const std::string& path) {
-    poll();
     return fs_.resolve(path).status == Lookup::Found;
 }
 
 bool HostPlatform::delete_file(const std::string& path) {
-    poll();
     return fs_.delete_file(path) == 0;
 }
 
 bool HostPlatform::remove_dir(const std::string& path) {
-    poll();
     return fs_.remove_dir(path) == 0;
 }
 
 bool HostPlatform::same_bytes(const std::string& a, const std::string& b) {
-    poll();
     return fs_.same_bytes(a, b);
 }
 
 bool HostPlatform::is_standard_stream(const std::string& path) {
-    poll();
     const Resolved r = fs_.resolve(path);
     struct stat entry;
     if (r.status != Lookup::Found || host::stat_path(r.host, entry, false) != 0 || !S_ISREG(entry.st_mode)) return false;
@@ -288,18 +257,15 @@ bool HostPlatform::is_standard_stream(const std::string& path) {
 }
 
 uint64_t HostPlatform::file_id(const std::string& path) {
-    poll();
     return fs_.file_id(path);
 }
 
 std::optional<TreeOrigin> HostPlatform::tree_origin(const std::string& search_path) {
-    poll();
     return fs_.tree_origin(search_path);
 }
 
 Removal HostPlatform::delete_file_beneath(const std::string& root, const std::string& relative,
                                           const ListedFile& seen) {
-    poll();
     Refused why;
     const Removal r = fs_.delete_file_beneath(root, relative, &seen, &why);
     tell_refusal(root + relative, why);
@@ -307,7 +273,6 @@ Removal HostPlatform::delete_file_beneath(const std::string& root, const std::st
 }
 
 Removal HostPlatform::remove_dir_beneath(const std::string& root, const std::string& relative) {
-    poll();
     Refused why;
     const Removal r = fs_.remove_dir_beneath(root, relative, &why);
     tell_refusal(root + relative, why);
@@ -316,7 +281,6 @@ Removal HostPlatform::remove_dir_beneath(const std::string& root, const std::str
 
 Removal HostPlatform::removal_verdict(const std::string& root, const std::string& relative, bool directory,
                                       const ListedFile& seen) {
-    poll();
     Refused why;
     const Removal r = fs_.removal_verdict(root, relative, directory, &seen, &why);
     tell_refusal(root + relative, why);
@@ -329,7 +293,6 @@ void HostPlatform::tell_refusal(const std::string& path, const Refused& why) {
 }
 
 bool HostPlatform::keep_entries_older_than(const std::string& path, std::optional<UtcTime> made) {
-    poll();
     std::optional<timespec> t;
     if (made) t = timespec{static_cast<time_t>(made->sec), static_cast<long>(made->nsec)};
     return fs_.keep_entries_older_than(path, t);
@@ -374,7 +337,7 @@ void HostPlatform::tell_user_about(std::string_view name, std::string_view rest)
 void HostPlatform::tell_note(Note note) {
     if (quiet_) return;
     // Below the status box once the screen is put back, not inside it.
-    if (terminal_ && terminal_->present())
+    if (console_.on_terminal())
         tell_at_exit(std::move(note));
     else
         tell_stderr(note);
@@ -389,7 +352,6 @@ std::vector<std::string> HostPlatform::unchecked_lines(long count) {
 }
 
 bool HostPlatform::hidden_by_case_twin(const std::string& path) {
-    poll();
     return fs_.hidden_by_case_twin(path);
 }
 
@@ -411,7 +373,6 @@ bool HostPlatform::start_dir_is_working_dir() {
 }
 
 bool HostPlatform::names_host_path(const std::string& text) {
-    poll();
     struct stat st;
     // A component that cannot be searched still says the path is there.
     if (lstat(text.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG)) return false;
@@ -432,12 +393,11 @@ bool HostPlatform::names_host_path(const std::string& text) {
 }
 
 void HostPlatform::run_command(const std::string& command) {
-    poll();
-    Terminal* shown = shown_terminal();
-    if (shown) shown->update(screen_, true);
+    Terminal* shown = console_.shown_terminal();
+    if (shown) shown->update(console_.screen(), true);
     bool program_ran = false;
     Interpreter interp{fs_,
-                       [this](std::string_view t) { screen_.write(t); },
+                       [this](std::string_view t) { console_.screen().write(t); },
                        [shown](std::string_view t) {
                            bool ok = write_out(t);
                            if (shown && !t.empty() && isatty(1)) shown->mark_unknown(t.back() == '\n');
@@ -451,25 +411,13 @@ void HostPlatform::run_command(const std::string& command) {
     if (program_ran && shown)
         shown->mark_unknown();
     else
-        console_changed();
+        console_.changed();
 }
 
 std::unique_ptr<TextStream> HostPlatform::open_text(const std::string& path, OpenMode mode) {
-    poll();
     auto channel = fs_.open(path, mode);
     if (!channel) return nullptr;
     return std::make_unique<TextStream>(std::move(channel), mode);
-}
-
-void HostPlatform::tone() {
-    poll();
-    Terminal* shown = shown_terminal();
-    if (!shown) return;
-    shown->update(screen_, true);
-    shown->bell();
-    timespec ts{0, 100 * 1000 * 1000};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
 }
 
 bool HostPlatform::install_break(BreakHandler handler) { return install_break_handler(handler); }
@@ -490,23 +438,7 @@ void HostPlatform::with_breaks_held(const std::function<void()>& start) {
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
-void HostPlatform::read_key() {
-    poll();
-    Terminal* shown = shown_terminal();
-    if (!shown) return;
-    shown->update(screen_, true);
-    shown->read_key(screen_);
-    poll();
-}
-
-int64_t HostPlatform::monotonic_ms() {
-    timespec ts{};
-    if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return -1;
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 std::tm HostPlatform::local_now() {
-    poll();
     std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);
@@ -514,10 +446,10 @@ std::tm HostPlatform::local_now() {
 }
 
 void HostPlatform::write_stdout(std::string_view text) {
-    poll();
-    if (terminal_) terminal_->update(screen_, true);
+    Terminal* terminal = console_.opened_terminal();
+    if (terminal) terminal->update(console_.screen(), true);
     write_out(text);
-    if (terminal_ && !text.empty() && isatty(1)) terminal_->mark_unknown(text.back() == '\n');
+    if (terminal && !text.empty() && isatty(1)) terminal->mark_unknown(text.back() == '\n');
 }
 
 std::string HostPlatform::platform_help() {
@@ -542,52 +474,20 @@ void HostPlatform::report_failure(const Failure& failure) {
     const std::string line(faithful_text(failure.message));
     // On a terminal the status box shows it until the screen is put back;
     // the line then stays below it, where the shell's prompt does not cover it.
-    if (Terminal* shown = shown_terminal(); shown && shown->present())
+    if (Terminal* shown = console_.shown_terminal(); shown && shown->present())
         tell_at_exit(line);
     else
         tell_stderr(line);
 }
 
-void HostPlatform::set_window(int left, int top, int right, int bottom) {
-    poll();
-    screen_.set_window(left, top, right, bottom);
-}
-
-void HostPlatform::set_cursor(int col, int row) {
-    poll();
-    screen_.set_cursor(col, row);
-}
-
-void HostPlatform::set_color(int color) {
-    poll();
-    screen_.set_attr(traits_.text_attr(screen_.attr(), color));
-}
-
-int HostPlatform::color() { return screen_.attr(); }
-
-void HostPlatform::write_console(std::string_view text) {
-    poll();
-    screen_.write(text);
-    console_changed();
-}
-
-void HostPlatform::clear_screen() {
-    poll();
-    if (traits_.clear_whole_screen)
-        screen_.clear_all();
-    else
-        screen_.clear_window();
-    console_changed();
-}
-
 int HostPlatform::end_process(int status) {
     // No worker outlives the run.
     fs_.stop_read_ahead();
-    if (terminal_) terminal_->finish(screen_);
+    if (Terminal* terminal = console_.opened_terminal()) terminal->finish(console_.screen());
     if (const char* file = std::getenv("TRAVO_SCREEN"); file && *file) {
         int fd = ::open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd >= 0) {
-            write_all(fd, screen_.dump());
+            write_all(fd, console_.screen().dump());
             ::close(fd);
         }
     }

@@ -1,6 +1,7 @@
 // The services both forms share over the POSIX host: files, directories,
 // the command interpreter, the break, the keyboard, the tone and the console.
-// Every service first delivers a pending break, as DOS does during its calls.
+// The core reaches them through the break gate, which delivers a pending
+// break before each call, as DOS does during its calls.
 #pragma once
 
 #include <memory>
@@ -8,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/note_lines.h"
+#include "platform/host/break_gate.h"
+#include "platform/host/host_console.h"
 #include "platform/host/host_fs.h"
-#include "platform/host/terminal.h"
-#include "platform/virtual_screen.h"
+#include "platform/host/note_lines.h"
 #include "platform/platform.h"
 
 namespace travo::host {
@@ -29,7 +30,7 @@ bool room_to_start();
 // fails before its run has a screen or anything to clean up; status 1.
 int no_memory_to_start(const char* program);
 
-class HostPlatform : public Files, public Console, public Process, public Platform {
+class HostPlatform : public Files, public Process, public Platform {
 public:
     // The form's traits and the names it offers.
     HostPlatform(HostFs fs, const FormTraits& traits, NameRule rule);
@@ -74,13 +75,10 @@ public:
     bool replace_file(const std::string& fresh, const std::string& path) override;
     void run_command(const std::string& command) override;
     std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) override;
-    void tone() override;
     bool install_break(BreakHandler handler) override;
     void ignore_break() override;
     void with_breaks_held(const std::function<void()>& start) override;
-    void read_key() override;
     std::tm local_now() override;
-    int64_t monotonic_ms() override;
     void write_stdout(std::string_view text) override;
     // The drive table in force, quoting, Linux paths, the exit statuses and
     // the manual page.
@@ -89,30 +87,20 @@ public:
     // no terminal shows the screen, else once the screen is put back.
     void report_failure(const Failure& failure) override;
 
-    void set_window(int left, int top, int right, int bottom) override;
-    void set_cursor(int col, int row) override;
-    // By the form's rule, which its traits give.
-    void set_color(int color) override;
-    int color() override;
-    void write_console(std::string_view text) override;
-    void clear_screen() override;
     // After the run has returned its status: the read-ahead stopped, the
     // screen left as the run left it, the lines kept for after it told;
     // the status the process exits with, which the form's entry returns.
     virtual int end_process(int status);
 
-    const VirtualScreen& screen() const { return screen_; }
+    const VirtualScreen& screen() const { return console_.screen(); }
+    // The console facet the form's platform holds.
+    HostConsole& host_console() { return console_; }
     // The name lines on standard error begin with.
     void set_program_name(std::string name) { program_name_ = std::move(name); }
 
 protected:
-    // The screen is mirrored to the terminal and key waits wait; when off,
-    // the terminal is never touched and a key wait returns at once.
-    void set_screen_shown(bool shown) { screen_shown_ = shown; }
     // No notes on standard error: only the failure a run ends with.
     void set_quiet(bool quiet) { quiet_ = quiet; }
-    void poll();
-    void console_changed();
     // The host listing of the pattern's directory and the name pattern;
     // `failed` tells a directory that could not be read, which lists nothing.
     Listing listing_for(const std::string& pattern, std::string& name_pattern, bool& failed);
@@ -130,7 +118,6 @@ protected:
     virtual std::optional<std::string> unique_name_in(const std::string& dir) = 0;
 
     HostFs fs_;
-    VirtualScreen screen_;
 
     // A line for standard error once the screen is put back, so that it
     // stands below the status box and not inside it.
@@ -151,13 +138,11 @@ private:
     void tell_refusal(const std::string& path, const Refused& why);
 
     const FormTraits& traits_;
-    // Opened at the first use of the console, so that a run that only writes
-    // to standard output (--help, --version) leaves the terminal as it was.
-    Terminal& terminal();
-    // The terminal when the screen is shown on it, else null.
-    Terminal* shown_terminal();
-    std::optional<Terminal> terminal_;
-    bool screen_shown_ = true;
+    HostConsole console_;
+    // What the core is handed for each facet, behind the gate.
+    GatedFiles files_gate_;
+    GatedConsole console_gate_;
+    GatedProcess process_gate_;
     bool quiet_ = false;
     long skipped_ = 0;
     std::vector<Note> exit_lines_;
