@@ -56,6 +56,9 @@ std::optional<std::string> DosPlatform::unique_name_in(const std::string& dir) {
     }
 }
 
-void DosPlatform::copy_file(const std::string& from, const std::string& to) { run_command(dos_copy_command(from, to)); }
+// By the command interpreter, as the system copies.
+void DosPlatform::copy_file(const std::string& from, const std::string& to) {
+    host_process().run_command(dos_copy_command(from, to));
+}
 
 }  // namespace travo

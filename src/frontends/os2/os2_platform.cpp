@@ -4,13 +4,12 @@
 
 #include <cstdio>
 
-
 namespace travo {
 
-Os2Platform::Os2Platform(host::HostFs fs) : Os2Platform(std::move(fs), os2_traits(), host::os2_name_rule()) {}
+Os2Platform::Os2Platform(host::HostFs fs) : HostPlatform(std::move(fs), os2_traits(), host::os2_name_rule()) {}
 
-Os2Platform::Os2Platform(host::HostFs fs, const FormTraits& traits, host::NameRule rule)
-    : HostPlatform(std::move(fs), traits, rule) {}
+Os2Platform::Os2Platform(host::HostFs fs, const FormTraits& traits, host::NameRule rule, const MakeProcess& make_process)
+    : HostPlatform(std::move(fs), traits, rule, make_process) {}
 
 std::unique_ptr<DirSearch> Os2Platform::find_first(const std::string& pattern, unsigned mask) {
     std::string name_pattern;

@@ -19,7 +19,7 @@ public:
 
 protected:
     // A form of its own over the OS/2 form's services: its traits and names.
-    Os2Platform(host::HostFs fs, const FormTraits& traits, host::NameRule rule);
+    Os2Platform(host::HostFs fs, const FormTraits& traits, host::NameRule rule, const MakeProcess& make_process);
     std::optional<std::string> unique_name_in(const std::string& dir) override;
 };
 

@@ -1,9 +1,10 @@
-// The services both forms share over the POSIX host: files, directories,
-// the command interpreter, the break, the keyboard, the tone and the console.
+// The platform both forms share over the POSIX host: files and directories
+// of its own, the console and the process as facets it holds.
 // The core reaches them through the break gate, which delivers a pending
 // break before each call, as DOS does during its calls.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/host/break_gate.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_fs.h"
+#include "platform/host/host_process.h"
 #include "platform/host/note_lines.h"
 #include "platform/platform.h"
 
@@ -30,10 +32,15 @@ bool room_to_start();
 // fails before its run has a screen or anything to clean up; status 1.
 int no_memory_to_start(const char* program);
 
-class HostPlatform : public Files, public Process, public Platform {
+// A form's platform over the host: its files, and the console and process
+// facets it holds, each handed to the core behind the break gate.
+class HostPlatform : public Files, public Platform {
 public:
+    // Makes the process facet over the platform's file system and console;
+    // a form with words of its own makes its own.
+    using MakeProcess = std::function<std::unique_ptr<HostProcess>(HostFs&, HostConsole&, const FormTraits&)>;
     // The form's traits and the names it offers.
-    HostPlatform(HostFs fs, const FormTraits& traits, NameRule rule);
+    HostPlatform(HostFs fs, const FormTraits& traits, NameRule rule, const MakeProcess& make_process = {});
     ~HostPlatform() override;
 
     // In the form's numbering, which its traits give.
@@ -59,48 +66,24 @@ public:
     void expect_dirs_below(const std::string& search_path) override { fs_.expect_dirs_below(search_path); }
     void read_ahead(std::optional<int> threads) override;
     void expect_dirs(const std::vector<std::string>& relative) override { fs_.expect_dirs(relative); }
-    // TRAVO_MAX_REMOVE: a count; anything else removes nothing.
-    std::optional<long> removal_limit() override;
-    // TRAVO_FORCE=1: option R goes on where the master file looks made for
-    // another tree; the command line of the system stays as it is.
-    bool removal_forced() override;
-    UtcTime utc_now() override;
-    bool overwrite_forced() override;
-    void tell_user(std::string_view line) override;
-    void tell_user_about(std::string_view name, std::string_view rest) override;
     bool hidden_by_case_twin(const std::string& path) override;
-    void note_skipped_name() override { ++skipped_; }
     std::optional<std::string> unique_name() override;
     std::optional<std::string> reserve_replacement(const std::string& path) override;
     bool replace_file(const std::string& fresh, const std::string& path) override;
-    void run_command(const std::string& command) override;
     std::unique_ptr<TextStream> open_text(const std::string& path, OpenMode mode) override;
-    bool install_break(BreakHandler handler) override;
-    void ignore_break() override;
-    void with_breaks_held(const std::function<void()>& start) override;
-    std::tm local_now() override;
-    void write_stdout(std::string_view text) override;
-    // The drive table in force, quoting, Linux paths, the exit statuses and
-    // the manual page.
-    std::string platform_help() override;
-    // On standard error, as one line after the program's name: at once where
-    // no terminal shows the screen, else once the screen is put back.
-    void report_failure(const Failure& failure) override;
 
-    // After the run has returned its status: the read-ahead stopped, the
-    // screen left as the run left it, the lines kept for after it told;
-    // the status the process exits with, which the form's entry returns.
-    virtual int end_process(int status);
+    // After the run has returned its status: the status the process exits
+    // with, which the form's entry returns (HostProcess::end_process).
+    int end_process(int status) { return process_->end_process(status); }
 
     const VirtualScreen& screen() const { return console_.screen(); }
-    // The console facet the form's platform holds.
+    // The console and process facets the platform holds.
     HostConsole& host_console() { return console_; }
+    HostProcess& host_process() { return *process_; }
     // The name lines on standard error begin with.
-    void set_program_name(std::string name) { program_name_ = std::move(name); }
+    void set_program_name(std::string name) { process_->set_program_name(std::move(name)); }
 
 protected:
-    // No notes on standard error: only the failure a run ends with.
-    void set_quiet(bool quiet) { quiet_ = quiet; }
     // The host listing of the pattern's directory and the name pattern;
     // `failed` tells a directory that could not be read, which lists nothing.
     Listing listing_for(const std::string& pattern, std::string& name_pattern, bool& failed);
@@ -119,35 +102,18 @@ protected:
 
     HostFs fs_;
 
-    // A line for standard error once the screen is put back, so that it
-    // stands below the status box and not inside it.
-    void tell_at_exit(const std::string& line) { tell_at_exit(Note{{line}}); }
-    void tell_at_exit(Note note);
-    // The lines at exit that count the listed names a run left out
-    // (count > 0); none where the run is quiet.
-    virtual std::vector<std::string> unchecked_lines(long count);
-    // How many listed names the run has left out so far.
-    long unchecked_names() { return skipped_ + fs_.hidden_names(); }
-
 private:
-    void tell_stderr(const std::string& line) { tell_stderr(Note{{line}}); }
-    void tell_stderr(const Note& note);
-    // A note on standard error now, or below the screen once it is put back.
-    void tell_note(Note note);
     // One line on standard error for a removal the host refused.
     void tell_refusal(const std::string& path, const Refused& why);
 
     const FormTraits& traits_;
     HostConsole console_;
+    std::unique_ptr<HostProcess> process_;
     // What the core is handed for each facet, behind the gate.
     GatedFiles files_gate_;
     GatedConsole console_gate_;
     GatedProcess process_gate_;
-    bool quiet_ = false;
-    long skipped_ = 0;
-    std::vector<Note> exit_lines_;
     bool told_no_start_dir_ = false;
-    std::string program_name_ = program_invocation_short_name;
 };
 
 }  // namespace travo::host
