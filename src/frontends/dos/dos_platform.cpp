@@ -4,12 +4,16 @@
 
 namespace travo {
 
-DosPlatform::DosPlatform(host::HostFs fs) : HostPlatform(std::move(fs), dos_traits(), host::dos_name_rule()) {}
+DosPlatform::DosPlatform(host::HostFs fs)
+    : HostPlatform(std::move(fs), dos_traits(), host::dos_name_rule(),
+                   [](host::HostFs& f, const FormTraits& traits, host::HostProcess& process) {
+                       return std::make_unique<DosFiles>(f, traits, process);
+                   }) {}
 
-std::unique_ptr<DirSearch> DosPlatform::find_first(const std::string& pattern, unsigned mask) {
+std::unique_ptr<DirSearch> DosFiles::find_first(const std::string& pattern, unsigned mask) {
     std::vector<FindEntry> found;
     if (mask & ATTR_VOLUME) {
-        if (auto label = fs_.label(fs_.current_drive()); label && !label->empty())
+        if (auto label = fs().label(fs().current_drive()); label && !label->empty())
             found.push_back(FindEntry{*label, ATTR_VOLUME, 0, 0, 0});
         return search_of(std::move(found));
     }
@@ -21,18 +25,18 @@ std::unique_ptr<DirSearch> DosPlatform::find_first(const std::string& pattern, u
     return search_matching(std::move(listed), name_pattern, mask, failed, true);
 }
 
-std::optional<std::string> DosPlatform::volume_label() {
+std::optional<std::string> DosFiles::volume_label() {
     FindEntry e;
     auto search = find_first("*", ATTR_VOLUME);
     if (!search->next(e)) return std::nullopt;
     return e.name;
 }
 
-std::string DosPlatform::current_dir() {
-    return host::upper_ascii(fs_.current_dir());
+std::string DosFiles::current_dir() {
+    return host::upper_ascii(fs().current_dir());
 }
 
-std::optional<std::string> DosPlatform::unique_name_in(const std::string& dir) {
+std::optional<std::string> DosFiles::unique_name_in(const std::string& dir) {
     // The first free of AA.AAA, AA.AAB, ... ZZ.ZZZ.
     std::string name = "AA.AAA";
     for (;;) {
@@ -57,8 +61,8 @@ std::optional<std::string> DosPlatform::unique_name_in(const std::string& dir) {
 }
 
 // By the command interpreter, as the system copies.
-void DosPlatform::copy_file(const std::string& from, const std::string& to) {
-    host_process().run_command(dos_copy_command(from, to));
+void DosFiles::copy_file(const std::string& from, const std::string& to) {
+    process().run_command(dos_copy_command(from, to));
 }
 
 }  // namespace travo

@@ -7,17 +7,23 @@
 
 namespace travo {
 
-class DosPlatform : public host::HostPlatform {
+// The form's files: the host's, listed and named as DOS does.
+class DosFiles final : public host::HostFiles {
 public:
-    explicit DosPlatform(host::HostFs fs);
+    using HostFiles::HostFiles;
 
     std::unique_ptr<DirSearch> find_first(const std::string& pattern, unsigned mask) override;
     std::optional<std::string> volume_label() override;
     std::string current_dir() override;
     void copy_file(const std::string& from, const std::string& to) override;
 
-protected:
+private:
     std::optional<std::string> unique_name_in(const std::string& dir) override;
+};
+
+class DosPlatform : public host::HostPlatform {
+public:
+    explicit DosPlatform(host::HostFs fs);
 };
 
 }  // namespace travo

@@ -18,10 +18,14 @@ host::NameRule rule_of(const Settings& s) {
 }  // namespace
 
 LinuxPlatform::LinuxPlatform(host::HostFs fs, Settings settings)
-    : Os2Platform(std::move(fs), settings.os2_master ? os2_traits() : linux_traits(), rule_of(settings),
-                  [&settings](host::HostFs& f, host::HostConsole& console, const FormTraits& traits) {
-                      return std::make_unique<LinuxProcess>(f, console, traits, std::move(settings));
-                  }) {
+    : HostPlatform(
+          std::move(fs), settings.os2_master ? os2_traits() : linux_traits(), rule_of(settings),
+          [](host::HostFs& f, const FormTraits& traits, host::HostProcess& process) {
+              return std::make_unique<LinuxFiles>(f, traits, static_cast<LinuxProcess&>(process));
+          },
+          [&settings](host::HostFs& f, host::HostConsole& console, const FormTraits& traits) {
+              return std::make_unique<LinuxProcess>(f, console, traits, std::move(settings));
+          }) {
     LinuxProcess& process = linux_process();
     const Settings& s = process.settings();
     process.set_program_name("travo");
@@ -37,8 +41,8 @@ LinuxPlatform::LinuxPlatform(host::HostFs fs, Settings settings)
                           " has no form line: read as travo-os2 reads it (OS/2 names, DOS wildcards, case ignored)");
 }
 
-std::unique_ptr<TextStream> LinuxPlatform::open_text(const std::string& path, OpenMode mode) {
-    LinuxProcess& process = linux_process();
+std::unique_ptr<TextStream> LinuxFiles::open_text(const std::string& path, OpenMode mode) {
+    LinuxProcess& process = process_;
     const Settings& s = process.settings();
     const bool to_stdout = s.report_to_stdout && path == kStdoutReport;
     const bool to_stream = !s.report_stream.empty() && path == s.report_dos;
@@ -50,7 +54,7 @@ std::unique_ptr<TextStream> LinuxPlatform::open_text(const std::string& path, Op
                                             [&process] { process.clear_progress(); }),
             mode);
     }
-    auto stream = Os2Platform::open_text(path, mode);
+    auto stream = Os2Files::open_text(path, mode);
     if (!stream && mode == OpenMode::Write && !s.report_host.empty() && path == s.report_dos)
         process.report_why() = why_not_writable(s.report_host);
     return stream;

@@ -6,12 +6,13 @@
 
 namespace travo {
 
-Os2Platform::Os2Platform(host::HostFs fs) : HostPlatform(std::move(fs), os2_traits(), host::os2_name_rule()) {}
+Os2Platform::Os2Platform(host::HostFs fs)
+    : HostPlatform(std::move(fs), os2_traits(), host::os2_name_rule(),
+                   [](host::HostFs& f, const FormTraits& traits, host::HostProcess& process) {
+                       return std::make_unique<Os2Files>(f, traits, process);
+                   }) {}
 
-Os2Platform::Os2Platform(host::HostFs fs, const FormTraits& traits, host::NameRule rule, const MakeProcess& make_process)
-    : HostPlatform(std::move(fs), traits, rule, make_process) {}
-
-std::unique_ptr<DirSearch> Os2Platform::find_first(const std::string& pattern, unsigned mask) {
+std::unique_ptr<DirSearch> Os2Files::find_first(const std::string& pattern, unsigned mask) {
     std::string name_pattern;
     bool failed = false;
     // The host offers only names OS/2 can hold, as the host spells them.
@@ -19,15 +20,15 @@ std::unique_ptr<DirSearch> Os2Platform::find_first(const std::string& pattern, u
     return search_matching(std::move(listed), name_pattern, mask, failed);
 }
 
-std::optional<std::string> Os2Platform::volume_label() {
-    return fs_.label(fs_.current_drive());
+std::optional<std::string> Os2Files::volume_label() {
+    return fs().label(fs().current_drive());
 }
 
-std::string Os2Platform::current_dir() {
-    return fs_.current_dir();
+std::string Os2Files::current_dir() {
+    return fs().current_dir();
 }
 
-std::optional<std::string> Os2Platform::unique_name_in(const std::string& dir) {
+std::optional<std::string> Os2Files::unique_name_in(const std::string& dir) {
     // The last six digits of the process id; while taken, the first becomes a, b, ... z.
     char name[8];
     std::snprintf(name, sizeof name, "%06d", static_cast<int>(getpid() % 1000000));
@@ -40,8 +41,8 @@ std::optional<std::string> Os2Platform::unique_name_in(const std::string& dir) {
     return std::nullopt;
 }
 
-void Os2Platform::copy_file(const std::string& from, const std::string& to) {
-    fs_.copy(from, to);
+void Os2Files::copy_file(const std::string& from, const std::string& to) {
+    fs().copy(from, to);
 }
 
 }  // namespace travo

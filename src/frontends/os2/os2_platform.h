@@ -8,19 +8,24 @@
 
 namespace travo {
 
-class Os2Platform : public host::HostPlatform {
+// The form's files: the host's, as OS/2 lists and names them; travo's own
+// form lists its names by the same rule.
+class Os2Files : public host::HostFiles {
 public:
-    explicit Os2Platform(host::HostFs fs);
+    using HostFiles::HostFiles;
 
     std::unique_ptr<DirSearch> find_first(const std::string& pattern, unsigned mask) override;
     std::optional<std::string> volume_label() override;
     std::string current_dir() override;
     void copy_file(const std::string& from, const std::string& to) override;
 
-protected:
-    // A form of its own over the OS/2 form's services: its traits and names.
-    Os2Platform(host::HostFs fs, const FormTraits& traits, host::NameRule rule, const MakeProcess& make_process);
+private:
     std::optional<std::string> unique_name_in(const std::string& dir) override;
+};
+
+class Os2Platform : public host::HostPlatform {
+public:
+    explicit Os2Platform(host::HostFs fs);
 };
 
 }  // namespace travo
