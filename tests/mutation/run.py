@@ -133,7 +133,7 @@ MUTANTS = [
     # travo's seam to the core.
     ("--threads not handed to the read-ahead", "src/run/run_request.cpp",
      "rs.platform->files().read_ahead(r.threads);", "rs.platform->files().read_ahead(std::nullopt);"),
-    ("travo's lines name option R", "src/frontends/linux/linux_platform.h",
+    ("travo's lines name option R", "src/frontends/linux/linux_process.h",
      "std::string removal_option_text() override { return \"--remove-extras\"; }", ""),
     ("--no-dir-dates taken without a date or a time", "src/frontends/linux/run_plan.cpp",
      "        {c.no_dir_dates && (c.date || c.time), OPT_EXCLUDE_DS},", "        {c.no_dir_dates, OPT_EXCLUDE_DS},"),
@@ -147,7 +147,7 @@ MUTANTS = [
      "        line += std::string(\" reason=\") + fate_name(r.fate);\n", ""),
     ("the time-zone hint's UTC offset of the wrong sign", "src/compare/finish_compare.cpp",
      "h > 0 ? \"later\" : \"earlier\", -h,", "h > 0 ? \"later\" : \"earlier\", h,"),
-    ("a --json file whose last write fails not told", "src/frontends/linux/linux_platform.cpp",
+    ("a --json file whose last write fails not told", "src/frontends/linux/linux_process.cpp",
      "if (!json_failure_told_) host::write_fully(2, line, sizeof line - 1);",
      "if (false) host::write_fully(2, line, sizeof line - 1);"),
     ("a hard link of the master taken as the --json file", "src/frontends/linux/run_plan.cpp",
