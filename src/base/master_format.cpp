@@ -22,17 +22,6 @@ bool begins_as_master(std::string_view head) {
     return to > from && is_master_header(head.substr(from, to - from));
 }
 
-int32_t date_number(uint16_t packed) {
-    int day = packed & 0x1f, month = (packed >> 5) & 0x0f, year = ((packed >> 9) + 80) % 100;
-    return day * 10000 + month * 100 + year;
-}
-
-int32_t time_number(uint16_t packed) {
-    int hours = packed >> 11, minutes = (packed >> 5) & 0x3f, seconds = (packed & 0x1f) * 2;
-    return hours * 10000 + minutes * 100 + seconds;
-}
-
-
 std::string entry_line(const std::string& name, int64_t size, int32_t date, int32_t time, unsigned attrib) {
     std::string line;
     append_entry_line(line, name, size, date, time, attrib);

@@ -7,10 +7,10 @@
 
 #include "base/arena.h"
 #include "base/entry_time.h"
-#include "base/entry_props.h"
-#include "base/form_traits.h"
+#include "platform/entry_props.h"
+#include "platform/form_traits.h"
 #include "base/options.h"
-#include "base/text_stream.h"
+#include "platform/text_stream.h"
 #include "base/time_shift.h"
 
 namespace travo {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "base/ascii.h"
-#include "base/utf8_cells.h"
+#include "platform/ascii.h"
+#include "platform/utf8_cells.h"
 
 namespace travo {
 

@@ -9,7 +9,7 @@
 #include "master/read_master.h"
 #include "base/master_format.h"
 #include "base/shade.h"
-#include "base/ascii.h"
+#include "platform/ascii.h"
 #include "console/fatal.h"
 #include "tree/list_level.h"
 #include "tree/listing.h"

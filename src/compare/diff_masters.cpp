@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "base/ascii.h"
+#include "platform/ascii.h"
 #include "base/shade.h"
 #include "compare/compare.h"
 #include "compare/diff_properties.h"

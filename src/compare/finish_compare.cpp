@@ -1,7 +1,7 @@
 #include "compare/compare.h"
 #include "compare/report.h"
 #include "console/status_screen.h"
-#include "base/ascii.h"
+#include "platform/ascii.h"
 #include "console/fatal.h"
 #include "base/shade.h"
 #include "base/text_format.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "base/ascii.h"
+#include "platform/ascii.h"
 
 namespace travo {
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/ascii.h"
+#include "platform/ascii.h"
 #include "base/run_state.h"
 
 namespace travo {

@@ -4,7 +4,7 @@
 #include "console/status_screen.h"
 #include "master/read_master.h"
 #include "base/shade.h"
-#include "base/ascii.h"
+#include "platform/ascii.h"
 #include "tree/list_level.h"
 #include "tree/listing.h"
 

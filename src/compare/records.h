@@ -10,7 +10,7 @@
 
 #include "base/entry_time.h"
 #include "base/run_state.h"
-#include "base/entry_props.h"
+#include "platform/entry_props.h"
 
 namespace travo {
 

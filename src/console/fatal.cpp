@@ -2,7 +2,7 @@
 #include "platform/platform.h"
 
 #include "console/status_screen.h"
-#include "base/ascii.h"
+#include "platform/ascii.h"
 
 namespace travo {
 

@@ -3,7 +3,7 @@
 #include "platform/platform.h"
 #include "console/status_screen.h"
 #include "base/text_format.h"
-#include "base/utf8_cells.h"
+#include "platform/utf8_cells.h"
 
 namespace travo {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/ascii.h"
+#include "platform/ascii.h"
 #include "base/master_format.h"
 #include "base/origin_line.h"
 #include "base/run_state.h"

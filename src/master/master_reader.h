@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/text_stream.h"
+#include "platform/text_stream.h"
 
 namespace travo {
 

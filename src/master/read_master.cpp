@@ -6,7 +6,7 @@
 #include "base/form_line.h"
 #include "base/origin_line.h"
 #include "base/pattern_lists.h"
-#include "base/ascii.h"
+#include "platform/ascii.h"
 #include "console/fatal.h"
 #include "platform/platform.h"
 #include "master/master_reader.h"

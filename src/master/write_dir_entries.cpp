@@ -3,7 +3,7 @@
 #include "base/master_format.h"
 #include "base/origin_line.h"
 #include "base/shade.h"
-#include "base/ascii.h"
+#include "platform/ascii.h"
 #include "console/fatal.h"
 #include "tree/listing.h"
 

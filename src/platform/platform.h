@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/entry_props.h"
-#include "base/form_traits.h"
-#include "base/text_stream.h"
+#include "platform/entry_props.h"
+#include "platform/form_traits.h"
+#include "platform/text_stream.h"
 #include "platform/failure.h"
 
 namespace travo {
@@ -41,6 +41,17 @@ struct FindEntry {
     // where it was not asked.
     int8_t carriable = -1;
 };
+
+// Packed DOS date and time words as the decimal DDMMYY and HHMMSS numbers
+// the master file and the tree hold.
+inline int32_t date_number(uint16_t packed) {
+    int day = packed & 0x1f, month = (packed >> 5) & 0x0f, year = ((packed >> 9) + 80) % 100;
+    return day * 10000 + month * 100 + year;
+}
+inline int32_t time_number(uint16_t packed) {
+    int hours = packed >> 11, minutes = (packed >> 5) & 0x3f, seconds = (packed & 0x1f) * 2;
+    return hours * 10000 + minutes * 100 + seconds;
+}
 
 // What the listing saw of a file, checked again right before it is removed:
 // a file put in its place since is not the one the compare found extra.
@@ -368,7 +379,8 @@ public:
 };
 
 // The one object the core holds: the form's traits and its three facets.
-// The forms implement all three and pass themselves for each; a test double
+// The forms hand each facet behind the host's break gate (a method added to
+// a facet here is added to the gate too); a test double
 // gives only the facets its test needs, and a run that reaches a facet it
 // was not given aborts.
 class Platform {

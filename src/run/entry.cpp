@@ -9,7 +9,7 @@
 
 #include "console/help.h"
 #include "console/status_screen.h"
-#include "base/ascii.h"
+#include "platform/ascii.h"
 #include "base/shade.h"
 #include "base/pattern_lists.h"
 #include "console/fatal.h"

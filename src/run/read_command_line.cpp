@@ -1,6 +1,6 @@
 #include <string>
 
-#include "base/ascii.h"
+#include "platform/ascii.h"
 #include "base/pattern_lists.h"
 #include "console/fatal.h"
 #include "platform/platform.h"

@@ -1,6 +1,6 @@
 #include "platform/platform.h"
 #include "console/status_screen.h"
-#include "base/ascii.h"
+#include "platform/ascii.h"
 #include "run/fast_drive.h"
 #include "console/fatal.h"
 #include "run/paths.h"

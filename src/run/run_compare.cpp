@@ -2,7 +2,7 @@
 #include "compare/compare.h"
 #include "console/status_screen.h"
 #include "master/read_master.h"
-#include "base/ascii.h"
+#include "platform/ascii.h"
 #include "run/entry.h"
 #include "run/fast_drive.h"
 #include "console/fatal.h"

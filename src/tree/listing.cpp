@@ -1,8 +1,8 @@
 #include "tree/listing.h"
 
 #include "base/shade.h"
-#include "base/ascii.h"
-#include "base/dos_path.h"
+#include "platform/ascii.h"
+#include "platform/dos_path.h"
 #include "tree/patterns.h"
 
 namespace travo {

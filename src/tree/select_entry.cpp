@@ -1,4 +1,4 @@
-#include "base/ascii.h"
+#include "platform/ascii.h"
 #include "platform/platform.h"
 #include "tree/patterns.h"
 

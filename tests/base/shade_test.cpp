@@ -2,6 +2,7 @@
 
 #include "base/master_format.h"
 #include "base/shade.h"
+#include "platform/platform.h"
 
 namespace travo {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <random>
 
-#include "base/ascii.h"
+#include "platform/ascii.h"
 #include "base/text_format.h"
 #include "compare/records.h"
 #include "run/entry.h"

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "console/help.h"
-#include "platform/dos/dos_traits.h"
-#include "platform/os2/os2_traits.h"
+#include "frontends/dos/dos_traits.h"
+#include "frontends/os2/os2_traits.h"
 #include "run/entry.h"
 #include "console/fatal.h"
 #include "console/status_screen.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/dos/dos_traits.h"
-#include "platform/os2/os2_traits.h"
+#include "frontends/dos/dos_traits.h"
+#include "frontends/os2/os2_traits.h"
 #include "support/compare_fixture.h"
 #include "run/entry.h"
 #include "tree/patterns.h"

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "platform/dos/dos_traits.h"
-#include "platform/os2/os2_traits.h"
+#include "frontends/dos/dos_traits.h"
+#include "frontends/os2/os2_traits.h"
 #include "support/fake_platform.h"
 #include "support/screen_rows.h"
 

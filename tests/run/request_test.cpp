@@ -2,8 +2,8 @@
 // end fills itself, and the request run alike whoever filled it.
 #include <gtest/gtest.h>
 
-#include "platform/dos/dos_traits.h"
-#include "platform/os2/os2_traits.h"
+#include "frontends/dos/dos_traits.h"
+#include "frontends/os2/os2_traits.h"
 #include "run/entry.h"
 #include "support/compare_fixture.h"
 #include "support/fake_platform.h"

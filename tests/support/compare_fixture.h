@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/master_format.h"
-#include "platform/dos/dos_traits.h"
-#include "platform/os2/os2_traits.h"
+#include "frontends/dos/dos_traits.h"
+#include "frontends/os2/os2_traits.h"
 #include "support/fake_platform.h"
 #include "support/screen_rows.h"
 

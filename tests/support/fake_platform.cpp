@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "base/ascii.h"
-#include "platform/dos/dos_traits.h"
-#include "base/dos_path.h"
-#include "base/utf8_cells.h"
+#include "platform/ascii.h"
+#include "frontends/dos/dos_traits.h"
+#include "platform/dos_path.h"
+#include "platform/utf8_cells.h"
 #include "run/entry.h"
 #include "support/screen_console.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "base/virtual_screen.h"
+#include "platform/virtual_screen.h"
 #include "platform/platform.h"
 #include "base/run_state.h"
 

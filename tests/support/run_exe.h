@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "base/utf8_cells.h"
+#include "platform/utf8_cells.h"
 
 extern char** environ;
 

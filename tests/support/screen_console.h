@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "base/form_traits.h"
-#include "base/utf8_cells.h"
-#include "base/virtual_screen.h"
+#include "platform/form_traits.h"
+#include "platform/utf8_cells.h"
+#include "platform/virtual_screen.h"
 #include "platform/platform.h"
 
 namespace travo::test {

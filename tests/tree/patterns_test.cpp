@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/dos/dos_traits.h"
+#include "frontends/dos/dos_traits.h"
 #include "run/entry.h"
 #include "support/fake_platform.h"
 #include "tree/patterns.h"

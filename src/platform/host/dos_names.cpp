@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "base/ascii.h"
+#include "platform/ascii.h"
 #include "platform/platform.h"
 
 namespace travo::host {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <sys/types.h>
 
-#include "base/dos_path.h"
-#include "base/entry_props.h"
+#include "platform/dos_path.h"
+#include "platform/entry_props.h"
 
 namespace travo::host {
 

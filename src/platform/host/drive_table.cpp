@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "base/ascii.h"
+#include "platform/ascii.h"
 
 namespace travo::host {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "base/text_stream.h"
+#include "platform/text_stream.h"
 #include "platform/platform.h"
 #include "platform/host/reservations.h"
 #include "platform/host/resolver.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/text_stream.h"
+#include "platform/text_stream.h"
 #include "platform/host/dir_reader.h"
 #include "platform/host/dos_names.h"
 #include "platform/host/drive_table.h"

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <vector>
 
-#include "base/master_format.h"
 #include "platform/host/long_path.h"
 
 namespace travo::host {

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "base/dos_path.h"
+#include "platform/dos_path.h"
 #include "platform/host/long_path.h"
 
 namespace travo::host {

@@ -17,7 +17,7 @@
 
 #include "platform/host/break_signal.h"
 #include "platform/host/host_fs.h"
-#include "base/utf8_cells.h"
+#include "platform/utf8_cells.h"
 
 namespace travo::host {
 

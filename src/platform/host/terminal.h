@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/virtual_screen.h"
+#include "platform/virtual_screen.h"
 
 namespace travo::host {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/host/terminal.h"
-#include "base/utf8_cells.h"
+#include "platform/utf8_cells.h"
 
 namespace travo::host {
 namespace {

@@ -1,0 +1,213 @@
+#include "platform/entry_props.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace travo {
+
+namespace {
+struct Named {
+    EntryType type;
+    const char* name;
+};
+constexpr Named kTypes[] = {{EntryType::File, "file"}, {EntryType::Dir, "dir"},       {EntryType::Link, "link"},
+                            {EntryType::Fifo, "fifo"}, {EntryType::Socket, "socket"}, {EntryType::Block, "block"},
+                            {EntryType::Char, "char"}};
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Digits only, within max.
+bool read_unsigned(std::string_view s, uint64_t max, uint64_t& value, int base = 10) {
+    if (s.empty() || s.size() > 20) return false;
+    uint64_t v = 0;
+    for (char c : s) {
+        const unsigned d = static_cast<unsigned char>(c) - '0';
+        if (d >= static_cast<unsigned>(base) || v > (max - d) / base) return false;
+        v = v * base + d;
+    }
+    value = v;
+    return true;
+}
+
+// "-SECONDS.NNNNNNNNN" or "SECONDS.NNNNNNNNN": nine digits of nanoseconds.
+bool read_time(std::string_view s, int64_t& sec, int32_t& nsec) {
+    const size_t dot = s.find('.');
+    if (dot == std::string_view::npos || s.size() - dot - 1 != 9) return false;
+    std::string_view whole = s.substr(0, dot);
+    const bool negative = !whole.empty() && whole[0] == '-';
+    if (negative) whole.remove_prefix(1);
+    uint64_t w = 0, n = 0;
+    if (!read_unsigned(whole, INT64_MAX, w) || !read_unsigned(s.substr(dot + 1), 999999999, n)) return false;
+    sec = negative ? -static_cast<int64_t>(w) : static_cast<int64_t>(w);
+    nsec = static_cast<int32_t>(n);
+    return true;
+}
+
+// Whole steps of a time: floor(t / step), nanoseconds in 128 bits.
+__int128 in_steps(int64_t sec, int32_t nsec, int64_t step) {
+    const __int128 t = static_cast<__int128>(sec) * 1000000000 + nsec;
+    const __int128 q = t / step;
+    return (t % step != 0 && t < 0) ? q - 1 : q;
+}
+}  // namespace
+
+const char* digest_name(DigestKind kind) {
+    switch (kind) {
+    case DigestKind::Sha256: return "sha256";
+    case DigestKind::Xxh128: return "xxh128";
+    default: return "";
+    }
+}
+
+DigestKind digest_of_name(std::string_view name) {
+    if (name == "sha256") return DigestKind::Sha256;
+    if (name == "xxh128") return DigestKind::Xxh128;
+    return DigestKind::None;
+}
+
+size_t digest_size(DigestKind kind) {
+    return kind == DigestKind::Sha256 ? 32 : kind == DigestKind::Xxh128 ? 16 : 0;
+}
+
+const char* type_name(EntryType type) {
+    for (const Named& t : kTypes)
+        if (t.type == type) return t.name;
+    return "unknown";
+}
+
+void append_props(std::string& line, const EntryProps& p, std::string_view link_token) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, " type=%s mode=%s uid=%" PRIu32 " gid=%" PRIu32 " time=%" PRId64 ".%09" PRId32,
+                  type_name(p.type), octal_perm(p.perm).c_str(), p.uid, p.gid, p.sec, p.nsec);
+    line += buf;
+    if (p.type == EntryType::Link) line.append(" link=").append(link_token);
+    if (p.digest_state == DigestState::Done) line.append(" ").append(digest_name(p.digest_kind)).append("=") += digest_hex(p);
+}
+
+bool read_prop_token(std::string_view token, EntryProps& p, std::string& link_token, bool& has_link) {
+    const size_t eq = token.find('=');
+    if (eq == std::string_view::npos) return false;
+    const std::string_view key = token.substr(0, eq), value = token.substr(eq + 1);
+    uint64_t n = 0;
+    if (key == "type") {
+        for (const Named& t : kTypes)
+            if (value == t.name) {
+                p.type = t.type;
+                return true;
+            }
+        return false;
+    }
+    if (key == "mode") {
+        if (value.size() != 4 || !read_unsigned(value, 07777, n, 8)) return false;
+        p.perm = static_cast<uint16_t>(n);
+        return true;
+    }
+    if (key == "uid" || key == "gid") {
+        if (!read_unsigned(value, UINT32_MAX, n)) return false;
+        (key == "uid" ? p.uid : p.gid) = static_cast<uint32_t>(n);
+        return true;
+    }
+    if (key == "time") return read_time(value, p.sec, p.nsec);
+    if (key == "link") {
+        if (value.empty()) return false;
+        link_token.assign(value);
+        has_link = true;
+        return true;
+    }
+    const DigestKind kind = digest_of_name(key);
+    if (kind == DigestKind::None || value.size() != 2 * digest_size(kind)) return false;
+    for (size_t i = 0; i < digest_size(kind); ++i) {
+        const int hi = hex_value(value[2 * i]), lo = hex_value(value[2 * i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        p.digest[i] = static_cast<uint8_t>(hi * 16 + lo);
+    }
+    p.digest_kind = kind;
+    p.digest_state = DigestState::Done;
+    return true;
+}
+
+unsigned prop_differences(const EntryProps& m, std::string_view master_link, bool master_has_link,
+                          const EntryProps& a, std::string_view actual_link, unsigned checks, int64_t time_step_ns,
+                          int64_t master_size, int64_t actual_size) {
+    unsigned d = 0;
+    if ((checks & CHECK_TYPE) && m.type != a.type) d |= CHECK_TYPE;
+    // A link's own bits are not its to have: Linux gives every link 0777.
+    if ((checks & CHECK_MODE) && m.perm != a.perm && !(m.type == EntryType::Link && a.type == EntryType::Link))
+        d |= CHECK_MODE;
+    if ((checks & CHECK_OWNER) && m.uid != a.uid) d |= CHECK_OWNER;
+    if ((checks & CHECK_GROUP) && m.gid != a.gid) d |= CHECK_GROUP;
+    if ((checks & CHECK_SIZE) && master_size != actual_size) d |= CHECK_SIZE;
+    const int64_t step = time_step_ns > 1 ? time_step_ns : 1;
+    if ((checks & CHECK_TIME) && in_steps(m.sec, m.nsec, step) != in_steps(a.sec, a.nsec, step)) d |= CHECK_TIME;
+    if ((checks & CHECK_LINK) && (master_has_link || a.type == EntryType::Link) &&
+        (master_has_link != (a.type == EntryType::Link) || master_link != actual_link))
+        d |= CHECK_LINK;
+    if ((checks & CHECK_CONTENT) && m.digest_state == DigestState::Done && a.type == EntryType::File) {
+        // A file read as it changed, or not read, is not the one recorded as far as anyone can tell.
+        if (a.digest_state != DigestState::Done || a.digest_kind != m.digest_kind) {
+            d |= CHECK_CONTENT;
+        } else {
+            for (size_t i = 0; i < digest_size(m.digest_kind); ++i)
+                if (m.digest[i] != a.digest[i]) {
+                    d |= CHECK_CONTENT;
+                    break;
+                }
+        }
+    }
+    return d;
+}
+
+std::string octal_perm(uint16_t perm) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04o", perm & 07777u);
+    return buf;
+}
+
+std::string perm_text(uint16_t perm) {
+    std::string s = "rwxrwxrwx";
+    for (int i = 0; i < 9; ++i)
+        if (!(perm & (0400 >> i))) s[i] = '-';
+    auto special = [&](int at, unsigned bit, char lower, char upper) {
+        if (perm & bit) s[at] = s[at] == 'x' ? lower : upper;
+    };
+    special(2, 04000, 's', 'S');
+    special(5, 02000, 's', 'S');
+    special(8, 01000, 't', 'T');
+    return s + " (" + octal_perm(perm) + ")";
+}
+
+std::string iso_utc_ns(int64_t sec, int32_t nsec) {
+    // The proleptic Gregorian calendar of any year, from days since 1970.
+    const int64_t days = sec / 86400 - (sec % 86400 < 0 ? 1 : 0);
+    const int64_t in_day = sec - days * 86400;
+    const int64_t z = days + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%04" PRId64 "-%02" PRId64 "-%02" PRId64 "T%02" PRId64 ":%02" PRId64 ":%02" PRId64
+                  ".%09" PRId32 "Z",
+                  year, month, day, in_day / 3600, in_day / 60 % 60, in_day % 60, nsec);
+    return buf;
+}
+
+std::string digest_hex(const EntryProps& p) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < digest_size(p.digest_kind); ++i) {
+        s += kHex[p.digest[i] >> 4];
+        s += kHex[p.digest[i] & 15];
+    }
+    return s;
+}
+
+}  // namespace travo

@@ -1,5 +1,0 @@
-// Entry of the OS/2 build.
-#include "platform/host/form_main.h"
-#include "platform/os2/os2_platform.h"
-
-int main(int argc, char** argv) { return travo::host::form_main<travo::Os2Platform>(travo::os2_traits(), argc, argv); }
