@@ -112,6 +112,8 @@ public:
 private:
     // The hand-over's invariants, held whenever the lock is let go:
     // - every job is in by_dir_ under its directory, and nothing else is;
+    //   every job owns the slot slots_[job.slot], which holds its id and
+    //   leads to it; a free slot holds id 0 and is in free_slots_;
     // - waiting_ holds exactly the Waiting jobs, read_ exactly the Read ones;
     // - in_flight_ counts the jobs Reading or Read, entries_read_ the
     //   entries the Read jobs hold; a Waiting job holds none;
@@ -128,6 +130,7 @@ private:
     struct Job {
         std::string dir;
         uint64_t id = 0;
+        uint32_t slot = 0;  // where a worker finds it again by its id
         State state = State::Waiting;
         bool queued_below = false;
         bool evicted = false;  // read once and given way: not given way again
@@ -143,6 +146,16 @@ private:
         bool operator()(Jobs::iterator a, Jobs::iterator b) const { return a->first < b->first; }
     };
     using KeySet = std::set<Jobs::iterator, ByKey>;
+    // A job by its id: a worker that read one, and the walk waiting for one,
+    // find it again by an index and a compare, with no path hashed.
+    struct Slot {
+        uint64_t id = 0;  // 0: free
+        Jobs::iterator job;
+    };
+    std::optional<Jobs::iterator> job_of(uint32_t slot, uint64_t id) const {
+        if (slot >= slots_.size() || slots_[slot].id != id) return std::nullopt;
+        return slots_[slot].job;
+    }
 
     void work();
     // A worker's wide directory, its entries looked at by every worker free
@@ -165,6 +178,9 @@ private:
                  const std::vector<std::shared_ptr<HeldDir>>* hint_parents = nullptr,
                  const std::vector<std::shared_ptr<HeldDir>>* hint_selves = nullptr);
     void drop(Jobs::iterator it);
+    // Out of every set as drop, but handed back whole: the caller frees it
+    // once the lock is let go.
+    Jobs::node_type drop_later(Jobs::iterator it);
     void drop_all();
     // A hint did not open where they give way: all go, and so do the hints.
     void end_hints();
@@ -201,6 +217,8 @@ private:
     Jobs jobs_;                     // in the walk's order
     KeySet waiting_, read_;         // jobs in these states, in the walk's order
     std::unordered_map<std::string, Jobs::iterator> by_dir_;
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> free_slots_;
     uint32_t epoch_ = 0;
     uint64_t next_id_ = 1;
     uint64_t awaited_ = 0;        // the job the walk waits for, 0 for none
