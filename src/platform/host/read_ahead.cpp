@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -181,6 +182,7 @@ void ReadAhead::drop_all() {
     // A worker still holding a slot finds it out of range or free.
     slots_.clear();
     free_slots_.clear();
+    drops_.fetch_add(1, std::memory_order_release);
     in_flight_ = entries_read_ = 0;
 }
 
@@ -404,10 +406,40 @@ void ReadAhead::queue_hints(const std::vector<std::string>& relative, std::uniqu
     wake_workers(added, idle);
 }
 
+std::optional<ReadAhead::Taken> ReadAhead::take_ready(const std::string& dir, bool& passed) {
+    passed = false;
+    if (ready_at_ == ready_.size()) return std::nullopt;
+    if (drops_.load(std::memory_order_acquire) != ready_drops_) {
+        ready_.clear();
+        ready_at_ = 0;
+        return std::nullopt;
+    }
+    auto at = std::find_if(ready_.begin() + static_cast<std::ptrdiff_t>(ready_at_), ready_.end(),
+                           [&](const auto& r) { return r.first == dir; });
+    if (at == ready_.end()) {
+        passed = true;  // passed by if it is queued; kept if nothing expected it
+        return std::nullopt;
+    }
+    Taken taken = std::move(at->second);
+    ready_at_ = static_cast<size_t>(at - ready_.begin()) + 1;
+    if (ready_at_ == ready_.size()) {
+        // Freed here, on the walk's thread as ever, but with no lock held.
+        ready_.clear();
+        ready_at_ = 0;
+    }
+    return taken;
+}
+
 std::optional<ReadAhead::Taken> ReadAhead::take(const std::string& dir) {
-    // The job taken, freed only after the lock is let go (declared first,
-    // destroyed last).
+    // Most often taken ahead already: no turn of the lock.
+    bool passed = false;
+    if (std::optional<Taken> ready = take_ready(dir, passed)) return ready;
+    // What the walk took ahead and passed by, the job taken and those taken
+    // ahead with it, freed only after the lock is let go (declared before
+    // it, destroyed after).
+    std::vector<std::pair<std::string, Taken>> passed_by;
     Jobs::node_type gone;
+    std::array<Jobs::node_type, kReady> spent;
     auto lock = hold();
     // The walk comes in the order it was expected: the nearest job is the
     // one asked for, but where it went elsewhere.
@@ -418,7 +450,12 @@ std::optional<ReadAhead::Taken> ReadAhead::take(const std::string& dir) {
         it = found->second;
     }
     // What the walk passed by it will not come back to; a worker still
-    // reading one of them finds it gone and drops what it read.
+    // reading one of them finds it gone and drops what it read. What it
+    // took ahead lies before all that is queued.
+    if (passed) {
+        passed_by.swap(ready_);
+        ready_at_ = 0;
+    }
     while (jobs_.begin() != it) drop(jobs_.begin());
     Taken taken{it->first, std::nullopt, it->second.queued_below, it->second.self};
     if (it->second.state == State::Waiting) {
@@ -450,12 +487,28 @@ std::optional<ReadAhead::Taken> ReadAhead::take(const std::string& dir) {
     set_state(it, State::Reading);  // its entries are the walk's from here
     taken.listing = std::move(it->second.listing);
     gone = drop_later(it);
+    // The read jobs right after it come next in the walk: taken now, they
+    // cost the walk no turn of the lock each, and the workers their room.
+    size_t ahead = 0, ahead_entries = 0;
+    ready_drops_ = drops_.load(std::memory_order_relaxed);
+    if (ready_.capacity() < kReady) ready_.reserve(kReady);
+    while (ahead < kReady && ahead_entries < kReadyEntries && !jobs_.empty() &&
+           jobs_.begin()->second.state == State::Read) {
+        Jobs::iterator next = jobs_.begin();
+        Taken t{next->first, std::nullopt, next->second.queued_below, next->second.self};
+        set_state(next, State::Reading);
+        ahead_entries += next->second.listing.entries.size();
+        t.listing = std::move(next->second.listing);
+        spent[ahead] = drop_later(next);
+        ready_.emplace_back(std::move(spent[ahead].mapped().dir), std::move(t));
+        ++ahead;
+    }
     check();
     // Room for workers that ran out of it: woken together once there is
     // room for a good many jobs or entries, not one by one.
     bool wake = false;
     const bool large = taken.listing->entries.size() >= kEntryBudget / 8;
-    if (short_of_room_ > 0 && (++taken_while_short_ >= kWindow / 8 || large)) {
+    if (short_of_room_ > 0 && ((taken_while_short_ += 1 + ahead) >= kWindow / 8 || large || ahead_entries >= kEntryBudget / 8)) {
         taken_while_short_ = 0;
         wake = true;
     }

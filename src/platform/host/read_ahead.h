@@ -108,6 +108,10 @@ public:
     static constexpr size_t kWindow = 1024;
     static constexpr size_t kEntryBudget = 1 << 16;
     static constexpr size_t kQueueLimit = 1 << 14;
+    // Listings the walk takes ahead in one turn of the lock, at most: the
+    // read jobs right after the one it asked for, in its order.
+    static constexpr size_t kReady = 32;
+    static constexpr size_t kReadyEntries = kEntryBudget / 8;
 
 private:
     // The hand-over's invariants, held whenever the lock is let go:
@@ -200,6 +204,8 @@ private:
     // letting it go. A spin before sleeping paid nothing measurable
     // (bench/hold_spin.py), so a thread sleeps for it at once.
     std::unique_lock<std::mutex> hold();
+    // The walk's: what take() finds among the listings it took ahead.
+    std::optional<Taken> take_ready(const std::string& dir, bool& passed);
     // Wakes up to `jobs` of `idle` workers; called with the lock let go.
     void wake_workers(size_t jobs, size_t idle);
 
@@ -245,6 +251,13 @@ private:
     // The walk's shape, seen by its thread alone.
     bool descending_ = false;                // the walk went down into a directory it listed
     std::vector<std::string> last_subdirs_;  // until then, those of the last listing
+    // Listings the walk took ahead with the one it asked for, in its order,
+    // each with its directory; valid while drops_ is still ready_drops_ (a
+    // drop of all, on any thread, makes them stale).
+    std::vector<std::pair<std::string, Taken>> ready_;  // from ready_at_ on
+    size_t ready_at_ = 0;
+    uint64_t ready_drops_ = 0;
+    std::atomic<uint64_t> drops_{0};
 };
 
 // Worker threads as asked (at most 64), else from TRAVO_THREADS, else from
