@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -105,6 +106,7 @@ namespace {
 void ReadAhead::check() {
 #if !defined(NDEBUG) || defined(TRAVO_CHECKS)
     if (by_dir_.size() != jobs_.size()) broken("a job missing from by_dir_, or a stale entry");
+    if (slots_.size() - free_slots_.size() != jobs_.size()) broken("a slot held by no job, or a job without one");
     if (waiting_.size() + read_.size() > jobs_.size()) broken("a set holds a job that is gone");
     if (in_flight_ != jobs_.size() - waiting_.size()) broken("in_flight_ is not the jobs Reading or Read");
     if (read_.size() > in_flight_) broken("more jobs Read than in flight");
@@ -117,6 +119,8 @@ void ReadAhead::check() {
         auto at = by_dir_.find(job.dir);
         if (at == by_dir_.end() || at->second != it) broken("by_dir_ does not lead to the job");
         if (job.id == 0 || job.id >= next_id_ || !ids.insert(job.id).second) broken("a job id reused or unissued");
+        if (job.slot >= slots_.size() || slots_[job.slot].id != job.id || slots_[job.slot].job != it)
+            broken("a job's slot does not lead to it");
         const bool waiting = waiting_.count(it) != 0, read = read_.count(it) != 0;
         if (waiting != (job.state == State::Waiting) || read != (job.state == State::Read))
             broken("a job in the set of another state");
@@ -157,9 +161,16 @@ void ReadAhead::set_state(Jobs::iterator it, State to) {
 }
 
 void ReadAhead::drop(Jobs::iterator it) {
+    // Rarely more than one: the walk takes its jobs in order.
+    Jobs::node_type gone = drop_later(it);
+}
+
+ReadAhead::Jobs::node_type ReadAhead::drop_later(Jobs::iterator it) {
     leave_state(it);
     by_dir_.erase(it->second.dir);
-    jobs_.erase(it);
+    slots_[it->second.slot].id = 0;
+    free_slots_.push_back(it->second.slot);
+    return jobs_.extract(it);
 }
 
 void ReadAhead::drop_all() {
@@ -168,6 +179,10 @@ void ReadAhead::drop_all() {
     read_.clear();
     by_dir_.clear();
     jobs_.clear();
+    // A worker still holding a slot finds it out of range or free.
+    slots_.clear();
+    free_slots_.clear();
+    drops_.fetch_add(1, std::memory_order_release);
     in_flight_ = entries_read_ = 0;
 }
 
@@ -230,10 +245,18 @@ size_t ReadAhead::queue(const WalkKey& parent, const std::vector<std::string>& d
             if (auto p = jobs_.find(above); p != jobs_.end()) p->second.queued_below = false;
             drop(last);
         }
-        Job job{dirs[i], next_id_++, State::Waiting, false, false, longest, rel_at, Listing{},
+        uint32_t slot = static_cast<uint32_t>(slots_.size());
+        if (!free_slots_.empty()) {
+            slot = free_slots_.back();
+            free_slots_.pop_back();
+        } else {
+            slots_.emplace_back();
+        }
+        Job job{dirs[i], next_id_++, slot, State::Waiting, false, false, longest, rel_at, Listing{},
                 hint_selves ? (*hint_selves)[i] : std::make_shared<HeldDir>(),
                 hint_parents ? (*hint_parents)[i] : held};
         auto it = jobs_.emplace(std::move(key), std::move(job)).first;
+        slots_[slot] = Slot{it->second.id, it};
         waiting_.insert(it);
         by_dir_.emplace(dirs[i], it);
         ++added;
@@ -383,50 +406,109 @@ void ReadAhead::queue_hints(const std::vector<std::string>& relative, std::uniqu
     wake_workers(added, idle);
 }
 
+std::optional<ReadAhead::Taken> ReadAhead::take_ready(const std::string& dir, bool& passed) {
+    passed = false;
+    if (ready_at_ == ready_.size()) return std::nullopt;
+    if (drops_.load(std::memory_order_acquire) != ready_drops_) {
+        ready_.clear();
+        ready_at_ = 0;
+        return std::nullopt;
+    }
+    auto at = std::find_if(ready_.begin() + static_cast<std::ptrdiff_t>(ready_at_), ready_.end(),
+                           [&](const auto& r) { return r.first == dir; });
+    if (at == ready_.end()) {
+        passed = true;  // passed by if it is queued; kept if nothing expected it
+        return std::nullopt;
+    }
+    Taken taken = std::move(at->second);
+    ready_at_ = static_cast<size_t>(at - ready_.begin()) + 1;
+    if (ready_at_ == ready_.size()) {
+        // Freed here, on the walk's thread as ever, but with no lock held.
+        ready_.clear();
+        ready_at_ = 0;
+    }
+    return taken;
+}
+
 std::optional<ReadAhead::Taken> ReadAhead::take(const std::string& dir) {
+    // Most often taken ahead already: no turn of the lock.
+    bool passed = false;
+    if (std::optional<Taken> ready = take_ready(dir, passed)) return ready;
+    // What the walk took ahead and passed by, the job taken and those taken
+    // ahead with it, freed only after the lock is let go (declared before
+    // it, destroyed after).
+    std::vector<std::pair<std::string, Taken>> passed_by;
+    Jobs::node_type gone;
+    std::array<Jobs::node_type, kReady> spent;
     auto lock = hold();
-    auto found = by_dir_.find(dir);
-    if (found == by_dir_.end()) return std::nullopt;
+    // The walk comes in the order it was expected: the nearest job is the
+    // one asked for, but where it went elsewhere.
+    Jobs::iterator it = jobs_.begin();
+    if (it == jobs_.end() || it->second.dir != dir) {
+        auto found = by_dir_.find(dir);
+        if (found == by_dir_.end()) return std::nullopt;
+        it = found->second;
+    }
     // What the walk passed by it will not come back to; a worker still
-    // reading one of them finds it gone and drops what it read.
-    Jobs::iterator it = found->second;
+    // reading one of them finds it gone and drops what it read. What it
+    // took ahead lies before all that is queued.
+    if (passed) {
+        passed_by.swap(ready_);
+        ready_at_ = 0;
+    }
     while (jobs_.begin() != it) drop(jobs_.begin());
     Taken taken{it->first, std::nullopt, it->second.queued_below, it->second.self};
     if (it->second.state == State::Waiting) {
-        drop(it);
+        gone = drop_later(it);
         check();
         return taken;
     }
     if (it->second.state == State::Reading) {
         const uint64_t id = it->second.id;
+        const uint32_t slot = it->second.slot;
         auto still_reading = [&] {
-            auto f = by_dir_.find(dir);
-            return !stopping_ && f != by_dir_.end() && f->second->second.id == id &&
-                   f->second->second.state == State::Reading;
+            auto j = job_of(slot, id);
+            return !stopping_ && j && (*j)->second.state == State::Reading;
         };
         awaited_ = id;
         check();
         done_.wait(lock, [&] { return !still_reading(); });
         awaited_ = 0;
-        auto f = by_dir_.find(dir);
-        if (stopping_ || f == by_dir_.end() || f->second->second.id != id) return taken;
-        it = f->second;
+        auto j = job_of(slot, id);
+        if (stopping_ || !j) return taken;
+        it = *j;
         taken.queued_below = it->second.queued_below;
         if (it->second.state != State::Read) {
-            drop(it);
+            gone = drop_later(it);
             check();
             return taken;
         }
     }
     set_state(it, State::Reading);  // its entries are the walk's from here
     taken.listing = std::move(it->second.listing);
-    drop(it);
+    gone = drop_later(it);
+    // The read jobs right after it come next in the walk: taken now, they
+    // cost the walk no turn of the lock each, and the workers their room.
+    size_t ahead = 0, ahead_entries = 0;
+    ready_drops_ = drops_.load(std::memory_order_relaxed);
+    if (ready_.capacity() < kReady) ready_.reserve(kReady);
+    while (ahead < kReady && ahead_entries < kReadyEntries && !jobs_.empty() &&
+           jobs_.begin()->second.state == State::Read) {
+        Jobs::iterator next = jobs_.begin();
+        Taken t{next->first, std::nullopt, next->second.queued_below, next->second.self};
+        set_state(next, State::Reading);
+        ahead_entries += next->second.listing.entries.size();
+        t.listing = std::move(next->second.listing);
+        spent[ahead] = drop_later(next);
+        ready_.emplace_back(std::move(spent[ahead].mapped().dir), std::move(t));
+        ++ahead;
+    }
     check();
     // Room for workers that ran out of it: woken together once there is
     // room for a good many jobs or entries, not one by one.
     bool wake = false;
     const bool large = taken.listing->entries.size() >= kEntryBudget / 8;
-    if (short_of_room_ > 0 && (++taken_while_short_ >= kWindow / 8 || large)) {
+    if (short_of_room_ > 0 && ((taken_while_short_ += 1 + ahead) >= kWindow / 8 || large || ahead_entries >= kEntryBudget / 8)) {
         taken_while_short_ = 0;
         wake = true;
     }
@@ -487,6 +569,10 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
     DirReader reader;
     reader.share_with(this);
     std::vector<std::string> below;
+    // Kept across jobs: a listing the walk passed by is freed here, with the
+    // lock let go, and the path's room serves the next.
+    Listing listing;
+    std::string dir;
     lock = hold();
     for (;;) {
         std::optional<Jobs::iterator> job;
@@ -504,8 +590,9 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
         }
         if (stopping_) return;
         set_state(*job, State::Reading);
-        const std::string dir = (*job)->second.dir;
+        dir.assign((*job)->second.dir);
         const uint64_t id = (*job)->second.id;
+        const uint32_t slot = (*job)->second.slot;
         const size_t longest = (*job)->second.longest;
         const size_t rel_at = (*job)->second.rel_at;
         std::shared_ptr<HeldDir> self = (*job)->second.self, parent = (*job)->second.parent;
@@ -521,7 +608,7 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
             fd = rel_at ? open_below(root_fd, dir.substr(rel_at))
                         : open_path(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
         reader.check_names_with(check_.load(std::memory_order_relaxed));
-        Listing listing = reader.read_open(fd, dir, rule_, pseudo_, true, self.get());
+        listing = reader.read_open(fd, dir, rule_, pseudo_, true, self.get());
         parent.reset();
         self.reset();
         below.clear();
@@ -530,9 +617,9 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
                 if (sub.first.size() <= longest) below.push_back(sub.first);
         lock = hold();
         if (stopping_) return;
-        auto found = by_dir_.find(dir);
-        if (found == by_dir_.end() || found->second->second.id != id) continue;  // passed by meanwhile
-        Jobs::iterator it = found->second;
+        std::optional<Jobs::iterator> found = job_of(slot, id);
+        if (!found) continue;  // passed by meanwhile
+        Jobs::iterator it = *found;
 #if !defined(NDEBUG) || defined(TRAVO_CHECKS)
         if (it->second.state != State::Reading) broken("a worker stores a listing in a job it did not take");
 #endif

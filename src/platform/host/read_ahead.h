@@ -108,10 +108,16 @@ public:
     static constexpr size_t kWindow = 1024;
     static constexpr size_t kEntryBudget = 1 << 16;
     static constexpr size_t kQueueLimit = 1 << 14;
+    // Listings the walk takes ahead in one turn of the lock, at most: the
+    // read jobs right after the one it asked for, in its order.
+    static constexpr size_t kReady = 32;
+    static constexpr size_t kReadyEntries = kEntryBudget / 8;
 
 private:
     // The hand-over's invariants, held whenever the lock is let go:
     // - every job is in by_dir_ under its directory, and nothing else is;
+    //   every job owns the slot slots_[job.slot], which holds its id and
+    //   leads to it; a free slot holds id 0 and is in free_slots_;
     // - waiting_ holds exactly the Waiting jobs, read_ exactly the Read ones;
     // - in_flight_ counts the jobs Reading or Read, entries_read_ the
     //   entries the Read jobs hold; a Waiting job holds none;
@@ -128,6 +134,7 @@ private:
     struct Job {
         std::string dir;
         uint64_t id = 0;
+        uint32_t slot = 0;  // where a worker finds it again by its id
         State state = State::Waiting;
         bool queued_below = false;
         bool evicted = false;  // read once and given way: not given way again
@@ -143,6 +150,16 @@ private:
         bool operator()(Jobs::iterator a, Jobs::iterator b) const { return a->first < b->first; }
     };
     using KeySet = std::set<Jobs::iterator, ByKey>;
+    // A job by its id: a worker that read one, and the walk waiting for one,
+    // find it again by an index and a compare, with no path hashed.
+    struct Slot {
+        uint64_t id = 0;  // 0: free
+        Jobs::iterator job;
+    };
+    std::optional<Jobs::iterator> job_of(uint32_t slot, uint64_t id) const {
+        if (slot >= slots_.size() || slots_[slot].id != id) return std::nullopt;
+        return slots_[slot].job;
+    }
 
     void work();
     // A worker's wide directory, its entries looked at by every worker free
@@ -165,6 +182,9 @@ private:
                  const std::vector<std::shared_ptr<HeldDir>>* hint_parents = nullptr,
                  const std::vector<std::shared_ptr<HeldDir>>* hint_selves = nullptr);
     void drop(Jobs::iterator it);
+    // Out of every set as drop, but handed back whole: the caller frees it
+    // once the lock is let go.
+    Jobs::node_type drop_later(Jobs::iterator it);
     void drop_all();
     // A hint did not open where they give way: all go, and so do the hints.
     void end_hints();
@@ -184,6 +204,8 @@ private:
     // letting it go. A spin before sleeping paid nothing measurable
     // (bench/hold_spin.py), so a thread sleeps for it at once.
     std::unique_lock<std::mutex> hold();
+    // The walk's: what take() finds among the listings it took ahead.
+    std::optional<Taken> take_ready(const std::string& dir, bool& passed);
     // Wakes up to `jobs` of `idle` workers; called with the lock let go.
     void wake_workers(size_t jobs, size_t idle);
 
@@ -201,6 +223,8 @@ private:
     Jobs jobs_;                     // in the walk's order
     KeySet waiting_, read_;         // jobs in these states, in the walk's order
     std::unordered_map<std::string, Jobs::iterator> by_dir_;
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> free_slots_;
     uint32_t epoch_ = 0;
     uint64_t next_id_ = 1;
     uint64_t awaited_ = 0;        // the job the walk waits for, 0 for none
@@ -227,6 +251,13 @@ private:
     // The walk's shape, seen by its thread alone.
     bool descending_ = false;                // the walk went down into a directory it listed
     std::vector<std::string> last_subdirs_;  // until then, those of the last listing
+    // Listings the walk took ahead with the one it asked for, in its order,
+    // each with its directory; valid while drops_ is still ready_drops_ (a
+    // drop of all, on any thread, makes them stale).
+    std::vector<std::pair<std::string, Taken>> ready_;  // from ready_at_ on
+    size_t ready_at_ = 0;
+    uint64_t ready_drops_ = 0;
+    std::atomic<uint64_t> drops_{0};
 };
 
 // Worker threads as asked (at most 64), else from TRAVO_THREADS, else from

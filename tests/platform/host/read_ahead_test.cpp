@@ -97,6 +97,31 @@ TEST(ReadAhead, ReadsOnDownWithoutTheWalk) {
     EXPECT_FALSE(ahead.take(t / "a"));  // taken already
 }
 
+// Listings read right after the one the walk asks for come with it: they
+// keep the walk's order, a directory nothing expected leaves them, one
+// farther on passes the nearer by, and a restart drops them with the rest.
+TEST(ReadAhead, ListingsTakenAheadKeepTheWalksOrder) {
+    TempDir t;
+    for (const char* d : {"a", "b", "c", "d", "e"}) t.write(std::string(d) + "/f", "");
+    ReadAhead ahead(2, os2_name_rule(), read_pseudo_fs());
+    const WalkKey top = ahead.restart();
+    ahead.expect(top, {t / "a", t / "b", t / "c", t / "d", t / "e"});
+    settle(ahead);
+    ASSERT_TRUE(ahead.take(t / "a"));
+    EXPECT_FALSE(ahead.take(t / "x"));
+    auto b = ahead.take(t / "b");
+    ASSERT_TRUE(b && b->listing);
+    EXPECT_EQ(b->key, (WalkKey{top[0], 1}));
+    EXPECT_EQ(names_of(*b->listing), (std::vector<std::string>{".", "..", "f"}));
+    auto d = ahead.take(t / "d");
+    ASSERT_TRUE(d && d->listing);
+    EXPECT_EQ(d->key, (WalkKey{top[0], 3}));
+    EXPECT_FALSE(ahead.take(t / "c"));
+    ahead.restart();
+    EXPECT_FALSE(ahead.take(t / "e"));
+    ahead.stop();
+}
+
 TEST(ReadAhead, TheNearestComeFirstAndARestartDropsEverything) {
     TempDir t;
     t.mkdir("a/a1");
