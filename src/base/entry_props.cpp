@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "base/text_format.h"
+
 namespace travo {
 
 namespace {
@@ -80,10 +82,22 @@ const char* type_name(EntryType type) {
 }
 
 void append_props(std::string& line, const EntryProps& p, std::string_view link_token) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, " type=%s mode=%s uid=%" PRIu32 " gid=%" PRIu32 " time=%" PRId64 ".%09" PRId32,
-                  type_name(p.type), octal_perm(p.perm).c_str(), p.uid, p.gid, p.sec, p.nsec);
-    line += buf;
+    // Once an entry, so without a formatted print: digits written as they go.
+    line += " type=";
+    line += type_name(p.type);
+    line += " mode=";
+    const unsigned perm = p.perm & 07777u;
+    const char mode[4] = {static_cast<char>('0' + (perm >> 9)), static_cast<char>('0' + (perm >> 6 & 7)),
+                          static_cast<char>('0' + (perm >> 3 & 7)), static_cast<char>('0' + (perm & 7))};
+    line.append(mode, 4);
+    line += " uid=";
+    append_number(line, p.uid, 0, ' ');
+    line += " gid=";
+    append_number(line, p.gid, 0, ' ');
+    line += " time=";
+    append_number(line, p.sec, 0, ' ');
+    line += '.';
+    append_number(line, p.nsec, 9, '0');
     if (p.type == EntryType::Link) line.append(" link=").append(link_token);
     if (p.digest_state == DigestState::Done) line.append(" ").append(digest_name(p.digest_kind)).append("=") += digest_hex(p);
 }

@@ -35,7 +35,8 @@ MasterReader& reader(RunState& rs) {
         rs.master_reader = {new MasterReader(*rs.master_fp,
                                              std::max({name_limit(rs), kValueLimit,
                                                        rs.traits().master_form ? kPropTokenMost : size_t{0}}) +
-                                                 1),
+                                                 1,
+                                             rs.traits().master_form != nullptr),
                             [](MasterReader* r) { delete r; }};
     return *rs.master_reader;
 }
@@ -287,8 +288,19 @@ namespace {
 // entry's properties, each key at most once; the next line's name ends them.
 // An entry written without them (by an older travo) is compared on what it
 // holds. Properties without a type, mode, owner, group and time are damaged.
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Which of the keys a property's is, as a bit of read_entry_props' `seen`; 0 for none.
+unsigned prop_key_bit(std::string_view key) {
+    switch (key.size()) {
+    case 3: return key == "uid" ? 1u << 2 : key == "gid" ? 1u << 3 : 0;
+    case 4: return key == "type" ? 1u << 0 : key == "mode" ? 1u << 1 : key == "time" ? 1u << 4 : key == "link" ? 1u << 5 : 0;
+    case 6: return key == "sha256" ? 1u << 6 : key == "xxh128" ? 1u << 7 : 0;
+    default: return 0;
+    }
+}
+
 void read_entry_props(RunState& rs, MasterEntry& e) {
-    static constexpr std::string_view kKeys[] = {"type", "mode", "uid", "gid", "time", "link", "sha256", "xxh128"};
     constexpr unsigned kNeeded = 0x1f;  // type, mode, uid, gid and time
     MasterReader& r = reader(rs);
     MasterToken t;
@@ -298,13 +310,22 @@ void read_entry_props(RunState& rs, MasterEntry& e) {
             r.put_back(t);
             break;
         }
-        const std::string_view key = t.text.substr(0, t.text.find('='));
-        unsigned bit = 0;
-        for (size_t i = 0; i < std::size(kKeys); ++i)
-            if (key == kKeys[i]) bit = 1u << i;
-        if (!bit || (seen & bit) || !read_prop_token(t.text, e.props, e.link, e.has_link)) throw structure_error();
-        seen |= bit;
-        e.props.known = true;
+        // The reader may give the line's properties as one word, blanks inside.
+        const std::string_view all = t.text;
+        for (size_t i = 0; i < all.size();) {
+            if (is_blank(all[i])) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < all.size() && !is_blank(all[j])) ++j;
+            const std::string_view token = all.substr(i, j - i);
+            i = j;
+            const unsigned bit = prop_key_bit(token.substr(0, token.find('=')));
+            if (!bit || (seen & bit) || !read_prop_token(token, e.props, e.link, e.has_link)) throw structure_error();
+            seen |= bit;
+            e.props.known = true;
+        }
     }
     if (!e.props.known) return;
     if ((seen & kNeeded) != kNeeded || e.has_link != (e.props.type == EntryType::Link)) throw structure_error();
