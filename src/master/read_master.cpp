@@ -288,20 +288,7 @@ namespace {
 // entry's properties, each key at most once; the next line's name ends them.
 // An entry written without them (by an older travo) is compared on what it
 // holds. Properties without a type, mode, owner, group and time are damaged.
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-// Which of the keys a property's is, as a bit of read_entry_props' `seen`; 0 for none.
-unsigned prop_key_bit(std::string_view key) {
-    switch (key.size()) {
-    case 3: return key == "uid" ? 1u << 2 : key == "gid" ? 1u << 3 : 0;
-    case 4: return key == "type" ? 1u << 0 : key == "mode" ? 1u << 1 : key == "time" ? 1u << 4 : key == "link" ? 1u << 5 : 0;
-    case 6: return key == "sha256" ? 1u << 6 : key == "xxh128" ? 1u << 7 : 0;
-    default: return 0;
-    }
-}
-
 void read_entry_props(RunState& rs, MasterEntry& e) {
-    constexpr unsigned kNeeded = 0x1f;  // type, mode, uid, gid and time
     MasterReader& r = reader(rs);
     MasterToken t;
     unsigned seen = 0;
@@ -311,24 +298,11 @@ void read_entry_props(RunState& rs, MasterEntry& e) {
             break;
         }
         // The reader may give the line's properties as one word, blanks inside.
-        const std::string_view all = t.text;
-        for (size_t i = 0; i < all.size();) {
-            if (is_blank(all[i])) {
-                ++i;
-                continue;
-            }
-            size_t j = i;
-            while (j < all.size() && !is_blank(all[j])) ++j;
-            const std::string_view token = all.substr(i, j - i);
-            i = j;
-            const unsigned bit = prop_key_bit(token.substr(0, token.find('=')));
-            if (!bit || (seen & bit) || !read_prop_token(token, e.props, e.link, e.has_link)) throw structure_error();
-            seen |= bit;
-            e.props.known = true;
-        }
+        if (!read_prop_words(t.text, e.props, e.link, e.has_link, seen)) throw structure_error();
     }
     if (!e.props.known) return;
-    if ((seen & kNeeded) != kNeeded || e.has_link != (e.props.type == EntryType::Link)) throw structure_error();
+    if ((seen & kPropsNeeded) != kPropsNeeded || e.has_link != (e.props.type == EntryType::Link))
+        throw structure_error();
 }
 }  // namespace
 
