@@ -225,7 +225,11 @@ unsigned prop_differences(const EntryProps& m, std::string_view master_link, boo
     if ((checks & CHECK_GROUP) && m.gid != a.gid) d |= CHECK_GROUP;
     if ((checks & CHECK_SIZE) && master_size != actual_size) d |= CHECK_SIZE;
     const int64_t step = time_step_ns > 1 ? time_step_ns : 1;
-    if ((checks & CHECK_TIME) && in_steps(m.sec, m.nsec, step) != in_steps(a.sec, a.nsec, step)) d |= CHECK_TIME;
+    // In steps of one the times themselves, without a division an entry.
+    if ((checks & CHECK_TIME) &&
+        (step == 1 ? static_cast<__int128>(m.sec) * 1000000000 + m.nsec != static_cast<__int128>(a.sec) * 1000000000 + a.nsec
+                   : in_steps(m.sec, m.nsec, step) != in_steps(a.sec, a.nsec, step)))
+        d |= CHECK_TIME;
     if ((checks & CHECK_LINK) && (master_has_link || a.type == EntryType::Link) &&
         (master_has_link != (a.type == EntryType::Link) || master_link != actual_link))
         d |= CHECK_LINK;
