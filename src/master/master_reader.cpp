@@ -344,7 +344,8 @@ public:
         for (size_t i = 0; i < n; ++i) {
             blocks_.push_back(std::make_unique<Block>());
             blocks_.back()->tokens.reserve(block_tokens_);
-            blocks_.back()->bytes.reserve(block_tokens_ * 12);
+            // An entry line's properties come as one token of some 60 bytes.
+            blocks_.back()->bytes.reserve(block_tokens_ * (props_on_lines ? 24 : 12));
             free_.push_back(blocks_.back().get());
         }
     }
