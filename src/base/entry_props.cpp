@@ -175,6 +175,57 @@ bool read_prop_value(unsigned bit, std::string_view value, EntryProps& p, std::s
 }
 }  // namespace
 
+namespace {
+// Up to 18 digits at s[i], i past them: how many. Within 18, no number
+// overflows 63 bits; a 19th is for the caller to find where it looks for
+// the number's end.
+size_t digits_here(const char* s, size_t n, size_t& i, uint64_t& v) {
+    const size_t from = i;
+    v = 0;
+    while (i < n && i - from < 18) {
+        const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(s[i])) - '0';
+        if (d > 9) break;
+        v = v * 10 + d;
+        ++i;
+    }
+    return i - from;
+}
+
+// The common values read as they are passed: a uid, a gid or a time whose
+// digits end at a blank or at the end, each as read_prop_value would have
+// it. False, i where it was, for anything else, which read_prop_value then
+// reads or refuses.
+bool read_number_here(unsigned bit, const char* s, size_t n, size_t& i, EntryProps& p) {
+    const size_t from = i;
+    auto ended = [&] { return i == n || is_blank(s[i]); };
+    uint64_t v = 0;
+    if (bit == kPropUid || bit == kPropGid) {
+        if (digits_here(s, n, i, v) == 0 || !ended() || v > UINT32_MAX) {
+            i = from;
+            return false;
+        }
+        (bit == kPropUid ? p.uid : p.gid) = static_cast<uint32_t>(v);
+        return true;
+    }
+    if (bit != kPropTime) return false;
+    const bool negative = i < n && s[i] == '-';
+    if (negative) ++i;
+    uint64_t ns = 0;
+    if (digits_here(s, n, i, v) == 0 || i == n || s[i] != '.') {
+        i = from;
+        return false;
+    }
+    ++i;
+    if (digits_here(s, n, i, ns) != 9 || !ended()) {
+        i = from;
+        return false;
+    }
+    p.sec = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+    p.nsec = static_cast<int32_t>(ns);
+    return true;
+}
+}  // namespace
+
 unsigned prop_key_bit(std::string_view key) {
     switch (key.size()) {
     case 3: return key == "uid" ? kPropUid : key == "gid" ? kPropGid : 0;
@@ -204,10 +255,12 @@ bool read_prop_words(std::string_view words, EntryProps& p, std::string& link_to
         while (i < n && s[i] != '=' && !is_blank(s[i])) ++i;
         if (i == n || s[i] != '=') return false;
         const unsigned bit = prop_key_bit(std::string_view(s + key, i - key));
+        if (!bit || (seen & bit)) return false;
         const size_t value = ++i;
-        while (i < n && !is_blank(s[i])) ++i;
-        if (!bit || (seen & bit) || !read_prop_value(bit, std::string_view(s + value, i - value), p, link_token, has_link))
-            return false;
+        if (!read_number_here(bit, s, n, i, p)) {
+            while (i < n && !is_blank(s[i])) ++i;
+            if (!read_prop_value(bit, std::string_view(s + value, i - value), p, link_token, has_link)) return false;
+        }
         seen |= bit;
         p.known = true;
     }

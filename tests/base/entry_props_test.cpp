@@ -131,6 +131,25 @@ TEST(EntryProps, WordsBetweenBlanksReadAsTokensEachKeyOnce) {
     bool has_link = false;
     unsigned seen = kPropUid;  // from an earlier word of the line
     EXPECT_FALSE(read_prop_words("uid=0", p, link, has_link, seen));
+    // Numbers read as they are passed read as the token alone does, at the edges too.
+    for (const char* token :
+         {"uid=0", "uid=4294967295", "uid=4294967296", "gid=000000000000000001", "gid=0000000000000000001",
+          "uid=00000000000000000000001", "uid=12x", "uid=-1", "uid=+1", "time=0.000000000", "time=-0.000000001",
+          "time=999999999999999999.999999999", "time=9223372036854775807.000000000",
+          "time=9223372036854775808.000000000", "time=1.0000000000", "time=1.00000000", "time=1.00000000x",
+          "time=.000000000", "time=-.000000000", "time=1..000000000", "time=1.000000000.", "time=--1.000000000"}) {
+        EntryProps by_token, by_words;
+        std::string l1, l2;
+        bool h1 = false, h2 = false;
+        unsigned none = 0;
+        const bool ok = read_prop_token(token, by_token, l1, h1);
+        EXPECT_EQ(read_prop_words(token, by_words, l2, h2, none), ok) << token;
+        if (!ok) continue;
+        EXPECT_EQ(by_words.uid, by_token.uid) << token;
+        EXPECT_EQ(by_words.gid, by_token.gid) << token;
+        EXPECT_EQ(by_words.sec, by_token.sec) << token;
+        EXPECT_EQ(by_words.nsec, by_token.nsec) << token;
+    }
 }
 
 TEST(EntryProps, PermissionsAsLsShowsThem) {
