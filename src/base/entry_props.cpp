@@ -130,7 +130,7 @@ void append_props(std::string& line, const EntryProps& p, std::string_view link_
 
 namespace {
 bool is_blank(char c) {
-    // Below the blank for all but one in a thousand bytes of a line: one compare.
+    // Most bytes of a line are above the blank: one compare for each of them.
     return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f');
 }
 
