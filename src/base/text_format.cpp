@@ -35,23 +35,22 @@ std::string format_text(const char* format, ...) {
 }
 
 void append_number(std::string& out, int64_t v, size_t width, char fill) {
+    // Written from the end into a buffer of its own, then added at once.
     char digits[24];
-    size_t n = 0;
+    char* const end = digits + sizeof digits;
+    char* p = end;
     uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
     do {
-        digits[n++] = static_cast<char>('0' + u % 10);
+        *--p = static_cast<char>('0' + u % 10);
         u /= 10;
     } while (u);
-    if (v < 0) {
-        if (fill == '0') {
-            out += '-';
-            if (width) --width;
-        } else {
-            digits[n++] = '-';
-        }
-    }
+    // "%0*ld" puts the sign before the zeros, "%*ld" after the blanks.
+    const bool sign_first = v < 0 && fill == '0';
+    if (v < 0 && !sign_first) *--p = '-';
+    const size_t n = static_cast<size_t>(end - p) + (sign_first ? 1 : 0);
+    if (sign_first) out += '-';
     if (n < width) out.append(width - n, fill);
-    while (n) out += digits[--n];
+    out.append(p, static_cast<size_t>(end - p));
 }
 
 std::string command_operand(const std::string& path) {

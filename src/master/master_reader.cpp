@@ -92,6 +92,12 @@ bool parse_mode(std::string_view s, uint16_t& value) {
 }
 
 bool MasterScanner::word(std::string_view& w, size_t most, uint32_t* line_feeds) {
+    // Read for someone who knows where the line is: the count starts again.
+    on_line_ = 0;
+    return word_here(w, most, line_feeds);
+}
+
+bool MasterScanner::word_here(std::string_view& w, size_t most, uint32_t* line_feeds) {
     uint32_t lfs = 0;
     for (;;) {
         const std::string_view b = s_.buffered();
@@ -117,7 +123,8 @@ bool MasterScanner::word(std::string_view& w, size_t most, uint32_t* line_feeds)
 }
 
 bool MasterScanner::next(MasterToken& t, size_t most) {
-    if (!word(t.text, most, &t.line_feeds)) return false;
+    if (!word_here(t.text, most, &t.line_feeds)) return false;
+    if (t.line_feeds > 0) on_line_ = 0;
     t.rest = {};
     t.rest_here = false;
     t.kind = t.text.substr(0, 2) == "//"              ? MasterToken::Comment
@@ -130,9 +137,48 @@ bool MasterScanner::next(MasterToken& t, size_t most) {
         t.text = t.text == kUnreadKeyword ? kUnreadKeyword : std::string_view("//");
         t.decimal_ok = t.mode_ok = false;
         s_.skip_line();
+        on_line_ = 0;
         return true;
     }
-    read_numbers(t);
+    // A marker's line rest is read with it, here or by the reader.
+    if (t.kind == MasterToken::Marker) {
+        on_line_ = 0;
+        read_numbers(t);
+        return true;
+    }
+    // An entry's name, its four values, then its properties to the line end.
+    const bool rest = props_on_lines_ && t.line_feeds == 0 && on_line_ >= 5 && t.text.size() < most &&
+                      take_line_rest(t, most);
+    ++on_line_;
+    if (rest)
+        t.decimal_ok = t.mode_ok = false;
+    else
+        read_numbers(t);
+    return true;
+}
+
+bool MasterScanner::take_line_rest(MasterToken& t, size_t most) {
+    // The words after t, to the first line feed, must be buffered: t's
+    // bytes are not to move.
+    const std::string_view b = s_.buffered();
+    const size_t room = most - t.text.size();
+    const void* lf = std::memchr(b.data(), '\n', std::min(b.size(), room));
+    if (!lf) return false;
+    const size_t n = static_cast<size_t>(static_cast<const char*>(lf) - b.data());
+    size_t end = 0;  // past the last word's last byte
+    for (size_t i = 0; i < n;) {
+        if (is_space(b[i])) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < n && !is_space(b[j])) ++j;
+        const std::string_view w = b.substr(i, j - i);
+        if (w.substr(0, 2) == "//" || equal_fold(w, kEndMarker)) return false;
+        end = i = j;
+    }
+    t.text = std::string_view(t.text.data(), t.text.size() + end);
+    s_.consume(end);
     return true;
 }
 
@@ -288,8 +334,8 @@ MasterFeedSettings& master_feed_settings() {
 //   that sees it leaves without touching the stream again.
 class MasterFeed {
 public:
-    MasterFeed(TextStream& s, size_t most, const MasterFeedSettings& settings)
-        : scan_(s), most_(most), block_tokens_(std::max<size_t>(settings.block_tokens, 1)), hints_(most) {
+    MasterFeed(TextStream& s, size_t most, bool props_on_lines, const MasterFeedSettings& settings)
+        : scan_(s, props_on_lines), most_(most), block_tokens_(std::max<size_t>(settings.block_tokens, 1)), hints_(most) {
         const size_t n = std::max<size_t>(settings.blocks, 2);
         // All memory first: once the thread runs, only a name's bytes may grow.
         blocks_.reserve(n);
@@ -298,7 +344,8 @@ public:
         for (size_t i = 0; i < n; ++i) {
             blocks_.push_back(std::make_unique<Block>());
             blocks_.back()->tokens.reserve(block_tokens_);
-            blocks_.back()->bytes.reserve(block_tokens_ * 12);
+            // An entry line's properties come as one token of some 60 bytes.
+            blocks_.back()->bytes.reserve(block_tokens_ * (props_on_lines ? 24 : 12));
             free_.push_back(blocks_.back().get());
         }
     }
@@ -548,7 +595,8 @@ private:
     std::thread thread_;
 };
 
-MasterReader::MasterReader(TextStream& s, size_t most) : s_(s), scan_(s), most_(most) {}
+MasterReader::MasterReader(TextStream& s, size_t most, bool props_on_lines)
+    : s_(s), scan_(s, props_on_lines), most_(most), props_on_lines_(props_on_lines) {}
 
 MasterReader::~MasterReader() { stop(); }
 
@@ -581,7 +629,7 @@ void MasterReader::marker_rest(const MasterToken& t, std::string* out) {
 bool MasterReader::start_feed(Platform& platform, const MasterFeedSettings& settings, const std::string& hint_below) {
     if (feed_ || has_back_) return feeding();
     try {
-        auto feed = std::make_unique<MasterFeed>(s_, most_, settings);
+        auto feed = std::make_unique<MasterFeed>(s_, most_, props_on_lines_, settings);
         feed->start(platform, hint_below);
         feed_ = std::move(feed);
     } catch (const std::bad_alloc&) {
@@ -599,6 +647,7 @@ void MasterReader::stop() {
     // reads it after this.
     feed_.reset();
     has_back_ = false;
+    scan_.line_read();
 }
 
 }  // namespace travo

@@ -42,20 +42,35 @@ bool parse_mode(std::string_view text, uint16_t& value);
 
 class MasterScanner {
 public:
-    explicit MasterScanner(TextStream& s) : s_(s) {}
+    // props_on_lines: travo's own form, whose entry lines end in properties
+    // (see next()).
+    explicit MasterScanner(TextStream& s, bool props_on_lines = false) : s_(s), props_on_lines_(props_on_lines) {}
     // White space skipped, the next token's first `most` bytes at most (the
     // rest stays unread), valid until the stream is read again; false at the
     // end. line_feeds, when given, counts those in the white space.
     bool word(std::string_view& w, size_t most, uint32_t* line_feeds = nullptr);
     // The same, classified and its numbers read; a comment's line is skipped.
+    // With props_on_lines, a word from the sixth on a line on, which only an
+    // entry's properties can be, comes with the words after it to the line
+    // end as one Word (white space inside; its numbers not read), where the
+    // line's end is buffered, the whole is shorter than `most` and none of
+    // them is a comment or a marker; otherwise alone, as any word.
     bool next(MasterToken& t, size_t most);
     // After a marker: the rest of its line, when the line (or the file) ends
     // within `most` bytes, which are then read; false otherwise, nothing read.
     bool short_rest(std::string_view& rest, size_t most);
+    // Someone else read the stream: the next word may begin a line.
+    void line_read() { on_line_ = 0; }
 
 private:
+    bool word_here(std::string_view& w, size_t most, uint32_t* line_feeds);
+    bool take_line_rest(MasterToken& t, size_t most);
     void read_numbers(MasterToken& t);
     TextStream& s_;
+    const bool props_on_lines_;
+    // Words next() gave since the last line start it knows of: never more
+    // than there are before the next word on its line.
+    uint32_t on_line_ = 0;
 };
 
 // How a compare reads the listings; tests choose.
@@ -76,7 +91,7 @@ class MasterFeed;
 // this thread, or from the feed once it runs; one token may be put back.
 class MasterReader {
 public:
-    MasterReader(TextStream& s, size_t most);
+    MasterReader(TextStream& s, size_t most, bool props_on_lines = false);
     ~MasterReader();
     MasterReader(const MasterReader&) = delete;
     MasterReader& operator=(const MasterReader&) = delete;
@@ -104,6 +119,7 @@ private:
     TextStream& s_;
     MasterScanner scan_;
     size_t most_;
+    bool props_on_lines_;
     std::unique_ptr<MasterFeed> feed_;
     MasterToken back_;
     bool has_back_ = false;

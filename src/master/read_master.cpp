@@ -35,7 +35,8 @@ MasterReader& reader(RunState& rs) {
         rs.master_reader = {new MasterReader(*rs.master_fp,
                                              std::max({name_limit(rs), kValueLimit,
                                                        rs.traits().master_form ? kPropTokenMost : size_t{0}}) +
-                                                 1),
+                                                 1,
+                                             rs.traits().master_form != nullptr),
                             [](MasterReader* r) { delete r; }};
     return *rs.master_reader;
 }
@@ -288,8 +289,6 @@ namespace {
 // An entry written without them (by an older travo) is compared on what it
 // holds. Properties without a type, mode, owner, group and time are damaged.
 void read_entry_props(RunState& rs, MasterEntry& e) {
-    static constexpr std::string_view kKeys[] = {"type", "mode", "uid", "gid", "time", "link", "sha256", "xxh128"};
-    constexpr unsigned kNeeded = 0x1f;  // type, mode, uid, gid and time
     MasterReader& r = reader(rs);
     MasterToken t;
     unsigned seen = 0;
@@ -298,16 +297,12 @@ void read_entry_props(RunState& rs, MasterEntry& e) {
             r.put_back(t);
             break;
         }
-        const std::string_view key = t.text.substr(0, t.text.find('='));
-        unsigned bit = 0;
-        for (size_t i = 0; i < std::size(kKeys); ++i)
-            if (key == kKeys[i]) bit = 1u << i;
-        if (!bit || (seen & bit) || !read_prop_token(t.text, e.props, e.link, e.has_link)) throw structure_error();
-        seen |= bit;
-        e.props.known = true;
+        // The reader may give the line's properties as one word, blanks inside.
+        if (!read_prop_words(t.text, e.props, e.link, e.has_link, seen)) throw structure_error();
     }
     if (!e.props.known) return;
-    if ((seen & kNeeded) != kNeeded || e.has_link != (e.props.type == EntryType::Link)) throw structure_error();
+    if ((seen & kPropsNeeded) != kPropsNeeded || e.has_link != (e.props.type == EntryType::Link))
+        throw structure_error();
 }
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "base/text_format.h"
+
 namespace travo {
 
 namespace {
@@ -79,47 +81,89 @@ const char* type_name(EntryType type) {
     return "unknown";
 }
 
+namespace {
+// The decimal digits of v at `at`; past them.
+char* put_digits(char* at, uint64_t v) {
+    char digits[20];
+    size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    while (n) *at++ = digits[--n];
+    return at;
+}
+
+char* put(char* at, std::string_view s) {
+    for (char c : s) *at++ = c;
+    return at;
+}
+}  // namespace
+
 void append_props(std::string& line, const EntryProps& p, std::string_view link_token) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, " type=%s mode=%s uid=%" PRIu32 " gid=%" PRIu32 " time=%" PRId64 ".%09" PRId32,
-                  type_name(p.type), octal_perm(p.perm).c_str(), p.uid, p.gid, p.sec, p.nsec);
-    line += buf;
+    // Once an entry: the words into a buffer of their own, without a
+    // formatted print, then onto the line at once.
+    char buf[128];
+    char* at = put(buf, " type=");
+    at = put(at, type_name(p.type));
+    at = put(at, " mode=");
+    const unsigned perm = p.perm & 07777u;
+    for (int shift = 9; shift >= 0; shift -= 3) *at++ = static_cast<char>('0' + (perm >> shift & 7));
+    at = put_digits(put(at, " uid="), p.uid);
+    at = put_digits(put(at, " gid="), p.gid);
+    at = put(at, " time=");
+    if (p.sec < 0) *at++ = '-';
+    at = put_digits(at, p.sec < 0 ? 0 - static_cast<uint64_t>(p.sec) : static_cast<uint64_t>(p.sec));
+    *at++ = '.';
+    line.append(buf, static_cast<size_t>(at - buf));
+    if (p.nsec >= 0 && p.nsec <= 999999999) {
+        char ns[9];
+        uint32_t v = static_cast<uint32_t>(p.nsec);
+        for (int i = 8; i >= 0; --i, v /= 10) ns[i] = static_cast<char>('0' + v % 10);
+        line.append(ns, 9);
+    } else {
+        append_number(line, p.nsec, 9, '0');  // as "%09d" gives what no clock gives
+    }
     if (p.type == EntryType::Link) line.append(" link=").append(link_token);
     if (p.digest_state == DigestState::Done) line.append(" ").append(digest_name(p.digest_kind)).append("=") += digest_hex(p);
 }
 
-bool read_prop_token(std::string_view token, EntryProps& p, std::string& link_token, bool& has_link) {
-    const size_t eq = token.find('=');
-    if (eq == std::string_view::npos) return false;
-    const std::string_view key = token.substr(0, eq), value = token.substr(eq + 1);
+namespace {
+bool is_blank(char c) {
+    // Most bytes of a line are above the blank: one compare for each of them.
+    return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f');
+}
+
+// A value for the key of `bit` (see prop_key_bit) into p (or link).
+bool read_prop_value(unsigned bit, std::string_view value, EntryProps& p, std::string& link_token, bool& has_link) {
     uint64_t n = 0;
-    if (key == "type") {
+    switch (bit) {
+    case kPropType:
         for (const Named& t : kTypes)
             if (value == t.name) {
                 p.type = t.type;
                 return true;
             }
         return false;
-    }
-    if (key == "mode") {
+    case kPropMode:
         if (value.size() != 4 || !read_unsigned(value, 07777, n, 8)) return false;
         p.perm = static_cast<uint16_t>(n);
         return true;
-    }
-    if (key == "uid" || key == "gid") {
+    case kPropUid:
+    case kPropGid:
         if (!read_unsigned(value, UINT32_MAX, n)) return false;
-        (key == "uid" ? p.uid : p.gid) = static_cast<uint32_t>(n);
+        (bit == kPropUid ? p.uid : p.gid) = static_cast<uint32_t>(n);
         return true;
-    }
-    if (key == "time") return read_time(value, p.sec, p.nsec);
-    if (key == "link") {
+    case kPropTime: return read_time(value, p.sec, p.nsec);
+    case kPropLink:
         if (value.empty()) return false;
         link_token.assign(value);
         has_link = true;
         return true;
+    default: break;
     }
-    const DigestKind kind = digest_of_name(key);
-    if (kind == DigestKind::None || value.size() != 2 * digest_size(kind)) return false;
+    const DigestKind kind = bit == kPropSha256 ? DigestKind::Sha256 : DigestKind::Xxh128;
+    if (value.size() != 2 * digest_size(kind)) return false;
     for (size_t i = 0; i < digest_size(kind); ++i) {
         const int hi = hex_value(value[2 * i]), lo = hex_value(value[2 * i + 1]);
         if (hi < 0 || lo < 0) return false;
@@ -128,6 +172,98 @@ bool read_prop_token(std::string_view token, EntryProps& p, std::string& link_to
     p.digest_kind = kind;
     p.digest_state = DigestState::Done;
     return true;
+}
+}  // namespace
+
+namespace {
+// Up to 18 digits at s[i], i past them: how many. Within 18, no number
+// overflows 63 bits; a 19th is for the caller to find where it looks for
+// the number's end.
+size_t digits_here(const char* s, size_t n, size_t& i, uint64_t& v) {
+    const size_t from = i;
+    v = 0;
+    while (i < n && i - from < 18) {
+        const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(s[i])) - '0';
+        if (d > 9) break;
+        v = v * 10 + d;
+        ++i;
+    }
+    return i - from;
+}
+
+// The common values read as they are passed: a uid, a gid or a time whose
+// digits end at a blank or at the end, each as read_prop_value would have
+// it. False, i where it was, for anything else, which read_prop_value then
+// reads or refuses.
+bool read_number_here(unsigned bit, const char* s, size_t n, size_t& i, EntryProps& p) {
+    const size_t from = i;
+    auto ended = [&] { return i == n || is_blank(s[i]); };
+    uint64_t v = 0;
+    if (bit == kPropUid || bit == kPropGid) {
+        if (digits_here(s, n, i, v) == 0 || !ended() || v > UINT32_MAX) {
+            i = from;
+            return false;
+        }
+        (bit == kPropUid ? p.uid : p.gid) = static_cast<uint32_t>(v);
+        return true;
+    }
+    if (bit != kPropTime) return false;
+    const bool negative = i < n && s[i] == '-';
+    if (negative) ++i;
+    uint64_t ns = 0;
+    if (digits_here(s, n, i, v) == 0 || i == n || s[i] != '.') {
+        i = from;
+        return false;
+    }
+    ++i;
+    if (digits_here(s, n, i, ns) != 9 || !ended()) {
+        i = from;
+        return false;
+    }
+    p.sec = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+    p.nsec = static_cast<int32_t>(ns);
+    return true;
+}
+}  // namespace
+
+unsigned prop_key_bit(std::string_view key) {
+    switch (key.size()) {
+    case 3: return key == "uid" ? kPropUid : key == "gid" ? kPropGid : 0;
+    case 4:
+        return key == "type" ? kPropType : key == "mode" ? kPropMode : key == "time" ? kPropTime
+                                                           : key == "link" ? kPropLink : 0;
+    case 6: return key == "sha256" ? kPropSha256 : key == "xxh128" ? kPropXxh128 : 0;
+    default: return 0;
+    }
+}
+
+bool read_prop_token(std::string_view token, EntryProps& p, std::string& link_token, bool& has_link) {
+    const size_t eq = token.find('=');
+    if (eq == std::string_view::npos) return false;
+    const unsigned bit = prop_key_bit(token.substr(0, eq));
+    return bit && read_prop_value(bit, token.substr(eq + 1), p, link_token, has_link);
+}
+
+bool read_prop_words(std::string_view words, EntryProps& p, std::string& link_token, bool& has_link,
+                     unsigned& seen) {
+    const char* s = words.data();
+    const size_t n = words.size();
+    for (size_t i = 0;;) {
+        while (i < n && is_blank(s[i])) ++i;
+        if (i == n) return true;
+        const size_t key = i;
+        while (i < n && s[i] != '=' && !is_blank(s[i])) ++i;
+        if (i == n || s[i] != '=') return false;
+        const unsigned bit = prop_key_bit(std::string_view(s + key, i - key));
+        if (!bit || (seen & bit)) return false;
+        const size_t value = ++i;
+        if (!read_number_here(bit, s, n, i, p)) {
+            while (i < n && !is_blank(s[i])) ++i;
+            if (!read_prop_value(bit, std::string_view(s + value, i - value), p, link_token, has_link)) return false;
+        }
+        seen |= bit;
+        p.known = true;
+    }
 }
 
 unsigned prop_differences(const EntryProps& m, std::string_view master_link, bool master_has_link,
@@ -142,7 +278,11 @@ unsigned prop_differences(const EntryProps& m, std::string_view master_link, boo
     if ((checks & CHECK_GROUP) && m.gid != a.gid) d |= CHECK_GROUP;
     if ((checks & CHECK_SIZE) && master_size != actual_size) d |= CHECK_SIZE;
     const int64_t step = time_step_ns > 1 ? time_step_ns : 1;
-    if ((checks & CHECK_TIME) && in_steps(m.sec, m.nsec, step) != in_steps(a.sec, a.nsec, step)) d |= CHECK_TIME;
+    // In steps of one the times themselves, without a division an entry.
+    if ((checks & CHECK_TIME) &&
+        (step == 1 ? static_cast<__int128>(m.sec) * 1000000000 + m.nsec != static_cast<__int128>(a.sec) * 1000000000 + a.nsec
+                   : in_steps(m.sec, m.nsec, step) != in_steps(a.sec, a.nsec, step)))
+        d |= CHECK_TIME;
     if ((checks & CHECK_LINK) && (master_has_link || a.type == EntryType::Link) &&
         (master_has_link != (a.type == EntryType::Link) || master_link != actual_link))
         d |= CHECK_LINK;

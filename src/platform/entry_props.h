@@ -76,9 +76,20 @@ const char* type_name(EntryType type);  // "file", "dir", "link", "fifo", "socke
 // already spelt as one token) for a link, and " sha256=HEX" where a digest
 // was taken.
 void append_props(std::string& line, const EntryProps& p, std::string_view link_token);
+// The keys of the tokens, as bits of a set.
+inline constexpr unsigned kPropType = 1u << 0, kPropMode = 1u << 1, kPropUid = 1u << 2, kPropGid = 1u << 3,
+                          kPropTime = 1u << 4, kPropLink = 1u << 5, kPropSha256 = 1u << 6, kPropXxh128 = 1u << 7;
+// Those an entry's properties cannot be without.
+inline constexpr unsigned kPropsNeeded = kPropType | kPropMode | kPropUid | kPropGid | kPropTime;
+unsigned prop_key_bit(std::string_view key);  // 0 for a key this form does not write
 // One token into p (or link); false for a key this form does not write or a
 // value it could not have written.
 bool read_prop_token(std::string_view token, EntryProps& p, std::string& link_token, bool& has_link);
+// Tokens between blanks (space, tab, CR, VT, FF), each as read_prop_token
+// reads it and its key added to `seen`, p.known set; false at the first
+// that cannot be read or whose key was seen before.
+bool read_prop_words(std::string_view words, EntryProps& p, std::string& link_token, bool& has_link,
+                     unsigned& seen);
 // The longest token a master file's reader takes: a link's target of 4,096
 // bytes, each spelt in three.
 inline constexpr size_t kPropTokenMost = 5 + 3 * 4096;
