@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "base/text_format.h"
+#include "platform/decimal.h"
 
 namespace travo {
 
