@@ -9,6 +9,7 @@
 #include "master/master_reader.h"
 #include "master/read_master.h"
 #include "support/compare_fixture.h"
+#include "support/byte_source.h"
 
 namespace travo::test {
 namespace {
@@ -127,24 +128,6 @@ TEST(MasterFeed, TellsTheDirectoriesTheCompareGoesDownIntoInTheFilesOrder) {
         }
     }
 }
-
-// A master file's bytes as a stream reads them.
-class Bytes : public ByteChannel {
-public:
-    explicit Bytes(std::string data) : data_(std::move(data)) {}
-    long read(char* buf, size_t n) override {
-        const size_t k = data_.copy(buf, n, at_);
-        at_ += k;
-        return static_cast<long>(k);
-    }
-    bool write(const char*, size_t) override { return false; }
-    int64_t length() override { return static_cast<int64_t>(data_.size()); }
-    bool close() override { return true; }
-
-private:
-    std::string data_;
-    size_t at_ = 0;
-};
 
 // The numbers of a word read alike by the rules and by the scanner, which
 // tells most words in one pass.
