@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/dos_names.h"
 #include "frontends/linux/quoting.h"
 
 namespace travo::linux_cli {
@@ -368,9 +369,9 @@ std::string pattern_error(const std::string& pattern) {
     if (tail % 2 == 1)
         return "pattern " + quoted(pattern) + " cannot be used: it ends with a lone backslash, which matches " +
                "nothing; one that ends with '\\\\' matches a name that ends with a backslash";
-    if (!pattern.empty() && pattern.find('/') == std::string::npos && pattern.size() <= 255) return {};
+    if (!pattern.empty() && pattern.find('/') == std::string::npos && pattern.size() <= host::kLongNameMost) return {};
     return "pattern " + quoted(pattern) + " cannot be used: a pattern matches one name, so it is not empty, " +
-           "holds no '/' and is at most 255 bytes long";
+           "holds no '/' and is at most " + std::to_string(host::kLongNameMost) + " bytes long";
 }
 
 }  // namespace travo::linux_cli

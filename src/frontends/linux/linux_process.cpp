@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/host/dos_names.h"
 #include "compare/diff_masters.h"
 #include "frontends/linux/linux_words.h"
 #include "frontends/linux/owner_names.h"
@@ -65,7 +66,8 @@ void LinuxProcess::tell_outcome(std::string_view line) {
 std::vector<std::string> LinuxProcess::unchecked_lines(long count) {
     // What the OS/2 form cannot list is what a master file cannot carry.
     return {std::to_string(count) + (count == 1 ? " name" : " names") +
-            " left out, neither recorded nor checked: longer than 255 bytes, holding a control character or one of "
+            " left out, neither recorded nor checked: longer than " + std::to_string(host::kLongNameMost) +
+            " bytes, holding a control character or one of "
             "\\ : * ? \" < > |, or equal but for case to a name beside it"};
 }
 

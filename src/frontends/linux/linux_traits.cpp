@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/host/dos_names.h"
 #include "frontends/linux/name_escape.h"
 #include "frontends/os2/os2_traits.h"
 
@@ -12,7 +13,7 @@ namespace travo::linux_cli {
 
 namespace {
 // The longest host name, and the most its escape takes.
-constexpr size_t kHostNameMax = 255;
+constexpr size_t kHostNameMax = host::kLongNameMost;
 constexpr size_t kEscapedNameMax = 3 * kHostNameMax;
 // Four times what the host takes in one call (4,095 bytes). The bound keeps
 // a walk's depth (one level a byte and a separator at most) within what the

@@ -1,5 +1,6 @@
 #include "frontends/linux/linux_words.h"
 
+#include "platform/host/dos_names.h"
 #include "frontends/linux/json_lines.h"
 #include "frontends/linux/linux_traits.h"
 #include "frontends/linux/name_escape.h"
@@ -41,7 +42,7 @@ std::string failure_words(const Failure& f, const Settings& s, std::string_view 
     case Message::PathTooLong:
         return "a path below " + quoted(s.dir) + " is too long to record (over " +
                std::to_string((s.os2_master ? os2_traits() : linux_traits()).path_limit) + " bytes)";
-    case Message::ListItemTooLong: return "a pattern is longer than 255 bytes";
+    case Message::ListItemTooLong: return "a pattern is longer than " + std::to_string(host::kLongNameMost) + " bytes";
     case Message::ArgumentTooLong: return "a pattern or a name is too long";
     case Message::InvalidListItem: return "a pattern cannot be empty, hold a blank or be <==";
     case Message::InvalidFastDrive: return "working files cannot be written in " + quoted(s.fast_dir);

@@ -44,12 +44,13 @@ Split split_file(const std::string& path) {
 // A name of a file the core opens, as the core spells it: the OS/2 form's
 // when the run reads a faithful build's master file.
 bool fits_form(const std::string& name, bool os2_names) {
-    return os2_names ? host::fits_long_name(name) : name.size() <= 255;
+    return os2_names ? host::fits_long_name(name) : name.size() <= host::kLongNameMost;
 }
 std::string name_error(bool os2_names) {
-    return os2_names ? ": a name of more than 255 bytes, or with a control character or one of \\ : * ? \" < > |, "
+    const std::string most = std::to_string(host::kLongNameMost);
+    return os2_names ? ": a name of more than " + most + " bytes, or with a control character or one of \\ : * ? \" < > |, "
                        "cannot be used"
-                     : ": a name of more than 255 bytes cannot be used";
+                     : ": a name of more than " + most + " bytes cannot be used";
 }
 std::string core_name(const std::string& name, bool os2_names) { return os2_names ? name : escape_name(name); }
 

@@ -45,7 +45,7 @@ bool fits_8_3(std::string_view name) {
 }
 
 bool fits_long_name(std::string_view name) {
-    if (name.empty() || name.size() > 255 || name == "." || name == "..") return false;
+    if (name.empty() || name.size() > kLongNameMost || name == "." || name == "..") return false;
     for (unsigned char c : name) {
         if (c < 0x20 || c == 0x7f) return false;
         switch (c) {

@@ -18,7 +18,9 @@ std::string upper_ascii(std::string_view s);
 // ".." are not 8.3 names.
 bool fits_8_3(std::string_view name);
 
-// Up to 255 bytes, none of them a control byte or one of \ / : * ? " < > |.
+// The longest name the host takes, and the OS/2 form's.
+inline constexpr size_t kLongNameMost = 255;
+// Up to kLongNameMost bytes, none of them a control byte or one of \ / : * ? " < > |.
 // "." and ".." are not such names.
 bool fits_long_name(std::string_view name);
 
