@@ -18,19 +18,6 @@
 namespace travo::test {
 namespace {
 
-bool exact_match(const char* name, const char* pattern) { return std::strcmp(name, pattern) == 0; }
-
-// A form whose names keep their case, as travo's own.
-const FormTraits& keeps_case() {
-    static const FormTraits t = [] {
-        FormTraits f = os2_traits();
-        f.case_sensitive = true;
-        f.match = exact_match;
-        f.master_form = "test";
-        return f;
-    }();
-    return t;
-}
 
 std::string facts_text(const EntryFacts* f) {
     if (!f) return "-";

@@ -11,20 +11,6 @@
 namespace travo::test {
 namespace {
 
-// A matcher of the form's own, told from the system's wildcards: a pattern
-// matches only the name spelt exactly as it is.
-bool exact_match(const char* name, const char* pattern) { return std::strcmp(name, pattern) == 0; }
-
-const FormTraits& keeps_case() {
-    static const FormTraits t = [] {
-        FormTraits f = os2_traits();
-        f.case_sensitive = true;
-        f.match = exact_match;
-        f.master_form = "test";
-        return f;
-    }();
-    return t;
-}
 
 struct Tree : CompareRun {
     explicit Tree(const FormTraits& t) : CompareRun(t) {

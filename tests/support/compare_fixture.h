@@ -2,6 +2,7 @@
 // files) and E (a RAM disk by its label).
 #pragma once
 
+#include <cstring>
 #include <string>
 
 #include "base/master_format.h"
@@ -38,6 +39,23 @@ inline std::string entry(const std::string& name, long size, long date, long tim
 inline std::string dir_entry(const std::string& name) { return entry(name, 0, 10190, 120000, 0x10); }
 inline std::string dots() { return dir_entry(".") + dir_entry(".."); }
 inline std::string end_of(const std::string& dir) { return end_marker_line(dir); }
+
+// A matcher of a form's own, told from the system's wildcards: a pattern
+// matches only the name spelt exactly as it is.
+inline bool exact_match(const char* name, const char* pattern) { return std::strcmp(name, pattern) == 0; }
+
+// A form whose names keep their case, as travo's own, with a form line of
+// its own.
+inline const FormTraits& keeps_case() {
+    static const FormTraits t = [] {
+        FormTraits f = os2_traits();
+        f.case_sensitive = true;
+        f.match = exact_match;
+        f.master_form = "test";
+        return f;
+    }();
+    return t;
+}
 
 struct CompareRun {
     FakePlatform p;
