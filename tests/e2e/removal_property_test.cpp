@@ -646,6 +646,18 @@ std::optional<std::tuple<uint64_t, uint64_t, int64_t, int64_t>> birth_of(const s
                            static_cast<int64_t>(sx.stx_btime.tv_nsec));
 }
 
+// The executable and limits a variant runs with: as an unprivileged user
+// where it asks for one and the tests run as root. False when no such user
+// can be had.
+bool drop_user(const Variant& v, std::string& exe, RunLimits& limits) {
+    if (!v.unprivileged || geteuid() != 0) return true;
+    std::optional<Unprivileged> drop = unprivileged_user(exe);
+    if (!drop) return false;
+    limits.user = drop->user;
+    exe = drop->exe;
+    return true;
+}
+
 SeedRun run_linux_case(const Variant& v, Plan& plan);
 
 SeedRun run_case(const Variant& v, Plan& plan) {
@@ -662,14 +674,9 @@ SeedRun run_case(const Variant& v, Plan& plan) {
     RunLimits limits;
     limits.timeout_seconds = 60;
     std::string exe = v.exe.path;
-    if (v.unprivileged && geteuid() == 0) {
-        std::optional<Unprivileged> drop = unprivileged_user(exe);
-        if (!drop) {
-            violate("no user to drop to");
-            return out;
-        }
-        limits.user = drop->user;
-        exe = drop->exe;
+    if (!drop_user(v, exe, limits)) {
+        violate("no user to drop to");
+        return out;
     }
     std::string drives = "C=" + c.path() + ";D=" + d.path() + ";R=" + r.path() + "|RAMKO";
     auto run = [&](const std::vector<std::string>& args, const char* threads = nullptr, const char* max_remove = nullptr) {
@@ -942,14 +949,9 @@ SeedRun run_linux_case(const Variant& v, Plan& plan) {
     RunLimits limits;
     limits.timeout_seconds = 60;
     std::string exe = v.exe.path;
-    if (v.unprivileged && geteuid() == 0) {
-        std::optional<Unprivileged> drop = unprivileged_user(exe);
-        if (!drop) {
-            violate("no user to drop to");
-            return out;
-        }
-        limits.user = drop->user;
-        exe = drop->exe;
+    if (!drop_user(v, exe, limits)) {
+        violate("no user to drop to");
+        return out;
     }
     const std::string master = d / "T.mst";
     auto run = [&](std::vector<std::string> args, const char* threads = "4") {
