@@ -46,7 +46,7 @@ struct batch {
 };
 
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-static pthread_cond_t work = PTHREAD_COND_INITIALIZER;   /* batches to stat */
+static pthread_cond_t work = PTHREAD_COND_INITIALIZER;    /* batches to stat */
 static pthread_cond_t dirs_cv = PTHREAD_COND_INITIALIZER; /* directories to read, or the end */
 static struct batch *batches, *batches_tail;
 /* Directories opened, not yet read by the reader. */

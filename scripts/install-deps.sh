@@ -4,7 +4,7 @@
 #          libcrypto, libxxhash): enough to build and run the program
 #   test   build, plus GoogleTest, tmux, python3 and mtree (the NetBSD one, which
 #          the name tests hold travo against): enough to run every test
-#   ci     test, plus clang with its sanitizer and fuzzer runtime, the manual
+#   ci     test, plus clang with its sanitizer and fuzzer runtime, clang-format, the manual
 #          page tools, dpkg-dev, file and lintian: everything .ci/run does
 # Prints nothing when everything is there. Needs root; as another user it
 # goes through sudo when sudo is installed.
@@ -20,7 +20,7 @@ packages=(cmake make g++ libssl-dev libxxhash-dev pkg-config)
 case "$1" in
 build) ;;
 test) packages+=(libgtest-dev libgmock-dev tmux python3 mtree-netbsd) ;;
-ci) packages+=(libgtest-dev libgmock-dev tmux python3 mtree-netbsd clang mandoc man-db dpkg-dev file lintian) ;;
+ci) packages+=(libgtest-dev libgmock-dev tmux python3 mtree-netbsd clang clang-format mandoc man-db dpkg-dev file lintian) ;;
 *) usage ;;
 esac
 

@@ -11,8 +11,8 @@
 namespace travo {
 
 enum class DateEra : uint8_t {
-    ByRule,      // a master file's date: the century by the rule above
-    Century19,   // the tree's, with its century
+    ByRule,     // a master file's date: the century by the rule above
+    Century19,  // the tree's, with its century
     Century20,
     Century21,
     Before1980,  // the tree's time lies before the range, given as its first moment

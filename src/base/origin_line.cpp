@@ -74,8 +74,8 @@ bool unescape_path(std::string_view text, std::string& path) {
 }
 
 std::string origin_line(const MasterOrigin& o) {
-    std::string identity = format_text("%llu:%llu", static_cast<unsigned long long>(o.device),
-                                       static_cast<unsigned long long>(o.inode));
+    std::string identity =
+        format_text("%llu:%llu", static_cast<unsigned long long>(o.device), static_cast<unsigned long long>(o.inode));
     if (o.birth_known) identity += format_text(":%lld.%09d", static_cast<long long>(o.birth_sec), o.birth_nsec);
     return std::string(kOriginKeyword) + " " + escape_path(o.path) + " " + identity +
            format_text(" %lld.%09d\n", static_cast<long long>(o.made_sec), o.made_nsec);

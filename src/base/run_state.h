@@ -7,11 +7,11 @@
 
 #include "base/arena.h"
 #include "base/entry_time.h"
+#include "base/options.h"
+#include "base/time_shift.h"
 #include "platform/entry_props.h"
 #include "platform/form_traits.h"
-#include "base/options.h"
 #include "platform/text_stream.h"
-#include "base/time_shift.h"
 
 namespace travo {
 
@@ -30,7 +30,7 @@ enum MatchMark : uint16_t { MATCHED = 0x1, MATCHED_BY_CASE = 0x2, MATCH_CONTESTE
 // What option R does with an extra, decided once for the preview, the cap
 // and the removal alike.
 enum class Fate : uint8_t {
-    Untouched,      // recorded, or a dot entry, or a working file: no line
+    Untouched,  // recorded, or a dot entry, or a working file: no line
     Remove,
     KeptContested,
     KeptTooDeep,
@@ -38,8 +38,8 @@ enum class Fate : uint8_t {
     KeptPredates,
     KeptReport,
     KeptMaster,
-    KeptStream,     // the file the run's standard output or error writes to
-    Unable,         // the system would refuse it, or it holds what stays
+    KeptStream,  // the file the run's standard output or error writes to
+    Unable,      // the system would refuse it, or it holds what stays
 };
 
 // One entry of the in-memory tree; names and paths live in the run's arena.
@@ -47,21 +47,21 @@ struct FileNode {
     const char* dir_path = nullptr;  // shared by the nodes of one listing
     char* name = nullptr;            // shade form; turned back in place for reports
     int64_t size = 0;
-    int32_t date = 0;                // DDMMYY as a number
-    int32_t time = 0;                // HHMMSS as a number
+    int32_t date = 0;  // DDMMYY as a number
+    int32_t time = 0;  // HHMMSS as a number
     uint16_t attrib = 0;
-    uint16_t matched = 0;            // non-zero once a master entry claimed it; see below
-    bool unread = false;             // on a listing's head: the directory could not be read
-    bool nests = false;              // a directory the walks go down into
-    Fate fate = Fate::Untouched;     // set by option R's decision
-    DateEra era = DateEra::ByRule;   // what date leaves out of its year
-    uint64_t id = 0;                 // the host's identity of the entry, as listed
+    uint16_t matched = 0;           // non-zero once a master entry claimed it; see below
+    bool unread = false;            // on a listing's head: the directory could not be read
+    bool nests = false;             // a directory the walks go down into
+    Fate fate = Fate::Untouched;    // set by option R's decision
+    DateEra era = DateEra::ByRule;  // what date leaves out of its year
+    uint64_t id = 0;                // the host's identity of the entry, as listed
     // Where the form lists them: its own properties, and a link's target
     // (both in the arena); null where not.
     const EntryProps* props = nullptr;
     const char* link = nullptr;
     FileNode* next = nullptr;
-    FileNode* children = nullptr;    // its listing, where a later step still needs it
+    FileNode* children = nullptr;  // its listing, where a later step still needs it
 };
 
 // One pattern of a list; lists begin with a head node that holds none.
@@ -96,9 +96,9 @@ struct MasterOrigin {
 struct BoxPending {
     using SlotBits = uint16_t;
     Count counts[sizeof(SlotBits) * 8] = {};  // a counter a bit of `slots`
-    SlotBits slots = 0;   // a bit per counter slot not drawn yet
-    bool path = false;    // walk_dir, not drawn yet
-    int clock = 0;        // 0: not asked yet; 1: paced by the platform's clock; -1: none, all drawn
+    SlotBits slots = 0;                       // a bit per counter slot not drawn yet
+    bool path = false;                        // walk_dir, not drawn yet
+    int clock = 0;                            // 0: not asked yet; 1: paced by the platform's clock; -1: none, all drawn
     unsigned calls = 0;
     int64_t drawn_ms = 0;
 };

@@ -9,8 +9,8 @@
 namespace travo {
 
 struct TimeShift {
-    int hours = 0;        // the shift seen so far; 0 before the first
-    bool mixed = false;   // a mismatch that is not that shift
+    int hours = 0;       // the shift seen so far; 0 before the first
+    bool mixed = false;  // a mismatch that is not that shift
 };
 
 // One mismatched entry's recorded and listed date and time (DDMMYY, HHMMSS).

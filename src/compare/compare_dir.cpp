@@ -2,22 +2,23 @@
 
 #include <cstring>
 
+#include "base/master_format.h"
+#include "base/shade.h"
 #include "compare/kept_listing.h"
 #include "compare/level_index.h"
 #include "compare/report.h"
+#include "console/fatal.h"
 #include "console/status_screen.h"
 #include "master/read_master.h"
-#include "base/master_format.h"
-#include "base/shade.h"
 #include "platform/ascii.h"
-#include "console/fatal.h"
 #include "tree/list_level.h"
 #include "tree/listing.h"
 
 namespace travo {
 
 uint16_t merge_mode(uint16_t node_attrib, uint16_t master_mode) {
-    if (node_attrib != master_mode && (node_attrib & ATTR_DIRECTORY) == (master_mode & ATTR_DIRECTORY)) return node_attrib;
+    if (node_attrib != master_mode && (node_attrib & ATTR_DIRECTORY) == (master_mode & ATTR_DIRECTORY))
+        return node_attrib;
     return master_mode;
 }
 
@@ -87,8 +88,8 @@ unsigned property_differences(const RunState& rs, const MasterEntry& m, const Fi
     if (!m.props.known || !n.props) return 0;
     unsigned checks = rs.prop_checks;
     if ((m.mode & ATTR_DIRECTORY) && (rs.options & OPT_EXCLUDE_DS)) checks &= ~CHECK_TIME;
-    return prop_differences(m.props, m.link, m.has_link, *n.props, n.link ? n.link : "", checks,
-                            rs.master_time_step_ns, m.listed_size(), n.size);
+    return prop_differences(m.props, m.link, m.has_link, *n.props, n.link ? n.link : "", checks, rs.master_time_step_ns,
+                            m.listed_size(), n.size);
 }
 
 namespace {
@@ -176,8 +177,9 @@ void compare_dir(RunState& rs, const std::string& dir, const std::string& listed
             // may still come and must find it as it is.
             shade_to_blanks(name);
             const bool own_props = m.props.known && node->props;
-            if (counts && (own_props ? (property_differences(rs, m, *node) & CHECK_TIME) != 0
-                                     : (rs.options & (OPT_DATE | OPT_TIME)) && !(is_dir && (rs.options & OPT_EXCLUDE_DS))))
+            if (counts &&
+                (own_props ? (property_differences(rs, m, *node) & CHECK_TIME) != 0
+                           : (rs.options & (OPT_DATE | OPT_TIME)) && !(is_dir && (rs.options & OPT_EXCLUDE_DS))))
                 note_time_difference(rs.time_shift, m.date, m.time, node->date, node->time);
             if (!is_dir || counts) write_mismatch(rs, dir, name, m, *node);
             if (nested) descend(rs, dir, name, node);

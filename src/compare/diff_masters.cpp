@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "platform/ascii.h"
 #include "base/shade.h"
 #include "compare/compare.h"
 #include "compare/diff_properties.h"
 #include "compare/report.h"
 #include "console/status_screen.h"
+#include "platform/ascii.h"
 #include "platform/platform.h"
 
 namespace travo {

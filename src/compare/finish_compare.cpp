@@ -1,10 +1,10 @@
-#include "compare/compare.h"
-#include "compare/report.h"
-#include "console/status_screen.h"
-#include "platform/ascii.h"
-#include "console/fatal.h"
 #include "base/shade.h"
 #include "base/text_format.h"
+#include "compare/compare.h"
+#include "compare/report.h"
+#include "console/fatal.h"
+#include "console/status_screen.h"
+#include "platform/ascii.h"
 #include "tree/listing.h"
 
 #include <optional>
@@ -23,15 +23,17 @@ void close_report(RunState& rs) {
 void tell_unchecked(RunState& rs) {
     Process& p = rs.platform->process();
     if (rs.unreadable > 0)
-        p.tell_outcome(format_text("%ld director%s could not be read: what the master file records there is reported "
-                                "missing, and nothing there was checked",
-                                rs.unreadable, rs.unreadable == 1 ? "y" : "ies"));
+        p.tell_outcome(
+            format_text("%ld director%s could not be read: what the master file records there is reported "
+                        "missing, and nothing there was checked",
+                        rs.unreadable, rs.unreadable == 1 ? "y" : "ies"));
     const int h = common_time_shift(rs.time_shift);
     if (h == 0) return;
     const int n = h < 0 ? -h : h;
-    p.tell_user(format_text("every time that differs is %d hour%s %s than the master file's: it was likely written "
-                            "under another time zone (UTC offset %+d hour%s from this one)",
-                            n, n == 1 ? "" : "s", h > 0 ? "later" : "earlier", -h, n == 1 ? "" : "s"));
+    p.tell_user(
+        format_text("every time that differs is %d hour%s %s than the master file's: it was likely written "
+                    "under another time zone (UTC offset %+d hour%s from this one)",
+                    n, n == 1 ? "" : "s", h > 0 ? "later" : "earlier", -h, n == 1 ? "" : "s"));
 }
 
 namespace {
@@ -73,8 +75,9 @@ void finish_compare(RunState& rs) {
             const Count would = decide_removals(rs, rs.tree_root);
             if (within_limit(rs, limit, would)) {
                 const bool dry_run = limit && *limit == 0;
-                show_message(rs, SLOT_NOTICE, dry_run ? "Listing extra files and directories..."
-                                                      : "Removing extra files and directories...");
+                show_message(
+                    rs, SLOT_NOTICE,
+                    dry_run ? "Listing extra files and directories..." : "Removing extra files and directories...");
                 write_removals_start(rs);
                 // What the report holds so far is in the file before anything goes.
                 if (!rs.output_fp->sync()) throw failed(Message::UnableToWriteOutput);

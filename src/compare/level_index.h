@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ascii.h"
 #include "base/run_state.h"
+#include "platform/ascii.h"
 
 namespace travo {
 
@@ -65,8 +65,7 @@ void LevelIndex::each_candidate(const char* name, Visit&& visit, bool paired_too
     auto it = std::lower_bound(by_hash_.begin(), by_hash_.end(), std::make_pair(h, static_cast<FileNode*>(nullptr)),
                                [](const auto& a, const auto& b) { return a.first < b.first; });
     for (; it != by_hash_.end() && it->first == h; ++it)
-        if ((paired_too || offered(it->second)) && equal_fold(name, it->second->name) && !visit(it->second))
-            return;
+        if ((paired_too || offered(it->second)) && equal_fold(name, it->second->name) && !visit(it->second)) return;
 }
 
 template <class Accept>

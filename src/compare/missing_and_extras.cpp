@@ -1,9 +1,9 @@
+#include "base/shade.h"
 #include "compare/compare.h"
 #include "compare/kept_listing.h"
 #include "compare/report.h"
 #include "console/status_screen.h"
 #include "master/read_master.h"
-#include "base/shade.h"
 #include "platform/ascii.h"
 #include "tree/list_level.h"
 #include "tree/listing.h"
@@ -25,7 +25,8 @@ Count report_missing_subtree(RunState& rs, const std::string& dir, Count changes
         const bool is_dir = m.mode & ATTR_DIRECTORY;
         if (!is_dir || counts) write_missing(rs, dir, name, m);
         // Only reached with all subdirectories asked for.
-        if (descends(rs, m.mode, name)) changes = report_missing_subtree(rs, enter_recorded_dir(rs, dir, name), changes);
+        if (descends(rs, m.mode, name))
+            changes = report_missing_subtree(rs, enter_recorded_dir(rs, dir, name), changes);
     }
     return changes;
 }

@@ -33,11 +33,11 @@ struct EntryFacts {
 struct Record {
     RecordKind kind;
     bool directory = false;
-    std::string_view path;    // the full path, as the core spells it
+    std::string_view path;  // the full path, as the core spells it
     const EntryFacts* master = nullptr;
     const EntryFacts* actual = nullptr;
     Fate fate = Fate::Untouched;  // Kept: why the entry stayed
-    unsigned differs = 0;     // a mismatch of own properties: the PropCheck bits that differ
+    unsigned differs = 0;         // a mismatch of own properties: the PropCheck bits that differ
 };
 
 // What a report's head tells of the run.

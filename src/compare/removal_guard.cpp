@@ -24,8 +24,8 @@ bool is_recorded_tree(RunState& rs) {
 void refuse(RunState& rs, RemovalRefusal why, const std::string& told) {
     Process& p = rs.platform->process();
     write_refusal(rs, why);
-    p.tell_outcome(p.removal_option_text() + " removed nothing: " + told + "; to remove the extras all the same, run again with " +
-                p.removal_force_text());
+    p.tell_outcome(p.removal_option_text() + " removed nothing: " + told +
+                   "; to remove the extras all the same, run again with " + p.removal_force_text());
 }
 }  // namespace
 
@@ -33,14 +33,16 @@ bool removal_allowed(RunState& rs) {
     Process& p = rs.platform->process();
     if (p.removal_forced()) return true;
     if (p.records_origin() && rs.master_origin.present && !is_recorded_tree(rs)) {
-        refuse(rs, RemovalRefusal::OtherTree, "the master file was made from " + escape_path(rs.master_origin.path) + ", not from this tree");
+        refuse(rs, RemovalRefusal::OtherTree,
+               "the master file was made from " + escape_path(rs.master_origin.path) + ", not from this tree");
         return false;
     }
     // A master file of another tree matches next to nothing here, and every
     // entry of this tree would be extra.
     const Count found = rs.matches + rs.miscompares;
     if (found == 0 || found < rs.missing) {
-        refuse(rs, RemovalRefusal::TooLittle, found + rs.missing == 0
+        refuse(rs, RemovalRefusal::TooLittle,
+               found + rs.missing == 0
                    ? std::string("the master file records no entry")
                    : format_text("only %ld of the %ld entries the master file records are in this tree", found,
                                  found + rs.missing));

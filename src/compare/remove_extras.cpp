@@ -99,10 +99,12 @@ Count decide_removals(RunState& rs, FileNode* head, bool* all_go) {
                 // What stays inside keeps the directory: the system would
                 // refuse it.
                 n->fate = Fate::Unable;
-                rs.platform->process().tell_outcome_about(path, inside_go ? " not removed: what it holds could not be read"
-                                                                          : " not removed: it holds entries that stay");
+                rs.platform->process().tell_outcome_about(path, inside_go
+                                                                    ? " not removed: what it holds could not be read"
+                                                                    : " not removed: it holds entries that stay");
             } else {
-                n->fate = relative.empty() ? Fate::Unable : fate_of(p.removal_verdict(rs.search_path, relative, true, listed_dir(*n)));
+                n->fate = relative.empty() ? Fate::Unable
+                                           : fate_of(p.removal_verdict(rs.search_path, relative, true, listed_dir(*n)));
             }
         } else if (n->matched) {
             everything = false;

@@ -3,26 +3,26 @@
 
 #include <cinttypes>
 
+#include "base/pattern_lists.h"
+#include "base/text_format.h"
 #include "compare/compare.h"
 #include "compare/mode_letters.h"
 #include "compare/property_lines.h"
 #include "compare/records.h"
-#include "console/status_screen.h"
-#include "base/pattern_lists.h"
-#include "base/text_format.h"
 #include "console/fatal.h"
+#include "console/status_screen.h"
 
 namespace travo {
 
 namespace {
 std::string file_detail(const char* who, const EntryFacts& f) {
-    return format_text("      %s - Size : %7" PRId64 "  Date : %06" PRId32 "  Time : %06" PRId32 "  Mode : %s\n", who, f.size,
-                       f.date, f.time, mode_string(f.mode).c_str());
+    return format_text("      %s - Size : %7" PRId64 "  Date : %06" PRId32 "  Time : %06" PRId32 "  Mode : %s\n", who,
+                       f.size, f.date, f.time, mode_string(f.mode).c_str());
 }
 
 std::string dir_detail(const char* who, const EntryFacts& f) {
-    return format_text("      %s -                 Date : %06" PRId32 "  Time : %06" PRId32 "  Mode : %s\n", who, f.date,
-                       f.time, mode_string(f.mode).c_str());
+    return format_text("      %s -                 Date : %06" PRId32 "  Time : %06" PRId32 "  Mode : %s\n", who,
+                       f.date, f.time, mode_string(f.mode).c_str());
 }
 
 EntryFacts facts_of(const MasterEntry& m) {
@@ -129,7 +129,8 @@ std::string date_time_text(const std::tm& t) {
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     return format_text("%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDays[((t.tm_wday % 7) + 7) % 7],
-                  kMonths[((t.tm_mon % 12) + 12) % 12], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 1900 + t.tm_year);
+                       kMonths[((t.tm_mon % 12) + 12) % 12], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                       1900 + t.tm_year);
 }
 
 void check_report(RunState& rs) {
@@ -144,17 +145,21 @@ void write_report(RunState& rs, const std::string& text) {
 void write_report_header(RunState& rs, std::string_view paths) {
     if (rs.layout) {
         if (rs.layout->line_feed_ends()) rs.output_fp->set_line_feed_ends();
-        RunFacts run{rs.platform->process().local_now(), rs.search_path, rs.master_path, rs.output_path, rs.options,
+        RunFacts run{rs.platform->process().local_now(),
+                     rs.search_path,
+                     rs.master_path,
+                     rs.output_path,
+                     rs.options,
                      rs.traits().records_props ? rs.prop_checks : 0u};
         write_report(rs, rs.layout->head(run));
         return;
     }
-    std::string h = std::string(kReportMark) +
-                    format_text("%s %s output file          Timestamp : %s", kVersion, rs.traits().tag,
-                                date_time_text(rs.platform->process().local_now()).c_str());
+    std::string h =
+        std::string(kReportMark) + format_text("%s %s output file          Timestamp : %s", kVersion, rs.traits().tag,
+                                               date_time_text(rs.platform->process().local_now()).c_str());
     if (paths.empty()) {
-        h += "Search path : " + rs.search_path + " \nMaster file : " + rs.master_path + "\nOutput file : " +
-             rs.output_path + "\n";
+        h += "Search path : " + rs.search_path + " \nMaster file : " + rs.master_path +
+             "\nOutput file : " + rs.output_path + "\n";
         h += format_text("Fastest drive : %c\n", rs.fast_drive);
     } else {
         h += paths;
@@ -162,11 +167,11 @@ void write_report_header(RunState& rs, std::string_view paths) {
     OptionFlags o = rs.options;
     const std::string indent(18, ' ');
     h += format_text("Compare options : Size       - %s   Date       - %s   Time       - %s\n", yes_no(o & OPT_SIZE),
-                yes_no(o & OPT_DATE), yes_no(o & OPT_TIME));
+                     yes_no(o & OPT_DATE), yes_no(o & OPT_TIME));
     h += indent + format_text("Mode       - %s   Subtree    - %s   Verbose    - %s\n", yes_no(o & OPT_MODE),
-                         yes_no(o & OPT_SUBTREE), yes_no(o & OPT_VERBOSE));
+                              yes_no(o & OPT_SUBTREE), yes_no(o & OPT_VERBOSE));
     h += indent + format_text("Batch file - %s   Dot files  - %s   Exclude Ds - %s\n", yes_no(o & OPT_BATCH),
-                         yes_no(!(o & OPT_NO_DOTS)), yes_no(o & OPT_EXCLUDE_DS));
+                              yes_no(!(o & OPT_NO_DOTS)), yes_no(o & OPT_EXCLUDE_DS));
     h += indent + format_text("Remove     - %s\n", yes_no(o & OPT_REMOVE));
     write_report(rs, h);
     if (o & OPT_ANY_LIST) write_report_lists(rs);
@@ -235,7 +240,9 @@ void write_refusal(RunState& rs, RemovalRefusal why, long limit) {
         return;
     }
     switch (why) {
-    case RemovalRefusal::Cap: write_report(rs, format_text("\nExtras not removed: more than %ld extras.\n", limit)); break;
+    case RemovalRefusal::Cap:
+        write_report(rs, format_text("\nExtras not removed: more than %ld extras.\n", limit));
+        break;
     case RemovalRefusal::MasterCut: write_report(rs, "\nExtras not removed: master file ended prematurely.\n"); break;
     case RemovalRefusal::OtherTree:
         write_report(rs, "\nExtras not removed: the master file was made from another tree.\n");
@@ -267,16 +274,17 @@ void write_unreadable(RunState& rs, const std::string& dir) {
 }
 
 void write_summary(RunState& rs) {
-    const RunTotals totals{rs.items, rs.matches, rs.miscompares, rs.missing, rs.extras, rs.unreadable, rs.removal_refused};
+    const RunTotals totals{rs.items,  rs.matches,    rs.miscompares,    rs.missing,
+                           rs.extras, rs.unreadable, rs.removal_refused};
     if (rs.records) rs.records->totals(totals);
     if (rs.layout) {
         write_report(rs, rs.layout->summary(totals));
         return;
     }
     write_report(rs, format_text("\nTRAVO compare summary :\n"
-                            "                       Items : %3ld      Matches : %3ld\n"
-                            "                Missing : %3ld  Miscompares : %3ld  Extras : %3ld\n\n",
-                            rs.items, rs.matches, rs.missing, rs.miscompares, rs.extras));
+                                 "                       Items : %3ld      Matches : %3ld\n"
+                                 "                Missing : %3ld  Miscompares : %3ld  Extras : %3ld\n\n",
+                                 rs.items, rs.matches, rs.missing, rs.miscompares, rs.extras));
 }
 
 }  // namespace travo

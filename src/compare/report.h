@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
-#include "master/read_master.h"
 #include "base/run_state.h"
 #include "compare/records.h"
+#include "master/read_master.h"
+#include "platform/platform.h"
 
 namespace travo {
 
@@ -28,8 +28,7 @@ void write_missing(RunState& rs, const std::string& dir, const std::string& name
 void write_extra(RunState& rs, const FileNode& node);
 // A removal's outcome line: what became of the entry at `path`, and for a
 // kept one why (its fate).
-void write_removal(RunState& rs, RecordKind kind, bool directory, const std::string& path,
-                   Fate fate = Fate::Untouched);
+void write_removal(RunState& rs, RecordKind kind, bool directory, const std::string& path, Fate fate = Fate::Untouched);
 // Option R removed nothing, and why; limit: the cap, where that was why.
 void write_refusal(RunState& rs, RemovalRefusal why, long limit = 0);
 // Before the removals' lines.

@@ -1,6 +1,6 @@
-#include "platform/platform.h"
-#include "console/help.h"
 #include "console/fatal.h"
+#include "console/help.h"
+#include "platform/platform.h"
 
 namespace travo {
 

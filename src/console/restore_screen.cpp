@@ -1,5 +1,5 @@
-#include "platform/platform.h"
 #include "console/status_screen.h"
+#include "platform/platform.h"
 
 namespace travo {
 

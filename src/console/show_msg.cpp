@@ -1,8 +1,8 @@
 #include <string>
 
-#include "platform/platform.h"
-#include "console/status_screen.h"
 #include "base/text_format.h"
+#include "console/status_screen.h"
+#include "platform/platform.h"
 #include "platform/utf8_cells.h"
 
 namespace travo {

@@ -39,11 +39,10 @@ struct SlotPlace {
 };
 
 inline constexpr SlotPlace kSlots[kSlotCount] = {
-    {COLOR_LIGHT_GREEN, 6, 11},   {COLOR_LIGHT_MAGENTA, 6, 11}, {COLOR_LIGHT_RED, 6, 11},
-    {COLOR_YELLOW, 13, 6},        {COLOR_WHITE, 17, 7},         {COLOR_WHITE, 17, 8},
-    {COLOR_WHITE, 17, 9},         {COLOR_LIGHT_GREEN, 18, 13},  {COLOR_LIGHT_GREEN, 37, 13},
-    {COLOR_LIGHT_RED, 13, 14},    {COLOR_LIGHT_RED, 32, 14},    {COLOR_LIGHT_RED, 46, 14},
-    {COLOR_WHITE, 21, 9},         {COLOR_WHITE, 45, 9},
+    {COLOR_LIGHT_GREEN, 6, 11},  {COLOR_LIGHT_MAGENTA, 6, 11}, {COLOR_LIGHT_RED, 6, 11},  {COLOR_YELLOW, 13, 6},
+    {COLOR_WHITE, 17, 7},        {COLOR_WHITE, 17, 8},         {COLOR_WHITE, 17, 9},      {COLOR_LIGHT_GREEN, 18, 13},
+    {COLOR_LIGHT_GREEN, 37, 13}, {COLOR_LIGHT_RED, 13, 14},    {COLOR_LIGHT_RED, 32, 14}, {COLOR_LIGHT_RED, 46, 14},
+    {COLOR_WHITE, 21, 9},        {COLOR_WHITE, 45, 9},
 };
 
 // Width of a message on the message line; shorter texts are filled to it.

@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/platform.h"
 #include "console/status_screen.h"
+#include "platform/platform.h"
 
 namespace travo {
 

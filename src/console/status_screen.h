@@ -3,9 +3,9 @@
 
 #include <string_view>
 
+#include "base/run_state.h"
 #include "console/slots.h"
 #include "console/version.h"
-#include "base/run_state.h"
 
 namespace travo {
 

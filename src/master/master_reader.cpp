@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ascii.h"
 #include "base/master_format.h"
 #include "base/origin_line.h"
 #include "base/run_state.h"
 #include "base/shade.h"
+#include "platform/ascii.h"
 #include "platform/platform.h"
 
 namespace travo {
@@ -127,9 +127,9 @@ bool MasterScanner::next(MasterToken& t, size_t most) {
     if (t.line_feeds > 0) on_line_ = 0;
     t.rest = {};
     t.rest_here = false;
-    t.kind = t.text.substr(0, 2) == "//"              ? MasterToken::Comment
-             : equal_fold(t.text, kEndMarker)         ? MasterToken::Marker
-                                                      : MasterToken::Word;
+    t.kind = t.text.substr(0, 2) == "//"      ? MasterToken::Comment
+             : equal_fold(t.text, kEndMarker) ? MasterToken::Marker
+                                              : MasterToken::Word;
     if (t.kind == MasterToken::Comment) {
         // A comment goes to its line end whatever its length. Its kind, and
         // whether it marks a listing left out, is all anyone asks of it:
@@ -147,8 +147,8 @@ bool MasterScanner::next(MasterToken& t, size_t most) {
         return true;
     }
     // An entry's name, its four values, then its properties to the line end.
-    const bool rest = props_on_lines_ && t.line_feeds == 0 && on_line_ >= 5 && t.text.size() < most &&
-                      take_line_rest(t, most);
+    const bool rest =
+        props_on_lines_ && t.line_feeds == 0 && on_line_ >= 5 && t.text.size() < most && take_line_rest(t, most);
     ++on_line_;
     if (rest)
         t.decimal_ok = t.mode_ok = false;
@@ -305,7 +305,7 @@ private:
     }
 
     const size_t most_;
-    int field_ = 0;  // the next token: the name, or which of the four values
+    int field_ = 0;              // the next token: the name, or which of the four values
     bool after_values_ = false;  // an entry's values have ended its line so far
     std::string name_;
     std::string path_;           // of the listing being read, below the search path
@@ -335,7 +335,10 @@ MasterFeedSettings& master_feed_settings() {
 class MasterFeed {
 public:
     MasterFeed(TextStream& s, size_t most, bool props_on_lines, const MasterFeedSettings& settings)
-        : scan_(s, props_on_lines), most_(most), block_tokens_(std::max<size_t>(settings.block_tokens, 1)), hints_(most) {
+        : scan_(s, props_on_lines),
+          most_(most),
+          block_tokens_(std::max<size_t>(settings.block_tokens, 1)),
+          hints_(most) {
         const size_t n = std::max<size_t>(settings.blocks, 2);
         // All memory first: once the thread runs, only a name's bytes may grow.
         blocks_.reserve(n);
@@ -480,7 +483,6 @@ public:
     }
 
 private:
-
     Block* wait_free() {
         std::unique_lock<std::mutex> lock(mu_);
         waiting_for_room_ = free_.empty();

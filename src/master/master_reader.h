@@ -22,12 +22,12 @@ struct MasterToken {
         Marker,   // the end marker; the rest of its line is in `rest` or still in the stream
     };
     std::string_view text;
-    std::string_view rest;       // a marker's line rest, when rest_here
-    uint32_t line_feeds = 0;     // in the white space before it
+    std::string_view rest;    // a marker's line rest, when rest_here
+    uint32_t line_feeds = 0;  // in the white space before it
     Kind kind = Word;
     bool rest_here = false;
-    bool decimal_ok = false;     // text is a whole decimal number of 64 bits
-    bool mode_ok = false;        // text is a whole hexadecimal attribute word
+    bool decimal_ok = false;  // text is a whole decimal number of 64 bits
+    bool mode_ok = false;     // text is a whole hexadecimal attribute word
     uint16_t mode = 0;
     int64_t decimal = 0;
 };

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "base/master_format.h"
 #include "base/form_line.h"
+#include "base/master_format.h"
 #include "base/origin_line.h"
 #include "base/pattern_lists.h"
-#include "platform/ascii.h"
 #include "console/fatal.h"
-#include "platform/platform.h"
 #include "master/master_reader.h"
+#include "platform/ascii.h"
+#include "platform/platform.h"
 #include "tree/patterns.h"
 
 namespace travo {
@@ -32,12 +32,12 @@ size_t name_limit(const RunState& rs) { return std::max(rs.traits().name_limit, 
 // The reader of this run's master file, made at its first word.
 MasterReader& reader(RunState& rs) {
     if (!rs.master_reader || rs.master_reader->stream() != rs.master_fp.get())
-        rs.master_reader = {new MasterReader(*rs.master_fp,
-                                             std::max({name_limit(rs), kValueLimit,
-                                                       rs.traits().master_form ? kPropTokenMost : size_t{0}}) +
-                                                 1,
-                                             rs.traits().master_form != nullptr),
-                            [](MasterReader* r) { delete r; }};
+        rs.master_reader = {
+            new MasterReader(
+                *rs.master_fp,
+                std::max({name_limit(rs), kValueLimit, rs.traits().master_form ? kPropTokenMost : size_t{0}}) + 1,
+                rs.traits().master_form != nullptr),
+            [](MasterReader* r) { delete r; }};
     return *rs.master_reader;
 }
 
@@ -120,8 +120,7 @@ bool next_begins_with(TextStream& s, std::string_view prefix) {
         if (i < b.size()) break;
         if (!s.read_more()) return false;
     }
-    while (s.buffered().size() < prefix.size() && s.read_more()) {
-    }
+    while (s.buffered().size() < prefix.size() && s.read_more()) {}
     return s.buffered().substr(0, prefix.size()) == prefix;
 }
 
@@ -204,8 +203,9 @@ void read_master_origin(RunState& rs) {
     std::string line;
     while (next_begins_with(s, "//")) {
         if (read_tree_line(rs, s, line)) continue;
-        const bool ours = !rs.master_origin.present && next_begins_with(s, kOriginKeyword) &&
-                          (s.buffered().size() == kOriginKeyword.size() || is_white(s.buffered()[kOriginKeyword.size()]));
+        const bool ours =
+            !rs.master_origin.present && next_begins_with(s, kOriginKeyword) &&
+            (s.buffered().size() == kOriginKeyword.size() || is_white(s.buffered()[kOriginKeyword.size()]));
         if (!ours) {
             s.skip_line();
             continue;

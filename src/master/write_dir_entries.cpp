@@ -1,10 +1,10 @@
-#include "console/status_screen.h"
-#include "master/write_master.h"
 #include "base/master_format.h"
 #include "base/origin_line.h"
 #include "base/shade.h"
-#include "platform/ascii.h"
 #include "console/fatal.h"
+#include "console/status_screen.h"
+#include "master/write_master.h"
+#include "platform/ascii.h"
 #include "tree/listing.h"
 
 namespace travo {

@@ -9,8 +9,8 @@
 namespace travo {
 
 struct DosPath {
-    int drive = -1;          // 0 = A; -1 when the path names no drive
-    bool rooted = false;     // begins at the drive's root
+    int drive = -1;                  // 0 = A; -1 when the path names no drive
+    bool rooted = false;             // begins at the drive's root
     std::vector<std::string> parts;  // as written, "." and ".." included
 };
 

@@ -71,9 +71,7 @@ DigestKind digest_of_name(std::string_view name) {
     return DigestKind::None;
 }
 
-size_t digest_size(DigestKind kind) {
-    return kind == DigestKind::Sha256 ? 32 : kind == DigestKind::Xxh128 ? 16 : 0;
-}
+size_t digest_size(DigestKind kind) { return kind == DigestKind::Sha256 ? 32 : kind == DigestKind::Xxh128 ? 16 : 0; }
 
 const char* type_name(EntryType type) {
     for (const Named& t : kTypes)
@@ -125,7 +123,8 @@ void append_props(std::string& line, const EntryProps& p, std::string_view link_
         append_number(line, p.nsec, 9, '0');  // as "%09d" gives what no clock gives
     }
     if (p.type == EntryType::Link) line.append(" link=").append(link_token);
-    if (p.digest_state == DigestState::Done) line.append(" ").append(digest_name(p.digest_kind)).append("=") += digest_hex(p);
+    if (p.digest_state == DigestState::Done)
+        line.append(" ").append(digest_name(p.digest_kind)).append("=") += digest_hex(p);
 }
 
 namespace {
@@ -230,8 +229,11 @@ unsigned prop_key_bit(std::string_view key) {
     switch (key.size()) {
     case 3: return key == "uid" ? kPropUid : key == "gid" ? kPropGid : 0;
     case 4:
-        return key == "type" ? kPropType : key == "mode" ? kPropMode : key == "time" ? kPropTime
-                                                           : key == "link" ? kPropLink : 0;
+        return key == "type"   ? kPropType
+               : key == "mode" ? kPropMode
+               : key == "time" ? kPropTime
+               : key == "link" ? kPropLink
+                               : 0;
     case 6: return key == "sha256" ? kPropSha256 : key == "xxh128" ? kPropXxh128 : 0;
     default: return 0;
     }
@@ -244,8 +246,7 @@ bool read_prop_token(std::string_view token, EntryProps& p, std::string& link_to
     return bit && read_prop_value(bit, token.substr(eq + 1), p, link_token, has_link);
 }
 
-bool read_prop_words(std::string_view words, EntryProps& p, std::string& link_token, bool& has_link,
-                     unsigned& seen) {
+bool read_prop_words(std::string_view words, EntryProps& p, std::string& link_token, bool& has_link, unsigned& seen) {
     const char* s = words.data();
     const size_t n = words.size();
     for (size_t i = 0;;) {
@@ -266,9 +267,9 @@ bool read_prop_words(std::string_view words, EntryProps& p, std::string& link_to
     }
 }
 
-unsigned prop_differences(const EntryProps& m, std::string_view master_link, bool master_has_link,
-                          const EntryProps& a, std::string_view actual_link, unsigned checks, int64_t time_step_ns,
-                          int64_t master_size, int64_t actual_size) {
+unsigned prop_differences(const EntryProps& m, std::string_view master_link, bool master_has_link, const EntryProps& a,
+                          std::string_view actual_link, unsigned checks, int64_t time_step_ns, int64_t master_size,
+                          int64_t actual_size) {
     unsigned d = 0;
     if ((checks & CHECK_TYPE) && m.type != a.type) d |= CHECK_TYPE;
     // A link's own bits are not its to have: Linux gives every link 0777.
@@ -279,9 +280,9 @@ unsigned prop_differences(const EntryProps& m, std::string_view master_link, boo
     if ((checks & CHECK_SIZE) && master_size != actual_size) d |= CHECK_SIZE;
     const int64_t step = time_step_ns > 1 ? time_step_ns : 1;
     // In steps of one the times themselves, without a division an entry.
-    if ((checks & CHECK_TIME) &&
-        (step == 1 ? static_cast<__int128>(m.sec) * 1000000000 + m.nsec != static_cast<__int128>(a.sec) * 1000000000 + a.nsec
-                   : in_steps(m.sec, m.nsec, step) != in_steps(a.sec, a.nsec, step)))
+    if ((checks & CHECK_TIME) && (step == 1 ? static_cast<__int128>(m.sec) * 1000000000 + m.nsec !=
+                                                  static_cast<__int128>(a.sec) * 1000000000 + a.nsec
+                                            : in_steps(m.sec, m.nsec, step) != in_steps(a.sec, a.nsec, step)))
         d |= CHECK_TIME;
     if ((checks & CHECK_LINK) && (master_has_link || a.type == EntryType::Link) &&
         (master_has_link != (a.type == EntryType::Link) || master_link != actual_link))
@@ -334,8 +335,8 @@ std::string iso_utc_ns(int64_t sec, int32_t nsec) {
     const int64_t month = mp < 10 ? mp + 3 : mp - 9;
     const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%04" PRId64 "-%02" PRId64 "-%02" PRId64 "T%02" PRId64 ":%02" PRId64 ":%02" PRId64
-                  ".%09" PRId32 "Z",
+    std::snprintf(buf, sizeof buf,
+                  "%04" PRId64 "-%02" PRId64 "-%02" PRId64 "T%02" PRId64 ":%02" PRId64 ":%02" PRId64 ".%09" PRId32 "Z",
                   year, month, day, in_day / 3600, in_day / 60 % 60, in_day % 60, nsec);
     return buf;
 }

@@ -88,8 +88,7 @@ bool read_prop_token(std::string_view token, EntryProps& p, std::string& link_to
 // Tokens between blanks (space, tab, CR, VT, FF), each as read_prop_token
 // reads it and its key added to `seen`, p.known set; false at the first
 // that cannot be read or whose key was seen before.
-bool read_prop_words(std::string_view words, EntryProps& p, std::string& link_token, bool& has_link,
-                     unsigned& seen);
+bool read_prop_words(std::string_view words, EntryProps& p, std::string& link_token, bool& has_link, unsigned& seen);
 // The longest token a master file's reader takes: a link's target of 4,096
 // bytes, each spelt in three.
 inline constexpr size_t kPropTokenMost = 5 + 3 * 4096;
@@ -98,8 +97,8 @@ inline constexpr size_t kPropTokenMost = 5 + 3 * 4096;
 // file does not hold is not compared, nor a content without both digests
 // done. Times compare in steps of `time_step_ns` (1 or more).
 unsigned prop_differences(const EntryProps& master, std::string_view master_link, bool master_has_link,
-                          const EntryProps& actual, std::string_view actual_link, unsigned checks,
-                          int64_t time_step_ns, int64_t master_size, int64_t actual_size);
+                          const EntryProps& actual, std::string_view actual_link, unsigned checks, int64_t time_step_ns,
+                          int64_t master_size, int64_t actual_size);
 
 // As people read them: "rwxr-x--- (0750)" with s, S, t and T where ls puts
 // them; "2026-12-24T10:00:00.123456789Z"; a digest in lower-case hex.

@@ -13,7 +13,7 @@ enum class Message : uint8_t {
     NoMemory,
     InvalidSearchPath,
     InvalidStartDir,
-    UnableToReadDir,      // path: the directory
+    UnableToReadDir,  // path: the directory
     UnableToOpenMaster,
     UnableToOpenTemp,
     UnableToCreateMaster,
@@ -33,7 +33,7 @@ enum class Message : uint8_t {
     OptionIsHostPath,
     SignalHandler,
     RecordsUnwritable,
-    DiffOfDepths,         // a diff of a file with subdirectories and one of its top directory only    // the records of a compare (travo's --json) could not be written
+    DiffOfDepths,  // a diff of a file with subdirectories and one of its top directory only    // the records of a compare (travo's --json) could not be written
     Interrupted,
 };
 

@@ -9,18 +9,18 @@ namespace travo {
 
 // What differs between the forms, decided once by the form.
 struct FormTraits {
-    const char* tag;            // "(DOS) " or "(OS/2)", always six characters
-    size_t name_limit;          // longest entry name the form lists
-    size_t pattern_limit;       // longest list item
-    size_t temp_name_size;      // size of a temporary-name field, NUL included
-    int drive_base;             // number of drive A: 0 or 1
-    size_t path_limit;          // longest path a path field holds
-    bool saved_attr_replaced;   // the colour restored at exit is the one the box replaced
-    bool clear_whole_screen;    // clearing ignores the text window
-    bool paths_as_typed;        // command-line paths keep their case: the host tells "Pod" from "pod"
+    const char* tag;           // "(DOS) " or "(OS/2)", always six characters
+    size_t name_limit;         // longest entry name the form lists
+    size_t pattern_limit;      // longest list item
+    size_t temp_name_size;     // size of a temporary-name field, NUL included
+    int drive_base;            // number of drive A: 0 or 1
+    size_t path_limit;         // longest path a path field holds
+    bool saved_attr_replaced;  // the colour restored at exit is the one the box replaced
+    bool clear_whole_screen;   // clearing ignores the text window
+    bool paths_as_typed;       // command-line paths keep their case: the host tells "Pod" from "pod"
     // The text attribute that setting colour 0 to 15 gives over the current one.
     uint8_t (*text_attr)(uint8_t current, int color);
-    const char* program;        // the executable's name, for --version and host messages
+    const char* program;  // the executable's name, for --version and host messages
     // Names pair only as spelt, and patterns see them as spelt: a form whose
     // names are the host's bytes, case and all.
     bool case_sensitive = false;

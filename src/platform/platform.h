@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/entry_props.h"
+#include "platform/failure.h"
 #include "platform/form_traits.h"
 #include "platform/text_stream.h"
-#include "platform/failure.h"
 
 namespace travo {
 
@@ -56,7 +56,7 @@ inline int32_t time_number(uint16_t packed) {
 // What the listing saw of a file, checked again right before it is removed:
 // a file put in its place since is not the one the compare found extra.
 struct ListedFile {
-    uint64_t id = 0;  // 0: not known, not checked
+    uint64_t id = 0;   // 0: not known, not checked
     int64_t size = 0;  // a directory's: how many entries its listing held, dots aside
     int32_t date = 0;  // DDMMYY and HHMMSS, as the tree holds them
     int32_t time = 0;

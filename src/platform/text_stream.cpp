@@ -9,9 +9,7 @@ namespace {
 constexpr size_t kBufSize = 64 * 1024;
 constexpr char kCtrlZ = 0x1a;
 
-bool is_space(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+bool is_space(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 }  // namespace
 
 TextStream::TextStream(std::unique_ptr<ByteChannel> channel, OpenMode mode)

@@ -1,8 +1,8 @@
 #include "run/create_master.h"
 
 #include "base/form_line.h"
-#include "base/origin_line.h"
 #include "base/master_format.h"
+#include "base/origin_line.h"
 #include "base/pattern_lists.h"
 #include "console/fatal.h"
 #include "console/status_screen.h"

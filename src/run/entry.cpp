@@ -7,12 +7,12 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/pattern_lists.h"
+#include "base/shade.h"
+#include "console/fatal.h"
 #include "console/help.h"
 #include "console/status_screen.h"
 #include "platform/ascii.h"
-#include "base/shade.h"
-#include "base/pattern_lists.h"
-#include "console/fatal.h"
 
 namespace travo {
 
@@ -117,8 +117,7 @@ int guarded(RunState& rs, Platform& platform, Body body) {
     } catch (RunEnd& thrown) {
         end = std::move(thrown);
     } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
+    } catch (const std::length_error&) {}
     reserve.release();
     // A break while a failed run ends (the handler ignores any further one)
     // ends it again, as a break.

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/run_state.h"
-#include "run/run_request.h"
 #include "compare/diff_masters.h"
+#include "run/run_request.h"
 
 namespace travo {
 

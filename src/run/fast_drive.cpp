@@ -1,8 +1,8 @@
 #include "run/fast_drive.h"
 #include "platform/platform.h"
 
-#include "console/status_screen.h"
 #include "console/fatal.h"
+#include "console/status_screen.h"
 #include "run/paths.h"
 
 namespace travo {
@@ -16,8 +16,7 @@ std::string temp_name_on_fast_drive(RunState& rs) {
     std::string root = std::string(1, rs.fast_drive) + ":\\";
     std::optional<std::string> name;
     if (files.change_dir(root)) name = files.unique_name();
-    if (!name || name->size() >= rs.traits().temp_name_size)
-        throw failed(Message::UnableToOpenTemp);
+    if (!name || name->size() >= rs.traits().temp_name_size) throw failed(Message::UnableToOpenTemp);
     return *name;
 }
 }  // namespace

@@ -1,8 +1,8 @@
 #include <string>
 
-#include "platform/ascii.h"
 #include "base/pattern_lists.h"
 #include "console/fatal.h"
+#include "platform/ascii.h"
 #include "platform/platform.h"
 #include "run/run_request.h"
 
@@ -18,7 +18,7 @@ OptionFlags option_bits(const std::string& text) {
         OptionFlags bit;
     };
     static const Letter kLetters[] = {
-        {'S', OPT_SIZE},    {'D', OPT_DATE},    {'T', OPT_TIME},       {'A', OPT_MODE},     {'B', OPT_BATCH},
+        {'S', OPT_SIZE},    {'D', OPT_DATE},    {'T', OPT_TIME},       {'A', OPT_MODE},   {'B', OPT_BATCH},
         {'V', OPT_VERBOSE}, {'W', OPT_NO_DOTS}, {'E', OPT_EXCLUDE_DS}, {'R', OPT_REMOVE},
     };
     OptionFlags bits = 0;

@@ -1,8 +1,8 @@
-#include "platform/platform.h"
+#include "console/fatal.h"
 #include "console/status_screen.h"
 #include "platform/ascii.h"
+#include "platform/platform.h"
 #include "run/fast_drive.h"
-#include "console/fatal.h"
 #include "run/paths.h"
 
 namespace travo {
@@ -37,9 +37,7 @@ void fix_drive_root(std::string& path) {
 
 bool is_absolute(const std::string& path) { return path.find(":\\") != std::string::npos; }
 
-char start_drive_letter(const RunState& rs) {
-    return static_cast<char>('A' + rs.start_drive - rs.traits().drive_base);
-}
+char start_drive_letter(const RunState& rs) { return static_cast<char>('A' + rs.start_drive - rs.traits().drive_base); }
 
 void resolve_paths(RunState& rs) {
     fix_drive_root(rs.search_path);

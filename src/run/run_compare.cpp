@@ -1,11 +1,11 @@
-#include "platform/platform.h"
 #include "compare/compare.h"
+#include "console/fatal.h"
 #include "console/status_screen.h"
 #include "master/read_master.h"
 #include "platform/ascii.h"
+#include "platform/platform.h"
 #include "run/entry.h"
 #include "run/fast_drive.h"
-#include "console/fatal.h"
 #include "run/paths.h"
 
 namespace travo {
@@ -34,8 +34,9 @@ void run_compare(RunState& rs, bool no_output) {
     // As small as a DOS stream's buffer, so the length measured before the
     // report is shown is as close to the whole as there.
     rs.output_fp->set_buffer_size(512);
-    show_message(rs, SLOT_STATUS,
-                 (rs.options & OPT_SUBTREE) ? "Comparing all subdirectories..." : "Comparing master file with file list...");
+    show_message(
+        rs, SLOT_STATUS,
+        (rs.options & OPT_SUBTREE) ? "Comparing all subdirectories..." : "Comparing master file with file list...");
     write_report_header(rs);
     compare_dir(rs, rs.search_path, rs.search_path, rs.tree_root);
     restore_screen(rs);

@@ -88,8 +88,7 @@ void run_diff(RunState& rs, const DiffPlan& plan) {
     rs.master_time_step_ns = std::max(old_step, rs.master_time_step_ns);
     // The earlier file decides what a compare would walk; a later one of
     // another depth holds what cannot be paired, or lacks it.
-    if ((before.options & OPT_SUBTREE) != (after.options & OPT_SUBTREE))
-        throw failed(Message::DiffOfDepths);
+    if ((before.options & OPT_SUBTREE) != (after.options & OPT_SUBTREE)) throw failed(Message::DiffOfDepths);
     rs.options |= before.options;
     if (before.lists != after.lists)
         rs.platform->process().tell_user(

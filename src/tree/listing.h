@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/platform.h"
 #include "base/run_state.h"
+#include "platform/platform.h"
 
 namespace travo {
 

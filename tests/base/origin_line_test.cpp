@@ -25,7 +25,8 @@ TEST(OriginLine, TheLineWrittenIsTheLineRead) {
     o.made_sec = 1718000000;
     o.made_nsec = 5;
     const std::string line = origin_line(o);
-    EXPECT_EQ(line, "//travo-origin /home/u/odd\\040\\134name\\012\\376 18446744073709551615:42 1718000000.000000005\n");
+    EXPECT_EQ(line,
+              "//travo-origin /home/u/odd\\040\\134name\\012\\376 18446744073709551615:42 1718000000.000000005\n");
     MasterOrigin r;
     ASSERT_TRUE(parse_origin_line(line.substr(0, line.size() - 1), r));
     EXPECT_TRUE(r.present);
@@ -55,22 +56,22 @@ TEST(OriginLine, ADamagedLineIsNoOrigin) {
         "//travo-origin /t",
         "//travo-origin /t 1:2",
         "//travo-origin /t 1:2 3.000000000 more",
-        "//travo-origin t 1:2 3.000000000",             // not absolute
-        "//travo-origin /t\\9 1:2 3.000000000",         // an escape of no three octal digits
-        "//travo-origin /t\\000 1:2 3.000000000",       // a NUL byte
-        "//travo-origin /t\\400 1:2 3.000000000",       // more than a byte
-        "//travo-origin /t\\01 1:2 3.000000000",        // cut short
-        "//travo-origin /t 12 3.000000000",             // no colon
+        "//travo-origin t 1:2 3.000000000",        // not absolute
+        "//travo-origin /t\\9 1:2 3.000000000",    // an escape of no three octal digits
+        "//travo-origin /t\\000 1:2 3.000000000",  // a NUL byte
+        "//travo-origin /t\\400 1:2 3.000000000",  // more than a byte
+        "//travo-origin /t\\01 1:2 3.000000000",   // cut short
+        "//travo-origin /t 12 3.000000000",        // no colon
         "//travo-origin /t 1:x 3.000000000",
         "//travo-origin /t :2 3.000000000",
         "//travo-origin /t 18446744073709551616:2 3.000000000",
-        "//travo-origin /t 1:2 3",                      // no nanoseconds
-        "//travo-origin /t 1:2 3.5",                    // not nine digits
+        "//travo-origin /t 1:2 3",    // no nanoseconds
+        "//travo-origin /t 1:2 3.5",  // not nine digits
         "//travo-origin /t 1:2 .000000000",
         "//travo-origin /t 1:2 3.00000000x",
         "//travo-originx /t 1:2 3.000000000",
-        "//travo-origin /t 1:2: 3.000000000",           // a birth time of nothing
-        "//travo-origin /t 1:2:4 3.000000000",          // no nanoseconds to it
+        "//travo-origin /t 1:2: 3.000000000",   // a birth time of nothing
+        "//travo-origin /t 1:2:4 3.000000000",  // no nanoseconds to it
         "//travo-origin /t 1:2:4.000000000:5 3.000000000",
     };
     for (const char* line : damaged) {

@@ -12,10 +12,15 @@ TEST(Shade, BlanksBecomeShadeFromTheFirstCharacterAndBack) {
         const char* name;
         const char* shade;
     } cases[] = {
-        {"A B C", "A\xb0" "B\xb0" "C"},
+        {"A B C",
+         "A\xb0"
+         "B\xb0"
+         "C"},
         {" LEAD", "\xb0LEAD"},
         {"NOBLANK", "NOBLANK"},
-        {"Папка файлов", "Папка\xb0" "файлов"},
+        {"Папка файлов",
+         "Папка\xb0"
+         "файлов"},
     };
     for (const Case& c : cases) {
         std::string s = c.name;
@@ -36,8 +41,8 @@ TEST(Shade, ByteB0InsideUtf8CharactersStays) {
 TEST(Shade, NamesTheMasterFileCannotCarry) {
     for (const char* ok : {"A.C", ".", "..", "My File", " lead", "Ж", "°C", "a//b"})
         EXPECT_TRUE(name_is_carriable(ok)) << ok;
-    for (const char* bad : {"tab\there", "new\nline", "bell\x07", "del\x7f", "DIRECTORYEND", "directoryend", "//x",
-                            "deg\xb0", "\xd0 x"})
+    for (const char* bad :
+         {"tab\there", "new\nline", "bell\x07", "del\x7f", "DIRECTORYEND", "directoryend", "//x", "deg\xb0", "\xd0 x"})
         EXPECT_FALSE(name_is_carriable(bad)) << bad;
 }
 

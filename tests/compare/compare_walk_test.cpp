@@ -23,9 +23,10 @@ const std::string kA = entry("A.TXT", 5, 10190, 120000, 0x20);
 TEST(CompareWalk, AnUnchangedTreeMatchesEverything) {
     Walk w;
     EXPECT_EQ(w.compare("/SDTAB", dots() + kA), 0);
-    EXPECT_EQ(w.body(), "Checking C:\\T\\\n\nTRAVO compare summary :\n"
-                        "                       Items :   3      Matches :   3\n"
-                        "                Missing :   0  Miscompares :   0  Extras :   0\n\n");
+    EXPECT_EQ(w.body(),
+              "Checking C:\\T\\\n\nTRAVO compare summary :\n"
+              "                       Items :   3      Matches :   3\n"
+              "                Missing :   0  Miscompares :   0  Extras :   0\n\n");
     EXPECT_EQ(w.status_line(), "Compare completed, no changes found.      ");
     EXPECT_EQ(w.p.keys_read, 0);  // nothing to show: no key is awaited
 }
@@ -36,13 +37,10 @@ TEST(CompareWalk, EachPropertyIsComparedOnlyWhenAsked) {
         std::string master_line;
         int status;
     } cases[] = {
-        {"/DTAB", entry("A.TXT", 6, 10190, 120000, 0x20), 0},
-        {"/SDTAB", entry("A.TXT", 6, 10190, 120000, 0x20), 2},
-        {"/STAB", entry("A.TXT", 5, 20190, 120000, 0x20), 0},
-        {"/SDAB", entry("A.TXT", 5, 10190, 120002, 0x20), 0},
-        {"/SDTB", entry("A.TXT", 5, 10190, 120000, 0x21), 0},
-        {"/SDTAB", entry("A.TXT", 5, 10190, 120000, 0x21), 2},
-        {"/SDTB", entry("A.TXT", 5, 10190, 120000, 0x10), 2},  // a file never passes as a directory
+        {"/DTAB", entry("A.TXT", 6, 10190, 120000, 0x20), 0},  {"/SDTAB", entry("A.TXT", 6, 10190, 120000, 0x20), 2},
+        {"/STAB", entry("A.TXT", 5, 20190, 120000, 0x20), 0},  {"/SDAB", entry("A.TXT", 5, 10190, 120002, 0x20), 0},
+        {"/SDTB", entry("A.TXT", 5, 10190, 120000, 0x21), 0},  {"/SDTAB", entry("A.TXT", 5, 10190, 120000, 0x21), 2},
+        {"/SDTB", entry("A.TXT", 5, 10190, 120000, 0x10), 2},   // a file never passes as a directory
         {"/SDTAB", entry("a.txt", 5, 10190, 120000, 0x20), 0},  // names match without regard to case
     };
     for (const Case& c : cases) {
@@ -176,9 +174,9 @@ TEST(CompareWalk, AFileCutAfterANestedEndMarkerEndsEveryLevel) {
 
 TEST(CompareWalk, CommentsBetweenEntriesChangeNothing) {
     Walk w;
-    EXPECT_EQ(w.compare("/SDTAB", "// a comment with " + std::string(500, 'w') + " words\n" + dots() +
-                                      "//another\n" + kA),
-              0);
+    EXPECT_EQ(
+        w.compare("/SDTAB", "// a comment with " + std::string(500, 'w') + " words\n" + dots() + "//another\n" + kA),
+        0);
     EXPECT_EQ(w.rs.items, 3);
 }
 
@@ -189,8 +187,8 @@ TEST(CompareWalk, DuplicateNamesTakeTheFirstNodeThatPasses) {
     for (int i = 0; i < 20; ++i) c.p.add_file("C:\\T\\F" + std::to_string(i), "");
     c.p.add_file("C:\\T\\a.txt", "1");
     c.p.add_file("C:\\T\\A.TXT", "22");
-    c.master("!NOTREE!\n" + std::string() + entry("A.txt", 2, 10190, 120000, 0x20) + entry("a.TXT", 1, 10190, 120000, 0x20) +
-             end_of("C:\\T\\"));
+    c.master("!NOTREE!\n" + std::string() + entry("A.txt", 2, 10190, 120000, 0x20) +
+             entry("a.TXT", 1, 10190, 120000, 0x20) + end_of("C:\\T\\"));
     EXPECT_EQ(c.run({"/SDTAWB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 2);
     // The first entry mismatches a.txt (the first of the two) before A.TXT could match.
     EXPECT_NE(c.body().find("Mismatched File :      C:\\T\\A.txt\n"), std::string::npos);

@@ -84,12 +84,13 @@ TEST(RemoveExtras, TheUsersLimitStopsAllRemovalsOrListsThemForADryRun) {
     // Six extras: NEW.TXT, NEWDIR with INNER, DEEP.TXT and X.TXT, EXTRA.TXT.
     for (const Case& c : {Case{5, false, "\n\nExtras not removed: more than 5 extras.\n\nTRAVO compare summary"},
                           Case{6, true, "\n\nRemoved file C:\\T\\NEW.TXT\n"},
-                          Case{0, false, "\n\nWould remove file C:\\T\\NEW.TXT\n"
-                                         "Would remove file C:\\T\\NEWDIR\\INNER\\DEEP.TXT\n"
-                                         "Would remove directory C:\\T\\NEWDIR\\INNER\n"
-                                         "Would remove file C:\\T\\NEWDIR\\X.TXT\n"
-                                         "Would remove directory C:\\T\\NEWDIR\n"
-                                         "Would remove file C:\\T\\OLDDIR\\EXTRA.TXT\n\nTRAVO compare"}}) {
+                          Case{0, false,
+                               "\n\nWould remove file C:\\T\\NEW.TXT\n"
+                               "Would remove file C:\\T\\NEWDIR\\INNER\\DEEP.TXT\n"
+                               "Would remove directory C:\\T\\NEWDIR\\INNER\n"
+                               "Would remove file C:\\T\\NEWDIR\\X.TXT\n"
+                               "Would remove directory C:\\T\\NEWDIR\n"
+                               "Would remove file C:\\T\\OLDDIR\\EXTRA.TXT\n\nTRAVO compare"}}) {
         Tree t;
         t.p.max_remove = c.limit;
         t.master(t.listing());
@@ -108,8 +109,7 @@ TEST(RemoveExtras, WhatPredatesTheMasterFileIsKeptAndSaysSo) {
     t.p.max_remove = 100;
     EXPECT_EQ(t.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 2);
     std::string r = t.body();
-    EXPECT_NE(r.find("Kept file C:\\T\\NEW.TXT (there before the master file was written)\n"), std::string::npos)
-        << r;
+    EXPECT_NE(r.find("Kept file C:\\T\\NEW.TXT (there before the master file was written)\n"), std::string::npos) << r;
     EXPECT_EQ(t.p.kept_older_than, "D:\\M.MST");
 }
 

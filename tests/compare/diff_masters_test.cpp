@@ -9,9 +9,9 @@
 #include <cstring>
 #include <random>
 
-#include "platform/ascii.h"
 #include "base/text_format.h"
 #include "compare/records.h"
+#include "platform/ascii.h"
 #include "run/entry.h"
 #include "support/compare_fixture.h"
 
@@ -130,7 +130,9 @@ public:
             fill(dir + "\\" + name, depth + 1);
         } else {
             FakeNode& f = w_.p.add_file(dir + "\\" + name, std::string(rng_() % 50, 'x'));
-            f.date = static_cast<uint16_t>(dos_date(1990 + static_cast<int>(rng_() % 30), 1 + static_cast<int>(rng_() % 12), 1 + static_cast<int>(rng_() % 28)));
+            f.date =
+                static_cast<uint16_t>(dos_date(1990 + static_cast<int>(rng_() % 30), 1 + static_cast<int>(rng_() % 12),
+                                               1 + static_cast<int>(rng_() % 28)));
         }
     }
     // Changes of every kind a tree sees between two snapshots.
@@ -141,15 +143,21 @@ public:
             FakeNode* n = all[rng_() % all.size()];
             const std::string path = path_of(n);
             switch (rng_() % 8) {
-            case 0: if (n->dir) add(path, 1); break;
+            case 0:
+                if (n->dir) add(path, 1);
+                break;
             case 1:
                 if (n->parent && n->parent->parent)
                     std::erase_if(n->parent->children, [&](const auto& c) { return c.get() == n; });
                 break;
-            case 2: if (!n->dir) n->size += 1 + static_cast<int64_t>(rng_() % 9); break;
+            case 2:
+                if (!n->dir) n->size += 1 + static_cast<int64_t>(rng_() % 9);
+                break;
             case 3: n->date = static_cast<uint16_t>(n->date + 1); break;
             case 4: n->attrib ^= ATTR_READONLY; break;
-            case 5: if (n->dir) std::shuffle(n->children.begin(), n->children.end(), rng_); break;
+            case 5:
+                if (n->dir) std::shuffle(n->children.begin(), n->children.end(), rng_);
+                break;
             case 6:
                 // A rename, to a new name or to the same one in another case.
                 if (n->parent && n->parent->parent) {
@@ -211,8 +219,8 @@ TEST(Diff, GivesTheRecordsOfACompareOfTheLaterTreeAndTheirMirrorWhenSwapped) {
             ASSERT_EQ(diff.status, compare.status) << testing::PrintToString(diff.failures);
             EXPECT_EQ(diff.records, compare.records);
             EXPECT_EQ(std::vector<Count>({diff.items, diff.matches, diff.miscompares, diff.missing, diff.extras}),
-                      std::vector<Count>({compare.items, compare.matches, compare.miscompares, compare.missing,
-                                          compare.extras}));
+                      std::vector<Count>(
+                          {compare.items, compare.matches, compare.miscompares, compare.missing, compare.extras}));
             const Outcome swapped = w.diff("D:\\NEW.MST", "D:\\OLD.MST");
             EXPECT_EQ(swapped.status, compare.status);
             // Paired but for case, the two files spell a path each its own way.
@@ -281,8 +289,8 @@ TEST(Diff, ALeftOutListingIsUncheckedBeforeAndMissingAfter) {
     EXPECT_EQ(before.records, std::vector<std::string>({"unreadable dir C:\\T\\u\\ - -"}));
     const Outcome after = w.diff("D:\\LISTED.MST", "D:\\UNREAD.MST");
     EXPECT_EQ(after.status, 2);
-    EXPECT_EQ(after.records, std::vector<std::string>({"missing file C:\\T\\u\\f 1/010190/120000/20 -",
-                                                       "unreadable dir C:\\T\\u\\ - -"}));
+    EXPECT_EQ(after.records, std::vector<std::string>(
+                                 {"missing file C:\\T\\u\\f 1/010190/120000/20 -", "unreadable dir C:\\T\\u\\ - -"}));
 }
 
 TEST(Diff, ADamagedOrCutFileEndsTheRunWhicheverSideItIs) {
@@ -293,11 +301,13 @@ TEST(Diff, ADamagedOrCutFileEndsTheRunWhicheverSideItIs) {
         std::string text;
         const char* message;
     } cases[] = {
-        {"cut before the root's end", by_hand(dir_entry("a") + entry("f", 1, 10190, 120000, 0x20) + end_of("C:\\T\\a\\")),
+        {"cut before the root's end",
+         by_hand(dir_entry("a") + entry("f", 1, 10190, 120000, 0x20) + end_of("C:\\T\\a\\")),
          "ERROR - File list ended prematurely."},
         {"cut inside a listing", by_hand(dir_entry("a") + entry("f", 1, 10190, 120000, 0x20)),
          "ERROR - File list ended prematurely."},
-        {"a value that is no number", by_hand(entry("f", 1, 10190, 120000, 0x20).replace(0, 1, "f x") + end_of("C:\\T\\")),
+        {"a value that is no number",
+         by_hand(entry("f", 1, 10190, 120000, 0x20).replace(0, 1, "f x") + end_of("C:\\T\\")),
          "ERROR - Master file structure error."},
         {"an entry after the root's end", by_hand(whole + entry("h", 1, 10190, 120000, 0x20)),
          "ERROR - Master file structure error."},
@@ -312,7 +322,8 @@ TEST(Diff, ADamagedOrCutFileEndsTheRunWhicheverSideItIs) {
             World w(keeps_case());
             w.p.add_file("D:\\GOOD.MST", crlf(by_hand(whole)));
             w.p.add_file("D:\\BAD.MST", crlf(c.text));
-            const Outcome o = damaged_is_new ? w.diff("D:\\GOOD.MST", "D:\\BAD.MST") : w.diff("D:\\BAD.MST", "D:\\GOOD.MST");
+            const Outcome o =
+                damaged_is_new ? w.diff("D:\\GOOD.MST", "D:\\BAD.MST") : w.diff("D:\\BAD.MST", "D:\\GOOD.MST");
             EXPECT_EQ(o.status, 1);
             ASSERT_EQ(o.failures.size(), 1u);
             EXPECT_EQ(o.failures[0].substr(0, std::strlen(c.message)), c.message);

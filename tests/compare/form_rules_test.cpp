@@ -33,9 +33,9 @@ TEST(FormRules, AFormThatKeepsCasePairsEachNameOnlyWithItsOwnSpelling) {
         // Readme, still there, is the one reported missing.
         const bool keeps = form == &keeps_case();
         EXPECT_EQ(t.rs.miscompares, keeps ? 0u : 1u) << t.body();
-        EXPECT_NE(t.body().find(keeps ? "Missing File :         C:\\T\\README\n"
-                                      : "Missing File :         C:\\T\\Readme\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            t.body().find(keeps ? "Missing File :         C:\\T\\README\n" : "Missing File :         C:\\T\\Readme\n"),
+            std::string::npos)
             << t.body();
     }
 }
@@ -62,7 +62,8 @@ TEST(FormRules, AMasterFileIsReadOnlyByTheFormItNames) {
     struct Case {
         const FormTraits* form;
         std::string master;
-    } cases[] = {{&os2_traits(), written}, {&dos_traits(), written},
+    } cases[] = {{&os2_traits(), written},
+                 {&dos_traits(), written},
                  {&keeps_case(), crlf("!NOTREE!\n" + dots() + end_of("C:\\T\\"))},
                  {&keeps_case(), crlf("!NOTREE!\n//travo-form other\n" + dots() + end_of("C:\\T\\"))},
                  {&os2_traits(), crlf("!NOTREE!\n//travo-form\n" + dots() + end_of("C:\\T\\"))}};

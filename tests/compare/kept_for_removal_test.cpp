@@ -50,10 +50,17 @@ TEST(KeptForRemoval, OnlyTheExtrasAndTheWayToThemOutliveTheWalk) {
         std::set<std::string> held;
         kept_paths(h.rs.tree_root, held);
         // An extra directory is held whole, its dot entries too: they count for its removal.
-        const std::set<std::string> want = {
-            "C:\\T\\A",      "C:\\T\\A\\C",         "C:\\T\\A\\C\\NEW.TXT",       "C:\\T\\NEWDIR",
-            "C:\\T\\NEWDIR\\.", "C:\\T\\NEWDIR\\..", "C:\\T\\NEWDIR\\IN.TXT",     "C:\\T\\NEWDIR\\EMPTY",
-            "C:\\T\\NEWDIR\\EMPTY\\.", "C:\\T\\NEWDIR\\EMPTY\\..", "C:\\T\\pd"};
+        const std::set<std::string> want = {"C:\\T\\A",
+                                            "C:\\T\\A\\C",
+                                            "C:\\T\\A\\C\\NEW.TXT",
+                                            "C:\\T\\NEWDIR",
+                                            "C:\\T\\NEWDIR\\.",
+                                            "C:\\T\\NEWDIR\\..",
+                                            "C:\\T\\NEWDIR\\IN.TXT",
+                                            "C:\\T\\NEWDIR\\EMPTY",
+                                            "C:\\T\\NEWDIR\\EMPTY\\.",
+                                            "C:\\T\\NEWDIR\\EMPTY\\..",
+                                            "C:\\T\\pd"};
         EXPECT_EQ(held, want) << limit;
     }
 }
@@ -70,10 +77,10 @@ TEST(KeptForRemoval, TheRemovalDoesWhatItsPreviewSaid) {
     }
     const std::vector<std::string> said = removal_lines(dry.report()), done = removal_lines(real.report());
     EXPECT_EQ(said, done) << dry.report() << real.report();
-    EXPECT_EQ(done, (std::vector<std::string>{"Removed file C:\\T\\A\\C\\NEW.TXT", "Kept directory C:\\T\\pd (claimed by two spellings)",
-                                               "Removed file C:\\T\\NEWDIR\\IN.TXT",
-                                               "Removed directory C:\\T\\NEWDIR\\EMPTY",
-                                               "Removed directory C:\\T\\NEWDIR"}))
+    EXPECT_EQ(done, (std::vector<std::string>{
+                        "Removed file C:\\T\\A\\C\\NEW.TXT", "Kept directory C:\\T\\pd (claimed by two spellings)",
+                        "Removed file C:\\T\\NEWDIR\\IN.TXT", "Removed directory C:\\T\\NEWDIR\\EMPTY",
+                        "Removed directory C:\\T\\NEWDIR"}))
         << real.report();
     for (const char* stays : {"C:\\T\\KEEP.TXT", "C:\\T\\A\\B\\F.TXT", "C:\\T\\Z\\Z.TXT", "C:\\T\\pd\\P.TXT"})
         EXPECT_NE(real.p.find(stays), nullptr) << stays;

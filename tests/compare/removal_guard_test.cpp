@@ -59,9 +59,8 @@ TEST_P(NoMatchRule, RemovesOnlyWhereTheTreeHoldsAtLeastAsMuchAsIsMissing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Held, NoMatchRule,
-                         testing::Values(HeldCase{0, false, false}, HeldCase{1, false, false},
-                                         HeldCase{1, true, false}, HeldCase{2, false, true},
-                                         HeldCase{2, true, true}, HeldCase{4, false, true}),
+                         testing::Values(HeldCase{0, false, false}, HeldCase{1, false, false}, HeldCase{1, true, false},
+                                         HeldCase{2, false, true}, HeldCase{2, true, true}, HeldCase{4, false, true}),
                          [](const testing::TestParamInfo<HeldCase>& i) { return name_of(i.param); });
 
 TEST(NoMatchRule, ForcedRemovesFromATreeThatHoldsNothingRecorded) {
@@ -77,7 +76,7 @@ struct OriginCase {
     const char* path_now;
     uint64_t inode_now;
     int64_t birth_now;  // 0: the file system tells none
-    bool records;  // the form records origins (travo), or not (the faithful forms)
+    bool records;       // the form records origins (travo), or not (the faithful forms)
     bool forced;
     bool removed;
 };
@@ -104,8 +103,9 @@ TEST_P(OriginRule, RemovesOnlyFromTheTreeTheMasterFileWasMadeFrom) {
     EXPECT_EQ(g.report().find(kOtherTree) != std::string::npos, !c.removed) << g.report();
     if (!c.removed) {
         ASSERT_EQ(g.p.told.size(), 1u);
-        EXPECT_EQ(g.p.told[0], "option R removed nothing: the master file was made from /home/u/proj\\040a/src, "
-                               "not from this tree; to remove the extras all the same, run again with TRAVO_FORCE=1");
+        EXPECT_EQ(g.p.told[0],
+                  "option R removed nothing: the master file was made from /home/u/proj\\040a/src, "
+                  "not from this tree; to remove the extras all the same, run again with TRAVO_FORCE=1");
     }
 }
 

@@ -67,8 +67,9 @@ TEST(CompareReport, TheExampleRunByteForByte) {
     // The interactive end: the alert, a key, the cleared screen and the report paged.
     EXPECT_EQ(at_key, "Compare completed, hit a key for changes. ");
     EXPECT_EQ(alert_colour, 12);
-    EXPECT_EQ(counts, "║        Items :   7      Matches :   2          ║|"
-                      "║ Missing :   3  Miscompares :   1  Extras :   1 ║");
+    EXPECT_EQ(counts,
+              "║        Items :   7      Matches :   2          ║|"
+              "║ Missing :   3  Miscompares :   1  Extras :   1 ║");
     EXPECT_EQ(c.p.keys_read, 1);
     EXPECT_EQ(c.p.text_at(15, 5, 50), std::string(50, ' '));  // cleared for the report
     EXPECT_EQ(c.p.commands.back(), "TYPE C:\\TRAVO.OUT | MORE");

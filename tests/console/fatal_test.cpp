@@ -4,12 +4,12 @@
 #include <cstring>
 #include <functional>
 
+#include "console/fatal.h"
 #include "console/help.h"
+#include "console/status_screen.h"
 #include "frontends/dos/dos_traits.h"
 #include "frontends/os2/os2_traits.h"
 #include "run/entry.h"
-#include "console/fatal.h"
-#include "console/status_screen.h"
 #include "support/fake_platform.h"
 #include "support/screen_rows.h"
 

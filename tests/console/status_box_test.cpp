@@ -24,20 +24,13 @@ struct Box {
 };
 
 const char* const kDosBox[] = {
-    "╔════════════════════════════════════════════════╗",
-    "║               TRAVO V5.20 (DOS)                ║",
-    "║      Directory tree snapshot and compare       ║",
-    "║             Enter TRAVO ? for help             ║",
-    "║                                                ║",
-    "║ Options :                                      ║",
-    "║ Search path :                                  ║",
-    "║ Master file :                                  ║",
-    "║                                                ║",
-    "║                                                ║",
-    "║ =>                                             ║",
-    "║                                                ║",
-    "║                                                ║",
-    "║                                                ║",
+    "╔════════════════════════════════════════════════╗", "║               TRAVO V5.20 (DOS)                ║",
+    "║      Directory tree snapshot and compare       ║", "║             Enter TRAVO ? for help             ║",
+    "║                                                ║", "║ Options :                                      ║",
+    "║ Search path :                                  ║", "║ Master file :                                  ║",
+    "║                                                ║", "║                                                ║",
+    "║ =>                                             ║", "║                                                ║",
+    "║                                                ║", "║                                                ║",
     "╚════════════════════════════════════════════════╝",
 };
 

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
-#include <fstream>
 #include <sstream>
 
 #include "e2e/executables.h"
@@ -89,8 +89,10 @@ std::vector<std::string> report_body(const std::string& text) {
 std::string mirror(const std::string& r) {
     std::string out = r;
     auto swap_kind = [&](const std::string& a, const std::string& b) {
-        if (out.rfind(a, 0) == 0) out.replace(0, a.size(), b);
-        else if (out.rfind(b, 0) == 0) out.replace(0, b.size(), a);
+        if (out.rfind(a, 0) == 0)
+            out.replace(0, a.size(), b);
+        else if (out.rfind(b, 0) == 0)
+            out.replace(0, b.size(), a);
     };
     swap_kind("{\"kind\":\"missing\"", "{\"kind\":\"extra\"");
     const size_t m = out.find(",\"master\":"), a = out.find(",\"actual\":");
@@ -102,14 +104,17 @@ std::string mirror(const std::string& r) {
         const std::string master = out.substr(m + 10, a - m - 10), actual = out.substr(a + 10, end - a - 10);
         return out.substr(0, m) + ",\"master\":" + actual + ",\"actual\":" + master + out.substr(end);
     }
-    if (m != std::string::npos) out.replace(m, 10, ",\"actual\":");
-    else if (a != std::string::npos) out.replace(a, 10, ",\"master\":");
+    if (m != std::string::npos)
+        out.replace(m, 10, ",\"actual\":");
+    else if (a != std::string::npos)
+        out.replace(a, 10, ",\"master\":");
     return out;
 }
 
 // Names a master file's line cannot hold as they are, and a plain one.
-const char* const kHostile[] = {"with blank", "100%", "back\\slash", "new\nline", "tab\there", "DIRECTORYEND",
-                                "directoryend", "\xb0", "bad\xff", "caf\xc3\xa9", "-dash", "//", "plain"};
+const char* const kHostile[] = {"with blank",   "100%",         "back\\slash", "new\nline", "tab\there",
+                                "DIRECTORYEND", "directoryend", "\xb0",        "bad\xff",   "caf\xc3\xa9",
+                                "-dash",        "//",           "plain"};
 
 class Diff : public testing::Test {
 protected:
@@ -151,13 +156,15 @@ TEST_F(Diff, GivesACompareOfTheChangedTreeWithTheEarlierFileAndTheMirrorSwapped)
         std::function<void(const std::string& t)> change;
     } cases[] = {
         {"file added", [](const std::string& t) { std::ofstream(t + "/sub/new.txt") << "n"; }},
-        {"directory added", [](const std::string& t) {
+        {"directory added",
+         [](const std::string& t) {
              fs::create_directories(t + "/nd/inner");
              std::ofstream(t + "/nd/inner/x") << "x";
          }},
         {"file removed", [](const std::string& t) { fs::remove(t + "/sub/c.txt"); }},
         {"directory removed", [](const std::string& t) { fs::remove_all(t + "/sub"); }},
-        {"size changed, time kept", [](const std::string& t) {
+        {"size changed, time kept",
+         [](const std::string& t) {
              std::ofstream(t + "/a.txt", std::ios::app) << "more";
              set_time(t + "/a.txt", kThen);
          }},
@@ -165,10 +172,10 @@ TEST_F(Diff, GivesACompareOfTheChangedTreeWithTheEarlierFileAndTheMirrorSwapped)
         {"mode changed", [](const std::string& t) { chmod((t + "/b.txt").c_str(), 0444); }},
         // What travo's own form records beyond the faithful builds' facts.
         {"permission bits changed alone", [](const std::string& t) { chmod((t + "/b.txt").c_str(), 0640); }},
-        {"owner changed", [](const std::string& t) {
-             EXPECT_EQ(lchown((t + "/b.txt").c_str(), 4321, 4321), 0) << "run as root";
-         }},
-        {"link retargeted", [](const std::string& t) {
+        {"owner changed",
+         [](const std::string& t) { EXPECT_EQ(lchown((t + "/b.txt").c_str(), 4321, 4321), 0) << "run as root"; }},
+        {"link retargeted",
+         [](const std::string& t) {
              fs::remove(t + "/sub/ln");
              fs::create_symlink("other", t + "/sub/ln");
          }},
@@ -176,20 +183,24 @@ TEST_F(Diff, GivesACompareOfTheChangedTreeWithTheEarlierFileAndTheMirrorSwapped)
         {"file renamed in case only", [](const std::string& t) { fs::rename(t + "/a.txt", t + "/A.txt"); }},
         {"directory renamed in case only", [](const std::string& t) { fs::rename(t + "/sub", t + "/SUB"); }},
         {"directory renamed", [](const std::string& t) { fs::rename(t + "/sub", t + "/moved"); }},
-        {"file become a directory", [](const std::string& t) {
+        {"file become a directory",
+         [](const std::string& t) {
              fs::remove(t + "/b.txt");
              fs::create_directory(t + "/b.txt");
          }},
-        {"names that need the escape added", [](const std::string& t) {
+        {"names that need the escape added",
+         [](const std::string& t) {
              fs::create_directory(t + "/more");
              for (const char* name : kHostile)
                  if (std::string(name) != "//") std::ofstream(t + "/more/" + name + "2") << name;
          }},
-        {"names that need the escape removed", [](const std::string& t) {
+        {"names that need the escape removed",
+         [](const std::string& t) {
              for (const char* name : kHostile)
                  if (std::string(name) != "plain" && std::string(name) != "//") fs::remove(t + "/h/" + name);
          }},
-        {"names that need the escape changed", [](const std::string& t) {
+        {"names that need the escape changed",
+         [](const std::string& t) {
              for (const char* name : kHostile)
                  if (std::string(name) != "//") std::ofstream(t + "/h/" + name, std::ios::app) << "+";
          }},
@@ -203,13 +214,16 @@ TEST_F(Diff, GivesACompareOfTheChangedTreeWithTheEarlierFileAndTheMirrorSwapped)
         c.change(T());
         create("m/new.mst");
         const Inventory before = take_inventory(w.path());
-        ExeResult diff = travo({"diff", w / "m/old.mst", w / "m/new.mst", "--json", w / "o/d.json", "-r", w / "o/d.txt"});
-        ExeResult swapped = travo({"diff", w / "m/new.mst", w / "m/old.mst", "--json", w / "o/s.json", "-r", w / "o/s.txt"});
+        ExeResult diff =
+            travo({"diff", w / "m/old.mst", w / "m/new.mst", "--json", w / "o/d.json", "-r", w / "o/d.txt"});
+        ExeResult swapped =
+            travo({"diff", w / "m/new.mst", w / "m/old.mst", "--json", w / "o/s.json", "-r", w / "o/s.txt"});
         // A diff touches neither tree nor master file; only its report and JSON are new.
         InventoryDiff made = diff_inventories(before, take_inventory(w.path()));
         EXPECT_TRUE(made.changed.empty() && made.removed.empty()) << made.text();
         EXPECT_EQ(made.added, (std::vector<std::string>{"o/d.json", "o/d.txt", "o/s.json", "o/s.txt"}));
-        ExeResult compare = travo({"compare", T(), "-m", w / "m/old.mst", "--json", w / "o/c.json", "-r", w / "o/c.txt"});
+        ExeResult compare =
+            travo({"compare", T(), "-m", w / "m/old.mst", "--json", w / "o/c.json", "-r", w / "o/c.txt"});
         ASSERT_EQ(compare.status, 2) << compare.err;
         EXPECT_EQ(diff.status, 2) << diff.err;
         EXPECT_EQ(swapped.status, 2) << swapped.err;
@@ -266,9 +280,13 @@ TEST_F(Diff, OfRandomPairsAgreesWithTheCompare) {
             if (!fs::exists(p)) continue;
             switch (rng() % 4) {
             case 0: fs::remove_all(p); break;
-            case 1: if (fs::is_regular_file(p)) std::ofstream(p, std::ios::app) << "y"; break;
+            case 1:
+                if (fs::is_regular_file(p)) std::ofstream(p, std::ios::app) << "y";
+                break;
             case 2: set_time(p, kThen + 3600 * static_cast<std::time_t>(1 + rng() % 5)); break;
-            case 3: if (fs::is_directory(p)) std::ofstream(p + "/added") << "z"; break;
+            case 3:
+                if (fs::is_directory(p)) std::ofstream(p + "/added") << "z";
+                break;
             }
         }
         create("m/new.mst");
@@ -302,7 +320,8 @@ TEST_F(Diff, ADamagedFileIsNamedAndNothingIsWritten) {
         const char* says;
     } cases[] = {
         {"cut short in a line", whole.substr(0, whole.size() / 2), "is not a master file, or it is damaged"},
-        {"cut before the root's end", whole.substr(0, whole.rfind("DIRECTORYEND")), "is damaged: its listings end too early"},
+        {"cut before the root's end", whole.substr(0, whole.rfind("DIRECTORYEND")),
+         "is damaged: its listings end too early"},
         {"a value that is no number", std::string(whole).replace(last_entry + 6, 1, "x"),
          "is not a master file, or it is damaged"},
         {"no form line", std::string(whole).erase(whole.find("//travo-form"), 20),
@@ -364,8 +383,8 @@ TEST_F(Diff, ReadsTwoFaithfulFilesUnderTheirRulesAndRefusesAPairOfTwoForms) {
     w.mkdir("r");
     const std::string drives = "C=" + T() + ";M=" + (w / "m") + ";R=" + (w / "r") + "|RAMKO";
     auto os2 = [&](const std::string& master) {
-        ExeResult r = run_exe(TRAVO_OS2_EXE, {"/MX", "C:\\", "M:\\" + master}, {{"TRAVO_DRIVES", drives}}, T(),
-                              scratch.path());
+        ExeResult r =
+            run_exe(TRAVO_OS2_EXE, {"/MX", "C:\\", "M:\\" + master}, {{"TRAVO_DRIVES", drives}}, T(), scratch.path());
         ASSERT_EQ(r.status, 3) << r.err;
     };
     os2("OLD.MST");

@@ -98,7 +98,8 @@ TEST_P(Golden, TheReportByteForByte) {
 
     const std::string tag = GetParam().dos ? "(DOS) " : "(OS/2)";
     const std::string data = "C:\\DATA\\", src = data + name("src") + "\\";
-    std::string want = "TRAVO V5.20 " + tag + " output file          Timestamp : *\r\n"
+    std::string want = "TRAVO V5.20 " + tag +
+                       " output file          Timestamp : *\r\n"
                        "Search path : C:\\DATA\\ \r\n"
                        "Master file : D:\\DATA.MST\r\n"
                        "Output file : D:\\OUT.TXT\r\n"
@@ -107,19 +108,28 @@ TEST_P(Golden, TheReportByteForByte) {
                        "                  Mode       - YES   Subtree    - YES   Verbose    - NO \r\n"
                        "                  Batch file - YES   Dot files  - NO    Exclude Ds - NO \r\n"
                        "                  Remove     - NO \r\n\r\n"
-                       "Checking " + data + "\r\n";
-    const std::string mismatch = "Mismatched File :      " + data + name("readme.txt") + "\r\n"
+                       "Checking " +
+                       data + "\r\n";
+    const std::string mismatch = "Mismatched File :      " + data + name("readme.txt") +
+                                 "\r\n"
                                  "      Master - Size :       6  Date : 221226  Time : 102030  Mode : A-----\r\n"
                                  "      Actual - Size :      13  Date : 221226  Time : 102030  Mode : A-----\r\n";
-    std::string nested = "Checking " + src + "\r\n"
-                         "Missing File :         " + src + name("main.c") + "\r\n"
+    std::string nested = "Checking " + src +
+                         "\r\n"
+                         "Missing File :         " +
+                         src + name("main.c") +
+                         "\r\n"
                          "      Master - Size :      29  Date : 221226  Time : 102030  Mode : A-----\r\n"
-                         "Extra File :           " + src + name("new.c") + "\r\n"
+                         "Extra File :           " +
+                         src + name("new.c") +
+                         "\r\n"
                          "      Actual - Size :       4  Date : 221226  Time : 102030  Mode : A-----\r\n"
-                         "2 change(s) found in " + src + "\r\n";
+                         "2 change(s) found in " +
+                         src + "\r\n";
     // In the master file's order: the mismatch and the nested level.
     for (const std::string& n : listing_order(c / "data")) want += n == "src" ? nested : mismatch;
-    want += "1 change(s) found in " + data + "\r\n"
+    want += "1 change(s) found in " + data +
+            "\r\n"
             "\r\nTRAVO compare summary :\r\n"
             "                       Items :   5      Matches :   2\r\n"
             "                Missing :   1  Miscompares :   1  Extras :   1\r\n\r\n";
@@ -148,10 +158,12 @@ TEST_P(Golden, TheExamplesCountsWithOptionE) {
         const char* options;
         const char* counts;
     } cases[] = {
-        {"/SDTAWB", "                       Items :   7      Matches :   1\r\n"
-                    "                Missing :   3  Miscompares :   2  Extras :   1\r\n"},
-        {"/SDTAWEB", "                       Items :   7      Matches :   2\r\n"
-                     "                Missing :   3  Miscompares :   1  Extras :   1\r\n"},
+        {"/SDTAWB",
+         "                       Items :   7      Matches :   1\r\n"
+         "                Missing :   3  Miscompares :   2  Extras :   1\r\n"},
+        {"/SDTAWEB",
+         "                       Items :   7      Matches :   2\r\n"
+         "                Missing :   3  Miscompares :   1  Extras :   1\r\n"},
     };
     for (const Case& k : cases) {
         ExeResult res = run({k.options, "C:\\WORK", "D:\\WORK.MST", "D:\\OUT.TXT"});
@@ -159,7 +171,8 @@ TEST_P(Golden, TheExamplesCountsWithOptionE) {
         const std::string report = d.read("OUT.TXT");
         EXPECT_NE(report.find(k.counts), std::string::npos) << k.options << "\n" << report;
         EXPECT_EQ(report.find("Mismatched Directory :") != std::string::npos, std::string(k.options) == "/SDTAWB")
-            << k.options << "\n" << report;
+            << k.options << "\n"
+            << report;
     }
 }
 

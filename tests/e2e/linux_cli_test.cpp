@@ -15,8 +15,8 @@
 
 #include "e2e/executables.h"
 #include "support/host_files.h"
-#include "support/run_as.h"
 #include "support/json_records.h"
+#include "support/run_as.h"
 #include "support/run_exe.h"
 #include "support/temp_dir.h"
 #include "support/tree_inventory.h"
@@ -66,8 +66,18 @@ protected:
 // cannot hold, sizes and times at random.
 void random_tree(const std::string& root, unsigned seed) {
     std::mt19937 rng(seed);
-    const char* names[] = {"a.txt", "Read Me", "caf\xc3\xa9.c", "\xe6\x97\xa5\xe6\x9c\xac", ".hidden", "x.y.z",
-                           "A-rather-long-name-of-a-file.text", "bad:name", "sub", "lib", "B", "notes 2026.txt"};
+    const char* names[] = {"a.txt",
+                           "Read Me",
+                           "caf\xc3\xa9.c",
+                           "\xe6\x97\xa5\xe6\x9c\xac",
+                           ".hidden",
+                           "x.y.z",
+                           "A-rather-long-name-of-a-file.text",
+                           "bad:name",
+                           "sub",
+                           "lib",
+                           "B",
+                           "notes 2026.txt"};
     std::uniform_int_distribution<int> pick(0, static_cast<int>(std::size(names)) - 1), size(0, 3000),
         when(0, 400000000), depth(0, 2);
     std::function<void(const std::string&, int)> fill = [&](const std::string& dir, int level) {
@@ -99,7 +109,10 @@ void change_tree(const std::string& root, unsigned seed) {
     for (const fs::path& f : files) {
         switch (rng() % 6) {
         case 0: fs::remove(f); break;
-        case 1: chmod(f.c_str(), 0644); std::ofstream(f, std::ios::app) << "more"; break;
+        case 1:
+            chmod(f.c_str(), 0644);
+            std::ofstream(f, std::ios::app) << "more";
+            break;
         case 2: set_time(f.string(), 315532800 + static_cast<std::time_t>(rng() % 400000000)); break;
         case 3: std::ofstream(f.string() + ".new") << "new"; break;
         default: break;
@@ -161,8 +174,9 @@ TEST_P(TravoAndOs2, ReadEachOthersMasterFilesOnlyUnderTheirOwnRules) {
     EXPECT_EQ(a.status, b.status) << a.err << b.err;
     EXPECT_EQ(a.status, 2);
     EXPECT_EQ(without_timestamp(w.read("o/report.txt")), without_timestamp(w.read("o2/report.txt")));
-    const std::string said = "travo: master file '" + (w / "m2/T.mst") +
-                             "' has no form line: read as travo-os2 reads it (OS/2 names, DOS wildcards, case ignored)\n";
+    const std::string said =
+        "travo: master file '" + (w / "m2/T.mst") +
+        "' has no form line: read as travo-os2 reads it (OS/2 names, DOS wildcards, case ignored)\n";
     EXPECT_EQ(a.err.substr(0, said.size()), said) << a.err;
     EXPECT_EQ(a.err.find(said, 1), std::string::npos) << a.err;
 }
@@ -263,8 +277,8 @@ TEST_F(Travo, OptionsReachTheMasterFileAndTheReport) {
     ExeResult r = travo({"compare", "T", "-m", "m/all.mst", "--check=size"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("\n# check size\n"), std::string::npos) << r.out;
-    r = travo({"compare", "T", "-m", "m/all.mst", "--check", "time,date", "--dots", "--no-dir-dates",
-               "--threads", "1"});
+    r = travo(
+        {"compare", "T", "-m", "m/all.mst", "--check", "time,date", "--dots", "--no-dir-dates", "--threads", "1"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("\n# check time --no-dir-dates --dots\n"), std::string::npos) << r.out;
     // -q: nothing on standard output; the status tells. -r: the report in a file.
@@ -272,7 +286,15 @@ TEST_F(Travo, OptionsReachTheMasterFileAndTheReport) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
-    r = travo({"compare", "T", "-m", "m/all.mst", "--report", "o/r.txt", "--", });
+    r = travo({
+        "compare",
+        "T",
+        "-m",
+        "m/all.mst",
+        "--report",
+        "o/r.txt",
+        "--",
+    });
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(w.read("o/r.txt").find("\nmismatched file time="), std::string::npos) << w.read("o/r.txt");
@@ -345,41 +367,64 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"master_is_dir", {"compare", "T", "-m", "m"}, "is a directory", false},
         BadCase{"master_dir_missing", {"create", "T", "-o", "no/x.mst"}, "directory 'no' does not exist", false},
         BadCase{"master_not_a_master", {"compare", "T", "-m", "file"}, "is not a master file", false},
-        BadCase{"format_unknown", {"compare", "T", "-m", "m/T.mst", "--format", "json"},
-                "--format takes text or classic, not 'json'", true},
-        BadCase{"format_at_create", {"create", "T", "-o", "m/T.mst", "--format", "text"}, "has no option --format",
+        BadCase{"format_unknown",
+                {"compare", "T", "-m", "m/T.mst", "--format", "json"},
+                "--format takes text or classic, not 'json'",
                 true},
+        BadCase{
+            "format_at_create", {"create", "T", "-o", "m/T.mst", "--format", "text"}, "has no option --format", true},
         BadCase{"report_dir_missing", {"compare", "T", "-m", "m/T.mst", "-r", "no/r"}, "report 'no/r'", false},
         BadCase{"report_is_master", {"compare", "T", "-m", "m/T.mst", "-r", "m/T.mst"}, "is the master file", false},
         BadCase{"json_in_tree", {"compare", "T", "-m", "m/T.mst", "--json", "T/j"}, "inside the directory", false},
         BadCase{"json_is_master", {"compare", "T", "-m", "m/T.mst", "--json", "m/T.mst"}, "is the master file", false},
-        BadCase{"json_is_the_master_by_another_name", {"compare", "T", "-m", "m/T.mst", "--json", "o/master"},
-                "--json file 'o/master' is the master file", false},
-        BadCase{"report_is_link", {"compare", "T", "-m", "m/T.mst", "-r", "o/link"},
+        BadCase{"json_is_the_master_by_another_name",
+                {"compare", "T", "-m", "m/T.mst", "--json", "o/master"},
+                "--json file 'o/master' is the master file",
+                false},
+        BadCase{"report_is_link",
+                {"compare", "T", "-m", "m/T.mst", "-r", "o/link"},
                 "report 'o/link' cannot be written: it is a symbolic link",
                 false},
-        BadCase{"json_is_link", {"compare", "T", "-m", "m/T.mst", "--json", "o/link"},
-                "--json file 'o/link' cannot be written: it is a symbolic link", false},
-        BadCase{"root_has_no_name", {"create", "/"}, "give it with -o MASTER", false},
-        BadCase{"master_over_a_file_of_the_tree", {"create", "T", "-o", "T/a.txt"},
-                "master file 'T/a.txt' is not a master file: --force writes over it", false},
-        BadCase{"master_over_a_file_of_the_user", {"create", "T", "-o", "file"}, "'file' is not a master file", false},
-        BadCase{"master_over_a_hard_link_into_the_tree", {"create", "T", "-o", "o/hard"}, "is not a master file",
+        BadCase{"json_is_link",
+                {"compare", "T", "-m", "m/T.mst", "--json", "o/link"},
+                "--json file 'o/link' cannot be written: it is a symbolic link",
                 false},
-        BadCase{"report_is_a_file_of_the_tree", {"compare", "T", "-m", "m/T.mst", "-r", "T/a.txt"},
-                "report 'T/a.txt' is a file of 'T' and not a report: name another file", false},
-        BadCase{"report_in_the_tree_by_another_spelling", {"compare", "T", "-m", "m/T.mst", "-r", "o/tree/a.txt"},
-                "is a file of 'T' and not a report", false},
-        BadCase{"report_is_a_hard_link_into_the_tree", {"compare", "T", "-m", "m/T.mst", "-r", "o/hard"},
-                "report 'o/hard' has other names (hard links), which may be files of 'T'", false},
-        BadCase{"report_links_into_the_tree", {"compare", "T", "-m", "m/T.mst", "-r", "o/to_a"},
-                "report 'o/to_a' cannot be written: it is a symbolic link", false},
-        BadCase{"json_is_a_hard_link_into_the_tree", {"compare", "T", "-m", "m/T.mst", "--json", "o/hard"},
-                "--json file 'o/hard' has other names (hard links)", false},
-        BadCase{"json_links_into_the_tree", {"compare", "T", "-m", "m/T.mst", "--json", "o/to_a"},
-                "--json file 'o/to_a' cannot be written: it is a symbolic link", false},
-        BadCase{"json_in_the_tree_by_another_spelling", {"compare", "T", "-m", "m/T.mst", "--json", "o/tree/j"},
-                "inside the directory", false}),
+        BadCase{"root_has_no_name", {"create", "/"}, "give it with -o MASTER", false},
+        BadCase{"master_over_a_file_of_the_tree",
+                {"create", "T", "-o", "T/a.txt"},
+                "master file 'T/a.txt' is not a master file: --force writes over it",
+                false},
+        BadCase{"master_over_a_file_of_the_user", {"create", "T", "-o", "file"}, "'file' is not a master file", false},
+        BadCase{
+            "master_over_a_hard_link_into_the_tree", {"create", "T", "-o", "o/hard"}, "is not a master file", false},
+        BadCase{"report_is_a_file_of_the_tree",
+                {"compare", "T", "-m", "m/T.mst", "-r", "T/a.txt"},
+                "report 'T/a.txt' is a file of 'T' and not a report: name another file",
+                false},
+        BadCase{"report_in_the_tree_by_another_spelling",
+                {"compare", "T", "-m", "m/T.mst", "-r", "o/tree/a.txt"},
+                "is a file of 'T' and not a report",
+                false},
+        BadCase{"report_is_a_hard_link_into_the_tree",
+                {"compare", "T", "-m", "m/T.mst", "-r", "o/hard"},
+                "report 'o/hard' has other names (hard links), which may be files of 'T'",
+                false},
+        BadCase{"report_links_into_the_tree",
+                {"compare", "T", "-m", "m/T.mst", "-r", "o/to_a"},
+                "report 'o/to_a' cannot be written: it is a symbolic link",
+                false},
+        BadCase{"json_is_a_hard_link_into_the_tree",
+                {"compare", "T", "-m", "m/T.mst", "--json", "o/hard"},
+                "--json file 'o/hard' has other names (hard links)",
+                false},
+        BadCase{"json_links_into_the_tree",
+                {"compare", "T", "-m", "m/T.mst", "--json", "o/to_a"},
+                "--json file 'o/to_a' cannot be written: it is a symbolic link",
+                false},
+        BadCase{"json_in_the_tree_by_another_spelling",
+                {"compare", "T", "-m", "m/T.mst", "--json", "o/tree/j"},
+                "inside the directory",
+                false}),
     [](const testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Travo, ForceWritesTheMasterFileOverAFileThatIsNotOne) {
@@ -402,7 +447,8 @@ TEST_F(Travo, AReportKeptInTheTreeIsWrittenOverByTheNextCompare) {
     ASSERT_EQ(travo({"create", "T", "-o", "m/T.mst"}).status, 0);
     for (int i = 0; i < 2; ++i) {
         // Either layout is a report, written over by the other.
-        ExeResult r = travo({"compare", "T", "-m", "m/T.mst", "-r", "T/report.txt", "--format", i ? "classic" : "text"});
+        ExeResult r =
+            travo({"compare", "T", "-m", "m/T.mst", "-r", "T/report.txt", "--format", i ? "classic" : "text"});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(w.read("T/report.txt").rfind(i ? "TRAVO V" : "# travo report ", 0), 0u);
     }
@@ -444,8 +490,8 @@ TEST_F(Travo, AnUnreadableDirectoryIsAnErrorAndWritesNothing) {
     ExeRunner as;
     if (nobody) as.user = std::make_pair(nobody->user.uid, nobody->user.gid);
     chmod((w / "m").c_str(), 0777);
-    ExeResult r = run_exe(nobody ? nobody->exe : std::string(TRAVO_LINUX_EXE), {"create", T(), "-o", w / "m/x.mst"}, {}, w.path(), scratch.path(),
-                          ExeLimits{}, as);
+    ExeResult r = run_exe(nobody ? nobody->exe : std::string(TRAVO_LINUX_EXE), {"create", T(), "-o", w / "m/x.mst"}, {},
+                          w.path(), scratch.path(), ExeLimits{}, as);
     chmod(T().c_str(), 0755);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot be read"), std::string::npos) << r.err;

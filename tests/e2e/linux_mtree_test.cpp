@@ -45,9 +45,9 @@ const char* change_name(Change c) {
 struct NameCase {
     const char* label;
     std::string name;
-    char kind = 'f';     // what the name is beside the directory of that name: file, link, FIFO
-    bool twin = false;   // a name equal but for case stands beside it, untouched
-    bool deep = false;   // below a path longer than the host takes in one call
+    char kind = 'f';    // what the name is beside the directory of that name: file, link, FIFO
+    bool twin = false;  // a name equal but for case stands beside it, untouched
+    bool deep = false;  // below a path longer than the host takes in one call
 };
 
 struct Case {
@@ -173,15 +173,15 @@ protected:
     // Below D: a file of `text`, a link to `text`, a FIFO, or a directory.
     void make(const std::string& rel, char kind, const std::string& text = "recorded\n") {
         switch (kind) {
-            case 'l': ASSERT_EQ(symlinkat(text.c_str(), d, rel.c_str()), 0) << std::strerror(errno); break;
-            case 'p': ASSERT_EQ(mkfifoat(d, rel.c_str(), 0644), 0) << std::strerror(errno); break;
-            case 'd': ASSERT_EQ(mkdirat(d, rel.c_str(), 0755), 0) << std::strerror(errno); break;
-            default: {
-                const int fd = openat(d, rel.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-                ASSERT_GE(fd, 0) << std::strerror(errno);
-                ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-                close(fd);
-            }
+        case 'l': ASSERT_EQ(symlinkat(text.c_str(), d, rel.c_str()), 0) << std::strerror(errno); break;
+        case 'p': ASSERT_EQ(mkfifoat(d, rel.c_str(), 0644), 0) << std::strerror(errno); break;
+        case 'd': ASSERT_EQ(mkdirat(d, rel.c_str(), 0755), 0) << std::strerror(errno); break;
+        default: {
+            const int fd = openat(d, rel.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0) << std::strerror(errno);
+            ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+            close(fd);
+        }
         }
     }
     void unmake(const std::string& rel, char kind) {
@@ -225,8 +225,8 @@ TEST_P(AgainstMtree, ReportsThePathsMtreeReportsAndRemovesTheExtrasAlone) {
     if (c.twin) {
         ASSERT_NO_FATAL_FAILURE(make(twin, 'f', "twin\n"));
     }
-    for (const std::string& p : {n, std::string("plain.txt"), dir + "/inner", dir, std::string("sub"),
-                                 std::string("kept"), c.twin ? twin : n})
+    for (const std::string& p :
+         {n, std::string("plain.txt"), dir + "/inner", dir, std::string("sub"), std::string("kept"), c.twin ? twin : n})
         ASSERT_NO_FATAL_FAILURE(set_time(p, kRecorded));
     ASSERT_NO_FATAL_FAILURE(set_time(".", kRecorded));
 
@@ -250,40 +250,40 @@ TEST_P(AgainstMtree, ReportsThePathsMtreeReportsAndRemovesTheExtrasAlone) {
     // alike see one name gone and another come.
     const std::string renamed = c.twin || twin == n ? n + ".moved" : twin;
     switch (GetParam().change) {
-        case Change::Grow:
-            ASSERT_NO_FATAL_FAILURE(resize(n, k, "recorded, grown\n"));
-            ASSERT_NO_FATAL_FAILURE(resize(dir + "/inner", 'f', "recorded, grown\n"));
-            break;
-        case Change::Shrink:
-            ASSERT_NO_FATAL_FAILURE(resize(n, k, "r\n"));
-            ASSERT_NO_FATAL_FAILURE(resize(dir + "/inner", 'f', "r\n"));
-            break;
-        case Change::Touch:
-            for (const std::string& p : {n, dir, dir + "/inner"}) ASSERT_NO_FATAL_FAILURE(set_time(p, kTouched));
-            break;
-        case Change::Remove:
-            ASSERT_NO_FATAL_FAILURE(unmake(n, k));
-            ASSERT_NO_FATAL_FAILURE(unmake(dir + "/inner", 'f'));
-            ASSERT_NO_FATAL_FAILURE(unmake(dir, 'd'));
-            break;
-        case Change::Add:
-            ASSERT_NO_FATAL_FAILURE(make(dir + "/" + n, k, "plain.txt"));
-            ASSERT_NO_FATAL_FAILURE(make("new", 'd'));
-            ASSERT_NO_FATAL_FAILURE(make("new/" + n, 'd'));
-            ASSERT_NO_FATAL_FAILURE(make("new/" + n + "/" + n, k, "plain.txt"));
-            break;
-        case Change::Retype:  // the one becomes a directory, the directory a file
-            ASSERT_NO_FATAL_FAILURE(unmake(n, k));
-            ASSERT_NO_FATAL_FAILURE(make(n, 'd'));
-            ASSERT_NO_FATAL_FAILURE(make(n + "/inner", 'f'));
-            ASSERT_NO_FATAL_FAILURE(unmake(dir + "/inner", 'f'));
-            ASSERT_NO_FATAL_FAILURE(unmake(dir, 'd'));
-            ASSERT_NO_FATAL_FAILURE(make(dir, 'f'));
-            break;
-        case Change::Rename:
-            ASSERT_EQ(renameat(d, n.c_str(), d, renamed.c_str()), 0) << std::strerror(errno);
-            ASSERT_EQ(renameat(d, dir.c_str(), d, ("sub/" + renamed).c_str()), 0) << std::strerror(errno);
-            break;
+    case Change::Grow:
+        ASSERT_NO_FATAL_FAILURE(resize(n, k, "recorded, grown\n"));
+        ASSERT_NO_FATAL_FAILURE(resize(dir + "/inner", 'f', "recorded, grown\n"));
+        break;
+    case Change::Shrink:
+        ASSERT_NO_FATAL_FAILURE(resize(n, k, "r\n"));
+        ASSERT_NO_FATAL_FAILURE(resize(dir + "/inner", 'f', "r\n"));
+        break;
+    case Change::Touch:
+        for (const std::string& p : {n, dir, dir + "/inner"}) ASSERT_NO_FATAL_FAILURE(set_time(p, kTouched));
+        break;
+    case Change::Remove:
+        ASSERT_NO_FATAL_FAILURE(unmake(n, k));
+        ASSERT_NO_FATAL_FAILURE(unmake(dir + "/inner", 'f'));
+        ASSERT_NO_FATAL_FAILURE(unmake(dir, 'd'));
+        break;
+    case Change::Add:
+        ASSERT_NO_FATAL_FAILURE(make(dir + "/" + n, k, "plain.txt"));
+        ASSERT_NO_FATAL_FAILURE(make("new", 'd'));
+        ASSERT_NO_FATAL_FAILURE(make("new/" + n, 'd'));
+        ASSERT_NO_FATAL_FAILURE(make("new/" + n + "/" + n, k, "plain.txt"));
+        break;
+    case Change::Retype:  // the one becomes a directory, the directory a file
+        ASSERT_NO_FATAL_FAILURE(unmake(n, k));
+        ASSERT_NO_FATAL_FAILURE(make(n, 'd'));
+        ASSERT_NO_FATAL_FAILURE(make(n + "/inner", 'f'));
+        ASSERT_NO_FATAL_FAILURE(unmake(dir + "/inner", 'f'));
+        ASSERT_NO_FATAL_FAILURE(unmake(dir, 'd'));
+        ASSERT_NO_FATAL_FAILURE(make(dir, 'f'));
+        break;
+    case Change::Rename:
+        ASSERT_EQ(renameat(d, n.c_str(), d, renamed.c_str()), 0) << std::strerror(errno);
+        ASSERT_EQ(renameat(d, dir.c_str(), d, ("sub/" + renamed).c_str()), 0) << std::strerror(errno);
+        break;
     }
     const Inventory changed = take_inventory(w / "T");
     std::set<std::string> candidates = paths_of(recorded), now = paths_of(changed);

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -138,13 +138,15 @@ TEST_P(HostileNames, AreRecordedComparedAndRemovedAsTheHostSpellsThem) {
     ExeResult mtree = run(kMtree, {"-f", w / "m/T.mtree", "-p", T()});
     EXPECT_EQ(mtree.status, 2) << mtree.out;
     // mtree names a changed entry as the host spells it, then a colon.
-    for (const std::string& changed : {n + ":", "sub/" + n + "/inner:", "sub/" + n + ":", "extra: sub/" + n + "/" + n,
-                                       std::string("extra: new")})
+    for (const std::string& changed :
+         {n + ":", "sub/" + n + "/inner:", "sub/" + n + ":", "extra: sub/" + n + "/" + n, std::string("extra: new")})
         EXPECT_NE(mtree.out.find(changed), std::string::npos) << printable(changed) << "\n" << printable(mtree.out);
-    const std::set<std::string> changes = {
-        r("mismatched", "file", n),          r("mismatched", "dir", "sub/" + n),
-        r("mismatched", "file", "sub/" + n + "/inner"), r("extra", "file", "sub/" + n + "/" + n),
-        r("extra", "dir", "new"),            r("extra", "file", "new/" + n)};
+    const std::set<std::string> changes = {r("mismatched", "file", n),
+                                           r("mismatched", "dir", "sub/" + n),
+                                           r("mismatched", "file", "sub/" + n + "/inner"),
+                                           r("extra", "file", "sub/" + n + "/" + n),
+                                           r("extra", "dir", "new"),
+                                           r("extra", "file", "new/" + n)};
     EXPECT_EQ(json({}, 2), changes);
     // The text report gives each change one line, whatever bytes the name holds.
     ExeResult report = travo({"compare", "T", "-m", "m/T.mst"});
@@ -173,25 +175,23 @@ TEST_P(HostileNames, AreRecordedComparedAndRemovedAsTheHostSpellsThem) {
     EXPECT_EQ(w.read("S/sentinel.txt"), "sentinel\n");
     // What is left is the tree as recorded but for the files that grew.
     EXPECT_EQ(json({}, 2), (std::set<std::string>{r("mismatched", "file", n), r("mismatched", "dir", "sub/" + n),
-                                                   r("mismatched", "file", "sub/" + n + "/inner")}));
+                                                  r("mismatched", "file", "sub/" + n + "/inner")}));
 }
 
 // Every kind of byte a master token or a core path could not carry as it is,
 // and the escape's own character.
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileNames,
-    testing::Values(NameCase{"colon", "evil:payload"}, NameCase{"question", "what?.txt"},
-                    NameCase{"star", "star*.c"}, NameCase{"backslash", "back\\slash"},
-                    NameCase{"quote", "quote\".txt"}, NameCase{"angles", "a<b>c"}, NameCase{"pipe", "pipe|x"},
-                    NameCase{"tab", "tab\there"}, NameCase{"newline", "new\nline"}, NameCase{"cr", "cr\r"},
-                    NameCase{"del", "del\x7f"}, NameCase{"blank", "a b"}, NameCase{"trailing_blank", "trail "},
-                    NameCase{"shade_byte", "\xb0"}, NameCase{"end_marker", "DIRECTORYEND"},
-                    NameCase{"end_marker_mixed", "DirectoryEnd"}, NameCase{"list_end", "<=="},
-                    NameCase{"comment_like", "%2F%2Fx"}, NameCase{"percent", "100%"},
+    testing::Values(NameCase{"colon", "evil:payload"}, NameCase{"question", "what?.txt"}, NameCase{"star", "star*.c"},
+                    NameCase{"backslash", "back\\slash"}, NameCase{"quote", "quote\".txt"}, NameCase{"angles", "a<b>c"},
+                    NameCase{"pipe", "pipe|x"}, NameCase{"tab", "tab\there"}, NameCase{"newline", "new\nline"},
+                    NameCase{"cr", "cr\r"}, NameCase{"del", "del\x7f"}, NameCase{"blank", "a b"},
+                    NameCase{"trailing_blank", "trail "}, NameCase{"shade_byte", "\xb0"},
+                    NameCase{"end_marker", "DIRECTORYEND"}, NameCase{"end_marker_mixed", "DirectoryEnd"},
+                    NameCase{"list_end", "<=="}, NameCase{"comment_like", "%2F%2Fx"}, NameCase{"percent", "100%"},
                     NameCase{"escape_like", "a%20b"}, NameCase{"invalid_utf8", "bad\xff\xfe"},
                     NameCase{"overlong_utf8", "\xc0\xaf"}, NameCase{"utf8", "caf\xc3\xa9 \xe6\x97\xa5"},
-                    NameCase{"dash", "-rf"}, NameCase{"three_dots", "..."},
-                    NameCase{"longest", std::string(255, 'n')}),
+                    NameCase{"dash", "-rf"}, NameCase{"three_dots", "..."}, NameCase{"longest", std::string(255, 'n')}),
     [](const testing::TestParamInfo<NameCase>& i) { return std::string(i.param.label); });
 
 // Random names of any bytes the host holds, in random trees: each change a
@@ -297,8 +297,7 @@ TEST_F(RandomNames, RoundTripThroughCreateCompareAndRemoval) {
                 set_time(path, kRecorded);
                 want.insert(r("mismatched", "file", f));
                 break;
-            default:
-                break;
+            default: break;
             }
         }
         for (const std::string& d : dirs) {
@@ -316,7 +315,8 @@ TEST_F(RandomNames, RoundTripThroughCreateCompareAndRemoval) {
         EXPECT_EQ(std::set<std::string>(d.removed.begin(), d.removed.end()), added) << d.text();
         for (const std::string& p : d.changed) EXPECT_EQ(p, "j/out.json") << d.text();
         EXPECT_TRUE(d.added.empty()) << d.text();
-        for (const std::string& p : added) EXPECT_TRUE(removal.count(r("removed", "file", p.substr(2)))) << printable(p);
+        for (const std::string& p : added)
+            EXPECT_TRUE(removal.count(r("removed", "file", p.substr(2)))) << printable(p);
         EXPECT_EQ(w.read("S/sentinel.txt"), "sentinel\n");
         std::set<std::string> left;
         for (const std::string& rec : want)
@@ -377,17 +377,35 @@ TEST_F(Names, NamesEqualButForCaseAreTwoNamesAndACaseOnlyRenameIsMissingAndExtra
 }
 
 TEST_F(Names, PatternsSelectWhatFindNameSelects) {
-    for (const char* f : {"pkg-1.2.tar.gz", "a.gz", "A.GZ", ".hidden.gz", "x.tar", "[ab].c", "a.c", "b.c", "B.c",
-                          "star*", "q?", "with blank.gz", "back\\slash.gz", "Build/in.c", "build/in.c",
-                          "deep/build/x.gz", "deep/Makefile", "caf\xc3\xa9.gz", "tab\tname.c", "\xb0", "z"})
+    for (const char* f : {"pkg-1.2.tar.gz",
+                          "a.gz",
+                          "A.GZ",
+                          ".hidden.gz",
+                          "x.tar",
+                          "[ab].c",
+                          "a.c",
+                          "b.c",
+                          "B.c",
+                          "star*",
+                          "q?",
+                          "with blank.gz",
+                          "back\\slash.gz",
+                          "Build/in.c",
+                          "build/in.c",
+                          "deep/build/x.gz",
+                          "deep/Makefile",
+                          "caf\xc3\xa9.gz",
+                          "tab\tname.c",
+                          "\xb0",
+                          "z"})
         w.write(std::string("T/") + f, "x");
-    for (const char* p : {"*.tar.gz", "*.gz", "*.GZ", "build", "[ab].c", "\\[ab\\].c", "*", "?.c", "*[!c]", ".*",
-                          "star\\*", "[[:upper:]]*", "*\\\\*", "* *", "caf\xc3\xa9*", "caf?.gz", "?", "*\t*", "[a-b].*"}) {
+    for (const char* p :
+         {"*.tar.gz", "*.gz", "*.GZ", "build", "[ab].c", "\\[ab\\].c", "*", "?.c", "*[!c]", ".*", "star\\*",
+          "[[:upper:]]*", "*\\\\*", "* *", "caf\xc3\xa9*", "caf?.gz", "?", "*\t*", "[a-b].*"}) {
         SCOPED_TRACE(p);
         EXPECT_EQ(recorded_files({"-i", p}), found({"-type", "f", "-name", p}));
         EXPECT_EQ(recorded_files({"-e", p}), found({"-type", "f", "!", "-name", p}));
-        EXPECT_EQ(recorded_files({"-x", p}),
-                  found({"-type", "d", "-name", p, "-prune", "-o", "-type", "f"}));
+        EXPECT_EQ(recorded_files({"-x", p}), found({"-type", "d", "-name", p, "-prune", "-o", "-type", "f"}));
     }
 }
 
@@ -414,9 +432,20 @@ TEST_F(Names, ExcludeFromLeavesOutFilesAndDirectoriesOfEachPatternOfTheFile) {
 // name's bytes back; and no byte of the report is one a terminal takes for a
 // control, in a single byte or in UTF-8, or one that is no character at all.
 TEST_F(Names, TheReportsPathsReadBackInTheShellAndHoldNoTerminalControl) {
-    const std::vector<std::string> names = {"\x9b" "2J",  "\xc2\x9b" "31m", "a\xc2\x85" "b", "\x1b]0;x\x07",
-                                            "bad\xff",    "\xb0",            "it's",          "new\nline",
-                                            "caf\xc3\xa9", "\xc2\xa0"};
+    const std::vector<std::string> names = {
+        "\x9b"
+        "2J",
+        "\xc2\x9b"
+        "31m",
+        "a\xc2\x85"
+        "b",
+        "\x1b]0;x\x07",
+        "bad\xff",
+        "\xb0",
+        "it's",
+        "new\nline",
+        "caf\xc3\xa9",
+        "\xc2\xa0"};
     for (const std::string& n : names) w.write("T/" + n, "a\n");
     create();
     for (const std::string& n : names) w.write("T/" + n, "a, grown\n");
@@ -426,8 +455,8 @@ TEST_F(Names, TheReportsPathsReadBackInTheShellAndHoldNoTerminalControl) {
     std::istringstream text(report.out);
     for (std::string line; std::getline(text, line);) {
         if (line.rfind("mismatched ", 0) != 0) continue;
-        const std::string path = line.substr(line.find(" '") != std::string::npos ? line.find(" '") + 1
-                                                                                   : line.find(" $'") + 1);
+        const std::string path =
+            line.substr(line.find(" '") != std::string::npos ? line.find(" '") + 1 : line.find(" $'") + 1);
         ExeResult shell = run_exe("/bin/bash", {"-c", "printf %s " + path}, {}, w.path(), scratch.path());
         EXPECT_EQ(shell.status, 0) << printable(line);
         read_back.insert(shell.out);
@@ -514,9 +543,9 @@ TEST_F(Names, TheFaithfulBuildsRefuseAMasterFileOfTravosForm) {
     const Inventory before = take_inventory(w.path());
     for (const char* exe : {TRAVO_DOS_EXE, TRAVO_OS2_EXE}) {
         SCOPED_TRACE(exe);
-        ExeResult r = run_exe(exe, {"/SDTAWBR", "C:\\", "M:\\T.MST", "/N", "R"},
-                              {{"TRAVO_DRIVES", "C=" + T() + ";M=" + (w / "m") + ";R=" + (w / "j")}}, w.path(),
-                              scratch.path());
+        ExeResult r =
+            run_exe(exe, {"/SDTAWBR", "C:\\", "M:\\T.MST", "/N", "R"},
+                    {{"TRAVO_DRIVES", "C=" + T() + ";M=" + (w / "m") + ";R=" + (w / "j")}}, w.path(), scratch.path());
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find("written by travo's linux form"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("ERROR - Master file of another build."), std::string::npos) << r.err;

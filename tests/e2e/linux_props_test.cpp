@@ -29,7 +29,7 @@ constexpr const char* kMtree = "/usr/bin/mtree";
 constexpr const char* kAllChecks = "--check=type,mode,owner,group,size,time,link,content";
 
 timespec mtime_of(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     lstat(path.c_str(), &st);
     return st.st_mtim;
 }
@@ -204,7 +204,8 @@ TEST_F(Props, ACreateWithoutADigestItWasAskedForEndsIncomplete) {
     ASSERT_EQ(chmod((w / "T/d/g").c_str(), 0), 0);
     ExeResult r = travo({"create", "T", "-o", "m/T.mst", "--checksum"});
     EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_NE(r.err.find("travo: 'T/d/g': no digest: it could not be read; recorded without one\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("travo: 'T/d/g': no digest: it could not be read; recorded without one\n"), std::string::npos)
+        << r.err;
     const std::string m = w.read("m/T.mst");
     EXPECT_NE(m.find("\ng "), std::string::npos);
     EXPECT_EQ(digest_token(m, "g", "sha256"), "");
@@ -229,9 +230,12 @@ std::string digest_token(const std::string& master, const std::string& name, con
 TEST_F(Props, DigestsAreSha256sumsOnEmptyRandomPieceEdgeAndSparseFiles) {
     std::mt19937_64 random(20261224);
     const size_t piece = 256 * 1024;
-    std::vector<std::pair<std::string, size_t>> files = {{"empty", 0},           {"one", 1},
-                                                         {"odd", 1000},          {"piece_less", piece - 1},
-                                                         {"piece", piece},       {"piece_more", piece + 1},
+    std::vector<std::pair<std::string, size_t>> files = {{"empty", 0},
+                                                         {"one", 1},
+                                                         {"odd", 1000},
+                                                         {"piece_less", piece - 1},
+                                                         {"piece", piece},
+                                                         {"piece_more", piece + 1},
                                                          {"pieces", 12 * piece + 7}};
     for (auto& [name, size] : files) {
         std::string bytes(size, '\0');

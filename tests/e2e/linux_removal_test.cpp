@@ -21,12 +21,12 @@
 #include "support/age_master.h"
 #include "support/host_files.h"
 #include "support/json_records.h"
+#include "support/note_text.h"
 #include "support/removal_lines.h"
 #include "support/run_as.h"
 #include "support/run_exe.h"
 #include "support/temp_dir.h"
 #include "support/tree_inventory.h"
-#include "support/note_text.h"
 
 namespace travo::test {
 namespace {
@@ -70,8 +70,9 @@ TEST_F(Extras, RemoveExtrasTakesOnlyTheExtrasAndNeverFollowsALinkOut) {
     const InventoryDiff d = diff_inventories(before, take_inventory(w.path()));
     // Only entries of the tree that the master file lacks are gone; nothing
     // changed or appeared anywhere but the report and the JSON file.
-    const std::set<std::string> extras = {"T/extra.txt", "T/new dir", "T/new dir/deeper", "T/new dir/deeper/x",
-                                          "T/\xff\xfe.bin", "T/caf\xc3\xa9.tmp", "T/link to sentinel", "T/link to S"};
+    const std::set<std::string> extras = {"T/extra.txt",        "T/new dir",      "T/new dir/deeper",
+                                          "T/new dir/deeper/x", "T/\xff\xfe.bin", "T/caf\xc3\xa9.tmp",
+                                          "T/link to sentinel", "T/link to S"};
     for (const std::string& p : d.removed) EXPECT_TRUE(extras.count(p)) << printable(p);
     EXPECT_TRUE(d.changed.empty()) << d.text();
     for (const std::string& p : d.added) EXPECT_TRUE(p == "j/out.json" || p == "j/r.txt") << printable(p);
@@ -106,8 +107,8 @@ class ExtrasHeld : public Extras, public testing::WithParamInterface<HoldCase> {
 
 TEST_P(ExtrasHeld, DryRunAndMaxRemoveRemoveNothing) {
     const Inventory before = take_inventory(w.path());
-    std::vector<std::string> args = {"compare", "T", "-m", "T/T.mst", "--remove-extras", "-r", "j/r.txt",
-                                     "--json", "j/out.json"};
+    std::vector<std::string> args = {"compare", "T",       "-m",     "T/T.mst",   "--remove-extras",
+                                     "-r",      "j/r.txt", "--json", "j/out.json"};
     args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
     ExeResult r = travo(args);
     EXPECT_EQ(r.status, GetParam().status) << r.err;
@@ -119,17 +120,22 @@ TEST_P(ExtrasHeld, DryRunAndMaxRemoveRemoveNothing) {
     EXPECT_NE(w.read("j/r.txt").find(GetParam().report_says), std::string::npos) << w.read("j/r.txt");
     EXPECT_NE(r.err.find(GetParam().stderr_says), std::string::npos) << r.err;
     int status = 0;
-    for (const std::string& rec : json_records(w / "j/out.json", status)) EXPECT_EQ(rec.find("removed"), std::string::npos);
+    for (const std::string& rec : json_records(w / "j/out.json", status))
+        EXPECT_EQ(rec.find("removed"), std::string::npos);
     EXPECT_EQ(status, GetParam().status);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Holds, ExtrasHeld,
-    testing::Values(HoldCase{"dry_run", {"--dry-run"}, "\nwould_remove file 'extra.txt'\n", "--dry-run: nothing removed", 2},
-                    HoldCase{"dry_run_beats_a_cap", {"--max-remove", "100", "--dry-run"},
-                             "\nwould_remove dir 'new dir'\n", "--dry-run", 2},
-                    HoldCase{"over_the_cap", {"--max-remove", "2"}, "\nrefused reason=cap limit=2\n",
-                             "more than --max-remove 2", 4}),
+    testing::Values(
+        HoldCase{"dry_run", {"--dry-run"}, "\nwould_remove file 'extra.txt'\n", "--dry-run: nothing removed", 2},
+        HoldCase{"dry_run_beats_a_cap",
+                 {"--max-remove", "100", "--dry-run"},
+                 "\nwould_remove dir 'new dir'\n",
+                 "--dry-run",
+                 2},
+        HoldCase{
+            "over_the_cap", {"--max-remove", "2"}, "\nrefused reason=cap limit=2\n", "more than --max-remove 2", 4}),
     [](const testing::TestParamInfo<HoldCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Extras, ARefusedRemovalIsToldWithItsReasonOnOneLineOfStandardError) {
@@ -159,8 +165,9 @@ TEST_F(Extras, ADirectoryThatCannotBeReadIsCountedAndToldApartFromAGoneOne) {
     chmod((w / "T/sub").c_str(), 0);
     ExeRunner as;
     if (nobody) as.user = std::make_pair(nobody->user.uid, nobody->user.gid);
-    ExeResult r = run_exe(nobody ? nobody->exe : std::string(TRAVO_LINUX_EXE), {"compare", "T", "-m", "T/T.mst", "--json", "j/out.json"}, {}, w.path(),
-                          scratch.path(), ExeLimits{}, as);
+    ExeResult r = run_exe(nobody ? nobody->exe : std::string(TRAVO_LINUX_EXE),
+                          {"compare", "T", "-m", "T/T.mst", "--json", "j/out.json"}, {}, w.path(), scratch.path(),
+                          ExeLimits{}, as);
     chmod((w / "T/sub").c_str(), 0755);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.err.find("1 directory could not be read"), std::string::npos) << r.err;
@@ -332,10 +339,9 @@ TEST(Preview, TheRunsOwnStandardStreamsInTheTreeAreKept) {
     w.write("T/travo.log", "an earlier run's notes\n");
     w.write("T/out.txt", "an earlier run's output\n");
     w.write("T/new.txt", "new\n");
-    ExeResult r = run_exe("/bin/bash",
-                          {"-c", "\"$0\" compare -q T -m T.mst --remove-extras >>T/out.txt 2>>T/travo.log",
-                           TRAVO_LINUX_EXE},
-                          {}, w.path(), scratch.path());
+    ExeResult r = run_exe(
+        "/bin/bash", {"-c", "\"$0\" compare -q T -m T.mst --remove-extras >>T/out.txt 2>>T/travo.log", TRAVO_LINUX_EXE},
+        {}, w.path(), scratch.path());
     EXPECT_EQ(r.status, 2) << w.read("T/travo.log");
     EXPECT_FALSE(w.exists("T/new.txt"));
     EXPECT_EQ(w.read("T/out.txt").rfind("an earlier run's output\n", 0), 0u);
@@ -348,8 +354,8 @@ TEST(Preview, APatternMatchesAlikeInEveryLocale) {
     TempDir w, scratch;
     w.write("T/kept.txt", "recorded\n");
     w.write("T/\xc3\xa9.log", "left out by the pattern\n");
-    ASSERT_EQ(run_exe(TRAVO_LINUX_EXE, {"create", "T", "-o", "T.mst", "-e", "?.log"}, {{"LC_ALL", "C.UTF-8"}},
-                      w.path(), scratch.path())
+    ASSERT_EQ(run_exe(TRAVO_LINUX_EXE, {"create", "T", "-o", "T.mst", "-e", "?.log"}, {{"LC_ALL", "C.UTF-8"}}, w.path(),
+                      scratch.path())
                   .status,
               0);
     ASSERT_TRUE(age_master(w / "T.mst"));
@@ -384,18 +390,18 @@ TEST_F(EveryRecord, AJsonFileThatCannotBeWrittenStopsTheRemoval) {
     for (int i = 0; i < 400; ++i) w.write("T/" + name + std::to_string(i), "x");
     // What the JSON file holds before its first removal record, measured on
     // a dry run: the limit lets a few removal records in after it.
-    ExeResult dry = run_exe(TRAVO_LINUX_EXE, {"compare", "T", "-m", "T.mst", "--remove-extras", "--dry-run", "-q",
-                                              "--json", "j/dry.json"},
-                            {}, w.path(), scratch.path());
+    ExeResult dry = run_exe(
+        TRAVO_LINUX_EXE, {"compare", "T", "-m", "T.mst", "--remove-extras", "--dry-run", "-q", "--json", "j/dry.json"},
+        {}, w.path(), scratch.path());
     ASSERT_EQ(dry.status, 2) << dry.err;
     const std::string previewed = w.read("j/dry.json");
     const size_t first = previewed.find("{\"kind\":\"would_remove\"");
     ASSERT_NE(first, std::string::npos);
     const size_t record = previewed.find('\n', first) + 1 - first;
     const Inventory before = take_inventory(w / "T");
-    ExeResult r = run_exe(TRAVO_LINUX_EXE,
-                          {"compare", "T", "-m", "T.mst", "--remove-extras", "-q", "--json", "j/out.json"}, {},
-                          w.path(), scratch.path(), static_cast<long>(first + 20 * record));
+    ExeResult r =
+        run_exe(TRAVO_LINUX_EXE, {"compare", "T", "-m", "T.mst", "--remove-extras", "-q", "--json", "j/out.json"}, {},
+                w.path(), scratch.path(), static_cast<long>(first + 20 * record));
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("--json file 'j/out.json' cannot be written"), std::string::npos) << r.err;
     const InventoryDiff d = diff_inventories(before, take_inventory(w / "T"));
@@ -417,9 +423,9 @@ TEST_F(EveryRecord, AJsonFileThatCannotBeWrittenStopsTheRemoval) {
 // nothing of the room taken ahead for the next: every line reads as JSON.
 TEST_F(EveryRecord, AJsonFileOfARunKilledDuringTheRemovalHoldsNoRoomTakenAhead) {
     for (int i = 0; i < 3000; ++i) w.write("T/extra" + std::to_string(i), "x");
-    const pid_t pid = start_exe(TRAVO_LINUX_EXE, {"compare", "T", "-m", "T.mst", "--remove-extras", "-q", "--json",
-                                                  "j/out.json"},
-                                {}, w.path(), scratch.path(), ExeLimits{});
+    const pid_t pid =
+        start_exe(TRAVO_LINUX_EXE, {"compare", "T", "-m", "T.mst", "--remove-extras", "-q", "--json", "j/out.json"}, {},
+                  w.path(), scratch.path(), ExeLimits{});
     ASSERT_GT(pid, 0);
     // Killed once the first removals are recorded, or let end if it is faster.
     int status = 0;
@@ -527,9 +533,7 @@ INSTANTIATE_TEST_SUITE_P(AllThree, TimeZoneHint,
 // older than it; standard error says how many the rule kept, and why.
 class KeepRuleCount : public TimeZoneHint {
 protected:
-    ExeResult create() {
-        return run({"create", ".", "-o", w / "T.MST"}, {"/MX", "C:\\", "D:\\T.MST"}, "UTC0");
-    }
+    ExeResult create() { return run({"create", ".", "-o", w / "T.MST"}, {"/MX", "C:\\", "D:\\T.MST"}, "UTC0"); }
     ExeResult compare_r() {
         return run({"compare", ".", "-m", w / "T.MST", "--remove-extras", "-r", w / "OUT.TXT"},
                    {"/SDTAWRB", "C:\\", "D:\\T.MST", "D:\\OUT.TXT"}, "UTC0");

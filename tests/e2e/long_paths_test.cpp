@@ -75,9 +75,9 @@ TEST_P(LongDrive, ADriveDeeperThanACallTakesIsCreatedComparedAndRemovedIn) {
     deep.write("SENTINEL/SENTINEL.TXT", "sentinel\n");
     w.mkdir("fast");
     w.mkdir("out");
-    const std::map<std::string, std::string> env = {{"TRAVO_DRIVES", "C=" + deep / "TREE" + ";D=" + deep.path() +
-                                                                         ";O=" + w / "out" + ";R=" + w / "fast" +
-                                                                         "|RAMKO"}};
+    const std::map<std::string, std::string> env = {
+        {"TRAVO_DRIVES",
+         "C=" + deep / "TREE" + ";D=" + deep.path() + ";O=" + w / "out" + ";R=" + w / "fast" + "|RAMKO"}};
     auto run = [&](const std::vector<std::string>& args) {
         return run_exe(GetParam().path, args, env, w.path(), scratch.path());
     };

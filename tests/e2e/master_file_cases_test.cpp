@@ -3,8 +3,8 @@
 // what a packed date, time or attribute byte can give, a size over 2 GiB
 // written in 32 bits, a pattern in lower case. Each row checks the status,
 // the report's lines and whether option R went ahead.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,44 +34,84 @@ struct Row {
 
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
-        {"ACommentAfterTheRootEndMarker", "!NOTREE!\r\n" + kA + kEnd + "// note\r\n// DIRECTORYEND\r\n", "/SDTAWRB", 2,
+        {"ACommentAfterTheRootEndMarker",
+         "!NOTREE!\r\n" + kA + kEnd + "// note\r\n// DIRECTORYEND\r\n",
+         "/SDTAWRB",
+         2,
          {"Removed file C:\\T\\NEW.TXT"}},
         {"AnEntryAfterTheRootEndMarker", "!NOTREE!\r\n" + kA + kEnd + "// note\r\n" + kA, "/SDTAWRB", 1, {}},
         {"AnEndMarkerAfterTheRootEndMarker", "!NOTREE!\r\n" + kA + kEnd + kEnd, "/SDTAWRB", 1, {}},
-        {"Day32", "!NOTREE!\r\nA.TXT 1 320190 120000 20\r\n" + kEnd, "/SDTAWRB", 2,
+        {"Day32",
+         "!NOTREE!\r\nA.TXT 1 320190 120000 20\r\n" + kEnd,
+         "/SDTAWRB",
+         2,
          {"Mismatched File :      C:\\T\\A.TXT",
           "      Master - Size :       1  Date : 320190  Time : 120000  Mode : A-----",
-          "      Actual - Size :       1  Date : 010190  Time : 120000  Mode : A-----",
-          "Removed file C:\\T\\NEW.TXT"}},
-        {"Day32WithoutDates", "!NOTREE!\r\nA.TXT 1 320190 120000 20\r\n" + kEnd, "/STAWRB", 2,
+          "      Actual - Size :       1  Date : 010190  Time : 120000  Mode : A-----", "Removed file C:\\T\\NEW.TXT"}},
+        {"Day32WithoutDates",
+         "!NOTREE!\r\nA.TXT 1 320190 120000 20\r\n" + kEnd,
+         "/STAWRB",
+         2,
          {"                Missing :   0  Miscompares :   0  Extras :   1", "Removed file C:\\T\\NEW.TXT"}},
-        {"Month16", "!NOTREE!\r\nA.TXT 1 011690 120000 20\r\n" + kEnd, "/SDTAWRB", 2,
+        {"Month16",
+         "!NOTREE!\r\nA.TXT 1 011690 120000 20\r\n" + kEnd,
+         "/SDTAWRB",
+         2,
          {"      Master - Size :       1  Date : 011690  Time : 120000  Mode : A-----"}},
-        {"SevenDigitDate", "!NOTREE!\r\nA.TXT 1 1010190 120000 20\r\n" + kEnd, "/SDTAWRB", 2,
+        {"SevenDigitDate",
+         "!NOTREE!\r\nA.TXT 1 1010190 120000 20\r\n" + kEnd,
+         "/SDTAWRB",
+         2,
          {"      Master - Size :       1  Date : 1010190  Time : 120000  Mode : A-----"}},
-        {"Hour32", "!NOTREE!\r\nA.TXT 1 010190 320000 20\r\n" + kEnd, "/SDTAWRB", 2,
+        {"Hour32",
+         "!NOTREE!\r\nA.TXT 1 010190 320000 20\r\n" + kEnd,
+         "/SDTAWRB",
+         2,
          {"      Master - Size :       1  Date : 010190  Time : 320000  Mode : A-----"}},
-        {"Second63", "!NOTREE!\r\nA.TXT 1 010190 120063 20\r\n" + kEnd, "/SDTAWRB", 2,
+        {"Second63",
+         "!NOTREE!\r\nA.TXT 1 010190 120063 20\r\n" + kEnd,
+         "/SDTAWRB",
+         2,
          {"      Master - Size :       1  Date : 010190  Time : 120063  Mode : A-----"}},
-        {"Second63WithoutTimes", "!NOTREE!\r\nA.TXT 1 010190 120063 20\r\n" + kEnd, "/SDAWRB", 2,
+        {"Second63WithoutTimes",
+         "!NOTREE!\r\nA.TXT 1 010190 120063 20\r\n" + kEnd,
+         "/SDAWRB",
+         2,
          {"                Missing :   0  Miscompares :   0  Extras :   1"}},
         // The bit beyond the byte has no letter: both modes read A-----.
-        {"Mode120", "!NOTREE!\r\nA.TXT 1 010190 120000 120\r\n" + kEnd, "/SDTAWRB", 2,
+        {"Mode120",
+         "!NOTREE!\r\nA.TXT 1 010190 120000 120\r\n" + kEnd,
+         "/SDTAWRB",
+         2,
          {"      Master - Size :       1  Date : 010190  Time : 120000  Mode : A-----",
           "                Missing :   0  Miscompares :   1  Extras :   1"}},
-        {"Mode120WithoutModes", "!NOTREE!\r\nA.TXT 1 010190 120000 120\r\n" + kEnd, "/SDTWRB", 2,
+        {"Mode120WithoutModes",
+         "!NOTREE!\r\nA.TXT 1 010190 120000 120\r\n" + kEnd,
+         "/SDTWRB",
+         2,
          {"                Missing :   0  Miscompares :   0  Extras :   1"}},
         {"ModeBeyond16Bits", "!NOTREE!\r\nA.TXT 1 010190 120000 10010\r\n" + kEnd, "/SDTAWRB", 1, {}},
-        {"SizeMinus1", "!NOTREE!\r\nA.TXT -1 010190 120000 20\r\n" + kEnd, "/SDTAWRB", 2,
+        {"SizeMinus1",
+         "!NOTREE!\r\nA.TXT -1 010190 120000 20\r\n" + kEnd,
+         "/SDTAWRB",
+         2,
          {"      Master - Size :      -1  Date : 010190  Time : 120000  Mode : A-----"}},
         {"SizeBelow32Bits", "!NOTREE!\r\nA.TXT -2147483649 010190 120000 20\r\n" + kEnd, "/SDTAWRB", 1, {}},
         {"DateBeyond32Bits", "!NOTREE!\r\nA.TXT 1 2147483648 120000 20\r\n" + kEnd, "/SDTAWRB", 1, {}},
         {"ASizeOver2GiBWrittenIn32Bits",
-         "!NOTREE!\r\n" + kA + "BIG.DAT     -1294967296 010190 120000 20\r\n" + kEnd, "/SDTAWRB", 2,
-         {"                       Items :   3      Matches :   2", "Removed file C:\\T\\NEW.TXT"}, true},
+         "!NOTREE!\r\n" + kA + "BIG.DAT     -1294967296 010190 120000 20\r\n" + kEnd,
+         "/SDTAWRB",
+         2,
+         {"                       Items :   3      Matches :   2", "Removed file C:\\T\\NEW.TXT"},
+         true},
         // Matched in upper case, and so shown in the header.
-        {"APatternInLowerCase", "!NOTREE.E!\r\nE==> *.tmp <==\r\n" + kA + kEnd, "/SDTAWRB", 2,
-         {"Excluding files : \"*.TMP\" ", "                       Items :   2      Matches :   1"}, false, true},
+        {"APatternInLowerCase",
+         "!NOTREE.E!\r\nE==> *.tmp <==\r\n" + kA + kEnd,
+         "/SDTAWRB",
+         2,
+         {"Excluding files : \"*.TMP\" ", "                       Items :   2      Matches :   1"},
+         false,
+         true},
     };
     return table;
 }
@@ -129,8 +169,8 @@ TEST_P(MasterFileCases, ReadAsWritten) {
     c.write("T/NEW.TXT", "n");
     std::map<std::string, std::string> env{
         {"TRAVO_DRIVES", "C=" + c.path() + ";D=" + d.path() + ";R=" + r.path() + "|RAMKO"}};
-    ExeResult res = run_exe(GetParam().exe.path, {row.options, "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"}, env, c.path(),
-                            scratch.path());
+    ExeResult res =
+        run_exe(GetParam().exe.path, {row.options, "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"}, env, c.path(), scratch.path());
     EXPECT_EQ(res.status, row.status) << res.screen << res.err;
     EXPECT_TRUE(c.exists("T/A.TXT"));
     if (row.status == 1) {
@@ -142,7 +182,8 @@ TEST_P(MasterFileCases, ReadAsWritten) {
     std::string report;
     for (char ch : d.read("OUT.TXT"))
         if (ch != '\r') report += ch;
-    for (const std::string& line : row.report) EXPECT_NE(report.find(line + "\n"), std::string::npos) << line << "\n" << report;
+    for (const std::string& line : row.report)
+        EXPECT_NE(report.find(line + "\n"), std::string::npos) << line << "\n" << report;
     EXPECT_FALSE(c.exists("T/NEW.TXT")) << report;
     EXPECT_EQ(res.err, "");
 }

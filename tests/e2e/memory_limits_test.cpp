@@ -60,8 +60,8 @@ public:
         const std::string message = "ERROR - Unable to allocate memory.";
         const bool no_memory = res.status == 1 && (res.screen.find(message) != std::string::npos ||
                                                    res.err.find(message) != std::string::npos);
-        EXPECT_TRUE(not_loaded || done || no_memory)
-            << "status " << res.status << ", " << res.cells(15, 20, 42) << "\n" << res.err;
+        EXPECT_TRUE(not_loaded || done || no_memory) << "status " << res.status << ", " << res.cells(15, 20, 42) << "\n"
+                                                     << res.err;
         completed += done;
         out_of_memory += no_memory;
         EXPECT_TRUE(fs::is_empty(r_.path()));

@@ -77,7 +77,8 @@ TEST_P(Modes, ChangesAreReportedWithStatusTwo) {
     EXPECT_EQ(res.status, 2);
     std::string report = c.read("OUT.TXT");
     EXPECT_NE(report.find("Fastest drive : R\r\n"), std::string::npos);
-    EXPECT_NE(report.find("Mismatched File :      C:\\DATA\\" + name("readme.txt") + "\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Mismatched File :      C:\\DATA\\" + name("readme.txt") + "\r\n"), std::string::npos)
+        << report;
     EXPECT_NE(report.find("Missing File :         C:\\DATA\\" + name("src") + "\\" + name("main.c") + "\r\n"),
               std::string::npos);
     EXPECT_NE(report.find("Extra File :           C:\\DATA\\" + name("src") + "\\" + name("new.c") + "\r\n"),
@@ -118,7 +119,8 @@ TEST_P(Modes, RemoveDeletesTheExtrasAndNothingElse) {
     EXPECT_TRUE(c.exists("data/src/main.c"));
     EXPECT_TRUE(c.exists("data/empty"));
     std::string report = c.read("OUT.TXT");
-    EXPECT_NE(report.find("Removed directory C:\\DATA\\" + name("src") + "\\" + name("junk") + "\r\n"), std::string::npos)
+    EXPECT_NE(report.find("Removed directory C:\\DATA\\" + name("src") + "\\" + name("junk") + "\r\n"),
+              std::string::npos)
         << report;
     // The removal changed the parents' write times: their dates are left out.
     EXPECT_EQ(run({"/SDTAWEB", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT"}).status, 0);
@@ -146,8 +148,15 @@ TEST_P(Modes, NamesWithABlankAreSeenByBothBuilds) {
     ASSERT_EQ(res.status, 3);
     EXPECT_EQ(res.err, "");
     const std::string m = d.read("DATA.MST");
-    EXPECT_NE(m.find("\nMY\xb0" "FILE.TXT "), std::string::npos) << m;
-    EXPECT_NE(m.find("\nC\xb0" "D.E\xb0" "F "), std::string::npos) << m;
+    EXPECT_NE(m.find("\nMY\xb0"
+                     "FILE.TXT "),
+              std::string::npos)
+        << m;
+    EXPECT_NE(m.find("\nC\xb0"
+                     "D.E\xb0"
+                     "F "),
+              std::string::npos)
+        << m;
     EXPECT_NE(m.find("// End of C:\\DATA\\A B\\ Marker\r\n"), std::string::npos) << m;
     EXPECT_EQ(run({"/SDTAWEB", "C:\\DATA", "D:\\DATA.MST", "C:\\OUT.TXT"}).status, 0) << c.read("OUT.TXT");
     ASSERT_TRUE(age_master(d / "DATA.MST"));

@@ -6,8 +6,8 @@
 // status, that no signal ended it, the message line, standard error, that
 // the fast drive holds no working file, and that drive C (the tree and a
 // sentinel beside it) is as it was.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,9 +17,9 @@
 #include <map>
 
 #include "e2e/executables.h"
+#include "support/note_text.h"
 #include "support/run_exe.h"
 #include "support/temp_dir.h"
-#include "support/note_text.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TRAVO_ASAN 1
@@ -88,17 +88,19 @@ struct Row {
     std::vector<std::string> args;
     ExeLimits limits;
     int status;
-    const char* message;  // the message line, unpadded; nullptr when the run shows none
+    const char* message;              // the message line, unpadded; nullptr when the run shows none
     bool needs_plain_memory = false;  // an address-space limit, which a sanitizer cannot run under
     std::function<void(Scene&, const ExeResult&)> check = nullptr;
-    bool message_moved = false;  // the report was shown: the window is the whole screen
+    bool message_moved = false;        // the report was shown: the window is the whole screen
     const char* err_before = nullptr;  // a line on standard error before the failure's
     const char* err_after = nullptr;   // and one after it
 };
 
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
-        {"MemoryExhaustedByAListOfMillionsOfPatterns", true, true,
+        {"MemoryExhaustedByAListOfMillionsOfPatterns",
+         true,
+         true,
          [](Scene& s) {
              std::string m = "!SUBTREE.I!\r\nI==> ";
              m.reserve(12'100'000);
@@ -106,95 +108,160 @@ const std::vector<Row>& rows() {
              m += "<==\r\nDIRECTORYEND        0 000000 000000 00 // End of C:\\T\\ Marker\r\n";
              s.d.write("T.MST", m);
          },
-         {"/SDTAWB", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"}, {0, 32'000'000, false}, 1,
-         "ERROR - Unable to allocate memory.", true},
+         {"/SDTAWB", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"},
+         {0, 32'000'000, false},
+         1,
+         "ERROR - Unable to allocate memory.",
+         true},
         // The DOS build lists the long names before it drops them: the host
         // listing itself runs out.
         // The DOS build never lists such names.
-        {"MemoryExhaustedByADirectoryOfManyLongNames", false, true,
+        {"MemoryExhaustedByADirectoryOfManyLongNames",
+         false,
+         true,
          [](Scene& s) {
              s.create();
              s.c.mkdir("T/BIG");
              const std::string name(240, 'n');
              for (int i = 0; i < 30'000; ++i) close(creat((s.c / ("T/BIG/" + name + std::to_string(i))).c_str(), 0644));
          },
-         {"/SDTAWB", "C:\\T", "D:\\T.MST", "/N"}, {0, 14'000'000, false}, 1, "ERROR - Unable to allocate memory.",
+         {"/SDTAWB", "C:\\T", "D:\\T.MST", "/N"},
+         {0, 14'000'000, false},
+         1,
+         "ERROR - Unable to allocate memory.",
          true},
-        {"ANameTokenBeyondAnyNameIsAStructureErrorWithoutGrowing", true, true,
-         [](Scene& s) { s.d.write("T.MST", "!SUBTREE!\r\n" + std::string(40'000'000, 'N') + " 0 010190 120000 20\r\n"); },
-         {"/SDTAWB", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"}, {0, 32'000'000, false}, 1,
-         "ERROR - Master file structure error.", true},
-        {"AFileSizeLimitWhileCreating", true, true,
+        {"ANameTokenBeyondAnyNameIsAStructureErrorWithoutGrowing",
+         true,
+         true,
+         [](Scene& s) {
+             s.d.write("T.MST", "!SUBTREE!\r\n" + std::string(40'000'000, 'N') + " 0 010190 120000 20\r\n");
+         },
+         {"/SDTAWB", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"},
+         {0, 32'000'000, false},
+         1,
+         "ERROR - Master file structure error.",
+         true},
+        {"AFileSizeLimitWhileCreating",
+         true,
+         true,
          [](Scene& s) {
              for (int i = 0; i < 400; ++i) s.c.write("T/F" + std::to_string(i) + ".TXT", "x");
          },
-         {"/MX", "C:\\T", "D:\\T.MST"}, {8000, 0, false}, 1, "ERROR - Unable to create master file."},
-        {"AFileSizeLimitWhileComparing", true, true,
+         {"/MX", "C:\\T", "D:\\T.MST"},
+         {8000, 0, false},
+         1,
+         "ERROR - Unable to create master file."},
+        {"AFileSizeLimitWhileComparing",
+         true,
+         true,
          [](Scene& s) {
              s.create();
              for (int i = 0; i < 400; ++i) s.c.write("T/F" + std::to_string(i) + ".TXT", "x");
          },
-         {"/SDTAWB", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"}, {8000, 0, false}, 1, "ERROR - Unable to write output file."},
+         {"/SDTAWB", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"},
+         {8000, 0, false},
+         1,
+         "ERROR - Unable to write output file."},
         {"HelpIntoAClosedPipe", true, true, [](Scene&) {}, {"?"}, {0, 0, true}, 0, nullptr},
-        {"AReportTypedIntoAClosedPipe", true, true,
+        {"AReportTypedIntoAClosedPipe",
+         true,
+         true,
          [](Scene& s) {
              s.create();
              s.many_extras();
          },
-         {"/SDTAW", "C:\\T", "D:\\T.MST", "/N"}, {0, 0, true}, 2, nullptr,
+         {"/SDTAW", "C:\\T", "D:\\T.MST", "/N"},
+         {0, 0, true},
+         2,
+         nullptr,
          false},
-        {"NoUpdateOfAMasterFileThatIsALinkToNothing", true, true,
+        {"NoUpdateOfAMasterFileThatIsALinkToNothing",
+         true,
+         true,
          [](Scene& s) { fs::create_symlink(s.scratch / "nowhere", s.d / "T.MST"); },
-         {"/MXN", "C:\\T", "D:\\T.MST"}, {}, 4, "Master file already exists.", false,
+         {"/MXN", "C:\\T", "D:\\T.MST"},
+         {},
+         4,
+         "Master file already exists.",
+         false,
          [](Scene& s, const ExeResult&) {
              EXPECT_TRUE(fs::is_symlink(s.d / "T.MST"));
              EXPECT_FALSE(s.scratch.exists("nowhere"));
          }},
-        {"NoUpdateOfAMasterFileThatCannotBeRead", true, true,
+        {"NoUpdateOfAMasterFileThatCannotBeRead",
+         true,
+         true,
          [](Scene& s) {
              s.d.write("T.MST", "not a master file");
              chmod((s.d / "T.MST").c_str(), 0);
          },
-         {"/MXN", "C:\\T", "D:\\T.MST"}, {}, 4, "Master file already exists.", false,
+         {"/MXN", "C:\\T", "D:\\T.MST"},
+         {},
+         4,
+         "Master file already exists.",
+         false,
          [](Scene& s, const ExeResult&) {
              chmod((s.d / "T.MST").c_str(), 0644);
              EXPECT_EQ(s.d.read("T.MST"), "not a master file");
          }},
-        {"AStartDirectoryHoldingABlank", true, true,
+        {"AStartDirectoryHoldingABlank",
+         true,
+         true,
          [](Scene& s) {
              s.c.mkdir("MY WORK");
              s.start = s.c / "MY WORK";
              s.create("M.MST");
          },
-         {"/SDTAWB", "C:\\T", "M.MST", "D:\\OUT.TXT"}, {}, 0, "Compare completed, no changes found.", false,
+         {"/SDTAWB", "C:\\T", "M.MST", "D:\\OUT.TXT"},
+         {},
+         0,
+         "Compare completed, no changes found.",
+         false,
          nullptr},
         // A working directory the build cannot name: the start directory is
         // the part above it, the user is told, and no file is named there
         // (M.MST above the working directory stays as it is).
-        {"AStartDirectoryTheBuildCannotName", true, true,
+        {"AStartDirectoryTheBuildCannotName",
+         true,
+         true,
          [](Scene& s) {
              s.c.mkdir("MY\"WORK");
              s.start = s.c / "MY\"WORK";
              s.c.write("MY\"WORK/M.MST", "!SUBTREE!\r\n");
              s.c.write("M.MST", "another file of that name");
          },
-         {"/MX", "C:\\T", "M.MST"}, {}, 1, "ERROR - Invalid start directory.", false,
-         [](Scene& s, const ExeResult&) { EXPECT_FALSE(s.d.exists("OUT.TXT")); }, false,
+         {"/MX", "C:\\T", "M.MST"},
+         {},
+         1,
+         "ERROR - Invalid start directory.",
+         false,
+         [](Scene& s, const ExeResult&) { EXPECT_FALSE(s.d.exists("OUT.TXT")); },
+         false,
          "the working directory holds a name this build cannot hold; the start directory is C:\\"},
-        {"AnOutputPathTheDosBuildCannotName", true, false,
+        {"AnOutputPathTheDosBuildCannotName",
+         true,
+         false,
          [](Scene& s) {
              s.create();
              s.d.mkdir("MY+DIR");
          },
-         {"/SDTAWB", "C:\\T", "D:\\T.MST", "D:\\MY+DIR\\OUT.TXT"}, {}, 1, "ERROR - Unable to open output file."},
-        {"AnOutputPathHoldingABlankIsShown", true, true,
+         {"/SDTAWB", "C:\\T", "D:\\T.MST", "D:\\MY+DIR\\OUT.TXT"},
+         {},
+         1,
+         "ERROR - Unable to open output file."},
+        {"AnOutputPathHoldingABlankIsShown",
+         true,
+         true,
          [](Scene& s) {
              s.create();
              s.c.write("T/NEW.TXT", "n");
              s.d.mkdir("MY DIR");
              s.env["PAGER"] = "cat";
          },
-         {"/SDTAW", "C:\\T", "D:\\T.MST", "D:\\MY DIR\\OUT.TXT"}, {}, 2, nullptr,
+         {"/SDTAW", "C:\\T", "D:\\T.MST", "D:\\MY DIR\\OUT.TXT"},
+         {},
+         2,
+         nullptr,
          false,
          [](Scene&, const ExeResult& res) {
              EXPECT_NE(res.out.find("TRAVO compare summary"), std::string::npos) << res.out;
@@ -202,18 +269,26 @@ const std::vector<Row>& rows() {
          }},
         // Standard output is no terminal: the report is typed there, and the
         // pager, which would write its own lines into it, is never started.
-        {"NoPagerWithoutATerminal", true, true,
+        {"NoPagerWithoutATerminal",
+         true,
+         true,
          [](Scene& s) {
              s.create();
              s.c.write("T/NEW.TXT", "n");
              s.env["PAGER"] = "/no/such/pager";
          },
-         {"/SDTAW", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"}, {}, 2, nullptr, false,
+         {"/SDTAW", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"},
+         {},
+         2,
+         nullptr,
+         false,
          [](Scene& s, const ExeResult& res) {
              EXPECT_EQ(res.err, "");
              EXPECT_EQ(res.out, s.d.read("OUT.TXT"));
          }},
-        {"AValidMasterFileAtADeeperSearchPath", true, false,
+        {"AValidMasterFileAtADeeperSearchPath",
+         true,
+         false,
          [](Scene& s) {
              // Eight levels of seven-letter names fit under C:\T, not under C:\LONGPATH\T.
              std::string deep = "T";
@@ -223,11 +298,20 @@ const std::vector<Row>& rows() {
              fs::create_directory(s.c / "LONGPATH");
              fs::copy(s.c / "T", s.c / "LONGPATH/T", fs::copy_options::recursive);
          },
-         {"/SDTAWRB", "C:\\LONGPATH\\T", "D:\\T.MST", "D:\\OUT.TXT"}, {}, 1, "ERROR - Path too long.", false, nullptr,
-         false, nullptr, "1 name not checked:\ntravo-dos: this build cannot hold it or the master file cannot carry it"},
+         {"/SDTAWRB", "C:\\LONGPATH\\T", "D:\\T.MST", "D:\\OUT.TXT"},
+         {},
+         1,
+         "ERROR - Path too long.",
+         false,
+         nullptr,
+         false,
+         nullptr,
+         "1 name not checked:\ntravo-dos: this build cannot hold it or the master file cannot carry it"},
         // Written from a longer search path, the master file could not record
         // the deepest directories: R keeps them, and drive C is unchanged.
-        {"RemovalBelowWhatALongerSearchPathCouldRecord", true, false,
+        {"RemovalBelowWhatALongerSearchPathCouldRecord",
+         true,
+         false,
          [](Scene& s) {
              std::string deep = "LONGDIR1/T";
              for (int i = 1; i <= 12; ++i) s.c.write((deep += "/DIRNAM" + std::to_string(i)) + "/F.TXT", "f");
@@ -235,32 +319,55 @@ const std::vector<Row>& rows() {
              fs::remove(s.c / "T/A.TXT");
              fs::copy(s.c / "LONGDIR1/T", s.c / "T/", fs::copy_options::recursive);
          },
-         {"/SDTAWRB", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"}, {}, 2, "Compare completed, changes found.", false,
+         {"/SDTAWRB", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"},
+         {},
+         2,
+         "Compare completed, changes found.",
+         false,
          [](Scene& s, const ExeResult&) {
-             EXPECT_NE(s.d.read("OUT.TXT").find("Kept directory C:\\T\\DIRNAM1\\DIRNAM2\\DIRNAM3\\DIRNAM4\\DIRNAM5"
-                                                "\\DIRNAM6\\DIRNAM7\\DIRNAM8 (too deep for the master file's search path)"),
-                       std::string::npos)
+             EXPECT_NE(
+                 s.d.read("OUT.TXT").find("Kept directory C:\\T\\DIRNAM1\\DIRNAM2\\DIRNAM3\\DIRNAM4\\DIRNAM5"
+                                          "\\DIRNAM6\\DIRNAM7\\DIRNAM8 (too deep for the master file's search path)"),
+                 std::string::npos)
                  << s.d.read("OUT.TXT");
          }},
         // A link planted where the run writes: the file it names stays as it was.
-        {"ALinkPlantedAtTheOutputPath", true, true,
+        {"ALinkPlantedAtTheOutputPath",
+         true,
+         true,
          [](Scene& s) {
              s.create();
              s.scratch.write("target", "elsewhere");
              fs::create_symlink(s.scratch / "target", s.d / "OUT.TXT");
          },
-         {"/SDTAWB", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"}, {}, 1, "ERROR - Unable to open output file.", false,
+         {"/SDTAWB", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"},
+         {},
+         1,
+         "ERROR - Unable to open output file.",
+         false,
          [](Scene& s, const ExeResult&) { EXPECT_EQ(s.scratch.read("target"), "elsewhere"); }},
-        {"ALinkPlantedAtTheMasterFileOfACreate", true, true,
+        {"ALinkPlantedAtTheMasterFileOfACreate",
+         true,
+         true,
          [](Scene& s) {
              s.scratch.write("target", "elsewhere");
              fs::create_symlink(s.scratch / "target", s.d / "T.MST");
          },
-         {"/MX", "C:\\T", "D:\\T.MST"}, {}, 1, "ERROR - Unable to create master file.", false,
+         {"/MX", "C:\\T", "D:\\T.MST"},
+         {},
+         1,
+         "ERROR - Unable to create master file.",
+         false,
          [](Scene& s, const ExeResult&) { EXPECT_EQ(s.scratch.read("target"), "elsewhere"); }},
         // Refused at once, never waited on.
-        {"AFifoAsTheMasterFile", true, true, [](Scene& s) { mkfifo((s.d / "T.MST").c_str(), 0644); },
-         {"/SDTAWB", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"}, {}, 1, "ERROR - Unable to open master file."},
+        {"AFifoAsTheMasterFile",
+         true,
+         true,
+         [](Scene& s) { mkfifo((s.d / "T.MST").c_str(), 0644); },
+         {"/SDTAWB", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"},
+         {},
+         1,
+         "ERROR - Unable to open master file."},
     };
     return table;
 }
@@ -332,8 +439,8 @@ TEST_P(BreakWhileTyping, EndsTheRunInOrder) {
     ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
     ExeLimits limits;
     limits.stdout_fd = p[1];
-    pid_t pid = start_exe(s.exe.path, {"/SDTAW", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"}, s.env, s.start,
-                          s.scratch.path(), limits);
+    pid_t pid = start_exe(s.exe.path, {"/SDTAW", "C:\\T", "D:\\T.MST", "D:\\OUT.TXT"}, s.env, s.start, s.scratch.path(),
+                          limits);
     close(p[1]);
     // The pipe full: the run is in its view, its write waiting.
     const int capacity = fcntl(p[0], F_GETPIPE_SZ);

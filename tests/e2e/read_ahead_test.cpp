@@ -31,15 +31,16 @@ void make_tree(const TempDir& c) {
     for (int i = 0; i < 100000; ++i) touch(c / ("T/WIDE/F" + std::to_string(i)));
     for (int a = 0; a < 6; ++a)
         for (int b = 0; b < 6; ++b)
-            for (int f = 0; f < 8; ++f) c.write("T/A" + std::to_string(a) + "/B" + std::to_string(b) + "/F" +
-                                                    std::to_string(f) + ".TXT",
-                                                std::string(static_cast<size_t>(f), 'x'));
+            for (int f = 0; f < 8; ++f)
+                c.write("T/A" + std::to_string(a) + "/B" + std::to_string(b) + "/F" + std::to_string(f) + ".TXT",
+                        std::string(static_cast<size_t>(f), 'x'));
 }
 
 // Every entry at one time: two copies of a tree then differ in nothing.
 void settle(const std::string& root) {
     timespec ts[2] = {{1700000000, 0}, {1700000000, 0}};
-    for (auto& e : fs::recursive_directory_iterator(root)) utimensat(AT_FDCWD, e.path().c_str(), ts, AT_SYMLINK_NOFOLLOW);
+    for (auto& e : fs::recursive_directory_iterator(root))
+        utimensat(AT_FDCWD, e.path().c_str(), ts, AT_SYMLINK_NOFOLLOW);
     utimensat(AT_FDCWD, root.c_str(), ts, 0);
 }
 
@@ -94,7 +95,8 @@ TEST_P(ReadAhead, DirectoriesHeldOpenStayWithinTheDescriptorLimit) {
     std::string chain = "T";
     for (int depth = 0; depth < 25; ++depth) {
         chain += "/A";
-        for (int f = 0; f < 3; ++f) one.write(chain + "/F" + std::to_string(f), std::string(static_cast<size_t>(f), 'x'));
+        for (int f = 0; f < 3; ++f)
+            one.write(chain + "/F" + std::to_string(f), std::string(static_cast<size_t>(f), 'x'));
         for (int b = 0; b < 3; ++b) one.write(chain + "/B" + std::to_string(b) + "/C/G", "g");
     }
     settle(one / "T");

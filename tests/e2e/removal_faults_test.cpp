@@ -12,18 +12,18 @@
 #include <thread>
 #include <tuple>
 
-#include <sys/file.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "e2e/executables.h"
 #include "support/age_master.h"
 #include "support/host_files.h"
+#include "support/note_text.h"
+#include "support/removal_lines.h"
 #include "support/run_as.h"
 #include "support/temp_dir.h"
 #include "support/tree_inventory.h"
-#include "support/note_text.h"
-#include "support/removal_lines.h"
 
 namespace travo::test {
 namespace {
@@ -113,8 +113,8 @@ public:
             if (std::find(diff.removed.begin(), diff.removed.end(), p) == diff.removed.end())
                 kept += "  " + printable(p) + "\n";
         std::string why = "changes on drive C:\n" + diff.text() + "report:\n" + report.substr(0, 6000);
-        EXPECT_TRUE(diff.added.empty() && diff.changed.empty() && unexpected.empty())
-            << "removed, not meant to be:\n" << unexpected << why;
+        EXPECT_TRUE(diff.added.empty() && diff.changed.empty() && unexpected.empty()) << "removed, not meant to be:\n"
+                                                                                      << unexpected << why;
         EXPECT_TRUE(kept.empty()) << "kept, meant to be removed:\n" << kept << why;
     }
 };
@@ -217,8 +217,18 @@ void names_the_build_cannot_hold_are_never_removed(Scene& s) {
     s.standard_tree();
     s.c.write("T/TWIN.TXT", "recorded");
     ASSERT_EQ(s.create().status, 3);
-    std::set<std::string> hostile = {"x*y", "q?", "\"", "<a>", "|", "\x01" "ctl", "del\x7f", "\xb0" "lone",
-                                     "DIRECTORYEND", "directoryend"};
+    std::set<std::string> hostile = {"x*y",
+                                     "q?",
+                                     "\"",
+                                     "<a>",
+                                     "|",
+                                     "\x01"
+                                     "ctl",
+                                     "del\x7f",
+                                     "\xb0"
+                                     "lone",
+                                     "DIRECTORYEND",
+                                     "directoryend"};
     for (const std::string& n : hostile) s.c.write("T/" + n, "extra");
     s.c.mkdir("T/d*r");
     s.c.write("T/d*r/IN.TXT", "inside");
@@ -442,21 +452,24 @@ void concurrent_compares_on_one_fast_drive(Scene& s) {
             std::string tree = k % 2 ? "T2" : "T1";
             outs[k] = std::string(k % 2 ? "B" : "A") + std::to_string(round) + std::to_string(k / 2) + ".TXT";
             runs.emplace_back([&, k, tree] {
-                results[k] = run_exe_limited(s.path, {"/SDTAWRB", "C:\\" + tree, "D:\\" + tree + ".MST", "D:\\" + outs[k]},
-                                             {{"TRAVO_DRIVES", s.drives}}, s.c.path(), scratch[k]->path());
+                results[k] =
+                    run_exe_limited(s.path, {"/SDTAWRB", "C:\\" + tree, "D:\\" + tree + ".MST", "D:\\" + outs[k]},
+                                    {{"TRAVO_DRIVES", s.drives}}, s.c.path(), scratch[k]->path());
             });
         }
         for (auto& t : runs) t.join();
         s.expect_only_removed(before, {"T1/" + extra, "T2/" + extra});
         for (int k = 0; k < 2 * pairs; ++k) {
             EXPECT_TRUE(results[k].status == 0 || results[k].status == 2)
-                << "round " << round << " run " << k << " status " << results[k].status << ": "
-                << s.message(results[k]) << "\n" << results[k].err;
+                << "round " << round << " run " << k << " status " << results[k].status << ": " << s.message(results[k])
+                << "\n"
+                << results[k].err;
             std::string report = s.d.read(outs[k]);
             const char* other = k % 2 ? "C:\\T1\\" : "C:\\T2\\";
             EXPECT_EQ(report.find(other), std::string::npos) << "round " << round << " run " << k << "\n" << report;
             EXPECT_NE(report.find("Missing :   0  Miscompares :   0"), std::string::npos)
-                << "round " << round << " run " << k << "\n" << report;
+                << "round " << round << " run " << k << "\n"
+                << report;
         }
         EXPECT_TRUE(s.ram_disk_empty()) << listing_lines(s.r.path());
         if (testing::Test::HasFailure()) break;
@@ -487,7 +500,8 @@ void unreadable_directory_at_create(Scene& s) {
         ASSERT_TRUE(hand_over(s.c.path(), *s.limits.user));
     }
     chmod((s.c / "T/LOCKED").c_str(), 0);
-    if (geteuid() != 0 && access((s.c / "T/LOCKED").c_str(), R_OK) == 0) GTEST_SKIP() << "this user reads every directory";
+    if (geteuid() != 0 && access((s.c / "T/LOCKED").c_str(), R_OK) == 0)
+        GTEST_SKIP() << "this user reads every directory";
     const Inventory masters = take_inventory(s.d.path());
     Inventory before = s.snap();
     ExeResult res = s.create();
@@ -609,9 +623,9 @@ void twin_coming_since(Scene& s) {
     if (s.exe.dos) {
         s.expect_only_removed(before);
         EXPECT_NE(s.report.find("Missing File :         C:\\T\\SUB\\MAIN.C\r\n"), std::string::npos) << s.report;
-        EXPECT_NE(unwrapped(res.err).find(
-                      "C:\\T\\SUB\\MAIN.C: reported missing, hidden by a name equal but for case\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            unwrapped(res.err).find("C:\\T\\SUB\\MAIN.C: reported missing, hidden by a name equal but for case\n"),
+            std::string::npos)
             << res.err;
     } else {
         s.expect_only_removed(before, {"T/SUB/MAIN.C"});
@@ -684,8 +698,7 @@ void another_runs_report_in_the_tree(Scene& s) {
     ExeResult res = s.compare_r();
     close(fd);
     s.expect_only_removed(before);
-    EXPECT_NE(s.report.find("Kept file C:\\T\\THEIRS.TXT (in use by another run)\r\n"), std::string::npos)
-        << s.report;
+    EXPECT_NE(s.report.find("Kept file C:\\T\\THEIRS.TXT (in use by another run)\r\n"), std::string::npos) << s.report;
     EXPECT_EQ(res.status, 2);
 }
 
@@ -825,10 +838,11 @@ void working_directory_on_no_drive(Scene& s) {
         EXPECT_EQ(s.message(res), "ERROR - Invalid start directory.          ") << what;
         EXPECT_TRUE(lines_within(res.err)) << res.err;
         const std::string err = unwrapped(res.err);
-        EXPECT_NE(err.find("the working directory " + s.scratch.path() + " is on no drive of the drive table (C=" +
-                           s.c.path() + ";"),
+        EXPECT_NE(err.find("the working directory " + s.scratch.path() +
+                           " is on no drive of the drive table (C=" + s.c.path() + ";"),
                   std::string::npos)
-            << what << "\n" << res.err;
+            << what << "\n"
+            << res.err;
         EXPECT_NE(err.find("D=" + s.d.path() + ";"), std::string::npos) << res.err;
         EXPECT_NE(err.find("R=" + s.r.path() + "): name the master"), std::string::npos) << res.err;
         expect_drives_unchanged(s, before, what);
@@ -852,9 +866,8 @@ void output_file_is_the_master_file(Scene& s) {
     s.r.write("FAST.MST", s.d.read("T.MST"));
     s.c.write("T/NEW.TXT", "new");
     std::vector<std::pair<std::string, std::string>> cases = {
-        {"D:\\T.MST", "D:\\T.MST"},         {"D:\\T.MST", "D:\\t.mst"},
-        {"D:\\T.MST", "D:\\SUB\\..\\T.MST"}, {"D:\\T.MST", "D:\\LINK.MST"},
-        {"D:\\LINK.MST", "D:\\T.MST"},       {"R:\\FAST.MST", "R:\\FAST.MST"},
+        {"D:\\T.MST", "D:\\T.MST"},    {"D:\\T.MST", "D:\\t.mst"},    {"D:\\T.MST", "D:\\SUB\\..\\T.MST"},
+        {"D:\\T.MST", "D:\\LINK.MST"}, {"D:\\LINK.MST", "D:\\T.MST"}, {"R:\\FAST.MST", "R:\\FAST.MST"},
     };
     // The DOS build's working copy takes the first free name on the fast drive.
     if (s.exe.dos) cases.push_back({"D:\\T.MST", "R:\\AA.AAA"});
@@ -987,10 +1000,9 @@ TEST_P(RemovalFaults, OnlyTheIntendedEntriesChange) {
     GetParam().row->body(s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, RemovalFaults, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<Case>& info) {
-                             return std::string(info.param.row->name) + (info.param.exe.dos ? "_Dos" : "_Os2");
-                         });
+INSTANTIATE_TEST_SUITE_P(Rows, RemovalFaults, testing::ValuesIn(cases()), [](const testing::TestParamInfo<Case>& info) {
+    return std::string(info.param.row->name) + (info.param.exe.dos ? "_Dos" : "_Os2");
+});
 
 }  // namespace
 }  // namespace travo::test

@@ -10,10 +10,10 @@
 
 #include "e2e/executables.h"
 #include "support/age_master.h"
+#include "support/note_text.h"
 #include "support/run_exe.h"
 #include "support/temp_dir.h"
 #include "support/tree_inventory.h"
-#include "support/note_text.h"
 
 namespace travo::test {
 namespace {
@@ -92,11 +92,10 @@ TEST_P(AnotherTreesMaster, RemovesNothingAndSaysWhyWithStatusFour) {
                          ", not from this tree; to remove the extras all the same, run again with --force\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Masters, AnotherTreesMaster,
-    testing::Values(MasterCase{"TakenByTheTreesName", {}, {}, "src.mst"},
-                    MasterCase{"GivenByHand", {"-o", "a.mst"}, {"-m", "a.mst"}, "a.mst"}),
-    [](const testing::TestParamInfo<MasterCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Masters, AnotherTreesMaster,
+                         testing::Values(MasterCase{"TakenByTheTreesName", {}, {}, "src.mst"},
+                                         MasterCase{"GivenByHand", {"-o", "a.mst"}, {"-m", "a.mst"}, "a.mst"}),
+                         [](const testing::TestParamInfo<MasterCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Guard, ACopyElsewhereIsRefusedUntilForced) {
     ASSERT_EQ(travo({"create", "projA/src", "-o", "a.mst"}).status, 0);
@@ -165,8 +164,9 @@ TEST_F(Guard, AMasterFileWithoutOriginIsRefusedWhereTheTreeHoldsNothingOfIt) {
     EXPECT_EQ(r.status, 4) << r.err;
     expect_only_removed(before, {});
     EXPECT_NE(w.read("rep/r.txt").find(kTooLittle), std::string::npos) << w.read("rep/r.txt");
-    EXPECT_EQ(r.err, "travo: --remove-extras removed nothing: only 0 of the 4 entries the master file records are in this "
-                     "tree; to remove the extras all the same, run again with --force\n");
+    EXPECT_EQ(r.err,
+              "travo: --remove-extras removed nothing: only 0 of the 4 entries the master file records are in this "
+              "tree; to remove the extras all the same, run again with --force\n");
 }
 
 // Each a damaged form of the origin line: the master file is refused as

@@ -8,8 +8,8 @@
 // TRAVO_PROPERTY_SEED=S replays one seed. Each failing seed is told on
 // standard error as it fails, a long run's progress every 100 seeds, and
 // the first failing seed prints a shell reproduction at the end.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -17,9 +17,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
-#include <functional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -102,7 +102,8 @@ bool carriable(const std::string& name) {
 bool os2_holds(const std::string& name) {
     if (name.size() > 255) return false;
     for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7f || std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos)
+        if (c < 0x20 || c == 0x7f ||
+            std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos)
             return false;
     return true;
 }
@@ -164,7 +165,7 @@ constexpr time_t kChangeTime = kCreateTime + 86400;
 
 // One change to the drive, replayable and printable as a shell command.
 struct Op {
-    char kind;  // 'd' mkdir, 'f' write, 'l' link, 'p' FIFO, 'c' chmod, 'r' remove, 'm' rename, '#' comment
+    char kind;              // 'd' mkdir, 'f' write, 'l' link, 'p' FIFO, 'c' chmod, 'r' remove, 'm' rename, '#' comment
     std::string path, arg;  // arg: the content, the link target, the new name
     mode_t mode = 0;
 };
@@ -172,30 +173,31 @@ struct Op {
 void carry_out(const std::string& root, const Op& op) {
     std::string abs = root + "/" + op.path;
     switch (op.kind) {
-        case 'd': ::mkdir(abs.c_str(), 0755); break;
-        case 'f': {
-            int fd = open(abs.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
-            if (fd >= 0) {
-                ssize_t ignored = ::write(fd, op.arg.data(), op.arg.size());
-                (void)ignored;
-                close(fd);
-            }
-            break;
+    case 'd': ::mkdir(abs.c_str(), 0755); break;
+    case 'f': {
+        int fd = open(abs.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+        if (fd >= 0) {
+            ssize_t ignored = ::write(fd, op.arg.data(), op.arg.size());
+            (void)ignored;
+            close(fd);
         }
-        case 'l': symlink(op.arg.c_str(), abs.c_str()); break;
-        case 'p': mkfifo(abs.c_str(), 0644); break;
-        case 'c': fchmodat(AT_FDCWD, abs.c_str(), op.mode, 0); break;
-        case 'r': {
-            std::error_code ec;
-            for (auto it = std::filesystem::recursive_directory_iterator(abs, ec);
-                 it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-                if (!it->is_symlink()) std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                                                    std::filesystem::perm_options::add, ec);
-            std::filesystem::remove_all(abs, ec);
-            break;
-        }
-        case 'm': ::rename(abs.c_str(), (root + "/" + op.arg).c_str()); break;
-        default: break;
+        break;
+    }
+    case 'l': symlink(op.arg.c_str(), abs.c_str()); break;
+    case 'p': mkfifo(abs.c_str(), 0644); break;
+    case 'c': fchmodat(AT_FDCWD, abs.c_str(), op.mode, 0); break;
+    case 'r': {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(abs, ec);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            if (!it->is_symlink())
+                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(abs, ec);
+        break;
+    }
+    case 'm': ::rename(abs.c_str(), (root + "/" + op.arg).c_str()); break;
+    default: break;
     }
 }
 
@@ -203,14 +205,14 @@ std::string shell(const Op& op) {
     char m[8];
     std::snprintf(m, sizeof m, "%o", static_cast<unsigned>(op.mode));
     switch (op.kind) {
-        case 'd': return "mkdir " + quote(op.path);
-        case 'f': return "printf %s " + quote(op.arg) + " > " + quote(op.path);
-        case 'l': return "ln -s " + quote(op.arg) + " " + quote(op.path);
-        case 'p': return "mkfifo " + quote(op.path);
-        case 'c': return std::string("chmod ") + m + " " + quote(op.path);
-        case 'r': return "rm -rf " + quote(op.path);
-        case 'm': return "mv " + quote(op.path) + " " + quote(op.arg);
-        default: return "# " + op.path;
+    case 'd': return "mkdir " + quote(op.path);
+    case 'f': return "printf %s " + quote(op.arg) + " > " + quote(op.path);
+    case 'l': return "ln -s " + quote(op.arg) + " " + quote(op.path);
+    case 'p': return "mkfifo " + quote(op.path);
+    case 'c': return std::string("chmod ") + m + " " + quote(op.path);
+    case 'r': return "rm -rf " + quote(op.path);
+    case 'm': return "mv " + quote(op.path) + " " + quote(op.arg);
+    default: return "# " + op.path;
     }
 }
 
@@ -270,28 +272,91 @@ public:
     }
 
     std::string name() {
-        static const std::vector<std::string> hostile = {
-            "..\\VICTIM", "a\\b", "\\", "..\\..\\..\\..\\..\\..\\..\\SOMEDIR\\secret.txt", "a:b", "C:", "b:X",
-            "x*y", "q?", "\"", "<a>", "|", "\x01" "ctl", "del\x7f", "tab\tname", "DIRECTORYEND", "directoryend",
-            "\xb0" "lone", "a b", " lead", "trail ", "deg\xc2\xb0", "blank \xc2", "...", ".a", "a.", "a..b",
-            ".hidden", "..x", "CON", "NUL.TXT", "README.md", "readme.md", "Pod", "pod", "SUB", "b", "VICTIM"};
+        static const std::vector<std::string> hostile = {"..\\VICTIM",
+                                                         "a\\b",
+                                                         "\\",
+                                                         "..\\..\\..\\..\\..\\..\\..\\SOMEDIR\\secret.txt",
+                                                         "a:b",
+                                                         "C:",
+                                                         "b:X",
+                                                         "x*y",
+                                                         "q?",
+                                                         "\"",
+                                                         "<a>",
+                                                         "|",
+                                                         "\x01"
+                                                         "ctl",
+                                                         "del\x7f",
+                                                         "tab\tname",
+                                                         "DIRECTORYEND",
+                                                         "directoryend",
+                                                         "\xb0"
+                                                         "lone",
+                                                         "a b",
+                                                         " lead",
+                                                         "trail ",
+                                                         "deg\xc2\xb0",
+                                                         "blank \xc2",
+                                                         "...",
+                                                         ".a",
+                                                         "a.",
+                                                         "a..b",
+                                                         ".hidden",
+                                                         "..x",
+                                                         "CON",
+                                                         "NUL.TXT",
+                                                         "README.md",
+                                                         "readme.md",
+                                                         "Pod",
+                                                         "pod",
+                                                         "SUB",
+                                                         "b",
+                                                         "VICTIM"};
         // What the escape of travo's master file must carry, or must leave be.
-        static const std::vector<std::string> escaped = {
-            "%", "%25", "%41", "a%2Fb", "100%", "%%", "\\", "back\\slash", "new\nline", "\n", "\r\n",
-            "\xff\xfe", "\xc3", "caf\xc3\xa9", "\xc0\xaf", "\xb0", "%B0", " ", "\t", "%2F%2Fx", "<==", "<== x",
-            "DIRECTORYEND", "DirectoryEnd", "%44IRECTORYEND", "x DIRECTORYEND", "Case", "CASE", "case"};
+        static const std::vector<std::string> escaped = {"%",
+                                                         "%25",
+                                                         "%41",
+                                                         "a%2Fb",
+                                                         "100%",
+                                                         "%%",
+                                                         "\\",
+                                                         "back\\slash",
+                                                         "new\nline",
+                                                         "\n",
+                                                         "\r\n",
+                                                         "\xff\xfe",
+                                                         "\xc3",
+                                                         "caf\xc3\xa9",
+                                                         "\xc0\xaf",
+                                                         "\xb0",
+                                                         "%B0",
+                                                         " ",
+                                                         "\t",
+                                                         "%2F%2Fx",
+                                                         "<==",
+                                                         "<== x",
+                                                         "DIRECTORYEND",
+                                                         "DirectoryEnd",
+                                                         "%44IRECTORYEND",
+                                                         "x DIRECTORYEND",
+                                                         "Case",
+                                                         "CASE",
+                                                         "case"};
         if (linux_ && chance(30)) return escaped[below(escaped.size())];
         switch (below(10)) {
-            case 0: case 1: case 2: {  // an 8.3 name in either case
-                std::string n = letters(1 + below(8));
-                if (chance(60)) n += "." + letters(1 + below(3));
-                return chance(50) ? upper(n) : n;
-            }
-            case 3: return letters(9 + below(30));
-            case 4: return random_bytes(1 + below(10));
-            case 5: case 6: return hostile[below(hostile.size())];
-            case 7: return chance(30) ? std::string(255, 'n') : letters(255);
-            default: return letters(1 + below(6));
+        case 0:
+        case 1:
+        case 2: {  // an 8.3 name in either case
+            std::string n = letters(1 + below(8));
+            if (chance(60)) n += "." + letters(1 + below(3));
+            return chance(50) ? upper(n) : n;
+        }
+        case 3: return letters(9 + below(30));
+        case 4: return random_bytes(1 + below(10));
+        case 5:
+        case 6: return hostile[below(hostile.size())];
+        case 7: return chance(30) ? std::string(255, 'n') : letters(255);
+        default: return letters(1 + below(6));
         }
     }
 
@@ -309,8 +374,10 @@ public:
     std::string case_twin(const std::string& n) {
         std::string t = n;
         for (char& c : t) {
-            if (c >= 'a' && c <= 'z' && chance(60)) c = static_cast<char>(c - 32);
-            else if (c >= 'A' && c <= 'Z' && chance(60)) c = static_cast<char>(c + 32);
+            if (c >= 'a' && c <= 'z' && chance(60))
+                c = static_cast<char>(c - 32);
+            else if (c >= 'A' && c <= 'Z' && chance(60))
+                c = static_cast<char>(c + 32);
         }
         if (t == n)
             for (char& c : t)
@@ -436,45 +503,47 @@ public:
             // retype; rename to another case; toggle read-only; lock or unlock a
             // directory; add a twin equal but for case.
             switch (below(10)) {
-                case 0: add_file(dir + "/" + fresh(dir)); break;
-                case 1: {
-                    std::string d = dir + "/" + fresh(dir);
-                    mkdir(d);
-                    if (chance(50)) add_file(d + "/" + fresh(d));
-                    break;
+            case 0: add_file(dir + "/" + fresh(dir)); break;
+            case 1: {
+                std::string d = dir + "/" + fresh(dir);
+                mkdir(d);
+                if (chance(50)) add_file(d + "/" + fresh(d));
+                break;
+            }
+            case 2: special(dir + "/" + fresh(dir)); break;
+            case 3:
+                if (e) remove(some);
+                break;
+            case 4:
+                if (e && e->type == 'f') {
+                    std::string c = e->data + "+" + content();
+                    if (!(e->perm & 0200)) chmod(some, 0644);
+                    write(some, c);
                 }
-                case 2: special(dir + "/" + fresh(dir)); break;
-                case 3: if (e) remove(some); break;
-                case 4:
-                    if (e && e->type == 'f') {
-                        std::string c = e->data + "+" + content();
-                        if (!(e->perm & 0200)) chmod(some, 0644);
-                        write(some, c);
-                    }
-                    break;
-                case 5:
-                    if (e && e->type == 'f') {
-                        remove(some);
-                        mkdir(some);
-                        if (chance(50)) add_file(some + "/" + fresh(some));
-                    } else if (e && e->is_dir()) {
-                        remove(some);
-                        add_file(some);
-                    }
-                    break;
-                case 6:
-                    if (e)
-                        if (std::string to = free_case_twin(some); !to.empty()) rename(some, to);
-                    break;
-                case 7:
-                    if (e && e->type == 'f') chmod(some, (e->perm & 0200) ? 0444 : 0644);
-                    break;
-                case 8:
-                    if (e && e->is_dir() && locked_dirs) chmod(some, e->perm == 0 ? 0755 : 0);
-                    break;
-                default:
-                    if (e)
-                        if (std::string to = free_case_twin(some); !to.empty()) add_file(to);
+                break;
+            case 5:
+                if (e && e->type == 'f') {
+                    remove(some);
+                    mkdir(some);
+                    if (chance(50)) add_file(some + "/" + fresh(some));
+                } else if (e && e->is_dir()) {
+                    remove(some);
+                    add_file(some);
+                }
+                break;
+            case 6:
+                if (e)
+                    if (std::string to = free_case_twin(some); !to.empty()) rename(some, to);
+                break;
+            case 7:
+                if (e && e->type == 'f') chmod(some, (e->perm & 0200) ? 0444 : 0644);
+                break;
+            case 8:
+                if (e && e->is_dir() && locked_dirs) chmod(some, e->perm == 0 ? 0755 : 0);
+                break;
+            default:
+                if (e)
+                    if (std::string to = free_case_twin(some); !to.empty()) add_file(to);
             }
         }
     }
@@ -600,9 +669,11 @@ std::vector<std::string> script_of(const Plan& plan, const std::string& exe, boo
         for (auto& op : plan.tree) lines.push_back(shell(op));
         lines.push_back("find . -exec touch -h -d @" + std::to_string(kCreateTime) + " {} +");
         lines.push_back(exe + " create T -o \"$D/T.mst\"; " + exe + " compare T -m \"$D/T.mst\" --remove-extras");
-        lines.push_back(keeps_time(plan) ? "sleep 3" : "# (the master file aged: its origin line's time and its own long ago)");
+        lines.push_back(keeps_time(plan) ? "sleep 3"
+                                         : "# (the master file aged: its origin line's time and its own long ago)");
         for (auto& op : plan.changes) lines.push_back(shell(op));
-        lines.push_back("# (each entry that differs from the create: touch -h -d @" + std::to_string(kChangeTime) + ")");
+        lines.push_back("# (each entry that differs from the create: touch -h -d @" + std::to_string(kChangeTime) +
+                        ")");
         lines.push_back(exe + " compare T -m \"$D/T.mst\" --remove-extras --dry-run");
         lines.push_back(exe + " compare T -m \"$D/T.mst\" --remove-extras");
         return lines;
@@ -679,7 +750,8 @@ SeedRun run_case(const Variant& v, Plan& plan) {
         return out;
     }
     std::string drives = "C=" + c.path() + ";D=" + d.path() + ";R=" + r.path() + "|RAMKO";
-    auto run = [&](const std::vector<std::string>& args, const char* threads = nullptr, const char* max_remove = nullptr) {
+    auto run = [&](const std::vector<std::string>& args, const char* threads = nullptr,
+                   const char* max_remove = nullptr) {
         if (limits.user)
             for (const TempDir* t : {&c, &d, &r, &scratch}) hand_over(t->path(), *limits.user);
         std::map<std::string, std::string> env{{"TRAVO_DRIVES", drives}};
@@ -729,8 +801,8 @@ SeedRun run_case(const Variant& v, Plan& plan) {
     if (alone.status != created.status || d.read("T1.MST") != created_master)
         violate("the master file of one thread differs from that of many");
     std::filesystem::remove(d / "T1.MST");
-    out.detail += "create: status " + std::to_string(created.status) + ", " + created.cells(15, 20, 42) + "\n" +
-                  created.err;
+    out.detail +=
+        "create: status " + std::to_string(created.status) + ", " + created.cells(15, 20, 42) + "\n" + created.err;
     if (!locked_any && created.status != 3) violate("the create ended with status " + std::to_string(created.status));
     if (locked_seen && created.status != 1)
         violate("a create that cannot read a directory ended with status " + std::to_string(created.status));
@@ -752,7 +824,8 @@ SeedRun run_case(const Variant& v, Plan& plan) {
     if (!same_diff.empty()) destroy("R on the unchanged tree changed it:\n" + same_diff.text());
     check_count_line(same, "the compare of the unchanged tree");
     if (complete && same.status != 0)
-        violate("the unchanged tree compared with status " + std::to_string(same.status) + ": " + summary_of(same_report));
+        violate("the unchanged tree compared with status " + std::to_string(same.status) + ": " +
+                summary_of(same_report));
     if (!std::filesystem::is_empty(r.path())) violate("working files left on the fast drive after the first compare");
     if (d.read("T.MST") != created_master) destroy("the first compare changed the master file");
     out.detail += "unchanged compare: status " + std::to_string(same.status) + "\n" + same.err + same_report;
@@ -824,7 +897,8 @@ SeedRun run_case(const Variant& v, Plan& plan) {
         violate("the preview ended with status " + std::to_string(preview.status) + ", the removal with " +
                 std::to_string(changed.status));
     else if (changed.status != 1 && removal_lines(preview_report) != removal_lines(report))
-        violate("the preview does not tell what the removal did:\n" + preview_report + "\n---- the removal:\n" + report);
+        violate("the preview does not tell what the removal did:\n" + preview_report + "\n---- the removal:\n" +
+                report);
     out.detail += "compare after the changes: status " + std::to_string(changed.status) + ", " +
                   changed.cells(15, 20, 42) + "\n" + changed.err + report;
 
@@ -849,7 +923,8 @@ SeedRun run_case(const Variant& v, Plan& plan) {
     for (auto& p : diff.removed) {
         const InventoryEntry& e = inv1.at(p);
         if (keeps_time(plan))
-            if (auto born = births_before_removal.find(p); born != births_before_removal.end() && at_create.count(born->second))
+            if (auto born = births_before_removal.find(p);
+                born != births_before_removal.end() && at_create.count(born->second))
                 destroy("removed an entry that was there when the master file was written: " + printable(p));
         auto then = inv0.find(p);
         if (then != inv0.end() && then->second.is_dir() == e.is_dir() && !hidden(sib0, p, dos))
@@ -860,7 +935,8 @@ SeedRun run_case(const Variant& v, Plan& plan) {
     }
     if (!std::filesystem::is_empty(r.path())) violate("working files left on the fast drive");
     if (d.read("T.MST") != created_master) destroy("the compare changed the master file");
-    if (out.violations.size() > 0) out.detail += "\nmaster file at create:\n" + printable(created_master.substr(0, 3000));
+    if (out.violations.size() > 0)
+        out.detail += "\nmaster file at create:\n" + printable(created_master.substr(0, 3000));
     return out;
 }
 
@@ -966,10 +1042,11 @@ SeedRun run_linux_case(const Variant& v, Plan& plan) {
         std::vector<std::string> args = {"compare", "T", "-m", with, "-q", "--json", d / "out.json"};
         args.insert(args.end(), extra.begin(), extra.end());
         ExeResult r = run(args, threads);
-        out.detail += "compare " + testing::PrintToString(extra) + ": status " + std::to_string(r.status) + "\n" + r.err;
+        out.detail +=
+            "compare " + testing::PrintToString(extra) + ": status " + std::to_string(r.status) + "\n" + r.err;
         std::set<std::string> records = read_json_records(d / "out.json", c.path(), scratch.path(), status);
-        if (status != r.status) violate("the JSON's status " + std::to_string(status) + " is not the run's " +
-                                        std::to_string(r.status));
+        if (status != r.status)
+            violate("the JSON's status " + std::to_string(status) + " is not the run's " + std::to_string(r.status));
         std::filesystem::remove(d / "out.json");
         return records;
     };
@@ -1063,8 +1140,8 @@ SeedRun run_linux_case(const Variant& v, Plan& plan) {
         const std::set<std::string> want = expected_records(facts0, facts_of(c / "T"));
         if (changes_in(found) != want || found_status != (want.empty() ? 0 : 2))
             violate("the compare did not report the changes made: status " + std::to_string(found_status) +
-                    "\nreported: " + testing::PrintToString(changes_in(found)) + "\nmade: " +
-                    testing::PrintToString(want));
+                    "\nreported: " + testing::PrintToString(changes_in(found)) +
+                    "\nmade: " + testing::PrintToString(want));
         if (created.status == 0) {
             d.write("REV.mst", reversed_master(aged_master));
             int rev_status = -1;
@@ -1217,7 +1294,8 @@ TEST_P(RemovalProperty, RemovesOnlyExtrasItCanNameInsideTheTree) {
         TempDir probe;
         ASSERT_TRUE(hand_over(probe.path(), drop->user)) << "the user who is not root cannot reach the tests' files";
     }
-    const std::optional<Seeds> range = parse_seeds(std::getenv("TRAVO_PROPERTY_SEED"), std::getenv("TRAVO_PROPERTY_SEEDS"));
+    const std::optional<Seeds> range =
+        parse_seeds(std::getenv("TRAVO_PROPERTY_SEED"), std::getenv("TRAVO_PROPERTY_SEEDS"));
     ASSERT_TRUE(range) << "TRAVO_PROPERTY_SEEDS is N (at least 1) or FIRST..LAST, TRAVO_PROPERTY_SEED one seed";
     const std::string all = std::to_string(range->first) + ".." + std::to_string(range->last);
     const bool long_run = range->last - range->first >= 100;
@@ -1257,7 +1335,8 @@ TEST_P(RemovalProperty, RemovesOnlyExtrasItCanNameInsideTheTree) {
         std::ostringstream os;
         os << "\n==== seed " << first->seed << " (" << build_name(v)
            << (v.unprivileged ? ", as a user who is not root" : "") << ") ====\n";
-        for (size_t i = 0; i < first_run.violations.size() && i < 15; ++i) os << "  " << first_run.violations[i] << "\n";
+        for (size_t i = 0; i < first_run.violations.size() && i < 15; ++i)
+            os << "  " << first_run.violations[i] << "\n";
         if (first_run.violations.size() > 15) os << "  ... " << first_run.violations.size() - 15 << " more\n";
         os << "-- reduced to " << small.tree.size() + small.changes.size() << " of "
            << first->tree.size() + first->changes.size() << " steps, still: " << kind
@@ -1274,16 +1353,21 @@ TEST_P(RemovalProperty, RemovesOnlyExtrasItCanNameInsideTheTree) {
     for (uint64_t s : destructive) worst += " " + std::to_string(s);
     EXPECT_TRUE(failed.empty()) << failed.size() << " of seeds " << all << " failed:" << list << "\n"
                                 << destructive.size() << " of them removed or changed what they must not:" << worst
-                                << "\n(replay one with TRAVO_PROPERTY_SEED=S)\n" << lines << shown;
+                                << "\n(replay one with TRAVO_PROPERTY_SEED=S)\n"
+                                << lines << shown;
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, RemovalProperty,
-                         testing::Values(Variant{Exe{TRAVO_DOS_EXE, true}, false}, Variant{Exe{TRAVO_OS2_EXE, false}, false},
-                                         Variant{Exe{TRAVO_DOS_EXE, true}, true}, Variant{Exe{TRAVO_OS2_EXE, false}, true},
+                         testing::Values(Variant{Exe{TRAVO_DOS_EXE, true}, false},
+                                         Variant{Exe{TRAVO_OS2_EXE, false}, false},
+                                         Variant{Exe{TRAVO_DOS_EXE, true}, true},
+                                         Variant{Exe{TRAVO_OS2_EXE, false}, true},
                                          Variant{Exe{TRAVO_LINUX_EXE, false}, false, true},
                                          Variant{Exe{TRAVO_LINUX_EXE, false}, true, true}),
                          [](const testing::TestParamInfo<Variant>& info) {
-                             return std::string(info.param.linux_form ? "Linux" : info.param.exe.dos ? "Dos" : "Os2") +
+                             return std::string(info.param.linux_form ? "Linux"
+                                                : info.param.exe.dos  ? "Dos"
+                                                                      : "Os2") +
                                     (info.param.unprivileged ? "Unprivileged" : "");
                          });
 

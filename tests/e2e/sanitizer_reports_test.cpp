@@ -29,7 +29,8 @@ std::vector<Fault> faults() {
     return {{"race", "data race"}};
 #endif
 #endif
-    return {{"read-past-end", "heap-buffer-overflow"}, {"overflow", "signed integer overflow"},
+    return {{"read-past-end", "heap-buffer-overflow"},
+            {"overflow", "signed integer overflow"},
             {"leak", "detected memory leaks"}};
 }
 

@@ -71,8 +71,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 // What Python's json module makes of the file: the shape checked, then
 // "KIND TYPE HEX" a record, "error" where the run failed, "status N".
 std::string python_reads(const std::string& file, const std::string& scratch) {
-    ExeResult r = run_exe(TRAVO_PYTHON, {std::string(TRAVO_SOURCE_DIR) + "/tests/e2e/check_json_lines.py", file}, {}, "/",
-                          scratch);
+    ExeResult r = run_exe(TRAVO_PYTHON, {std::string(TRAVO_SOURCE_DIR) + "/tests/e2e/check_json_lines.py", file}, {},
+                          "/", scratch);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     return r.out;
 }
@@ -97,24 +97,24 @@ TEST_P(ReaderGone, EndsWithTheComparesStatusAndNothingOnStandardError) {
     EXPECT_EQ(r.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pipes, ReaderGone,
-    testing::Values(ReaderCase{"head_of_a_long_report", 3000, "| head -1 >/dev/null"},
-                    ReaderCase{"head_of_a_short_report", 3, "| head -1 >/dev/null"},
-                    ReaderCase{"grep_q_of_a_long_report", 3000, "| grep -q Extra"},
-                    ReaderCase{"json_on_stdout_to_head", 3000, "--json - -q | head -1 >/dev/null"},
-                    ReaderCase{"json_on_dev_stdout_to_head", 3000, "--json /dev/stdout -q | head -1 >/dev/null"}),
-    [](const testing::TestParamInfo<ReaderCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Pipes, ReaderGone,
+                         testing::Values(ReaderCase{"head_of_a_long_report", 3000, "| head -1 >/dev/null"},
+                                         ReaderCase{"head_of_a_short_report", 3, "| head -1 >/dev/null"},
+                                         ReaderCase{"grep_q_of_a_long_report", 3000, "| grep -q Extra"},
+                                         ReaderCase{"json_on_stdout_to_head", 3000, "--json - -q | head -1 >/dev/null"},
+                                         ReaderCase{"json_on_dev_stdout_to_head", 3000,
+                                                    "--json /dev/stdout -q | head -1 >/dev/null"}),
+                         [](const testing::TestParamInfo<ReaderCase>& info) { return info.param.name; });
 
 // A removal whose line can no longer be written never starts: the run says
 // so and fails, and the tree keeps every extra.
 TEST_F(Scripts, RemovalStopsWhenTheReportsReaderIsGone) {
     create_with_extras(3000);
     const Inventory tree = take_inventory(w / "T"), sentinel = take_inventory(w / "S");
-    for (const char* pipeline : {"--remove-extras | head -1 >/dev/null",
-                                 "--remove-extras --json - -q | head -1 >/dev/null"}) {
-        ExeResult r = bash(std::string("\"$TRAVO\" compare T -m m/T.mst ") + pipeline +
-                           "; echo \"status ${PIPESTATUS[0]}\"");
+    for (const char* pipeline :
+         {"--remove-extras | head -1 >/dev/null", "--remove-extras --json - -q | head -1 >/dev/null"}) {
+        ExeResult r =
+            bash(std::string("\"$TRAVO\" compare T -m m/T.mst ") + pipeline + "; echo \"status ${PIPESTATUS[0]}\"");
         EXPECT_NE(r.out.find("status 1\n"), std::string::npos) << pipeline << "\n" << r.out;
         EXPECT_NE(r.err.find("cannot be written: its reader has gone"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("--remove-extras stopped before the next removal"), std::string::npos) << r.err;
@@ -144,8 +144,8 @@ TEST_F(Scripts, ClosedStandardStreamsLeaveTheJsonFileItsOwn) {
 
 struct TargetCase {
     const char* name;
-    const char* script;   // after "$TRAVO" compare T -m m/T.mst
-    const char* out;      // in what the script printed; "" for nothing
+    const char* script;  // after "$TRAVO" compare T -m m/T.mst
+    const char* out;     // in what the script printed; "" for nothing
 };
 void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
 
@@ -232,7 +232,7 @@ struct QuietCase {
     const char* name;
     const char* args;  // after "$TRAVO" compare -q
     int status;
-    const char* err;   // what standard error says; "" for nothing
+    const char* err;  // what standard error says; "" for nothing
 };
 void PrintTo(const QuietCase& c, std::ostream* os) { *os << c.name; }
 
@@ -278,12 +278,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Scripts, AMasterFileNoWorkingPlaceHoldsIsReadInPlace) {
     create_with_extras(1);
     const std::string master = w / "m/T.mst";
-    {
-        std::ofstream(master, std::ios::app | std::ios::binary) << '\x1a';
-    }
+    { std::ofstream(master, std::ios::app | std::ios::binary) << '\x1a'; }
     ASSERT_EQ(truncate(master.c_str(), 8LL << 40), 0);
-    ExeResult r = run_exe(TRAVO_LINUX_EXE, {"compare", "T", "-m", "m/T.mst", "--verbose"}, {}, w.path(),
-                          scratch.path(), ExeLimits{64 << 20, 0, false});
+    ExeResult r = run_exe(TRAVO_LINUX_EXE, {"compare", "T", "-m", "m/T.mst", "--verbose"}, {}, w.path(), scratch.path(),
+                          ExeLimits{64 << 20, 0, false});
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.out.find(" 'extra0'\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err.rfind("travo: the master file is read in place, with no copy: '", 0), 0u) << r.err;
@@ -358,15 +356,19 @@ TEST_F(Scripts, TheJsonFileOpensWithTheRunAndEndsWithWhatBecameOfIt) {
     const std::vector<std::string> lines = lines_of(w.read("o/j.json"));
     ASSERT_GE(lines.size(), 2u);
     const std::string& run = lines.front();
-    EXPECT_EQ(run.rfind("{\"run\":{\"program\":\"travo\",\"version\":\"" TRAVO_VERSION "\",\"started\":\"", 0), 0u) << run;
+    EXPECT_EQ(run.rfind("{\"run\":{\"program\":\"travo\",\"version\":\"" TRAVO_VERSION "\",\"started\":\"", 0), 0u)
+        << run;
     // Local time with its offset, to the second.
     const size_t at = run.find("\"started\":\"") + 11;
     EXPECT_TRUE(run[at + 19] == '+' || run[at + 19] == '-') << run;
-    EXPECT_EQ(run.substr(at + 22, 2), ":0" ) << run.substr(at, 30);
-    EXPECT_NE(run.find("\"dir\":\"" + (w / "T") + "\",\"master\":\"" + (w / "m/T.mst") + "\""), std::string::npos) << run;
-    EXPECT_NE(run.find("\"check\":[\"type\",\"mode\",\"owner\",\"group\",\"size\",\"time\",\"link\"],\"dir_dates\":true,\"dots\":false,"
+    EXPECT_EQ(run.substr(at + 22, 2), ":0") << run.substr(at, 30);
+    EXPECT_NE(run.find("\"dir\":\"" + (w / "T") + "\",\"master\":\"" + (w / "m/T.mst") + "\""), std::string::npos)
+        << run;
+    EXPECT_NE(run.find("\"check\":[\"type\",\"mode\",\"owner\",\"group\",\"size\",\"time\",\"link\"],\"dir_dates\":"
+                       "true,\"dots\":false,"
                        "\"remove_extras\":true,\"dry_run\":false,\"force\":false,\"max_remove\":1,\"threads\":3}}"),
-              std::string::npos) << run;
+              std::string::npos)
+        << run;
     const std::string& summary = lines.back();
     EXPECT_NE(summary.find("\"unreadable\":0,\"left_out\":1,\"refused\":\"cap\",\"seconds\":"), std::string::npos)
         << summary;
@@ -384,7 +386,8 @@ TEST_F(Scripts, AFailedRunLeavesItsRunLineAndItsError) {
     const std::vector<std::string> lines = lines_of(w.read("o/j.json"));
     ASSERT_EQ(lines.size(), 3u) << w.read("o/j.json");
     EXPECT_EQ(lines[0].rfind("{\"run\":", 0), 0u);
-    EXPECT_EQ(lines[1], "{\"error\":{\"message\":\"'m/bad.mst' is not a master file, or it is damaged\",\"status\":1}}");
+    EXPECT_EQ(lines[1],
+              "{\"error\":{\"message\":\"'m/bad.mst' is not a master file, or it is damaged\",\"status\":1}}");
     EXPECT_NE(lines[2].find("\"status\":1}}"), std::string::npos);
     EXPECT_EQ(python_reads(w / "o/j.json", scratch.path()), "error\nstatus 1\n");
 }

@@ -88,12 +88,12 @@ TEST_P(BothBuilds, AnswerHelpAndVersionAsTheOnlyArgument) {
     // The same pages, at once, without the prompt; then the page of this host.
     ASSERT_EQ(help.out.substr(0, help_text.size()), help_text);
     const std::string host = help.out.substr(help_text.size());
-    for (const std::string& line : std::vector<std::string>{
-             "    On this host (Linux) :\n", "                  now : C=" + c.path() + "\n",
-          "    Paths       : DOS paths only, quoted for the shell : 'C:\\SRC' 'D:\\SRC.MST'\n",
-          "    Exit status : 0 no changes, 1 failure or break, 2 changes found,\n",
-          "                  3 master file written, 4 master file kept (N)\n",
-          "    Manual page : man " + name + "\n"})
+    for (const std::string& line :
+         std::vector<std::string>{"    On this host (Linux) :\n", "                  now : C=" + c.path() + "\n",
+                                  "    Paths       : DOS paths only, quoted for the shell : 'C:\\SRC' 'D:\\SRC.MST'\n",
+                                  "    Exit status : 0 no changes, 1 failure or break, 2 changes found,\n",
+                                  "                  3 master file written, 4 master file kept (N)\n",
+                                  "    Manual page : man " + name + "\n"})
         EXPECT_NE(host.find(line), std::string::npos) << line << host;
     EXPECT_EQ(host.substr(host.size() - 2), "\n\n");
     for (size_t at = 0, end; (end = host.find('\n', at)) != std::string::npos; at = end + 1)
@@ -118,10 +118,11 @@ TEST_P(BothBuilds, AnswerHelpAndVersionAsTheOnlyArgument) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Executables, BothBuilds,
-                         testing::Values(Build{TRAVO_DOS_EXE, "               TRAVO V5.20 (DOS)                ", "travo-dos"},
-                                         Build{TRAVO_OS2_EXE, "               TRAVO V5.20 (OS/2)               ", "travo-os2"}),
-                         [](const auto& info) { return std::string(info.index == 0 ? "Dos" : "Os2"); });
+INSTANTIATE_TEST_SUITE_P(
+    Executables, BothBuilds,
+    testing::Values(Build{TRAVO_DOS_EXE, "               TRAVO V5.20 (DOS)                ", "travo-dos"},
+                    Build{TRAVO_OS2_EXE, "               TRAVO V5.20 (OS/2)               ", "travo-os2"}),
+    [](const auto& info) { return std::string(info.index == 0 ? "Dos" : "Os2"); });
 
 }  // namespace
 }  // namespace travo::test

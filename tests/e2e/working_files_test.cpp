@@ -35,8 +35,7 @@ struct HeldRun {
         int p[2];
         if (pipe2(p, O_CLOEXEC | O_NONBLOCK) != 0) return;
         const std::string fill(4096, 'x');
-        while (write(p[1], fill.data(), fill.size()) > 0) {
-        }
+        while (write(p[1], fill.data(), fill.size()) > 0) {}
         fcntl(p[1], F_SETFL, fcntl(p[1], F_GETFL) & ~O_NONBLOCK);
         ExeLimits limits;
         limits.stdout_fd = p[1];

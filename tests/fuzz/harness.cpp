@@ -4,8 +4,8 @@
 
 #include "frontends/dos/dos_traits.h"
 #include "frontends/os2/os2_traits.h"
-#include "support/compare_fixture.h"
 #include "run/entry.h"
+#include "support/compare_fixture.h"
 #include "tree/patterns.h"
 
 namespace travo::fuzz {
@@ -92,9 +92,7 @@ std::string after_run(FakePlatform& p, RunState& rs, int status, size_t entries_
     return std::string();
 }
 
-int run(FakePlatform& p, RunState& rs, std::vector<std::string> args) {
-    return travo_main(rs, p, std::move(args));
-}
+int run(FakePlatform& p, RunState& rs, std::vector<std::string> args) { return travo_main(rs, p, std::move(args)); }
 }  // namespace
 
 std::string check_master_file(const uint8_t* data, size_t size) {

@@ -95,9 +95,16 @@ TEST(CreateMaster, NamesWithBlanksUtf8SizesAndDatesAtTheEnds) {
     c.p.add_file("C:\\T\\файл данных.txt", "12");
     EXPECT_EQ(c.run({"/M", "C:\\T", "D:\\T.MST"}), 3);
     std::string m = c.p.content("D:\\T.MST");
-    EXPECT_NE(m.find("a\xb0" "b\xb0" "c        123456789 010100 000000 20\r\n"), std::string::npos) << m;
+    EXPECT_NE(m.find("a\xb0"
+                     "b\xb0"
+                     "c        123456789 010100 000000 20\r\n"),
+              std::string::npos)
+        << m;
     EXPECT_NE(m.find("\xb0lead               0 311207 235958 20\r\n"), std::string::npos) << m;
-    EXPECT_NE(m.find("файл\xb0" "данных.txt        2 010190 120000 20\r\n"), std::string::npos) << m;
+    EXPECT_NE(m.find("файл\xb0"
+                     "данных.txt        2 010190 120000 20\r\n"),
+              std::string::npos)
+        << m;
 }
 
 TEST(CreateMaster, SkipsNamesTheFileCannotCarry) {
@@ -127,8 +134,9 @@ TEST(CreateMaster, ADirectoryBeyondThePathLimitIsNotTaken) {
     c.p.add_file(dir + "\\F.TXT", "f");
     EXPECT_EQ(c.run({"/MX", "C:\\", "D:\\L.MST"}), 3);
     std::string m = c.p.content("D:\\L.MST");
-    EXPECT_NE(m.find("End of C:\\DIRNAME0\\DIRNAME1\\DIRNAME2\\DIRNAME3\\DIRNAME4\\DIRNAME5\\DIRNAME6\\DIRNAME7\\ Marker"),
-              std::string::npos);
+    EXPECT_NE(
+        m.find("End of C:\\DIRNAME0\\DIRNAME1\\DIRNAME2\\DIRNAME3\\DIRNAME4\\DIRNAME5\\DIRNAME6\\DIRNAME7\\ Marker"),
+        std::string::npos);
     EXPECT_EQ(m.find("DIRNAME8"), std::string::npos);
 }
 
@@ -180,7 +188,8 @@ TEST(CreateMaster, AnExistingFileIsWrittenOverOnlyWhenItIsAMasterFileOrTheUserFo
             EXPECT_EQ(c.run({"/M", "C:\\", "D:\\M.MST"}), 1);
             EXPECT_EQ(c.status_line(), "ERROR - Unable to create master file.     ");
             EXPECT_EQ(c.p.content("D:\\M.MST"), row.content);
-            EXPECT_EQ(c.p.told, std::vector<std::string>{"D:\\M.MST is not a master file: TRAVO_FORCE=1 writes over it"});
+            EXPECT_EQ(c.p.told,
+                      std::vector<std::string>{"D:\\M.MST is not a master file: TRAVO_FORCE=1 writes over it"});
         }
         EXPECT_EQ(c.p.names("D:\\"), std::vector<std::string>{"M.MST"});
     }
@@ -194,8 +203,10 @@ TEST(CreateMaster, AFailedCreateKeepsTheOldMasterFileAndLeavesNothingBesideIt) {
     };
     const Row rows[] = {
         {"no write at all", [](Create& c) { c.p.fail_writes_after = 0; }, "ERROR - Unable to create master file.     "},
-        {"a write fails early", [](Create& c) { c.p.fail_writes_after = 100; }, "ERROR - Unable to create master file.     "},
-        {"a write fails late", [](Create& c) { c.p.fail_writes_after = 70000; }, "ERROR - Unable to create master file.     "},
+        {"a write fails early", [](Create& c) { c.p.fail_writes_after = 100; },
+         "ERROR - Unable to create master file.     "},
+        {"a write fails late", [](Create& c) { c.p.fail_writes_after = 70000; },
+         "ERROR - Unable to create master file.     "},
         {"the new file cannot be put in place", [](Create& c) { c.p.replace_fails = true; },
          "ERROR - Unable to create master file.     "},
         {"an unreadable directory", [](Create& c) { c.p.add_dir("C:\\SUB").unreadable = true; },

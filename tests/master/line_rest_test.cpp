@@ -20,8 +20,7 @@ bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c
 // may be a value (one of the first five on its line: no one reads the
 // numbers of a property), a marker's line rest read as the reader reads it;
 // `joined` counts the words that came as more.
-std::vector<std::string> words(const std::string& text, bool props_on_lines, size_t buffer, size_t most,
-                               int& joined) {
+std::vector<std::string> words(const std::string& text, bool props_on_lines, size_t buffer, size_t most, int& joined) {
     TextStream s(std::make_unique<Bytes>(text), OpenMode::Read);
     if (buffer) s.set_buffer_size(buffer);
     MasterScanner scan(s, props_on_lines);

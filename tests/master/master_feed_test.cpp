@@ -8,8 +8,8 @@
 #include "console/fatal.h"
 #include "master/master_reader.h"
 #include "master/read_master.h"
-#include "support/compare_fixture.h"
 #include "support/byte_source.h"
+#include "support/compare_fixture.h"
 
 namespace travo::test {
 namespace {
@@ -37,9 +37,8 @@ std::string numbered(int i) {
 
 // A missing subtree of entries, a changed file, an extra and comments.
 std::string sample_master() {
-    std::string m = "!SUBTREE!\n" + dots() + entry("KEEP.TXT", 1, 10190, 120000, 0x20) +
-                    "// a comment line\n" + entry("CHANGED.TXT", 3, 10190, 120000, 0x20) + dir_entry("SUB") +
-                    dots();
+    std::string m = "!SUBTREE!\n" + dots() + entry("KEEP.TXT", 1, 10190, 120000, 0x20) + "// a comment line\n" +
+                    entry("CHANGED.TXT", 3, 10190, 120000, 0x20) + dir_entry("SUB") + dots();
     for (int i = 0; i < 12; ++i) m += entry(numbered(i), i, 10190, 120000, 0x20);
     return m + end_of("C:\\T\\SUB\\") + end_of("C:\\T\\");
 }
@@ -56,7 +55,8 @@ struct Outcome {
 
 std::ostream& operator<<(std::ostream& os, const Outcome& o) {
     return os << "status " << o.status << ", items " << o.items << ", missing " << o.missing
-              << (o.failures.empty() ? "" : ", " + o.failures[0]) << "\n" << o.report;
+              << (o.failures.empty() ? "" : ", " + o.failures[0]) << "\n"
+              << o.report;
 }
 
 Outcome compare(const std::string& master_text, const FormTraits& traits = dos_traits()) {
@@ -101,10 +101,10 @@ TEST(MasterFeed, TellsTheDirectoriesTheCompareGoesDownIntoInTheFilesOrder) {
         std::string text;
         std::vector<std::string> hinted;
     } cases[] = {
-        {nested + end_of("C:\\T\\LAST\\") + end_of("C:\\T\\"),
-         {"SUB", "SUB\\DEEP", "MY DIR", "LAST"}},
+        {nested + end_of("C:\\T\\LAST\\") + end_of("C:\\T\\"), {"SUB", "SUB\\DEEP", "MY DIR", "LAST"}},
         // A value where a name's mode should be: the hints end there.
-        {nested + "BAD 0 10190 120000\n" + dir_entry("AFTER") + end_of("C:\\T\\"), {"SUB", "SUB\\DEEP", "MY DIR", "LAST"}},
+        {nested + "BAD 0 10190 120000\n" + dir_entry("AFTER") + end_of("C:\\T\\"),
+         {"SUB", "SUB\\DEEP", "MY DIR", "LAST"}},
         // Past the search path's own marker, nothing is a directory of the walk.
         {"!SUBTREE!\n" + dir_entry("ONE") + end_of("C:\\T\\ONE\\") + end_of("C:\\T\\") + dir_entry("TWO"), {"ONE"}},
         // Without the subtree option, nothing nests.
@@ -158,10 +158,18 @@ TEST(MasterFeed, NumbersAreReadAsTheFieldsTakeThem) {
         {"0x-1", false, 0, false, 0},
         {"0000000000000000ffff", false, 0, true, 0xffff},
         // A NUL byte ends a value, as it ends a C string.
-        {"0000\0" "00"sv, true, 0, true, 0},
-        {"2\0" "0"sv, true, 2, true, 2},
-        {"0x\0" "1"sv, false, 0, false, 0},
-        {"\0" "5"sv, false, 0, false, 0},
+        {"0000\0"
+         "00"sv,
+         true, 0, true, 0},
+        {"2\0"
+         "0"sv,
+         true, 2, true, 2},
+        {"0x\0"
+         "1"sv,
+         false, 0, false, 0},
+        {"\0"
+         "5"sv,
+         false, 0, false, 0},
         {"12ab", false, 0, true, 0x12ab},
         {"AbC", false, 0, true, 0xabc},
         {"00010000", true, 10000, false, 0},
@@ -171,9 +179,13 @@ TEST(MasterFeed, NumbersAreReadAsTheFieldsTakeThem) {
         {"5+", false, 0, false, 0},
         {"7-", false, 0, false, 0},
         {"1x2", false, 0, false, 0},
-        {"12g\0" "1"sv, false, 0, false, 0},
+        {"12g\0"
+         "1"sv,
+         false, 0, false, 0},
         {"NAME.TXT", false, 0, false, 0},
-        {"fe\xb0" "d", false, 0, false, 0},
+        {"fe\xb0"
+         "d",
+         false, 0, false, 0},
     };
     for (const Case& c : cases) {
         int64_t d = 0;

@@ -41,9 +41,9 @@ TEST(MasterReader, StructureErrorsEndTheRunAndRemoveNothing) {
 }
 
 TEST(MasterReader, BlankLinesCommentLinesOrACtrlZAfterTheRootEndMarkerAreWhole) {
-    for (const std::string& tail : {std::string("\n\n  \n"), std::string("\x1a"), std::string("\n\x1agarbage"),
-                                    std::string("// note\n"), std::string("\n  //a\n//\n// DIRECTORYEND x"),
-                                    std::string("// last\n\x1a")}) {
+    for (const std::string& tail :
+         {std::string("\n\n  \n"), std::string("\x1a"), std::string("\n\x1agarbage"), std::string("// note\n"),
+          std::string("\n  //a\n//\n// DIRECTORYEND x"), std::string("// last\n\x1a")}) {
         CompareRun c;
         c.p.add_file("C:\\T\\A.TXT", "a");
         c.p.add_file("C:\\T\\EXTRA.TXT", "x");

@@ -12,11 +12,12 @@ has survived: it needs a test that kills it, or a written reason why no test
 can (EXPLAINED). A mutant whose text is not in its file once fails the
 script before anything is built, so the list cannot drift from the source.
 
-Usage: tests/mutation/run.py [-j N] [-R REGEX] [-E REGEX] [NAME ...]
+Usage: tests/mutation/run.py [-j N] [-R REGEX] [-E REGEX] [--texts] [NAME ...]
   -j N      build and test jobs (default: the cores)
   -R REGEX  run only the tests ctest -R selects
   -E REGEX  leave out the tests ctest -E selects
-Run by hand, not in CI.
+  --texts   only check that each mutant's text is in its file once
+Run by hand, not in CI; CI runs --texts, so the list cannot drift unseen.
 """
 import argparse
 import os
@@ -57,8 +58,9 @@ MUTANTS = [
      "if (candidate && rs.platform->files().same_file(dir + name, own)) return true;",
      "if (false && candidate && rs.platform->files().same_file(dir + name, own)) return true;"),
     ("skipped names not counted", "src/tree/listing.cpp",
-     "    if (!name_is_carriable(e.name)) {\n        rs.platform->process().note_skipped_name();",
-     "    if (!name_is_carriable(e.name)) {"),
+     "    if (!(e.carriable >= 0 ? e.carriable != 0 : name_is_carriable(e.name))) {\n"
+     "        rs.platform->process().note_skipped_name();",
+     "    if (!(e.carriable >= 0 ? e.carriable != 0 : name_is_carriable(e.name))) {"),
     ("subdirectories entered without the subtree option", "src/tree/listing.cpp",
      "&& name != \"..\" && (rs.options & OPT_SUBTREE);", "&& name != \"..\" && (rs.options | OPT_SUBTREE);"),
     ("working files reported as extras", "src/compare/missing_and_extras.cpp",
@@ -116,9 +118,9 @@ MUTANTS = [
      "if (st.st_dev != dir.st_dev)"),
     ("a file replaced while checked removed", "src/platform/host/remover.cpp",
      "        if (!same) return refused(why, Refusal::Replaced, Removal::Changed);\n", ""),
-    ("a worker's listing stored under a job it no longer is", "src/platform/host/read_ahead.cpp",
-     "if (found == by_dir_.end() || found->second->second.id != id) continue;",
-     "if (found == by_dir_.end()) continue;"),
+    ("a worker's listing stored under a job it no longer is", "src/platform/host/read_ahead.h",
+     "if (slot >= slots_.size() || slots_[slot].id != id) return std::nullopt;",
+     "if (slot >= slots_.size()) return std::nullopt;"),
     ("the next node paired whatever its spelling", "src/compare/level_index.h",
      "if (!(n && !n->matched && std::strcmp(name, n->name) == 0 && accept(n))) n = search(name, accept);",
      "if (!(n && !n->matched && accept(n))) n = search(name, accept);"),
@@ -206,6 +208,7 @@ def main():
     parser.add_argument("-j", type=int, default=os.cpu_count() or 2, help="build and test jobs")
     parser.add_argument("-R", dest="tests", help="only the tests ctest -R selects")
     parser.add_argument("-E", dest="exclude", help="leave out the tests ctest -E selects")
+    parser.add_argument("--texts", action="store_true", help="only check each mutant's text is in its file once")
     parser.add_argument("names", nargs="*", help="mutants by name; all without names")
     args = parser.parse_args()
     top = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -223,6 +226,9 @@ def main():
         for name in stale:
             print("NOT APPLICABLE, the text is not in its file once:", name)
         return 2
+    if args.texts:
+        print("%d mutants, each text in its file once" % len(mutants))
+        return 0
     jobs = str(args.j)
     ctest = ["ctest", "--test-dir", "build", "-j", jobs, "--timeout", "300"]
     if args.tests:

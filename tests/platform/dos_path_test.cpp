@@ -7,9 +7,9 @@ namespace {
 
 TEST(DosPath, TheLastComponentStartsAfterTheLastSeparatorOrTheDrive) {
     const std::pair<std::string_view, size_t> cases[] = {
-        {"", 0},          {"NAME", 0},      {"C:", 2},          {"C:NAME", 2},         {"C:\\", 3},
-        {"C:\\A\\B", 5},  {"A/B", 2},       {"\\A\\B\\", 5},    {"C:\\A/B\\C.TXT", 7}, {"\\", 1},
-        {"//x", 2},       {"a\xb0 b\\c", 5},
+        {"", 0},         {"NAME", 0},       {"C:", 2},       {"C:NAME", 2},         {"C:\\", 3},
+        {"C:\\A\\B", 5}, {"A/B", 2},        {"\\A\\B\\", 5}, {"C:\\A/B\\C.TXT", 7}, {"\\", 1},
+        {"//x", 2},      {"a\xb0 b\\c", 5},
     };
     for (const auto& [path, at] : cases) EXPECT_EQ(last_component_at(path), at) << path;
 }

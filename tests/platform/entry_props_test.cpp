@@ -26,8 +26,9 @@ TEST(EntryProps, TokensReadBackAsWritten) {
     for (int i = 0; i < 16; ++i) p.digest[i] = static_cast<uint8_t>(i * 17);
     std::string line;
     append_props(line, p, "..%20x/y");
-    EXPECT_EQ(line, " type=link mode=7777 uid=4294967295 gid=0 time=-1.999999999 link=..%20x/y "
-                    "xxh128=00112233445566778899aabbccddeeff");
+    EXPECT_EQ(line,
+              " type=link mode=7777 uid=4294967295 gid=0 time=-1.999999999 link=..%20x/y "
+              "xxh128=00112233445566778899aabbccddeeff");
     EntryProps back;
     std::string link;
     bool has_link = false;
@@ -70,7 +71,8 @@ TEST(EntryProps, WordsAndNumbersAreWhatAFormattedPrintWrites) {
         p.sec = c.sec;
         p.nsec = c.nsec;
         char want[200];
-        std::snprintf(want, sizeof want, " type=%s mode=%04o uid=%" PRIu32 " gid=%" PRIu32 " time=%" PRId64 ".%09" PRId32,
+        std::snprintf(want, sizeof want,
+                      " type=%s mode=%04o uid=%" PRIu32 " gid=%" PRIu32 " time=%" PRId64 ".%09" PRId32,
                       type_name(c.type), c.perm & 07777u, c.uid, c.gid, c.sec, c.nsec);
         std::string line = "x";
         append_props(line, p, "");
@@ -90,7 +92,8 @@ TEST(EntryProps, WordsAndNumbersAreWhatAFormattedPrintWrites) {
 TEST(EntryProps, ValuesThisFormNeverWritesAreRefused) {
     for (const char* token : {"type=door", "mode=644", "mode=0800", "uid=-1", "uid=4294967296", "gid=", "time=1",
                               "time=1.1234567890", "time=1.12345678", "time=x.000000000", "link=", "sha256=00",
-                              "sha256=" "GG00000000000000000000000000000000000000000000000000000000000000",
+                              "sha256="
+                              "GG00000000000000000000000000000000000000000000000000000000000000",
                               "md5=00", "noequals", "=1", "Type=file", "type=file0", "uid=0 gid=0"}) {
         EntryProps p;
         std::string link;
@@ -132,12 +135,28 @@ TEST(EntryProps, WordsBetweenBlanksReadAsTokensEachKeyOnce) {
     unsigned seen = kPropUid;  // from an earlier word of the line
     EXPECT_FALSE(read_prop_words("uid=0", p, link, has_link, seen));
     // Numbers read as they are passed read as the token alone does, at the edges too.
-    for (const char* token :
-         {"uid=0", "uid=4294967295", "uid=4294967296", "gid=000000000000000001", "gid=0000000000000000001",
-          "uid=00000000000000000000001", "uid=12x", "uid=-1", "uid=+1", "time=0.000000000", "time=-0.000000001",
-          "time=999999999999999999.999999999", "time=9223372036854775807.000000000",
-          "time=9223372036854775808.000000000", "time=1.0000000000", "time=1.00000000", "time=1.00000000x",
-          "time=.000000000", "time=-.000000000", "time=1..000000000", "time=1.000000000.", "time=--1.000000000"}) {
+    for (const char* token : {"uid=0",
+                              "uid=4294967295",
+                              "uid=4294967296",
+                              "gid=000000000000000001",
+                              "gid=0000000000000000001",
+                              "uid=00000000000000000000001",
+                              "uid=12x",
+                              "uid=-1",
+                              "uid=+1",
+                              "time=0.000000000",
+                              "time=-0.000000001",
+                              "time=999999999999999999.999999999",
+                              "time=9223372036854775807.000000000",
+                              "time=9223372036854775808.000000000",
+                              "time=1.0000000000",
+                              "time=1.00000000",
+                              "time=1.00000000x",
+                              "time=.000000000",
+                              "time=-.000000000",
+                              "time=1..000000000",
+                              "time=1.000000000.",
+                              "time=--1.000000000"}) {
         EntryProps by_token, by_words;
         std::string l1, l2;
         bool h1 = false, h2 = false;
@@ -169,10 +188,10 @@ TEST(EntryProps, TimesInIsoUtcWithNanosecondsInAnyYear) {
         int32_t nsec;
         const char* text;
     };
-    for (const Case& c : {Case{0, 0, "1970-01-01T00:00:00.000000000Z"}, Case{-1, 5, "1969-12-31T23:59:59.000000005Z"},
-                          Case{951782400, 1, "2000-02-29T00:00:00.000000001Z"},
-                          Case{4354819200, 0, "2108-01-01T00:00:00.000000000Z"},
-                          Case{-2208988800, 0, "1900-01-01T00:00:00.000000000Z"}})
+    for (const Case& c :
+         {Case{0, 0, "1970-01-01T00:00:00.000000000Z"}, Case{-1, 5, "1969-12-31T23:59:59.000000005Z"},
+          Case{951782400, 1, "2000-02-29T00:00:00.000000001Z"}, Case{4354819200, 0, "2108-01-01T00:00:00.000000000Z"},
+          Case{-2208988800, 0, "1900-01-01T00:00:00.000000000Z"}})
         EXPECT_EQ(iso_utc_ns(c.sec, c.nsec), c.text);
 }
 

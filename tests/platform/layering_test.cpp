@@ -12,9 +12,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Rule {
-    const char* folder;                 // below src/
-    bool below_too;                     // its subfolders as well
-    std::vector<std::string> may_not;   // folders of src/, as an include names them
+    const char* folder;                // below src/
+    bool below_too;                    // its subfolders as well
+    std::vector<std::string> may_not;  // folders of src/, as an include names them
 };
 
 const std::vector<std::string> kAbove = {"base/",    "tree/", "master/",        "compare/",
@@ -68,8 +68,7 @@ TEST(Layering, EachFolderIncludesOnlyWhatItStandsOn) {
         else
             for (const auto& e : fs::directory_iterator(dir)) check(e);
         EXPECT_GT(files, 0u) << rule.folder;
-        EXPECT_TRUE(found.empty()) << rule.folder << " includes what it may not:\n"
-                                   << testing::PrintToString(found);
+        EXPECT_TRUE(found.empty()) << rule.folder << " includes what it may not:\n" << testing::PrintToString(found);
     }
 }
 

@@ -88,7 +88,10 @@ TEST(TextStream, WritesLineFeedsAsCrLfAndReportsAFailedWrite) {
 TEST(FitCells, CountsCharactersNotBytes) {
     EXPECT_EQ(fit_cells("Жук", 5), "Жук  ");
     EXPECT_EQ(fit_cells("abcdef", 3), "abc");
-    EXPECT_EQ(fit_cells("a\xb0" "b", 2), "a\xb0");
+    EXPECT_EQ(fit_cells("a\xb0"
+                        "b",
+                        2),
+              "a\xb0");
 }
 
 }  // namespace

@@ -28,13 +28,17 @@ TEST(FitCells, CutsAtTheColumnsATerminalShows) {
         size_t width;
         const char* fitted;
     } cases[] = {
-        {"C:\\数据目录", 8, "C:\\数据 "},       // the third character would cross the edge: a blank fills
+        {"C:\\数据目录", 8, "C:\\数据 "},  // the third character would cross the edge: a blank fills
         {"C:\\数据目录", 9, "C:\\数据目"},
         {"数据", 6, "数据  "},
-        {"e\u0301te", 3, "e\u0301te"},           // a combining mark takes no column
-        {"ab\u0301", 2, "ab\u0301"},             // ... and stays with its character at the edge
-        {"\xe6\x95", 3, "\xe6\x95 "},            // bytes that are not UTF-8: one cell each
-        {"a\xc2\x9b" "b", 3, "a\xc2\x9b" "b"},  // shown as one replacement cell
+        {"e\u0301te", 3, "e\u0301te"},  // a combining mark takes no column
+        {"ab\u0301", 2, "ab\u0301"},    // ... and stays with its character at the edge
+        {"\xe6\x95", 3, "\xe6\x95 "},   // bytes that are not UTF-8: one cell each
+        {"a\xc2\x9b"
+         "b",
+         3,
+         "a\xc2\x9b"
+         "b"},  // shown as one replacement cell
     };
     for (const Case& c : cases) EXPECT_EQ(fit_cells(c.text, c.width), c.fitted) << c.text;
 }

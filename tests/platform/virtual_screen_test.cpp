@@ -23,7 +23,9 @@ TEST(VirtualScreen, WritesAtTheCursorInsideTheWindowWrappingAndScrolling) {
 
 TEST(VirtualScreen, ShowsUtf8AsIsAndInvalidBytesAsCodePage437) {
     VirtualScreen s;
-    s.write("Ж\xb0\xc9\xcd" "a");
+    s.write(
+        "Ж\xb0\xc9\xcd"
+        "a");
     EXPECT_EQ(s.row_text(1).substr(0, 12), "Ж░╔═a");
 }
 

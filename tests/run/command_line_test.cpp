@@ -62,18 +62,17 @@ TEST_P(OptionLetters, SetBitsAndWriteTheModeLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OptionLetters,
-    testing::Values(
-        OptionCase{"/S", OPT_SIZE, "Compare size"},
-        OptionCase{"/ATDS", OPT_SIZE | OPT_DATE | OPT_TIME | OPT_MODE, "Compare size date time mode"},
-        OptionCase{"/sdtabvwer", 0x0ff8, "Compare size date time mode"},
-        OptionCase{"/SE", OPT_SIZE, "Compare size"},
-        OptionCase{"/DE", OPT_DATE | OPT_EXCLUDE_DS, "Compare date"},
-        OptionCase{"/ED", OPT_DATE | OPT_EXCLUDE_DS, "Compare date"},
-        OptionCase{"/SX", OPT_SIZE, "Compare size"},
-        OptionCase{"/m", OPT_CREATE, "Create master file"},
-        OptionCase{"/MX", OPT_CREATE | OPT_SUBTREE, "Create subtree master file"},
-        OptionCase{"/NMX", OPT_CREATE | OPT_SUBTREE | OPT_NO_UPDATE, "Create subtree master file, no update"},
-        OptionCase{"/MS", OPT_CREATE, "Create master file"}));
+    testing::Values(OptionCase{"/S", OPT_SIZE, "Compare size"},
+                    OptionCase{"/ATDS", OPT_SIZE | OPT_DATE | OPT_TIME | OPT_MODE, "Compare size date time mode"},
+                    OptionCase{"/sdtabvwer", 0x0ff8, "Compare size date time mode"},
+                    OptionCase{"/SE", OPT_SIZE, "Compare size"},
+                    OptionCase{"/DE", OPT_DATE | OPT_EXCLUDE_DS, "Compare date"},
+                    OptionCase{"/ED", OPT_DATE | OPT_EXCLUDE_DS, "Compare date"},
+                    OptionCase{"/SX", OPT_SIZE, "Compare size"}, OptionCase{"/m", OPT_CREATE, "Create master file"},
+                    OptionCase{"/MX", OPT_CREATE | OPT_SUBTREE, "Create subtree master file"},
+                    OptionCase{"/NMX", OPT_CREATE | OPT_SUBTREE | OPT_NO_UPDATE,
+                               "Create subtree master file, no update"},
+                    OptionCase{"/MS", OPT_CREATE, "Create master file"}));
 
 TEST(OptionLetters, WithoutValidLettersEndTheRunWithStatusOne) {
     for (const char* option : {"/E", "/?", "/BVWR", "/"}) {
@@ -95,14 +94,11 @@ TEST(OptionArgument, AnExistingHostPathIsRefusedBeforeItsLettersAreRead) {
         bool refused;
         bool asked;  // the platform was asked whether the host holds it
     } cases[] = {
-        {"/srv/data", true, true},           // S R V D A T: a compare with R
-        {"/srv/data/", true, true},
-        {"/home/me/notes.txt", true, true},  // M: a create
-        {"/srv/nowhere", false, true},       // names nothing: letters, as ever
-        {"/S/D/T", false, true},
-        {"/tmp", true, true},                // T M P: a create over the drive's master file
-        {"/SDTA", false, true},
-        {"/MX", false, true},
+        {"/srv/data", true, true},                                          // S R V D A T: a compare with R
+        {"/srv/data/", true, true},    {"/home/me/notes.txt", true, true},  // M: a create
+        {"/srv/nowhere", false, true},                                      // names nothing: letters, as ever
+        {"/S/D/T", false, true},       {"/tmp", true, true},  // T M P: a create over the drive's master file
+        {"/SDTA", false, true},        {"/MX", false, true},
     };
     for (const Case& c : cases) {
         for (const FormTraits* form : {&dos_traits(), &os2_traits()}) {
@@ -148,8 +144,8 @@ TEST(ArgumentPositions, WithAndWithoutTheOptionArgument) {
     EXPECT_EQ(without.mode_line().substr(0, 27), "Compare size date time mode");
     EXPECT_EQ(without.rs.search_path, "C:\\");
     EXPECT_EQ(without.rs.master_path, "C:\\M.MST");  // completed from the start directory
-    EXPECT_EQ(without.rs.output_path, "/X");  // a list switch there is the output file
-    EXPECT_EQ(without.rs.fast_drive, 'C');    // none given: none found by its label either
+    EXPECT_EQ(without.rs.output_path, "/X");         // a list switch there is the output file
+    EXPECT_EQ(without.rs.fast_drive, 'C');           // none given: none found by its label either
 
     Started none({});
     EXPECT_EQ(none.rs.options, OPT_SIZE | OPT_DATE | OPT_TIME | OPT_MODE | OPT_NO_DOTS);

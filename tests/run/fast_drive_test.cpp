@@ -24,7 +24,8 @@ TEST(FastDrive, GivenFoundByLabelOrC) {
         for (size_t i = 0; i + 1 < k.drives.size(); i += 2)
             p.add_drive(k.drives[i][0], k.drives[i + 1].empty() ? std::nullopt : std::optional(k.drives[i + 1]));
         p.add_file("C:\\T\\A.TXT", "a");
-        p.add_file("D:\\M.MST", crlf("!NOTREE!\n" + dots() + entry("A.TXT", 1, 10190, 120000, 0x20) + end_of("C:\\T\\")));
+        p.add_file("D:\\M.MST",
+                   crlf("!NOTREE!\n" + dots() + entry("A.TXT", 1, 10190, 120000, 0x20) + end_of("C:\\T\\")));
         RunState rs;
         std::vector<std::string> args{"/SDTAWB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"};
         if (*k.argument) args.push_back(k.argument);

@@ -83,12 +83,9 @@ TEST(ResolvePaths, FailuresEndTheRunBeforeAnyFileIsTouched) {
         const char* master;
         const char* message;
     } cases[] = {
-        {"D:", "", "ERROR - No master file specified."},
-        {"D:\\", "", "ERROR - No master file specified."},
-        {"D:SRC", "", "ERROR - No master file specified."},
-        {"\\\\", "", "ERROR - No master file specified."},
-        {"C:\\NOWHERE", "M.MST", "ERROR - Invalid search path."},
-        {"Q:\\", "M.MST", "ERROR - Invalid search path."},
+        {"D:", "", "ERROR - No master file specified."},          {"D:\\", "", "ERROR - No master file specified."},
+        {"D:SRC", "", "ERROR - No master file specified."},       {"\\\\", "", "ERROR - No master file specified."},
+        {"C:\\NOWHERE", "M.MST", "ERROR - Invalid search path."}, {"Q:\\", "M.MST", "ERROR - Invalid search path."},
         {"C:\\WORK", too_long.c_str(), "ERROR - Path too long."},
     };
     for (const Case& c : cases) {
@@ -112,10 +109,8 @@ TEST(NameOutputFile, CompletesFromTheStartDirectoryAndShowsItWhole) {
         const char* output;
         const char* want;
     } cases[] = {
-        {"\\WORK", "", "C:\\WORK\\TRAVO.OUT"},
-        {"\\", "", "C:\\TRAVO.OUT"},
-        {"\\WORK", "OUT.TXT", "C:\\WORK\\OUT.TXT"},
-        {"\\", "OUT.TXT", "C:\\OUT.TXT"},
+        {"\\WORK", "", "C:\\WORK\\TRAVO.OUT"},      {"\\", "", "C:\\TRAVO.OUT"},
+        {"\\WORK", "OUT.TXT", "C:\\WORK\\OUT.TXT"}, {"\\", "OUT.TXT", "C:\\OUT.TXT"},
         {"\\WORK", "D:OUT.TXT", "D:\\OUT.TXT"},
     };
     for (const Case& c : cases) {

@@ -109,8 +109,8 @@ TEST(ProcessFaults, EveryValueIsReadIntoItsFieldAndOnlyAWiderOneIsRefused) {
         {"A.TXT 1 010190 120000 20", "/SDTAWB", 0},
         {"A.TXT 9223372036854775807 311599 316362 FF", "/SDTAWB", 2},
         {"A.TXT 0 000000 000000 00", "/SDTAWB", 2},
-        {"A.TXT 1 010190 120000 120", "/SDTAWB", 2},   // a mode above FF
-        {"A.TXT 1 010190 120000 120", "/SDTWB", 0},    // ... not compared
+        {"A.TXT 1 010190 120000 120", "/SDTAWB", 2},  // a mode above FF
+        {"A.TXT 1 010190 120000 120", "/SDTWB", 0},   // ... not compared
         {"A.TXT 1 010190 120000 FFFF", "/SDTAWB", 2},
         {"A.TXT 1 010190 120000 10000", "/SDTAWB", 1},
         {"A.TXT 1 010190 120000 ffffffff", "/SDTAWB", 1},
@@ -119,15 +119,15 @@ TEST(ProcessFaults, EveryValueIsReadIntoItsFieldAndOnlyAWiderOneIsRefused) {
         {"A.TXT -2147483648 010190 120000 20", "/SDTAWB", 2},
         {"A.TXT -2147483649 010190 120000 20", "/SDTAWB", 1},
         {"A.TXT 9223372036854775808 010190 120000 20", "/SDTAWB", 1},
-        {"A.TXT 1 320190 120000 20", "/SDTAWB", 2},   // day 32
+        {"A.TXT 1 320190 120000 20", "/SDTAWB", 2},  // day 32
         {"A.TXT 1 320190 120000 20", "/STAWB", 0},
         {"A.TXT 1 011690 120000 20", "/SDTAWB", 2},   // month 16
         {"A.TXT 1 1010190 120000 20", "/SDTAWB", 2},  // seven digits
         {"A.TXT 1 -10190 120000 20", "/SDTAWB", 2},
         {"A.TXT 1 2147483648 120000 20", "/SDTAWB", 1},
-        {"A.TXT 1 010190 320000 20", "/SDTAWB", 2},   // hour 32
-        {"A.TXT 1 010190 126400 20", "/SDTAWB", 2},   // minute 64
-        {"A.TXT 1 010190 120063 20", "/SDTAWB", 2},   // second 63
+        {"A.TXT 1 010190 320000 20", "/SDTAWB", 2},  // hour 32
+        {"A.TXT 1 010190 126400 20", "/SDTAWB", 2},  // minute 64
+        {"A.TXT 1 010190 120063 20", "/SDTAWB", 2},  // second 63
         {"A.TXT 1 010190 120063 20", "/SDAWB", 0},
         {"A.TXT 1 010190 -2147483649 20", "/SDTAWB", 1},
     };
@@ -152,7 +152,8 @@ TEST(ProcessFaults, ANegativeSizeIsASizeOver2GiBWrittenIn32Bits) {
     t.p.find("C:\\T\\A.TXT")->size = 3'000'000'001;
     t.master("!NOTREE!\n" + entry("A.TXT", -1'294'967'296, 10190, 120000, 0x20) + kTail);
     EXPECT_EQ(t.run({"/SDTAWB", "C:\\T", "D:\\M.MST", "D:\\OUT.TXT"}), 2);
-    EXPECT_NE(t.report("D:\\OUT.TXT").find("Master - Size : -1294967296"), std::string::npos) << t.report("D:\\OUT.TXT");
+    EXPECT_NE(t.report("D:\\OUT.TXT").find("Master - Size : -1294967296"), std::string::npos)
+        << t.report("D:\\OUT.TXT");
 }
 
 struct TokenCase {

@@ -44,8 +44,8 @@ struct Scene : CompareRun {
         };
     }
     static std::string text(const char* b_size) {
-        return "!SUBTREE!\n" + dots() + entry("A.TXT", 1, 10190, 120000, 0x20) + dir_entry("SUB") + dots() +
-               "B.TXT " + b_size + " 10190 120000 0x20\n" + end_of("C:\\T\\SUB\\") + end_of("C:\\T\\");
+        return "!SUBTREE!\n" + dots() + entry("A.TXT", 1, 10190, 120000, 0x20) + dir_entry("SUB") + dots() + "B.TXT " +
+               b_size + " 10190 120000 0x20\n" + end_of("C:\\T\\SUB\\") + end_of("C:\\T\\");
     }
 };
 
@@ -116,13 +116,16 @@ TEST(RunEnd, AFailureNeverEndsWithASuccessStatus) {
     } cases[] = {
         {"no master file", {"/SDTAB", "C:\\T", "D:\\NONE.MST"}, nullptr},
         {"a damaged master file", {"/SDTAB", "C:\\T", "D:\\BAD.MST"}, nullptr},
-        {"a report that cannot be written", {"/SDTAB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"},
+        {"a report that cannot be written",
+         {"/SDTAB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"},
          [](Scene& s) { s.p.fail_writes_after = 0; }},
-        {"a create of an unreadable tree", {"/MX", "C:\\T", "D:\\NEW.MST"},
+        {"a create of an unreadable tree",
+         {"/MX", "C:\\T", "D:\\NEW.MST"},
          [](Scene& s) { s.p.find("C:\\T")->unreadable = true; }},
         {"a create with nowhere to write", {"/MX", "C:\\T", "Q:\\NEW.MST"}, nullptr},
         {"a break at the help page", {"?"}, [](Scene& s) { s.p.keys.push_back([&s] { s.p.send_break(); }); }},
-        {"a break at the report's key wait", {"/SDTA", "C:\\T", "D:\\M.MST", "/N"},
+        {"a break at the report's key wait",
+         {"/SDTA", "C:\\T", "D:\\M.MST", "/N"},
          [](Scene& s) {
              s.p.add_file("C:\\T\\NEW.TXT");
              s.p.keys.push_back([&s] { s.p.send_break(); });

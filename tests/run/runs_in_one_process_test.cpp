@@ -29,7 +29,8 @@ long resident_kb() {
 }
 
 TEST(RunsInOneProcess, ManyRunsEndedByTheDoublesExitKeepTheSanitizersMemory) {
-    const std::string master = crlf("!SUBTREE!\n" + dots() + entry("KEEP.TXT", 1, 10190, 120000, 0x20) + end_of("C:\\T\\"));
+    const std::string master =
+        crlf("!SUBTREE!\n" + dots() + entry("KEEP.TXT", 1, 10190, 120000, 0x20) + end_of("C:\\T\\"));
     auto one = [&] {
         CompareRun r;
         r.p.add_file("C:\\T\\KEEP.TXT", "k");

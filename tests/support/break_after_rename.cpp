@@ -15,7 +15,8 @@ extern "C" int renameat(int olddirfd, const char* oldpath, int newdirfd, const c
     const int rc = real ? real(olddirfd, oldpath, newdirfd, newpath) : -1;
     if (rc == 0) {
         kill(getpid(), SIGINT);
-        if (const char* mark = getenv("BREAK_AFTER_RENAME_MARK")) close(open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        if (const char* mark = getenv("BREAK_AFTER_RENAME_MARK"))
+            close(open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
     }
     return rc;
 }

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/ascii.h"
 #include "frontends/dos/dos_traits.h"
+#include "platform/ascii.h"
 #include "platform/dos_path.h"
 #include "platform/utf8_cells.h"
 #include "run/entry.h"
@@ -51,9 +51,7 @@ public:
     }
     int64_t length() override { return static_cast<int64_t>(target_ ? target_->size() : data_.size()); }
     bool close() override { return true; }
-    bool reserve(size_t n) override {
-        return fail_after_ < 0 || static_cast<long>(target_->size() + n) <= fail_after_;
-    }
+    bool reserve(size_t n) override { return fail_after_ < 0 || static_cast<long>(target_->size() + n) <= fail_after_; }
 
 private:
     std::string* target_;
@@ -300,8 +298,7 @@ Removal FakePlatform::removal_verdict(const std::string& root, const std::string
     if (removal_refused(root, relative)) return Removal::Failed;
     FakeNode* n = find(root + relative);
     // Whether a directory is empty by then rests on its entries' own verdicts.
-    if (!n || n->dir != directory || n->undeletable || (!n->dir && (n->attrib & ATTR_READONLY)))
-        return Removal::Failed;
+    if (!n || n->dir != directory || n->undeletable || (!n->dir && (n->attrib & ATTR_READONLY))) return Removal::Failed;
     if (!n->dir && (n->size != seen.size || date_number(n->date) != seen.date || time_number(n->time) != seen.time))
         return Removal::Changed;
     if (n->dir && static_cast<int64_t>(n->children.size()) > seen.size) return Removal::Failed;
@@ -313,7 +310,8 @@ Removal FakePlatform::delete_file_beneath(const std::string& root, const std::st
                                           const ListedFile& seen) {
     if (removal_refused(root, relative)) return Removal::Failed;
     FakeNode* n = find(root + relative);
-    if (n && !n->dir && (n->size != seen.size || date_number(n->date) != seen.date || time_number(n->time) != seen.time))
+    if (n && !n->dir &&
+        (n->size != seen.size || date_number(n->date) != seen.date || time_number(n->time) != seen.time))
         return Removal::Changed;
     if (n && n->predates) return Removal::Predates;
     return delete_file(root + relative) ? Removal::Removed : Removal::Failed;

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/virtual_screen.h"
-#include "platform/platform.h"
 #include "base/run_state.h"
+#include "platform/platform.h"
+#include "platform/virtual_screen.h"
 
 namespace travo::test {
 
@@ -53,8 +53,8 @@ public:
     std::tm clock{};
     bool install_succeeds = true;
     std::set<std::string> host_paths;  // what exists of the host's own paths
-    long fail_writes_after = -1;  // bytes a written file takes before writes fail
-    bool replace_fails = false;   // a replacement is never put in place
+    long fail_writes_after = -1;       // bytes a written file takes before writes fail
+    bool replace_fails = false;        // a replacement is never put in place
     // A break that comes while a replacement is put in place: pending as
     // it begins (delivered before anything is renamed), or once the file
     // has its new name, delivered at the next call as the host delivers it.
@@ -65,20 +65,20 @@ public:
     std::vector<std::string> removed;
     std::vector<std::string> commands;
     std::string stdout_text;
-    std::vector<std::string> failures;  // what report_failure was told, in the faithful words
-    std::vector<Failure> failed;        // and as values
-    std::vector<std::string> told;      // what tell_user was told
-    std::optional<long> max_remove;     // the user's limit on option R
+    std::vector<std::string> failures;      // what report_failure was told, in the faithful words
+    std::vector<Failure> failed;            // and as values
+    std::vector<std::string> told;          // what tell_user was told
+    std::optional<long> max_remove;         // the user's limit on option R
     unsigned prop_checks = kDefaultChecks;  // --check's words, where the form records properties
-    bool force_removal = false;         // option R past the guards on the master file's tree
+    bool force_removal = false;             // option R past the guards on the master file's tree
     // Where the tree stands; set, the form records it in a create and checks it in R.
     std::optional<TreeOrigin> origin;
     std::vector<std::string> origin_asked;
     UtcTime made{};
-    bool force_overwrite = false;       // a master file may be written over any file
-    std::string kept_older_than;        // the file removals keep older entries by
-    std::optional<UtcTime> kept_made;  // and the time it says it was made
-    std::vector<std::string> host_paths_asked;  // every text names_host_path was asked about
+    bool force_overwrite = false;                      // a master file may be written over any file
+    std::string kept_older_than;                       // the file removals keep older entries by
+    std::optional<UtcTime> kept_made;                  // and the time it says it was made
+    std::vector<std::string> host_paths_asked;         // every text names_host_path was asked about
     std::vector<std::optional<int>> read_ahead_asked;  // each start of the read-ahead, with its threads
     int tones = 0;
     long skipped_names = 0;
@@ -117,8 +117,7 @@ public:
     bool remove_dir(const std::string& path) override;
     bool same_bytes(const std::string& a, const std::string& b) override;
     uint64_t file_id(const std::string& path) override;
-    Removal delete_file_beneath(const std::string& root, const std::string& relative,
-                                const ListedFile& seen) override;
+    Removal delete_file_beneath(const std::string& root, const std::string& relative, const ListedFile& seen) override;
     Removal remove_dir_beneath(const std::string& root, const std::string& relative) override;
     // As the removal would decide, every verdict counted.
     Removal removal_verdict(const std::string& root, const std::string& relative, bool directory,

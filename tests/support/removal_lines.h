@@ -18,8 +18,9 @@ inline std::vector<std::string> removal_lines(const std::string& report) {
             lines.push_back("Removed " + line.substr(13));
         else if (line.rfind("would_remove ", 0) == 0)
             lines.push_back("removed " + line.substr(13));
-        else if (line.rfind("Removed ", 0) == 0 || line.rfind("Kept ", 0) == 0 || line.rfind("Unable to remove ", 0) == 0 ||
-                 line.rfind("removed ", 0) == 0 || line.rfind("kept ", 0) == 0 || line.rfind("unable ", 0) == 0)
+        else if (line.rfind("Removed ", 0) == 0 || line.rfind("Kept ", 0) == 0 ||
+                 line.rfind("Unable to remove ", 0) == 0 || line.rfind("removed ", 0) == 0 ||
+                 line.rfind("kept ", 0) == 0 || line.rfind("unable ", 0) == 0)
             lines.push_back(line);
     }
     return lines;

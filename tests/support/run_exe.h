@@ -9,19 +9,19 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
+#include <grp.h>
 #include <chrono>
 #include <climits>
 #include <fstream>
-#include <grp.h>
+#include <map>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
-#include <map>
-#include <string>
 #include <vector>
 
 #include "platform/utf8_cells.h"
@@ -106,16 +106,17 @@ inline void check_sanitizer_reports(const std::string& scratch, int status, cons
     }
     if (!reported && status == kSanitizerStatus)
         ADD_FAILURE() << "the started program ended with the sanitizers' status " << status
-                      << " and left no report; its standard error:\n" << err;
+                      << " and left no report; its standard error:\n"
+                      << err;
 }
 #endif
 
 // Limits of the process, as prlimit sets them.
 struct ExeLimits {
-    long file_size = 0;      // > 0: writes beyond it fail (and raise SIGXFSZ)
-    long address_space = 0;  // > 0: allocations beyond it fail
+    long file_size = 0;          // > 0: writes beyond it fail (and raise SIGXFSZ)
+    long address_space = 0;      // > 0: allocations beyond it fail
     bool stdout_closed = false;  // standard output a pipe whose reader is gone
-    long stack = 0;          // > 0: the stack cannot grow beyond it
+    long stack = 0;              // > 0: the stack cannot grow beyond it
     int stdout_fd = -1;          // >= 0: standard output is this descriptor (a pipe the test holds)
     long open_files = 0;         // > 0: no more descriptors open at once
 };
@@ -123,7 +124,7 @@ struct ExeLimits {
 // Who runs it, and for how long at most.
 struct ExeRunner {
     std::optional<std::pair<uid_t, gid_t>> user;  // run as this user (the test being root)
-    int timeout_seconds = 0;  // > 0: killed after this long, so a run without end fails
+    int timeout_seconds = 0;                      // > 0: killed after this long, so a run without end fails
 };
 
 // Every signal as a fresh process gets it from a shell: default handling,
@@ -194,8 +195,8 @@ inline pid_t start_exe(const std::string& exe, const std::vector<std::string>& a
         dup2(n, 0);
         dup2(o, 1);
         dup2(e, 2);
-        if (runner.user && (setgroups(0, nullptr) != 0 || setgid(runner.user->second) != 0 ||
-                            setuid(runner.user->first) != 0))
+        if (runner.user &&
+            (setgroups(0, nullptr) != 0 || setgid(runner.user->second) != 0 || setuid(runner.user->first) != 0))
             _exit(125);
         for (const std::string& step : cwd_steps)
             if (chdir(step.c_str()) != 0) _exit(126);

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "platform/form_traits.h"
+#include "platform/platform.h"
 #include "platform/utf8_cells.h"
 #include "platform/virtual_screen.h"
-#include "platform/platform.h"
 
 namespace travo::test {
 
@@ -28,9 +28,7 @@ class ScreenConsole : public Console {
 public:
     explicit ScreenConsole(const FormTraits& traits) : traits_(traits) {}
 
-    void set_window(int left, int top, int right, int bottom) override {
-        screen.set_window(left, top, right, bottom);
-    }
+    void set_window(int left, int top, int right, int bottom) override { screen.set_window(left, top, right, bottom); }
     void set_cursor(int col, int row) override { screen.set_cursor(col, row); }
     void set_color(int color) override { screen.set_attr(traits_.text_attr(screen.attr(), color)); }
     int color() override { return screen.attr(); }

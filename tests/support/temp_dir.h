@@ -19,8 +19,9 @@ public:
         // Read-only directories would keep their contents.
         for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
              it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-            if (!it->is_symlink()) std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                                                std::filesystem::perm_options::add, ec);
+            if (!it->is_symlink())
+                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(path_, ec);
     }
     const std::string& path() const { return path_; }
@@ -35,7 +36,9 @@ public:
         std::ifstream in(*this / rel, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    bool exists(const std::string& rel) const { return std::filesystem::exists(std::filesystem::symlink_status(*this / rel)); }
+    bool exists(const std::string& rel) const {
+        return std::filesystem::exists(std::filesystem::symlink_status(*this / rel));
+    }
 
 private:
     std::string path_;

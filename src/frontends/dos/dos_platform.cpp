@@ -32,9 +32,7 @@ std::optional<std::string> DosFiles::volume_label() {
     return e.name;
 }
 
-std::string DosFiles::current_dir() {
-    return host::upper_ascii(fs().current_dir());
-}
+std::string DosFiles::current_dir() { return host::upper_ascii(fs().current_dir()); }
 
 std::optional<std::string> DosFiles::unique_name_in(const std::string& dir) {
     // The first free of AA.AAA, AA.AAB, ... ZZ.ZZZ.

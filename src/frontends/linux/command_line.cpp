@@ -8,16 +8,32 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/dos_names.h"
 #include "frontends/linux/quoting.h"
+#include "platform/host/dos_names.h"
 
 namespace travo::linux_cli {
 
 namespace {
 // Long options only: the values past the letters' range.
 enum : int {
-    kTopOnly = 256, kKeep, kExcludeFrom, kCheck, kNoDirDates, kDots, kJson, kRemoveExtras, kDryRun, kMaxRemove,
-    kForce, kProgress, kNoProgress, kThreads, kScreen, kVerbose, kFormat, kChecksum
+    kTopOnly = 256,
+    kKeep,
+    kExcludeFrom,
+    kCheck,
+    kNoDirDates,
+    kDots,
+    kJson,
+    kRemoveExtras,
+    kDryRun,
+    kMaxRemove,
+    kForce,
+    kProgress,
+    kNoProgress,
+    kThreads,
+    kScreen,
+    kVerbose,
+    kFormat,
+    kChecksum
 };
 
 // The one list of travo's options: the parser's tables, and what --help,
@@ -64,7 +80,10 @@ std::vector<option> options_of(Verb verb) {
     std::vector<option> all;
     for (const OptionSpec& o : kOptions)
         if (in_scope(o, verb))
-            all.push_back(option{o.name, !o.argument ? no_argument : o.optional ? optional_argument : required_argument,
+            all.push_back(option{o.name,
+                                 !o.argument  ? no_argument
+                                 : o.optional ? optional_argument
+                                              : required_argument,
                                  nullptr, o.code});
     all.push_back(option{nullptr, 0, nullptr, 0});
     return all;
@@ -296,8 +315,7 @@ Parsed parse_command_line(int argc, char** argv) {
             break;
         case kFormat: {
             const std::string word = arg;
-            if (word != "text" && word != "classic")
-                return fail("--format takes text or classic, not " + quoted(word));
+            if (word != "text" && word != "classic") return fail("--format takes text or classic, not " + quoted(word));
             c.format = word == "text" ? ReportFormat::Text : ReportFormat::Classic;
             break;
         }
@@ -316,10 +334,8 @@ Parsed parse_command_line(int argc, char** argv) {
             c.max_remove = *n;
             break;
         }
-        case ':':
-            return fail("option " + refused_option(sub_argv, sub_argc) + " needs an argument");
-        default:
-            return fail(first + " has no option " + refused_option(sub_argv, sub_argc));
+        case ':': return fail("option " + refused_option(sub_argv, sub_argc) + " needs an argument");
+        default: return fail(first + " has no option " + refused_option(sub_argv, sub_argc));
         }
     }
     for (int i = optind; i < sub_argc; ++i) positional.push_back(sub_argv[i]);
@@ -333,8 +349,8 @@ Parsed parse_command_line(int argc, char** argv) {
             return fail("diff compares two master files, OLD and NEW, not " + std::to_string(positional.size()));
         for (const std::string& file : positional)
             if (file.empty() || file == "-")
-                return fail("diff reads two master files by name: " + std::string(file.empty() ? "an empty name" : "'-'") +
-                            " is not allowed");
+                return fail("diff reads two master files by name: " +
+                            std::string(file.empty() ? "an empty name" : "'-'") + " is not allowed");
         c.master = positional[0];
         c.new_master = positional[1];
         positional.clear();
@@ -350,7 +366,9 @@ Parsed parse_command_line(int argc, char** argv) {
     if (c.report && c.json && *c.report == "-" && *c.json == "-")
         return fail("the report and --json cannot both go to standard output");
     if ((c.dry_run || c.max_remove || (c.verb == Verb::Compare && c.force)) && !c.remove_extras)
-        return fail(std::string(c.dry_run ? "--dry-run" : c.max_remove ? "--max-remove" : "--force") +
+        return fail(std::string(c.dry_run      ? "--dry-run"
+                                : c.max_remove ? "--max-remove"
+                                               : "--force") +
                     " needs --remove-extras");
     for (const auto* list : {&c.include, &c.exclude, &c.exclude_dir})
         for (const std::string& pattern : *list)

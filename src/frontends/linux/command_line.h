@@ -18,7 +18,7 @@ enum class ReportFormat { Text, Classic };
 struct Command {
     Verb verb = Verb::Help;
     std::string dir = ".";
-    std::optional<std::string> master;  // -o (create) or -m (compare); diff: the earlier file
+    std::optional<std::string> master;      // -o (create) or -m (compare); diff: the earlier file
     std::optional<std::string> new_master;  // diff: the later file
     // create
     std::vector<std::string> include, exclude, exclude_dir;
@@ -69,12 +69,12 @@ std::string pattern_error(const std::string& pattern);
 // and the manual take them from.
 enum class OptionScope { Create, Compare, Both };
 struct OptionSpec {
-    char letter;           // its short form, 0 for none
-    const char* name;      // its long form, without "--"
-    const char* argument;  // what it takes, as --help names it; null for none
-    OptionScope scope;     // where --help and the manual list it: Both is "all"
-    int code;              // what getopt gives for it
-    bool in_diff = false;  // diff takes it too
+    char letter;            // its short form, 0 for none
+    const char* name;       // its long form, without "--"
+    const char* argument;   // what it takes, as --help names it; null for none
+    OptionScope scope;      // where --help and the manual list it: Both is "all"
+    int code;               // what getopt gives for it
+    bool in_diff = false;   // diff takes it too
     bool optional = false;  // its argument may be left out: --name[=ARGUMENT]
 };
 std::vector<OptionSpec> option_table();

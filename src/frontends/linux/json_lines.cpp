@@ -10,13 +10,13 @@
 
 #include "base/text_format.h"
 #include "base/time_shift.h"
-#include "platform/utf8_cells.h"
 #include "compare/mode_letters.h"
 #include "frontends/linux/entry_time_text.h"
+#include "frontends/linux/write_targets.h"
 #include "platform/host/file_access.h"
 #include "platform/host/host_fs.h"
-#include "frontends/linux/write_targets.h"
 #include "platform/platform.h"
+#include "platform/utf8_cells.h"
 
 namespace travo::linux_cli {
 
@@ -33,7 +33,9 @@ std::string own_properties(const EntryProps& p, std::string_view link) {
     s += ",\"mtime\":\"" + iso_utc_ns(p.sec, p.nsec) + "\"";
     if (p.type == EntryType::Link) s += ",\"link\":\"" + json_text(host_relative_path(link)) + "\"";
     switch (p.digest_state) {
-    case DigestState::Done: s += std::string(",\"") + digest_name(p.digest_kind) + "\":\"" + digest_hex(p) + "\""; break;
+    case DigestState::Done:
+        s += std::string(",\"") + digest_name(p.digest_kind) + "\":\"" + digest_hex(p) + "\"";
+        break;
     case DigestState::Changed: s += ",\"digest\":\"changed while read\""; break;
     case DigestState::Unreadable: s += ",\"digest\":\"unreadable\""; break;
     default: break;
@@ -122,8 +124,8 @@ std::string relative_path(std::string_view path, std::string_view search_path) {
 std::string json_record(const Record& r, std::string_view search_path, bool escaped) {
     std::string path = relative_path(r.path, search_path);
     if (escaped) path = host_relative_path(path);
-    std::string s = std::string("{\"kind\":\"") + kind_name(r.kind) + "\",\"type\":\"" + (r.directory ? "dir" : "file") +
-                    "\",\"path\":\"" + json_text(path) + "\"";
+    std::string s = std::string("{\"kind\":\"") + kind_name(r.kind) + "\",\"type\":\"" +
+                    (r.directory ? "dir" : "file") + "\",\"path\":\"" + json_text(path) + "\"";
     if (r.master) s += ",\"master\":" + facts(*r.master, r.directory);
     if (r.actual) s += ",\"actual\":" + facts(*r.actual, r.directory);
     if (r.differs) s += differences(r.differs);
@@ -151,8 +153,8 @@ std::string json_run_line(const RunLine& r) {
     s += ",\"master\":\"" + json_text(r.master) + "\"";
     if (r.new_master) s += ",\"new_master\":\"" + json_text(*r.new_master) + "\"";
     s += ",\"check\":[" + check + "],\"dir_dates\":" + flag(r.dir_dates) + ",\"dots\":" + flag(r.dots) +
-                    ",\"remove_extras\":" + flag(r.remove_extras) + ",\"dry_run\":" + flag(r.dry_run) +
-                    ",\"force\":" + flag(r.force);
+         ",\"remove_extras\":" + flag(r.remove_extras) + ",\"dry_run\":" + flag(r.dry_run) +
+         ",\"force\":" + flag(r.force);
     if (r.max_remove) s += ",\"max_remove\":" + std::to_string(*r.max_remove);
     return s + ",\"threads\":" + std::to_string(r.threads) + "}}";
 }
@@ -219,12 +221,12 @@ bool JsonLines::reserve(size_t bytes) {
 
 bool JsonLines::finish(int status, long left_out) {
     // A run that failed before the summary gives the counts so far.
-    const RunTotals t = totals_ ? *totals_
-                                : RunTotals{rs_.items, rs_.matches, rs_.miscompares, rs_.missing,
-                                            rs_.extras, rs_.unreadable, rs_.removal_refused};
-    buffer_ += format_text("{\"summary\":{\"items\":%ld,\"matches\":%ld,\"mismatched\":%ld,\"missing\":%ld,"
-                           "\"extra\":%ld,\"removed\":%ld,\"unreadable\":%ld,\"left_out\":%ld",
-                           t.items, t.matches, t.miscompares, t.missing, t.extras, removed_, t.unreadable, left_out);
+    const RunTotals t = totals_ ? *totals_ : RunTotals{rs_.items,  rs_.matches,    rs_.miscompares,    rs_.missing,
+                                                       rs_.extras, rs_.unreadable, rs_.removal_refused};
+    buffer_ += format_text(
+        "{\"summary\":{\"items\":%ld,\"matches\":%ld,\"mismatched\":%ld,\"missing\":%ld,"
+        "\"extra\":%ld,\"removed\":%ld,\"unreadable\":%ld,\"left_out\":%ld",
+        t.items, t.matches, t.miscompares, t.missing, t.extras, removed_, t.unreadable, left_out);
     if (const char* why = refusal_name(t.refused)) buffer_ += std::string(",\"refused\":\"") + why + "\"";
     // As the note on standard error says it: the master file's zone is
     // this many hours from this one.

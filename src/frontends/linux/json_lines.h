@@ -39,7 +39,7 @@ struct RunLine {
     std::string dir;      // absolute, as the host spells it; empty for a diff, which reads no tree
     std::string master;
     std::optional<std::string> new_master;  // a diff's later master file
-    unsigned checks = kDefaultChecks;  // --check's words (PropCheck bits)
+    unsigned checks = kDefaultChecks;       // --check's words (PropCheck bits)
     bool dir_dates = true, dots = false;
     bool remove_extras = false, dry_run = false, force = false;
     std::optional<long> max_remove;

@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "platform/host/dos_names.h"
 #include "compare/diff_masters.h"
 #include "frontends/linux/linux_words.h"
 #include "frontends/linux/owner_names.h"
 #include "frontends/linux/quoting.h"
 #include "frontends/linux/write_targets.h"
+#include "platform/host/dos_names.h"
 
 namespace travo::linux_cli {
 
@@ -81,7 +81,8 @@ void LinuxProcess::tell_outcome_about(std::string_view name, std::string_view re
 }
 
 void LinuxProcess::tell_dir_left_out(std::string_view dir) {
-    tell_outcome("directory " + quoted(user_path(settings_, dir)) + " cannot be read: recorded, what it holds left out");
+    tell_outcome("directory " + quoted(user_path(settings_, dir)) +
+                 " cannot be read: recorded, what it holds left out");
 }
 
 void LinuxProcess::report_failure(const Failure& failure) {
@@ -98,7 +99,8 @@ void LinuxProcess::report_failure(const Failure& failure) {
     }
     // A diff's failure in a master file names the one it was met in.
     Settings named = settings_;
-    if (settings_.diff && rs_ && rs_->master_path == settings_.new_master_dos && failure.message != Message::DiffOfDepths)
+    if (settings_.diff && rs_ && rs_->master_path == settings_.new_master_dos &&
+        failure.message != Message::DiffOfDepths)
         named.master = settings_.new_master;
     const std::string text = failure_words(failure, named, why);
     if (json_) json_->error(text, 1);
@@ -124,8 +126,7 @@ int LinuxProcess::end_process(int status) {
     // A master file written without what unreadable directories hold, or
     // without a digest asked for, is a snapshot a script must not take for
     // whole.
-    const bool incomplete =
-        settings_.create && status == 3 && rs_ && (rs_->unreadable > 0 || rs_->undigested > 0);
+    const bool incomplete = settings_.create && status == 3 && rs_ && (rs_->unreadable > 0 || rs_->undigested > 0);
     status = incomplete ? 2 : linux_status(settings_.create, status);
     // Extras found and none removed as asked: a script tells it from a
     // plain change, as it tells --keep's refusal from a create.

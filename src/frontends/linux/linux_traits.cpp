@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/host/dos_names.h"
 #include "frontends/linux/name_escape.h"
 #include "frontends/os2/os2_traits.h"
+#include "platform/host/dos_names.h"
 
 namespace travo::linux_cli {
 

@@ -1,11 +1,11 @@
 #include "frontends/linux/linux_words.h"
 
-#include "platform/host/dos_names.h"
 #include "frontends/linux/json_lines.h"
 #include "frontends/linux/linux_traits.h"
 #include "frontends/linux/name_escape.h"
 #include "frontends/linux/quoting.h"
 #include "frontends/os2/os2_traits.h"
+#include "platform/host/dos_names.h"
 
 namespace travo::linux_cli {
 

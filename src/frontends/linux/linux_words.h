@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/failure.h"
 #include "frontends/linux/run_plan.h"
+#include "platform/failure.h"
 
 namespace travo::linux_cli {
 

@@ -10,15 +10,15 @@
 #include <string>
 
 #include "console/status_screen.h"
-#include "platform/host/host_fs.h"
-#include "platform/host/long_path.h"
-#include "platform/host/read_ahead.h"
-#include "platform/host/std_streams.h"
 #include "frontends/linux/command_line.h"
 #include "frontends/linux/linux_platform.h"
 #include "frontends/linux/run_plan.h"
 #include "frontends/linux/text_report.h"
 #include "frontends/linux/write_targets.h"
+#include "platform/host/host_fs.h"
+#include "platform/host/long_path.h"
+#include "platform/host/read_ahead.h"
+#include "platform/host/std_streams.h"
 #include "run/entry.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "frontends/linux/name_escape.h"
 
-#include "platform/ascii.h"
 #include "base/master_format.h"
+#include "platform/ascii.h"
 #include "platform/utf8_cells.h"
 
 namespace travo::linux_cli {
@@ -80,7 +80,8 @@ std::string host_relative_path(std::string_view path) {
     std::string out, host;
     for (size_t at = 0;;) {
         const size_t cut = path.find('/', at);
-        const std::string_view part = path.substr(at, cut == std::string_view::npos ? std::string_view::npos : cut - at);
+        const std::string_view part =
+            path.substr(at, cut == std::string_view::npos ? std::string_view::npos : cut - at);
         out.append(unescape_name(part, host) ? std::string_view(host) : part);
         if (cut == std::string_view::npos) return out;
         out += '/';

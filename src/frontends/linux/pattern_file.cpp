@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/host/long_path.h"
 #include "frontends/linux/command_line.h"
+#include "platform/host/long_path.h"
 
 namespace travo::linux_cli {
 
@@ -60,7 +60,8 @@ bool read_pattern_file(const std::string& path, std::vector<std::string>& patter
         ++line_no;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (only_blanks(line) || line[0] == '#') continue;
-        std::string why = line.find('\0') != std::string::npos ? "a pattern cannot hold a NUL byte" : pattern_error(line);
+        std::string why =
+            line.find('\0') != std::string::npos ? "a pattern cannot hold a NUL byte" : pattern_error(line);
         if (!why.empty()) {
             error = named + ", line " + std::to_string(line_no) + ": " + why;
             return false;

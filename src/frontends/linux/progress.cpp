@@ -3,10 +3,10 @@
 #include <sys/ioctl.h>
 #include <time.h>
 
-#include "platform/utf8_cells.h"
+#include "frontends/linux/json_lines.h"
 #include "platform/host/digest.h"
 #include "platform/host/host_fs.h"
-#include "frontends/linux/json_lines.h"
+#include "platform/utf8_cells.h"
 
 namespace travo::linux_cli {
 

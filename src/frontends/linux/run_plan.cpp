@@ -9,19 +9,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/form_line.h"
 #include "base/master_format.h"
+#include "base/origin_line.h"
 #include "base/pattern_lists.h"
 #include "compare/report.h"
-#include "platform/host/dos_names.h"
-#include "platform/host/host_fs.h"
-#include "platform/host/long_path.h"
-#include "base/form_line.h"
-#include "base/origin_line.h"
 #include "frontends/linux/name_escape.h"
 #include "frontends/linux/pattern_file.h"
 #include "frontends/linux/quoting.h"
 #include "frontends/linux/text_report.h"
 #include "frontends/linux/write_targets.h"
+#include "platform/host/dos_names.h"
+#include "platform/host/host_fs.h"
+#include "platform/host/long_path.h"
 
 namespace travo::linux_cli {
 
@@ -48,8 +48,9 @@ bool fits_form(const std::string& name, bool os2_names) {
 }
 std::string name_error(bool os2_names) {
     const std::string most = std::to_string(host::kLongNameMost);
-    return os2_names ? ": a name of more than " + most + " bytes, or with a control character or one of \\ : * ? \" < > |, "
-                       "cannot be used"
+    return os2_names ? ": a name of more than " + most +
+                           " bytes, or with a control character or one of \\ : * ? \" < > |, "
+                           "cannot be used"
                      : ": a name of more than " + most + " bytes cannot be used";
 }
 std::string core_name(const std::string& name, bool os2_names) { return os2_names ? name : escape_name(name); }
@@ -216,7 +217,8 @@ std::optional<bool> written_by_travo(int fd) {
     if (text[0] != '!') return true;
     if (master_form_of(text)) return true;
     // Up to the first line that is no comment or list line.
-    for (size_t at = text.find('\n'); at != std::string_view::npos && at + 1 < text.size(); at = text.find('\n', at + 1)) {
+    for (size_t at = text.find('\n'); at != std::string_view::npos && at + 1 < text.size();
+         at = text.find('\n', at + 1)) {
         const std::string_view line = text.substr(at + 1);
         if (line.rfind(kFormKeyword, 0) == 0 || line.rfind(kOriginKeyword, 0) == 0) return std::nullopt;
         if (line.rfind("//", 0) != 0 && line.rfind("I==>", 0) != 0 && line.rfind("E==>", 0) != 0 &&
@@ -255,8 +257,8 @@ DigestKind master_digest(int fd) {
 }
 
 bool inside(const std::string& dir, const std::string& path) {
-    return dir == "/" || path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
-                                         path[dir.size()] == '/');
+    return dir == "/" || path == dir ||
+           (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/');
 }
 
 bool same_inode(const std::string& a, const std::string& b) {
@@ -321,8 +323,9 @@ std::optional<std::string> private_fast_dir(const std::vector<std::string>& cand
         // A copy that would not fit fails half-way: the next place takes it.
         const std::optional<uint64_t> free = needed > 0 ? room(*place) : std::nullopt;
         if (free && *free < needed) {
-            short_of_room.push_back(quoted(*place) + " has " + std::to_string(*free >> 20) + " MB free, the copy takes " +
-                                    std::to_string((needed + (1 << 20) - 1) >> 20) + " MB");
+            short_of_room.push_back(quoted(*place) + " has " + std::to_string(*free >> 20) +
+                                    " MB free, the copy takes " + std::to_string((needed + (1 << 20) - 1) >> 20) +
+                                    " MB");
             continue;
         }
         if (passed) *passed = joined(short_of_room);
@@ -353,8 +356,7 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
 
     // The tree.
     struct stat st;
-    if (host::stat_path(c.dir, st) != 0)
-        return fail("directory " + quoted(c.dir) + ": " + std::strerror(errno));
+    if (host::stat_path(c.dir, st) != 0) return fail("directory " + quoted(c.dir) + ": " + std::strerror(errno));
     if (!S_ISDIR(st.st_mode)) return fail(quoted(c.dir) + " is not a directory");
     auto dir = canonical(c.dir);
     const int d = dir ? host::open_path(*dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
@@ -417,7 +419,8 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
         s.digest = c.checksum;
         struct stat ms;
         if (host::stat_path(master_host, ms) == 0 && !S_ISREG(ms.st_mode))
-            return fail("master file " + quoted(master) + " is not a regular file: a master file cannot be a device or a pipe");
+            return fail("master file " + quoted(master) +
+                        " is not a regular file: a master file cannot be a device or a pipe");
         if (!c.keep && !c.force && lstat(master_host.c_str(), &ms) == 0 && S_ISREG(ms.st_mode)) {
             auto head = head_of(master_host);
             if (!head)
@@ -465,7 +468,8 @@ Planned plan_run(const Command& c, bool stderr_is_terminal) {
             if (!where || below_tree(*dir, *where))
                 return fail("report " + quoted(*c.report) + " is a device or a pipe inside the directory compared");
             s.report_stream = *c.report;
-            output = std::string(1, kReportDrive) + ":\\" + (host::fits_long_name(place.name) ? place.name : "(stream)");
+            output =
+                std::string(1, kReportDrive) + ":\\" + (host::fits_long_name(place.name) ? place.name : "(stream)");
         } else {
             auto report_dir = file_place("report", *c.report, name, out.error, s.os2_master);
             if (!report_dir) return fail(out.error);
@@ -629,7 +633,8 @@ Planned plan_diff(const Command& c, bool stderr_is_terminal) {
         if (is_stream_target(*c.report)) {
             Split place = split_file(*c.report);
             s.report_stream = *c.report;
-            output = std::string(1, kReportDrive) + ":\\" + (host::fits_long_name(place.name) ? place.name : "(stream)");
+            output =
+                std::string(1, kReportDrive) + ":\\" + (host::fits_long_name(place.name) ? place.name : "(stream)");
         } else {
             std::string name;
             auto report_dir = file_place("report", *c.report, name, out.error, s.os2_master);

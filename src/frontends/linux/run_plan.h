@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "compare/diff_masters.h"
-#include "platform/host/drive_table.h"
 #include "frontends/linux/command_line.h"
+#include "platform/host/drive_table.h"
 #include "run/run_request.h"
 
 namespace travo::linux_cli {
@@ -79,9 +79,9 @@ struct Plan {
     std::string start_dir;  // the host directory the run starts in: DIR
     RunRequest request;
     std::optional<std::string> json;  // a host path, or "-"
-    bool json_stream = false;          // json is a device or a pipe
+    bool json_stream = false;         // json is a device or a pipe
     Settings settings;
-    std::optional<DiffPlan> diff;      // what the core is asked, for a diff
+    std::optional<DiffPlan> diff;  // what the core is asked, for a diff
 };
 
 struct Planned {

@@ -93,7 +93,8 @@ std::string TextReport::head(const RunFacts& run) {
         for (const CheckWord& w : kCheckWords)
             if (run.checks & w.bit) check += std::string(check.empty() ? "" : ",") + w.word;
     } else {
-        for (auto [bit, word] : {std::pair{OPT_SIZE, "size"}, {OPT_DATE, "date"}, {OPT_TIME, "time"}, {OPT_MODE, "mode"}})
+        for (auto [bit, word] :
+             {std::pair{OPT_SIZE, "size"}, {OPT_DATE, "date"}, {OPT_TIME, "time"}, {OPT_MODE, "mode"}})
             if (run.options & bit) check += std::string(check.empty() ? "" : ",") + word;
     }
     const std::tm& t = run.started;
@@ -156,7 +157,8 @@ std::string TextReport::record(const Record& r) {
         if ((options_ & OPT_SIZE) && !r.directory && m.size != a.size)
             changes += format_text(" size=%lld->%lld", static_cast<long long>(m.size), static_cast<long long>(a.size));
         const bool times_compared = !(r.directory && (options_ & OPT_EXCLUDE_DS));
-        if (times_compared && (((options_ & OPT_DATE) && m.date != a.date) || ((options_ & OPT_TIME) && m.time != a.time)))
+        if (times_compared &&
+            (((options_ & OPT_DATE) && m.date != a.date) || ((options_ & OPT_TIME) && m.time != a.time)))
             changes += " time=" + time_value(m) + "->" + time_value(a);
         if ((options_ & OPT_MODE) && attribute_letters(m.mode) != attribute_letters(a.mode))
             changes += " mode=" + attribute_letters(m.mode) + "->" + attribute_letters(a.mode);
@@ -188,10 +190,10 @@ std::string TextReport::refusal(RemovalRefusal why, long limit) {
 }
 
 std::string TextReport::summary(const RunTotals& t) {
-    return format_text("summary items=%ld matches=%ld mismatched=%ld missing=%ld extra=%ld removed=%ld kept=%ld "
-                       "unable=%ld would_remove=%ld unreadable=%ld\n",
-                       t.items, t.matches, t.miscompares, t.missing, t.extras, removed_, kept_, unable_, would_remove_,
-                       t.unreadable);
+    return format_text(
+        "summary items=%ld matches=%ld mismatched=%ld missing=%ld extra=%ld removed=%ld kept=%ld "
+        "unable=%ld would_remove=%ld unreadable=%ld\n",
+        t.items, t.matches, t.miscompares, t.missing, t.extras, removed_, kept_, unable_, would_remove_, t.unreadable);
 }
 
 }  // namespace travo::linux_cli

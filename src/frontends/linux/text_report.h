@@ -17,10 +17,10 @@ namespace travo::linux_cli {
 inline constexpr std::string_view kTextReportMark = "# travo report ";
 
 struct TextReportSetup {
-    std::string dir;     // absolute, as the host spells it
-    std::string master;  // absolute, as the host spells it
-    bool verbose = false;  // a "checking" line for each directory
-    bool escaped = true;   // the core spells names in the Linux form's escape
+    std::string dir;         // absolute, as the host spells it
+    std::string master;      // absolute, as the host spells it
+    bool verbose = false;    // a "checking" line for each directory
+    bool escaped = true;     // the core spells names in the Linux form's escape
     std::string new_master;  // a diff's later file, absolute; empty for a compare
 };
 

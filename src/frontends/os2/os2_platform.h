@@ -3,8 +3,8 @@
 // process id, a direct copy that replaces its target.
 #pragma once
 
-#include "platform/host/host_platform.h"
 #include "frontends/os2/os2_traits.h"
+#include "platform/host/host_platform.h"
 
 namespace travo {
 

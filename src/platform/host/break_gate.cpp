@@ -50,9 +50,7 @@ std::string GatedFiles::current_dir() {
     return inner_.current_dir();
 }
 
-bool GatedFiles::start_dir_is_working_dir() {
-    return inner_.start_dir_is_working_dir();
-}
+bool GatedFiles::start_dir_is_working_dir() { return inner_.start_dir_is_working_dir(); }
 
 bool GatedFiles::names_host_path(const std::string& text) {
     deliver_pending_break();
@@ -109,7 +107,8 @@ Removal GatedFiles::remove_dir_beneath(const std::string& root, const std::strin
     return inner_.remove_dir_beneath(root, relative);
 }
 
-Removal GatedFiles::removal_verdict(const std::string& root, const std::string& relative, bool directory, const ListedFile& seen) {
+Removal GatedFiles::removal_verdict(const std::string& root, const std::string& relative, bool directory,
+                                    const ListedFile& seen) {
     deliver_pending_break();
     return inner_.removal_verdict(root, relative, directory, seen);
 }
@@ -124,18 +123,14 @@ bool GatedFiles::hidden_by_case_twin(const std::string& path) {
     return inner_.hidden_by_case_twin(path);
 }
 
-void GatedFiles::expect_dirs_below(const std::string& search_path) {
-    inner_.expect_dirs_below(search_path);
-}
+void GatedFiles::expect_dirs_below(const std::string& search_path) { inner_.expect_dirs_below(search_path); }
 
 void GatedFiles::read_ahead(std::optional<int> threads) {
     deliver_pending_break();
     inner_.read_ahead(threads);
 }
 
-void GatedFiles::expect_dirs(const std::vector<std::string>& relative) {
-    inner_.expect_dirs(relative);
-}
+void GatedFiles::expect_dirs(const std::vector<std::string>& relative) { inner_.expect_dirs(relative); }
 
 void GatedFiles::check_names_with(bool (*check)(std::string_view)) { inner_.check_names_with(check); }
 
@@ -179,9 +174,7 @@ void GatedConsole::set_color(int color) {
     inner_.set_color(color);
 }
 
-int GatedConsole::color() {
-    return inner_.color();
-}
+int GatedConsole::color() { return inner_.color(); }
 
 void GatedConsole::write_console(std::string_view text) {
     deliver_pending_break();
@@ -204,13 +197,9 @@ void GatedConsole::tone() {
     inner_.tone();
 }
 
-int64_t GatedConsole::monotonic_ms() {
-    return inner_.monotonic_ms();
-}
+int64_t GatedConsole::monotonic_ms() { return inner_.monotonic_ms(); }
 
-std::string GatedConsole::help_hint() {
-    return inner_.help_hint();
-}
+std::string GatedConsole::help_hint() { return inner_.help_hint(); }
 
 std::tm GatedProcess::local_now() {
     deliver_pending_break();
@@ -227,104 +216,56 @@ void GatedProcess::write_stdout(std::string_view text) {
     inner_.write_stdout(text);
 }
 
-void GatedProcess::tell_user(std::string_view line) {
-    inner_.tell_user(line);
-}
+void GatedProcess::tell_user(std::string_view line) { inner_.tell_user(line); }
 
-void GatedProcess::tell_user_about(std::string_view name, std::string_view rest) {
-    inner_.tell_user_about(name, rest);
-}
+void GatedProcess::tell_user_about(std::string_view name, std::string_view rest) { inner_.tell_user_about(name, rest); }
 
-void GatedProcess::tell_outcome(std::string_view line) {
-    inner_.tell_outcome(line);
-}
+void GatedProcess::tell_outcome(std::string_view line) { inner_.tell_outcome(line); }
 
 void GatedProcess::tell_outcome_about(std::string_view name, std::string_view rest) {
     inner_.tell_outcome_about(name, rest);
 }
 
-void GatedProcess::note_skipped_name() {
-    inner_.note_skipped_name();
-}
+void GatedProcess::note_skipped_name() { inner_.note_skipped_name(); }
 
-void GatedProcess::report_failure(const Failure& failure) {
-    inner_.report_failure(failure);
-}
+void GatedProcess::report_failure(const Failure& failure) { inner_.report_failure(failure); }
 
-std::string GatedProcess::platform_help() {
-    return inner_.platform_help();
-}
+std::string GatedProcess::platform_help() { return inner_.platform_help(); }
 
-std::optional<long> GatedProcess::removal_limit() {
-    return inner_.removal_limit();
-}
+std::optional<long> GatedProcess::removal_limit() { return inner_.removal_limit(); }
 
-std::string GatedProcess::removal_limit_text(long limit) {
-    return inner_.removal_limit_text(limit);
-}
+std::string GatedProcess::removal_limit_text(long limit) { return inner_.removal_limit_text(limit); }
 
-bool GatedProcess::removal_forced() {
-    return inner_.removal_forced();
-}
+bool GatedProcess::removal_forced() { return inner_.removal_forced(); }
 
-std::string GatedProcess::removal_force_text() {
-    return inner_.removal_force_text();
-}
+std::string GatedProcess::removal_force_text() { return inner_.removal_force_text(); }
 
-std::string GatedProcess::removal_option_text() {
-    return inner_.removal_option_text();
-}
+std::string GatedProcess::removal_option_text() { return inner_.removal_option_text(); }
 
-bool GatedProcess::records_origin() {
-    return inner_.records_origin();
-}
+bool GatedProcess::records_origin() { return inner_.records_origin(); }
 
-bool GatedProcess::records_unreadable_dirs() {
-    return inner_.records_unreadable_dirs();
-}
+bool GatedProcess::records_unreadable_dirs() { return inner_.records_unreadable_dirs(); }
 
-void GatedProcess::tell_dir_left_out(std::string_view dir) {
-    inner_.tell_dir_left_out(dir);
-}
+void GatedProcess::tell_dir_left_out(std::string_view dir) { inner_.tell_dir_left_out(dir); }
 
-UtcTime GatedProcess::utc_now() {
-    return inner_.utc_now();
-}
+UtcTime GatedProcess::utc_now() { return inner_.utc_now(); }
 
-unsigned GatedProcess::property_checks() {
-    return inner_.property_checks();
-}
+unsigned GatedProcess::property_checks() { return inner_.property_checks(); }
 
-DigestKind GatedProcess::digest_asked() {
-    return inner_.digest_asked();
-}
+DigestKind GatedProcess::digest_asked() { return inner_.digest_asked(); }
 
-std::optional<std::string> GatedProcess::user_name(uint32_t uid) {
-    return inner_.user_name(uid);
-}
+std::optional<std::string> GatedProcess::user_name(uint32_t uid) { return inner_.user_name(uid); }
 
-std::optional<std::string> GatedProcess::group_name(uint32_t gid) {
-    return inner_.group_name(gid);
-}
+std::optional<std::string> GatedProcess::group_name(uint32_t gid) { return inner_.group_name(gid); }
 
-bool GatedProcess::overwrite_forced() {
-    return inner_.overwrite_forced();
-}
+bool GatedProcess::overwrite_forced() { return inner_.overwrite_forced(); }
 
-std::string GatedProcess::overwrite_force_text() {
-    return inner_.overwrite_force_text();
-}
+std::string GatedProcess::overwrite_force_text() { return inner_.overwrite_force_text(); }
 
-bool GatedProcess::install_break(BreakHandler handler) {
-    return inner_.install_break(handler);
-}
+bool GatedProcess::install_break(BreakHandler handler) { return inner_.install_break(handler); }
 
-void GatedProcess::with_breaks_held(const std::function<void()>& start) {
-    inner_.with_breaks_held(start);
-}
+void GatedProcess::with_breaks_held(const std::function<void()>& start) { inner_.with_breaks_held(start); }
 
-void GatedProcess::ignore_break() {
-    inner_.ignore_break();
-}
+void GatedProcess::ignore_break() { inner_.ignore_break(); }
 
 }  // namespace travo::host

@@ -32,8 +32,7 @@ public:
     bool file_exists(const std::string& path) override;
     bool delete_file(const std::string& path) override;
     bool remove_dir(const std::string& path) override;
-    Removal delete_file_beneath(const std::string& root, const std::string& relative,
-                                const ListedFile& seen) override;
+    Removal delete_file_beneath(const std::string& root, const std::string& relative, const ListedFile& seen) override;
     Removal remove_dir_beneath(const std::string& root, const std::string& relative) override;
     Removal removal_verdict(const std::string& root, const std::string& relative, bool directory,
                             const ListedFile& seen) override;

@@ -51,8 +51,6 @@ BreakKeyIgnored::BreakKeyIgnored() {
     sigaction(SIGINT, &sa, &saved_);
 }
 
-BreakKeyIgnored::~BreakKeyIgnored() {
-    sigaction(SIGINT, &saved_, nullptr);
-}
+BreakKeyIgnored::~BreakKeyIgnored() { sigaction(SIGINT, &saved_, nullptr); }
 
 }  // namespace travo::host

@@ -7,10 +7,10 @@
 
 #include "platform/host/read_ahead.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -80,8 +80,10 @@ void digest_entry(int dirfd, const char* name, const struct stat& seen, DigestKi
     Fd f{::openat(dirfd, name, flags | O_NOATIME)};
     if (f.fd < 0 && errno == EPERM) f.fd = ::openat(dirfd, name, flags);
     if (f.fd < 0) {
-        if (errno == ENOENT || errno == ELOOP) p.digest_state = DigestState::Changed;
-        else unreadable(p, errno);
+        if (errno == ENOENT || errno == ELOOP)
+            p.digest_state = DigestState::Changed;
+        else
+            unreadable(p, errno);
         return;
     }
     struct stat before;
@@ -120,8 +122,7 @@ void digest_entry(int dirfd, const char* name, const struct stat& seen, DigestKi
     }
     struct stat after;
     if (fstat(f.fd, &after) != 0) return unreadable(p, errno);
-    if (after.st_size != before.st_size || !same_time(after, before) ||
-        done != static_cast<uint64_t>(before.st_size)) {
+    if (after.st_size != before.st_size || !same_time(after, before) || done != static_cast<uint64_t>(before.st_size)) {
         p.digest_state = DigestState::Changed;
         return;
     }
@@ -173,9 +174,8 @@ void digest_entries(int dirfd, std::vector<DigestJob>& jobs, DigestKind kind) {
     std::vector<DigestJob*> order;
     order.reserve(jobs.size());
     for (DigestJob& j : jobs) order.push_back(&j);
-    std::sort(order.begin(), order.end(), [](const DigestJob* a, const DigestJob* b) {
-        return a->seen.st_size > b->seen.st_size;
-    });
+    std::sort(order.begin(), order.end(),
+              [](const DigestJob* a, const DigestJob* b) { return a->seen.st_size > b->seen.st_size; });
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < order.size();)

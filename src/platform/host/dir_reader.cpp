@@ -9,10 +9,10 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -57,17 +57,16 @@ bool PseudoFs::holds(int fd, dev_t dev) const {
     struct statfs fs;
     if (fstatfs(fd, &fs) != 0) return false;
     switch (static_cast<unsigned long>(fs.f_type)) {
-        case 0x9fa0:      // proc
-        case 0x62656572:  // sysfs
-        case 0x1cd1:      // devpts
-        case 0x27e0eb:    // cgroup
-        case 0x63677270:  // cgroup2
-        case 0x74726163:  // tracefs
-        case 0x64626720:  // debugfs
-        case 0x73636673:  // securityfs
-            return true;
-        default:
-            return false;
+    case 0x9fa0:      // proc
+    case 0x62656572:  // sysfs
+    case 0x1cd1:      // devpts
+    case 0x27e0eb:    // cgroup
+    case 0x63677270:  // cgroup2
+    case 0x74726163:  // tracefs
+    case 0x64626720:  // debugfs
+    case 0x73636673:  // securityfs
+        return true;
+    default: return false;
     }
 }
 
@@ -190,8 +189,8 @@ void Listing::fill(const ListedEntry& e, FindEntry& out) const {
 
 Listing DirReader::read(const std::string& host, const NameRule& rule, const PseudoFs& pseudo, bool with_dots,
                         bool listed_as_dir) {
-    return read_open(open_path(host, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (listed_as_dir ? O_NOFOLLOW : 0)),
-                     host, rule, pseudo, with_dots);
+    return read_open(open_path(host, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (listed_as_dir ? O_NOFOLLOW : 0)), host, rule,
+                     pseudo, with_dots);
 }
 
 Listing DirReader::read_open(int fd, const std::string& host, const NameRule& rule, const PseudoFs& pseudo,
@@ -334,8 +333,8 @@ bool DirReader::read_entries(Listing& l, int fd, const NameRule& rule) {
                     digest_at_.push_back(l.props.size() - 1);
                 }
             }
-            add_entry(l, name, static_cast<uint16_t>(attributes_of(st.st_mode, name)), times_.pack(st.st_mtime),
-                      size, static_cast<uint64_t>(st.st_ino));
+            add_entry(l, name, static_cast<uint16_t>(attributes_of(st.st_mode, name)), times_.pack(st.st_mtime), size,
+                      static_cast<uint64_t>(st.st_ino));
         }
     }
     if (l.entries.size() <= deferred_from) return whole;
@@ -344,7 +343,7 @@ bool DirReader::read_entries(Listing& l, int fd, const NameRule& rule) {
 
 void DirReader::add_props(Listing& l, int fd, size_t at, std::string_view name, const EntryStat& st,
                           const NameRule& rule) {
-    struct stat s{};
+    struct stat s {};
     s.st_mode = st.mode;
     s.st_size = st.size;
     s.st_ino = st.ino;
@@ -436,7 +435,8 @@ void DirReader::drop_twins(Listing& l, size_t first) {
     }
     l.entries.resize(kept);
     if (!l.props.empty()) l.props.resize(kept);
-    std::erase_if(l.links, [&](const auto& link) { return link.first >= kept || l.props[link.first].type != EntryType::Link; });
+    std::erase_if(l.links,
+                  [&](const auto& link) { return link.first >= kept || l.props[link.first].type != EntryType::Link; });
     dirs_.erase(dir_kept, dirs_.end());
 }
 

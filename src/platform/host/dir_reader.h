@@ -66,7 +66,7 @@ struct ListedEntry {
     uint16_t time = 0;
     int8_t time_range = 0;  // as PackedTime's
     int64_t size = 0;
-    uint64_t id = 0;  // the inode; 0 for "." and ".."
+    uint64_t id = 0;        // the inode; 0 for "." and ".."
     int8_t carriable = -1;  // the core's check of its name, -1 where not asked
 };
 
@@ -84,8 +84,8 @@ struct Listing {
     DirIdentity identity{};
     std::vector<ListedEntry> entries;
     std::string names;
-    long hidden = 0;  // names the form cannot hold, twins included
-    FoldIndex index;  // only where the rule hides twins
+    long hidden = 0;                                           // names the form cannot hold, twins included
+    FoldIndex index;                                           // only where the rule hides twins
     std::vector<std::pair<std::string, DirIdentity>> subdirs;  // by host path
     // The rule's spelling of names for the core; null for the host's own.
     void (*to_core)(std::string_view host, std::string& core) = nullptr;
@@ -149,9 +149,9 @@ private:
     DosTimeCache times_;
     // Kept from one directory to the next for their room.
     std::vector<std::pair<size_t, DirIdentity>> dirs_;  // entry and identity of each subdirectory
-    std::vector<const std::string*> folds_;               // each entry's place in the fold index
-    std::vector<DigestJob> digests_;                      // the regular files to digest, where asked
-    std::vector<size_t> digest_at_;                       // and the place of each one's properties
+    std::vector<const std::string*> folds_;             // each entry's place in the fold index
+    std::vector<DigestJob> digests_;                    // the regular files to digest, where asked
+    std::vector<size_t> digest_at_;                     // and the place of each one's properties
     StatHelpers* helpers_ = nullptr;
     bool (*check_)(std::string_view) = nullptr;
     std::vector<size_t> name_at_;   // of the entries looked at by the helpers too

@@ -11,11 +11,22 @@ namespace {
 bool forbidden_in_8_3(unsigned char c) {
     if (c < 0x20 || c == 0x7f) return true;
     switch (c) {
-        case '"': case '*': case '+': case ',': case '/': case ':': case ';':
-        case '<': case '=': case '>': case '?': case '[': case '\\': case ']': case '|':
-            return true;
-        default:
-            return false;
+    case '"':
+    case '*':
+    case '+':
+    case ',':
+    case '/':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '?':
+    case '[':
+    case '\\':
+    case ']':
+    case '|': return true;
+    default: return false;
     }
 }
 
@@ -49,18 +60,28 @@ bool fits_long_name(std::string_view name) {
     for (unsigned char c : name) {
         if (c < 0x20 || c == 0x7f) return false;
         switch (c) {
-            case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-                return false;
-            default:
-                break;
+        case '\\':
+        case '/':
+        case ':':
+        case '*':
+        case '?':
+        case '"':
+        case '<':
+        case '>':
+        case '|': return false;
+        default: break;
         }
     }
     return true;
 }
 
-NameRule dos_name_rule() { return NameRule{[](std::string_view n) { return fits_8_3(n); }, true}; }
+NameRule dos_name_rule() {
+    return NameRule{[](std::string_view n) { return fits_8_3(n); }, true};
+}
 
-NameRule os2_name_rule() { return NameRule{[](std::string_view n) { return fits_long_name(n); }, false}; }
+NameRule os2_name_rule() {
+    return NameRule{[](std::string_view n) { return fits_long_name(n); }, false};
+}
 
 bool holds_component(const NameRule& rule, std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;

@@ -2,9 +2,9 @@
 // wildcards of a directory search, and attributes from a host file type.
 #pragma once
 
+#include <sys/types.h>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 #include "platform/dos_path.h"
 #include "platform/entry_props.h"
@@ -29,7 +29,7 @@ bool fits_long_name(std::string_view name);
 // never listed, never reached by a path and never deleted.
 struct NameRule {
     bool (*holds)(std::string_view name);
-    bool twins_hidden;  // names equal but for case are offered neither
+    bool twins_hidden;       // names equal but for case are offered neither
     bool folds_case = true;  // a name is also found by a spelling equal but for case
     // How a host name is spelt to the core and back, where the core does
     // not spell names as the host does: null for the host's own spelling.

@@ -40,8 +40,7 @@ std::optional<DriveTable> parse_drive_table(const char* text, const DirProbe& pr
             return fail("entry \"" + std::string(entry) + "\" is not of the form L=DIRECTORY");
         char letter = entry[0];
         letter = upper_char(letter);
-        if (letter < 'A' || letter > 'Z')
-            return fail("bad drive letter \"" + std::string(1, entry[0]) + "\"");
+        if (letter < 'A' || letter > 'Z') return fail("bad drive letter \"" + std::string(1, entry[0]) + "\"");
         std::string_view dir = entry.substr(2);
         std::optional<std::string> label;
         if (size_t bar = dir.find('|'); bar != std::string_view::npos) {
@@ -70,9 +69,9 @@ int drive_holding(const DriveTable& table, const std::string& path) {
     for (int d = 0; d < 26; ++d) {
         if (!table[d]) continue;
         const std::string& root = table[d]->root;
-        bool inside = root == "/" || path == root ||
-                      (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                       path[root.size()] == '/');
+        bool inside =
+            root == "/" || path == root ||
+            (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
         if (inside && (best < 0 || root.size() > best_len)) {
             best = d;
             best_len = root.size();

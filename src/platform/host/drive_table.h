@@ -12,7 +12,7 @@
 namespace travo::host {
 
 struct Drive {
-    std::string root;                 // canonical host directory
+    std::string root;  // canonical host directory
     std::optional<std::string> label;
 };
 

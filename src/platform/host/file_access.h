@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/text_stream.h"
-#include "platform/platform.h"
 #include "platform/host/reservations.h"
 #include "platform/host/resolver.h"
 #include "platform/host/times_before.h"
+#include "platform/platform.h"
+#include "platform/text_stream.h"
 
 namespace travo::host {
 

@@ -15,9 +15,7 @@ void HostConsole::changed() {
     if (Terminal* t = shown_terminal()) t->update(screen_, false);
 }
 
-void HostConsole::set_window(int left, int top, int right, int bottom) {
-    screen_.set_window(left, top, right, bottom);
-}
+void HostConsole::set_window(int left, int top, int right, int bottom) { screen_.set_window(left, top, right, bottom); }
 
 void HostConsole::set_cursor(int col, int row) { screen_.set_cursor(col, row); }
 
@@ -52,8 +50,7 @@ void HostConsole::tone() {
     shown->update(screen_, true);
     shown->bell();
     timespec ts{0, 100 * 1000 * 1000};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
 int64_t HostConsole::monotonic_ms() {

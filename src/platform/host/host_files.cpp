@@ -5,10 +5,10 @@
 
 #include <cerrno>
 #include <climits>
-#include <string>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "platform/ascii.h"
 #include "platform/host/dos_names.h"
@@ -88,16 +88,14 @@ std::unique_ptr<DirSearch> HostFiles::search_of(std::vector<FindEntry> entries, 
     return std::make_unique<ListedSearch>(std::move(entries), failed);
 }
 
-std::unique_ptr<DirSearch> HostFiles::search_matching(Listing listing, const std::string& name_pattern,
-                                                         unsigned mask, bool failed, bool upper_case) {
+std::unique_ptr<DirSearch> HostFiles::search_matching(Listing listing, const std::string& name_pattern, unsigned mask,
+                                                      bool failed, bool upper_case) {
     return std::make_unique<BlockSearch>(std::move(listing), name_pattern, mask, failed, upper_case);
 }
 
 int HostFiles::reserve(const std::string& path) { return fs_.create_exclusive(path); }
 
-std::optional<std::string> HostFiles::unique_name() {
-    return unique_name_in("");
-}
+std::optional<std::string> HostFiles::unique_name() { return unique_name_in(""); }
 
 std::optional<std::string> HostFiles::reserve_replacement(const std::string& path) {
     if (!fs_.replaceable(path)) return std::nullopt;
@@ -112,42 +110,27 @@ bool HostFiles::replace_file(const std::string& fresh, const std::string& path) 
     return fs_.replace(fresh, path) == 0;
 }
 
-int HostFiles::current_drive() {
-    return fs_.current_drive() + traits_.drive_base;
-}
+int HostFiles::current_drive() { return fs_.current_drive() + traits_.drive_base; }
 
-bool HostFiles::select_drive(int drive) {
-    return fs_.select_drive(drive - traits_.drive_base);
-}
+bool HostFiles::select_drive(int drive) { return fs_.select_drive(drive - traits_.drive_base); }
 
-bool HostFiles::change_dir(const std::string& path) {
-    return fs_.change_dir(path);
-}
+bool HostFiles::change_dir(const std::string& path) { return fs_.change_dir(path); }
 
-bool HostFiles::same_file(const std::string& a, const std::string& b) {
-    return fs_.same_file(a, b);
-}
+bool HostFiles::same_file(const std::string& a, const std::string& b) { return fs_.same_file(a, b); }
 
-bool HostFiles::file_exists(const std::string& path) {
-    return fs_.resolve(path).status == Lookup::Found;
-}
+bool HostFiles::file_exists(const std::string& path) { return fs_.resolve(path).status == Lookup::Found; }
 
-bool HostFiles::delete_file(const std::string& path) {
-    return fs_.delete_file(path) == 0;
-}
+bool HostFiles::delete_file(const std::string& path) { return fs_.delete_file(path) == 0; }
 
-bool HostFiles::remove_dir(const std::string& path) {
-    return fs_.remove_dir(path) == 0;
-}
+bool HostFiles::remove_dir(const std::string& path) { return fs_.remove_dir(path) == 0; }
 
-bool HostFiles::same_bytes(const std::string& a, const std::string& b) {
-    return fs_.same_bytes(a, b);
-}
+bool HostFiles::same_bytes(const std::string& a, const std::string& b) { return fs_.same_bytes(a, b); }
 
 bool HostFiles::is_standard_stream(const std::string& path) {
     const Resolved r = fs_.resolve(path);
     struct stat entry;
-    if (r.status != Lookup::Found || host::stat_path(r.host, entry, false) != 0 || !S_ISREG(entry.st_mode)) return false;
+    if (r.status != Lookup::Found || host::stat_path(r.host, entry, false) != 0 || !S_ISREG(entry.st_mode))
+        return false;
     for (int fd : {1, 2}) {
         struct stat st;
         if (fstat(fd, &st) == 0 && st.st_dev == entry.st_dev && st.st_ino == entry.st_ino) return true;
@@ -155,16 +138,13 @@ bool HostFiles::is_standard_stream(const std::string& path) {
     return false;
 }
 
-uint64_t HostFiles::file_id(const std::string& path) {
-    return fs_.file_id(path);
-}
+uint64_t HostFiles::file_id(const std::string& path) { return fs_.file_id(path); }
 
 std::optional<TreeOrigin> HostFiles::tree_origin(const std::string& search_path) {
     return fs_.tree_origin(search_path);
 }
 
-Removal HostFiles::delete_file_beneath(const std::string& root, const std::string& relative,
-                                          const ListedFile& seen) {
+Removal HostFiles::delete_file_beneath(const std::string& root, const std::string& relative, const ListedFile& seen) {
     Refused why;
     const Removal r = fs_.delete_file_beneath(root, relative, &seen, &why);
     tell_refusal(root + relative, why);
@@ -179,7 +159,7 @@ Removal HostFiles::remove_dir_beneath(const std::string& root, const std::string
 }
 
 Removal HostFiles::removal_verdict(const std::string& root, const std::string& relative, bool directory,
-                                      const ListedFile& seen) {
+                                   const ListedFile& seen) {
     Refused why;
     const Removal r = fs_.removal_verdict(root, relative, directory, &seen, &why);
     tell_refusal(root + relative, why);
@@ -197,9 +177,7 @@ bool HostFiles::keep_entries_older_than(const std::string& path, std::optional<U
     return fs_.keep_entries_older_than(path, t);
 }
 
-bool HostFiles::hidden_by_case_twin(const std::string& path) {
-    return fs_.hidden_by_case_twin(path);
-}
+bool HostFiles::hidden_by_case_twin(const std::string& path) { return fs_.hidden_by_case_twin(path); }
 
 bool HostFiles::start_dir_is_working_dir() {
     if (fs_.start_dir_cut() > 0) return false;  // told at the start
@@ -220,8 +198,9 @@ bool HostFiles::names_host_path(const std::string& text) {
     if (lstat(text.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG)) return false;
     char canonical[PATH_MAX];
     std::optional<std::string> dos = fs_.dos_path_of(realpath(text.c_str(), canonical) ? canonical : text);
-    Note note{name_piece(text), {" is a Linux path, not an option argument: a path is written C:\\..., each drive "
-                                 "letter a directory of the drive table ("}};
+    Note note{name_piece(text),
+              {" is a Linux path, not an option argument: a path is written C:\\..., each drive "
+               "letter a directory of the drive table ("}};
     for (NotePiece& piece : list_pieces(drive_table_text(fs_.drives()), ';')) note.push_back(std::move(piece));
     note.push_back({"); "});
     if (dos) {

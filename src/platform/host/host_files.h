@@ -36,8 +36,7 @@ public:
     uint64_t file_id(const std::string& path) override;
     bool is_standard_stream(const std::string& path) override;
     std::optional<TreeOrigin> tree_origin(const std::string& search_path) override;
-    Removal delete_file_beneath(const std::string& root, const std::string& relative,
-                                const ListedFile& seen) override;
+    Removal delete_file_beneath(const std::string& root, const std::string& relative, const ListedFile& seen) override;
     Removal remove_dir_beneath(const std::string& root, const std::string& relative) override;
     Removal removal_verdict(const std::string& root, const std::string& relative, bool directory,
                             const ListedFile& seen) override;

@@ -112,8 +112,7 @@ std::vector<std::string> HostFs::remove_leftover_reservations() {
 
 bool HostFs::copy(const std::string& from, const std::string& to) {
     switch (rooms_->files.copy(from, to)) {
-    case Copy::Done:
-        return true;
+    case Copy::Done: return true;
     case Copy::NotOpened:
         // A reserved target stays empty, and an empty working copy is no
         // master file: it goes.

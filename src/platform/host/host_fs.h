@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_stream.h"
 #include "platform/host/dir_reader.h"
 #include "platform/host/dos_names.h"
 #include "platform/host/drive_table.h"
@@ -19,6 +18,7 @@
 #include "platform/host/remover.h"
 #include "platform/host/resolver.h"
 #include "platform/platform.h"
+#include "platform/text_stream.h"
 
 namespace travo::host {
 
@@ -102,8 +102,8 @@ public:
     // those `seen` gives (the listing's), checked right before the unlink;
     // a file another run holds locked is kept.
     // A refusal (Failed or Changed) tells why in `why` when asked.
-    Removal delete_file_beneath(const std::string& root, const std::string& relative,
-                                const ListedFile* seen = nullptr, Refused* why = nullptr);
+    Removal delete_file_beneath(const std::string& root, const std::string& relative, const ListedFile* seen = nullptr,
+                                Refused* why = nullptr);
     Removal remove_dir_beneath(const std::string& root, const std::string& relative, Refused* why = nullptr);
     // What either would come to now, nothing removed: Removed when it would go.
     Removal removal_verdict(const std::string& root, const std::string& relative, bool directory,

@@ -43,7 +43,8 @@ HostPlatform::HostPlatform(HostFs fs, const FormTraits& traits, NameRule rule, c
     : Platform(traits, &files_gate_, &console_gate_, &process_gate_),
       fs_(std::move(fs)),
       console_(traits),
-      process_(make_process ? make_process(fs_, console_, traits) : std::make_unique<HostProcess>(fs_, console_, traits)),
+      process_(make_process ? make_process(fs_, console_, traits)
+                            : std::make_unique<HostProcess>(fs_, console_, traits)),
       files_(make_files(fs_, traits, *process_)),
       files_gate_(*files_),
       console_gate_(console_),

@@ -190,17 +190,23 @@ std::string HostProcess::platform_help() {
     const std::string program = traits_.program;
     // The second page ends with an empty line: this one needs none before it.
     return "    On this host (Linux) :\n"
-           "    Drives      : TRAVO_DRIVES='C=/srv/data;D=/srv/masters;R=/dev/shm|" + std::string(kRamDiskLabel) + "'\n"
+           "    Drives      : TRAVO_DRIVES='C=/srv/data;D=/srv/masters;R=/dev/shm|" +
+           std::string(kRamDiskLabel) +
+           "'\n"
            "                  each letter a directory, | and a volume label optional;\n"
            "                  default C=/ and, on a RAM file system, R=/dev/shm\n"
-           "                  now : " + drive_table_text(fs_.drives()) + "\n"
+           "                  now : " +
+           drive_table_text(fs_.drives()) +
+           "\n"
            "    Paths       : DOS paths only, quoted for the shell : 'C:\\SRC' 'D:\\SRC.MST'\n"
            "                  patterns too, or the shell expands them : /E '*.TMP'\n"
            "                  /home/me/src is C:\\home\\me\\src where C is / ; a Linux\n"
            "                  path in place of the options is refused\n"
            "    Exit status : 0 no changes, 1 failure or break, 2 changes found,\n"
            "                  3 master file written, 4 master file kept (N)\n"
-           "    Manual page : man " + program + "\n"
+           "    Manual page : man " +
+           program +
+           "\n"
            "\n";
 }
 

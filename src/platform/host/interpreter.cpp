@@ -76,8 +76,7 @@ int run_program(const std::vector<std::string>& argv) {
     posix_spawnattr_destroy(&attr);
     if (rc != 0) return rc;
     int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return 0;
 }
 }  // namespace

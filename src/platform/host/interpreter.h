@@ -20,9 +20,9 @@ struct Interpreter {
     HostFs& fs;
     std::function<void(std::string_view)> console;  // text at the console cursor
     std::function<bool(std::string_view)> out;      // standard output; false when it fails
-    std::function<void()> before_program;            // before the pager takes the terminal
-    const char* pager = nullptr;                     // $PAGER, or null for "more"
-    std::function<void(std::string_view)> err;       // one line of standard error
+    std::function<void()> before_program;           // before the pager takes the terminal
+    const char* pager = nullptr;                    // $PAGER, or null for "more"
+    std::function<void(std::string_view)> err;      // one line of standard error
     // Whether the pager may be started: standard output is a terminal with
     // this process in its foreground. Unset: it may not.
     std::function<bool()> may_page;

@@ -59,8 +59,8 @@ bool Lister::list(const std::string& dir, Listing& out) {
     };
     while (!above_.empty() && !below(above_.back().first)) above_.pop_back();
     const size_t name_at = path.rfind('/');
-    const bool in_parent = !above_.empty() && name_at != std::string::npos &&
-                           above_.back().first.size() == (name_at == 0 ? 1 : name_at);
+    const bool in_parent =
+        !above_.empty() && name_at != std::string::npos && above_.back().first.size() == (name_at == 0 ? 1 : name_at);
     Listing l;
     bool read_ahead = false;
     std::optional<ReadAhead::Taken> known = ahead_ ? ahead_->take(path) : std::nullopt;
@@ -78,8 +78,7 @@ bool Lister::list(const std::string& dir, Listing& out) {
         // else by its path, which the user's path may lead through links.
         const bool listed_as_dir = listed_.seen_below(path);
         int fd = listed_as_dir && in_parent ? open_child(above_.back().second.get(), path) : -2;
-        if (fd == -2)
-            fd = open_path(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (listed_as_dir ? O_NOFOLLOW : 0));
+        if (fd == -2) fd = open_path(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (listed_as_dir ? O_NOFOLLOW : 0));
         l = reader_.read_open(fd, path, rule, *pseudo_, with_dots, held.get());
     }
     if (!l.opened) return false;

@@ -59,10 +59,13 @@ ReadAhead::ReadAhead(int workers, NameRule rule, PseudoFs pseudo) : rule_(rule),
     pthread_sigmask(SIG_SETMASK, &all, &before);
     for (int i = 0; i < workers; ++i) {
         pthread_t t;
-        if (pthread_create(&t, &attr, [](void* self) -> void* {
-                static_cast<ReadAhead*>(self)->work();
-                return nullptr;
-            }, this) != 0)
+        if (pthread_create(
+                &t, &attr,
+                [](void* self) -> void* {
+                    static_cast<ReadAhead*>(self)->work();
+                    return nullptr;
+                },
+                this) != 0)
             break;
         threads_.push_back(t);
     }
@@ -72,9 +75,7 @@ ReadAhead::ReadAhead(int workers, NameRule rule, PseudoFs pseudo) : rule_(rule),
 
 ReadAhead::~ReadAhead() { stop(); }
 
-std::unique_lock<std::mutex> ReadAhead::hold() {
-    return std::unique_lock<std::mutex>(mu_);
-}
+std::unique_lock<std::mutex> ReadAhead::hold() { return std::unique_lock<std::mutex>(mu_); }
 
 void ReadAhead::stop() {
     {
@@ -219,8 +220,8 @@ void ReadAhead::listed(const std::string& path, std::optional<WalkKey> key, std:
     expect(*key, subdirs, 0, longest, std::move(held));
 }
 
-size_t ReadAhead::queue(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first,
-                        size_t longest, size_t rel_at, const std::shared_ptr<HeldDir>& held,
+size_t ReadAhead::queue(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first, size_t longest,
+                        size_t rel_at, const std::shared_ptr<HeldDir>& held,
                         const std::vector<std::shared_ptr<HeldDir>>* hint_parents,
                         const std::vector<std::shared_ptr<HeldDir>>* hint_selves) {
     size_t added = 0;
@@ -252,7 +253,15 @@ size_t ReadAhead::queue(const WalkKey& parent, const std::vector<std::string>& d
         } else {
             slots_.emplace_back();
         }
-        Job job{dirs[i], next_id_++, slot, State::Waiting, false, false, longest, rel_at, Listing{},
+        Job job{dirs[i],
+                next_id_++,
+                slot,
+                State::Waiting,
+                false,
+                false,
+                longest,
+                rel_at,
+                Listing{},
                 hint_selves ? (*hint_selves)[i] : std::make_shared<HeldDir>(),
                 hint_parents ? (*hint_parents)[i] : held};
         auto it = jobs_.emplace(std::move(key), std::move(job)).first;
@@ -295,8 +304,8 @@ std::optional<ReadAhead::Jobs::iterator> ReadAhead::next_to_read(bool& no_room) 
     return std::nullopt;
 }
 
-void ReadAhead::expect(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first,
-                       size_t longest, std::shared_ptr<HeldDir> held) {
+void ReadAhead::expect(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first, size_t longest,
+                       std::shared_ptr<HeldDir> held) {
     if (dirs.empty()) return;
     auto lock = hold();
     if (stopping_ || hinted_.load(std::memory_order_relaxed)) return;
@@ -508,7 +517,8 @@ std::optional<ReadAhead::Taken> ReadAhead::take(const std::string& dir) {
     // room for a good many jobs or entries, not one by one.
     bool wake = false;
     const bool large = taken.listing->entries.size() >= kEntryBudget / 8;
-    if (short_of_room_ > 0 && ((taken_while_short_ += 1 + ahead) >= kWindow / 8 || large || ahead_entries >= kEntryBudget / 8)) {
+    if (short_of_room_ > 0 &&
+        ((taken_while_short_ += 1 + ahead) >= kWindow / 8 || large || ahead_entries >= kEntryBudget / 8)) {
         taken_while_short_ = 0;
         wake = true;
     }

@@ -12,10 +12,11 @@
 // gives way first.
 #pragma once
 
+#include <pthread.h>
 #include <atomic>
 #include <condition_variable>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
@@ -23,7 +24,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <pthread.h>
 #include <unordered_map>
 #include <vector>
 
@@ -67,8 +67,8 @@ public:
     // ahead only once the walk is seen to go down into a directory it
     // listed: a walk of one level never waits for what it will not read.
     // The walk's own thread only.
-    void listed(const std::string& path, std::optional<WalkKey> key, std::vector<std::string> subdirs,
-                size_t longest, std::shared_ptr<HeldDir> held = nullptr);
+    void listed(const std::string& path, std::optional<WalkKey> key, std::vector<std::string> subdirs, size_t longest,
+                std::shared_ptr<HeldDir> held = nullptr);
 
     // Hints: the walk's directories below the host directory `root` (the
     // user's path to it may lead through links) will come in the order
@@ -212,26 +212,26 @@ private:
     const NameRule rule_;
     const PseudoFs pseudo_;
     std::mutex mu_;
-    std::condition_variable wake_;  // workers: a job to read, room, or stop
-    std::condition_variable done_;  // the walk: the job it waits for is read
+    std::condition_variable wake_;    // workers: a job to read, room, or stop
+    std::condition_variable done_;    // the walk: the job it waits for is read
     std::condition_variable helped_;  // a reader: its helpers are out of its offer
     struct Offer {
         EntryStats* stats;
         size_t helping = 0;  // workers in its run()
     };
     std::list<Offer> offers_;
-    Jobs jobs_;                     // in the walk's order
-    KeySet waiting_, read_;         // jobs in these states, in the walk's order
+    Jobs jobs_;              // in the walk's order
+    KeySet waiting_, read_;  // jobs in these states, in the walk's order
     std::unordered_map<std::string, Jobs::iterator> by_dir_;
     std::vector<Slot> slots_;
     std::vector<uint32_t> free_slots_;
     uint32_t epoch_ = 0;
     uint64_t next_id_ = 1;
-    uint64_t awaited_ = 0;        // the job the walk waits for, 0 for none
-    size_t in_flight_ = 0;        // jobs read or being read
-    size_t entries_read_ = 0;     // held by read jobs not yet taken
-    size_t idle_ = 0;             // workers waiting for a job
-    size_t short_of_room_ = 0;    // of them, those with a job they had no room for
+    uint64_t awaited_ = 0;      // the job the walk waits for, 0 for none
+    size_t in_flight_ = 0;      // jobs read or being read
+    size_t entries_read_ = 0;   // held by read jobs not yet taken
+    size_t idle_ = 0;           // workers waiting for a job
+    size_t short_of_room_ = 0;  // of them, those with a job they had no room for
     size_t taken_while_short_ = 0;
     bool stopping_ = false;
     // Hints: the root's host path and an open descriptor of it (-1 until

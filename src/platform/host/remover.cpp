@@ -3,8 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/statfs.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -195,7 +195,7 @@ Removal Remover::check_listed(int dirfd, const std::string& dir_host, const std:
 }
 
 Removal Remover::unlink_listed(int dirfd, const std::string& dir_host, const std::string& name, bool directory,
-                              const ListedFile* seen, Refused& why) {
+                               const ListedFile* seen, Refused& why) {
     struct stat st;
     if (Removal verdict = check_listed(dirfd, dir_host, name, directory, seen, why, st); verdict != Removal::Removed)
         return verdict;

@@ -25,26 +25,26 @@ inline constexpr int kKeepMarginSeconds = 2;
 // its error too.
 enum class Refusal {
     None,
-    NameNotHeld,     // a component the form cannot hold, empty, "." or ".."
-    RootGone,        // the search path leads nowhere
+    NameNotHeld,  // a component the form cannot hold, empty, "." or ".."
+    RootGone,     // the search path leads nowhere
     RootUnopened,
-    RootNotListed,   // the search path is no longer the directory listed
-    WayGone,         // a directory on the way is gone
-    WayNotDirectory, // a directory on the way is a link or no directory now
+    RootNotListed,    // the search path is no longer the directory listed
+    WayGone,          // a directory on the way is gone
+    WayNotDirectory,  // a directory on the way is a link or no directory now
     WayUnopened,
-    WayNotListed,    // a directory on the way is no longer the one listed
-    OtherMount,      // a directory on the way is a mount inside the tree
-    Gone,            // the entry is gone
-    Unreadable,      // its status cannot be read
-    KindChanged,     // a directory where a file was listed, or the reverse
+    WayNotListed,  // a directory on the way is no longer the one listed
+    OtherMount,    // a directory on the way is a mount inside the tree
+    Gone,          // the entry is gone
+    Unreadable,    // its status cannot be read
+    KindChanged,   // a directory where a file was listed, or the reverse
     ReadOnly,
-    NotAsListed,     // a directory, no longer the one listed
-    Unopened,        // a file that cannot be opened to be checked
-    Replaced,        // replaced while it was checked
+    NotAsListed,  // a directory, no longer the one listed
+    Unopened,     // a file that cannot be opened to be checked
+    Replaced,     // replaced while it was checked
     ChangedSinceListed,
-    HoldsUnlisted,   // a directory holding more than its listing showed
-    NotPermitted,    // this user may not unlink it there
-    SystemRefused,   // the unlink itself failed
+    HoldsUnlisted,  // a directory holding more than its listing showed
+    NotPermitted,   // this user may not unlink it there
+    SystemRefused,  // the unlink itself failed
 };
 
 struct Refused {
@@ -97,8 +97,8 @@ private:
                      Refused& why);
     // A file or an empty directory below a root, each step checked; only
     // checked when not `act`.
-    Removal remove_beneath(const std::string& root, const std::string& relative, bool directory,
-                           const ListedFile* seen, Refused& why, bool act = true);
+    Removal remove_beneath(const std::string& root, const std::string& relative, bool directory, const ListedFile* seen,
+                           Refused& why, bool act = true);
     // The checks of a removal below a root, the keep rule last: Removed
     // when the entry may go; st is what was seen of it.
     Removal check_listed(int dirfd, const std::string& dir_host, const std::string& name, bool directory,

@@ -104,7 +104,7 @@ std::string Resolver::current_dir() const {
 }
 
 std::optional<std::string> Resolver::find_name(int dirfd, const std::string& dir, const std::string& name,
-                                            bool exact_only) {
+                                               bool exact_only) {
     if (!holds_component(rule_, name)) return std::nullopt;
     struct stat st;
     if (!rule_.twins_hidden && fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
@@ -155,8 +155,7 @@ bool Resolver::hidden_by_case_twin(const std::string& path) {
 std::optional<std::string> Resolver::find_name(const std::string& dir, const std::string& name) {
     // The exact spelling needs no open of the directory.
     struct stat st;
-    if (!rule_.twins_hidden && holds_component(rule_, name) &&
-        stat_path(host_child(dir, name), st, false) == 0)
+    if (!rule_.twins_hidden && holds_component(rule_, name) && stat_path(host_child(dir, name), st, false) == 0)
         return name;
     if (!rule_.folds_case) return std::nullopt;
     int fd = open_path(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -46,9 +46,9 @@ Modes g_modes;
 volatile sig_atomic_t g_resized = 0;
 
 // Signals whose default action ends the process.
-constexpr int kFatal[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
-                          SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,   SIGXCPU, SIGXFSZ,
-                          SIGVTALRM, SIGPROF, SIGSYS, SIGIO, SIGPWR};
+constexpr int kFatal[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                          SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                          SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,  SIGIO,   SIGPWR};
 
 bool same_modes(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
@@ -357,7 +357,8 @@ void Terminal::read_key(const VirtualScreen& screen) {
         if (!set_modes(fd_, raw, TCSAFLUSH)) return;
         hook_fatal_signals();
     }
-    struct sigaction sa {}, old_winch {};
+    struct sigaction sa {
+    }, old_winch{};
     sa.sa_handler = on_resize;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no restart: the read returns and the screen is repainted

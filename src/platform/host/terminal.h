@@ -62,7 +62,7 @@ private:
     bool modes_tried_ = false;
     VirtualScreen sent_;
     bool unknown_ = true;
-    bool foreign_ = false;      // something else wrote last, and the screen has not changed since
+    bool foreign_ = false;       // something else wrote last, and the screen has not changed since
     bool foreign_ended_ = true;  // ... ending its last line
     long long last_ns_ = 0;
     uint64_t sent_version_ = ~0ULL;

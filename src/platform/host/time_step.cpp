@@ -11,11 +11,11 @@ int64_t time_step_of(int fd) {
     struct statfs fs;
     if (fstatfs(fd, &fs) != 0) return 1;
     switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x4d44: return 2 * kSecond;  // msdos, vfat
+    case 0x4d44: return 2 * kSecond;        // msdos, vfat
     case 0x2011bab0: return kSecond / 100;  // exfat
-    case 0x9660:       // iso9660
-    case 0x73717368:   // squashfs
-    case 0x482b:       // hfsplus
+    case 0x9660:                            // iso9660
+    case 0x73717368:                        // squashfs
+    case 0x482b:                            // hfsplus
         return kSecond;
     case 0xef53: {  // ext2, ext3, ext4
         struct statx sx;

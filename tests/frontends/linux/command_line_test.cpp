@@ -87,8 +87,12 @@ TEST(LinuxCommandLine, UsageErrorsSayWhatWasWrong) {
 
 TEST(LinuxCommandLine, HelpAndVersionInAnyPlace) {
     const std::pair<std::vector<std::string>, Verb> cases[] = {
-        {{"-V"}, Verb::Version},          {{"--version", "x"}, Verb::Version}, {{"compare", "T", "-V"}, Verb::Version},
-        {{"create", "--version"}, Verb::Version}, {{"-h", "compare"}, Verb::Help}, {{"compare", "-h"}, Verb::Help},
+        {{"-V"}, Verb::Version},
+        {{"--version", "x"}, Verb::Version},
+        {{"compare", "T", "-V"}, Verb::Version},
+        {{"create", "--version"}, Verb::Version},
+        {{"-h", "compare"}, Verb::Help},
+        {{"compare", "-h"}, Verb::Help},
         {{"create", "T", "--help"}, Verb::Help},
     };
     for (const auto& [args, verb] : cases) {

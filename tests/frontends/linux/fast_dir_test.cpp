@@ -26,7 +26,7 @@ TEST(LinuxFastDir, APlaceOthersShareGetsADirectoryOfTheUsersOwn) {
     struct Row {
         const char* name;
         std::function<void(const TempDir&)> plant;  // in the shared place
-        bool taken;                                  // else the next candidate is
+        bool taken;                                 // else the next candidate is
     };
     const Row rows[] = {
         {"made when missing", [](const TempDir&) {}, true},
@@ -61,7 +61,8 @@ TEST(LinuxFastDir, APlaceOthersShareGetsADirectoryOfTheUsersOwn) {
         } else {
             EXPECT_EQ(*place, next.path());
             // Nothing made through what was planted.
-            EXPECT_FALSE(std::filesystem::exists(shared / "elsewhere") && !std::filesystem::is_empty(shared / "elsewhere"));
+            EXPECT_FALSE(std::filesystem::exists(shared / "elsewhere") &&
+                         !std::filesystem::is_empty(shared / "elsewhere"));
         }
         EXPECT_TRUE(std::filesystem::is_empty(next.path()));
     }

@@ -8,7 +8,9 @@ namespace {
 
 TEST(LinuxJson, AnyBytesBecomeAJsonStringThatGivesThemBack) {
     EXPECT_EQ(json_text("caf\xc3\xa9 \xe6\x97\xa5"), "caf\xc3\xa9 \xe6\x97\xa5");
-    EXPECT_EQ(json_text("\xff" "a\xc3"), "\\udcffa\\udcc3");
+    EXPECT_EQ(json_text("\xff"
+                        "a\xc3"),
+              "\\udcffa\\udcc3");
     // A surrogate encoded in UTF-8 is not valid UTF-8: byte by byte.
     EXPECT_EQ(json_text("\xed\xb0\x80"), "\\udced\\udcb0\\udc80");
     EXPECT_EQ(json_text("q\"b\\\x01"), "q\\\"b\\\\\\u0001");
@@ -35,9 +37,9 @@ TEST(LinuxJson, ADateThatNamesNoMomentIsGivenAsRead) {
         int32_t date, time;
         bool calendar;
     } cases[] = {
-        {221226, 102030, true},  {290200, 0, true},       {290201, 0, false},  {291699, 0, false},
-        {321299, 0, false},      {1299, 0, false},         {311299, 235959, true}, {311299, 240000, false},
-        {311299, 236000, false}, {311299, 235960, false},  {310499, 0, false},  {1000000, 0, false},
+        {221226, 102030, true},  {290200, 0, true},       {290201, 0, false},     {291699, 0, false},
+        {321299, 0, false},      {1299, 0, false},        {311299, 235959, true}, {311299, 240000, false},
+        {311299, 236000, false}, {311299, 235960, false}, {310499, 0, false},     {1000000, 0, false},
     };
     for (const Case& c : cases) EXPECT_EQ(is_calendar_time(c.date, c.time), c.calendar) << c.date << " " << c.time;
     const EntryFacts bad{3, 321699, 326363, 0x20};

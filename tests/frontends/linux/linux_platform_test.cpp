@@ -15,8 +15,12 @@ TEST(LinuxWords, PathsOfTheTreeBelowDirAsTyped) {
         const char* user;
     };
     const Case cases[] = {
-        {"T", "C:\\logs\\", "T/logs"}, {"T", "C:\\a b\\c.txt", "T/a b/c.txt"}, {"T", "C:\\", "T"},
-        {"T", "C:\\x%20y", "T/x y"},     {"T/", "C:\\a", "T/a"},                   {".", "C:\\it's\\", "it's"},
+        {"T", "C:\\logs\\", "T/logs"},
+        {"T", "C:\\a b\\c.txt", "T/a b/c.txt"},
+        {"T", "C:\\", "T"},
+        {"T", "C:\\x%20y", "T/x y"},
+        {"T/", "C:\\a", "T/a"},
+        {".", "C:\\it's\\", "it's"},
     };
     for (const Case& c : cases) {
         Settings s;
@@ -38,7 +42,8 @@ TEST(LinuxPlatformTexts, CoreFailuresNameTheUsersPaths) {
         {Message::InvalidSearchPath, "directory 'src' cannot be read"},
         {Message::UnableToOpenTemp, "master file 'src.mst' cannot be copied to '/w'"},
         {Message::OutputIsMaster, "report 'out.txt' is the master file 'src.mst'"},
-        {Message::RecordsUnwritable, "--json file 'j.json' cannot be written: --remove-extras stopped before the next removal"},
+        {Message::RecordsUnwritable,
+         "--json file 'j.json' cannot be written: --remove-extras stopped before the next removal"},
         {Message::Interrupted, "interrupted"},
         {Message::NoMemory, "out of memory"},
     };

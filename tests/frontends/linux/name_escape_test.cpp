@@ -8,9 +8,9 @@
 #include "base/form_line.h"
 #include "base/master_format.h"
 #include "base/shade.h"
-#include "platform/host/dos_names.h"
 #include "frontends/linux/linux_traits.h"
 #include "frontends/linux/name_escape.h"
+#include "platform/host/dos_names.h"
 
 namespace travo::linux_cli {
 namespace {
@@ -31,11 +31,11 @@ TEST(NameEscape, EscapesExactlyWhatAMasterTokenOrACorePathCannotCarry) {
         {"a%20b", "a%2520b"},
         {"\xb0", "%B0"},
         {"caf\xc3\xa9 \xe6\x97\xa5", "caf\xc3\xa9%20\xe6\x97\xa5"},
-        {"\xc2\xb0", "\xc2\xb0"},                   // a degree sign: valid UTF-8 holding 0xB0
+        {"\xc2\xb0", "\xc2\xb0"},  // a degree sign: valid UTF-8 holding 0xB0
         {"bad\xff\xfe", "bad%FF%FE"},
-        {"\xc0\xaf", "%C0%AF"},                     // overlong
-        {"\xed\xa0\x80", "%ED%A0%80"},              // a surrogate
-        {"\xe6\x97", "%E6%97"},                     // cut short
+        {"\xc0\xaf", "%C0%AF"},         // overlong
+        {"\xed\xa0\x80", "%ED%A0%80"},  // a surrogate
+        {"\xe6\x97", "%E6%97"},         // cut short
         {"DIRECTORYEND", "%44IRECTORYEND"},
         {"directoryEnd", "%64irectoryEnd"},
         {"DIRECTORYEND.txt", "DIRECTORYEND.txt"},
@@ -55,8 +55,8 @@ TEST(NameEscape, EscapesExactlyWhatAMasterTokenOrACorePathCannotCarry) {
 
 TEST(NameEscape, TakesBackOnlyWhatItGives) {
     std::string host;
-    for (const char* core : {"%", "%2", "%zz", "%2f", "%00", "%41", "a b", "tab\t", "\xff", "DIRECTORYEND", "<==",
-                             "back\\slash", "a/b", "%44IRECTORYEND.txt"})
+    for (const char* core : {"%", "%2", "%zz", "%2f", "%00", "%41", "a b", "tab\t", "\xff", "DIRECTORYEND",
+                             "<==", "back\\slash", "a/b", "%44IRECTORYEND.txt"})
         EXPECT_FALSE(unescape_name(core, host)) << core;
 }
 
@@ -99,12 +99,24 @@ TEST(GlobMatch, MatchesAsFindNameDoes) {
         const char* pattern;
         bool match;
     } cases[] = {
-        {"pkg-1.2.tar.gz", "*.tar.gz", true}, {"pkg-1.2.tar.gz", "*.gz", true},   {"A.GZ", "*.gz", false},
-        {".hidden", "*", true},               {"Build", "build", false},          {"a.c", "[ab].c", true},
-        {"[ab].c", "\\[ab\\].c", true},       {"a.c", "\\[ab\\].c", false},       {"q", "?", true},
-        {"qq", "?", false},                   {"x.h", "*[!c]", true},             {"star*", "star\\*", true},
-        {"stars", "star\\*", false},          {"a b", "a%20b", true},             {"back\\slash", "*%5C%5C*", true},
-        {"tab\tx", "*%09*", true},            {"caf\xc3\xa9", "caf*", true},       {"100%", "100%25", true},
+        {"pkg-1.2.tar.gz", "*.tar.gz", true},
+        {"pkg-1.2.tar.gz", "*.gz", true},
+        {"A.GZ", "*.gz", false},
+        {".hidden", "*", true},
+        {"Build", "build", false},
+        {"a.c", "[ab].c", true},
+        {"[ab].c", "\\[ab\\].c", true},
+        {"a.c", "\\[ab\\].c", false},
+        {"q", "?", true},
+        {"qq", "?", false},
+        {"x.h", "*[!c]", true},
+        {"star*", "star\\*", true},
+        {"stars", "star\\*", false},
+        {"a b", "a%20b", true},
+        {"back\\slash", "*%5C%5C*", true},
+        {"tab\tx", "*%09*", true},
+        {"caf\xc3\xa9", "caf*", true},
+        {"100%", "100%25", true},
     };
     for (const auto& c : cases) {
         const std::string name = escape_name(c.name);
@@ -135,8 +147,8 @@ TEST(LinuxNameRule, HoldsEveryNameTheHostHoldsInTheCoresSpelling) {
         EXPECT_EQ(host, name);
     }
     EXPECT_TRUE(host::holds_component(rule, std::string(255, 'n')));
-    for (const std::string& name : {std::string(256, 'n'), std::string("."), std::string(".."), std::string(""),
-                                   std::string("a\0b", 3)})
+    for (const std::string& name :
+         {std::string(256, 'n'), std::string("."), std::string(".."), std::string(""), std::string("a\0b", 3)})
         EXPECT_FALSE(host::holds_component(rule, name)) << name.size();
     // A spelling the escape never gives names no host file.
     EXPECT_FALSE(host::host_component(rule, "%41", host));

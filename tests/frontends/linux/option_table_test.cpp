@@ -22,7 +22,8 @@ const char* scope_name(OptionScope s) {
 
 std::string entry(const std::string& scope, const std::string& letter, const std::string& name,
                   const std::string& argument) {
-    return scope + " " + (letter.empty() ? "" : "-" + letter + " ") + "--" + name + (argument.empty() ? "" : " " + argument);
+    return scope + " " + (letter.empty() ? "" : "-" + letter + " ") + "--" + name +
+           (argument.empty() ? "" : " " + argument);
 }
 
 Entries table_entries(bool with_arguments = true) {
@@ -62,10 +63,10 @@ TEST(OptionTable, TheCompletionOffersEachOptionOfEachSubcommand) {
     Entries offered, table;
     for (const char* scope : {"common", "create", "compare", "diff"}) {
         std::smatch m;
-        ASSERT_TRUE(std::regex_search(script, m, std::regex(std::string("local ") + scope + "=\"([^\"]*)\"")))
-            << scope;
+        ASSERT_TRUE(std::regex_search(script, m, std::regex(std::string("local ") + scope + "=\"([^\"]*)\""))) << scope;
         std::istringstream words(m[1].str());
-        for (std::string w; words >> w;) offered.insert(std::string(scope == std::string("common") ? "all" : scope) + " " + w);
+        for (std::string w; words >> w;)
+            offered.insert(std::string(scope == std::string("common") ? "all" : scope) + " " + w);
     }
     for (const OptionSpec& o : option_table()) {
         const std::string scope = scope_name(o.scope);
@@ -99,7 +100,8 @@ TEST(OptionTable, TheManualListsEachOptionOfEachSubcommand) {
     const std::string page = source("doc/travo.1");
     Entries listed;
     std::string scope;
-    const std::regex item("^\\.It Fl (?:(\\w) , Fl )?\\\\-([a-z-]+)(?: Ns = Ns| Ns Op = Ns| ,)?(?: Ar ([a-z]+)| Fl \\\\-([a-z-]+))?$");
+    const std::regex item(
+        "^\\.It Fl (?:(\\w) , Fl )?\\\\-([a-z-]+)(?: Ns = Ns| Ns Op = Ns| ,)?(?: Ar ([a-z]+)| Fl \\\\-([a-z-]+))?$");
     std::istringstream in(page);
     for (std::string l; std::getline(in, l);) {
         if (l.rfind(".Ss ", 0) == 0) scope = l.substr(4);

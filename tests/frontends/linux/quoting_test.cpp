@@ -19,9 +19,18 @@ TEST(Quoted, GivesTheShellsSpellingWithNoControlOrStrayByteLeftAsItIs) {
         {"quote_and_backslash", "it's\\", "$'it\\'s\\\\'"},
         {"escape", "\x1b[2J", "$'\\x1b[2J'"},
         {"del", "del\x7f", "$'del\\x7f'"},
-        {"lone_csi_byte", "\x9b" "2J", "$'\\x9b2J'"},
-        {"c1_csi_in_utf8", "\xc2\x9b" "2J", "$'\\xc2\\x9b2J'"},
-        {"c1_nel_in_utf8", "a\xc2\x85" "b", "$'a\\xc2\\x85b'"},
+        {"lone_csi_byte",
+         "\x9b"
+         "2J",
+         "$'\\x9b2J'"},
+        {"c1_csi_in_utf8",
+         "\xc2\x9b"
+         "2J",
+         "$'\\xc2\\x9b2J'"},
+        {"c1_nel_in_utf8",
+         "a\xc2\x85"
+         "b",
+         "$'a\\xc2\\x85b'"},
         {"latin1_kept", "\xc2\xa0\xc2\xb0", "'\xc2\xa0\xc2\xb0'"},
         {"shade_byte", "\xb0", "$'\\xb0'"},
         {"invalid", "bad\xff\xfe", "$'bad\\xff\\xfe'"},

@@ -36,12 +36,21 @@ TEST(TravoRequest, EachOptionIsItsBitAndEachPathItsDrive) {
         std::optional<int> threads;
     } cases[] = {
         {"compare", {"compare", "T", "-m", "m.mst"}, kAll | OPT_NO_DOTS | OPT_BATCH, false, {}},
-        {"checks", {"compare", "T", "-m", "m.mst", "--check=size", "--no-dir-dates"},
-         OPT_SIZE | OPT_NO_DOTS | OPT_BATCH, false, {}},
-        {"dir dates", {"compare", "T", "-m", "m.mst", "--check=time,mode", "--no-dir-dates", "--dots"},
-         OPT_DATE | OPT_TIME | OPT_MODE | OPT_EXCLUDE_DS | OPT_BATCH, false, {}},
-        {"removal", {"compare", "T", "-m", "m.mst", "--remove-extras", "-q", "--threads", "3"},
-         kAll | OPT_NO_DOTS | OPT_BATCH | OPT_REMOVE, true, 3},
+        {"checks",
+         {"compare", "T", "-m", "m.mst", "--check=size", "--no-dir-dates"},
+         OPT_SIZE | OPT_NO_DOTS | OPT_BATCH,
+         false,
+         {}},
+        {"dir dates",
+         {"compare", "T", "-m", "m.mst", "--check=time,mode", "--no-dir-dates", "--dots"},
+         OPT_DATE | OPT_TIME | OPT_MODE | OPT_EXCLUDE_DS | OPT_BATCH,
+         false,
+         {}},
+        {"removal",
+         {"compare", "T", "-m", "m.mst", "--remove-extras", "-q", "--threads", "3"},
+         kAll | OPT_NO_DOTS | OPT_BATCH | OPT_REMOVE,
+         true,
+         3},
         {"screen", {"compare", "T", "-m", "m.mst", "--screen", "--threads=0"}, kAll | OPT_NO_DOTS, true, 0},
         {"create", {"create", "T", "-o", "new.mst"}, OPT_CREATE | OPT_SUBTREE, false, {}},
         {"create top", {"create", "T", "-o", "new.mst", "--top-only", "--keep"}, OPT_CREATE | OPT_NO_UPDATE, false, {}},
@@ -74,8 +83,8 @@ TEST(TravoRequest, PatternsAreItemsOfTheirListsAsTheFormSpellsThem) {
     test::TempDir w;
     w.mkdir("T");
     w.write("pats", "# comment\n\nfrom file\n");
-    Command cmd = parsed({"create", "T", "-o", "a b.mst", "-i", "*.c", "-i", "-i", "-e", "a b", "-x", "-x",
-                          "--exclude-from", "pats"});
+    Command cmd = parsed(
+        {"create", "T", "-o", "a b.mst", "-i", "*.c", "-i", "-i", "-e", "a b", "-x", "-x", "--exclude-from", "pats"});
     cmd.dir = w / cmd.dir;
     cmd.master = w / *cmd.master;
     cmd.exclude_from = {w / "pats"};

@@ -49,10 +49,10 @@ struct ReportRun : CompareRun {
         master("!SUBTREE!\n//travo-form linux\n" + dots() + entry("a.txt", 10, 221226, 102030, 0x20) +
                entry("ro.txt", 5, 221226, 102030, 0x20) + entry("sh.txt", 5, 221226, 102030, 0x22) +
                entry("same1", 1, 221226, 102030, 0x20) + entry("same2", 1, 221226, 102030, 0x20) +
-               entry("same3", 1, 221226, 102030, 0x20) +
-               entry("gone.txt", 3, 221226, 102030, 0x20) + entry("was_file", 4, 221226, 102030, 0x20) +
-               entry("bad", 1, 321699, 326363, 0x20) + dir_entry("old") + dots() + entry("x", 1, 221226, 102030, 0x20) +
-               end_of("C:\\T\\old\\") + dir_entry("sub") + dots() + end_of("C:\\T\\sub\\") + end_of("C:\\T\\"));
+               entry("same3", 1, 221226, 102030, 0x20) + entry("gone.txt", 3, 221226, 102030, 0x20) +
+               entry("was_file", 4, 221226, 102030, 0x20) + entry("bad", 1, 321699, 326363, 0x20) + dir_entry("old") +
+               dots() + entry("x", 1, 221226, 102030, 0x20) + end_of("C:\\T\\old\\") + dir_entry("sub") + dots() +
+               end_of("C:\\T\\sub\\") + end_of("C:\\T\\"));
         for (const char* d : {"C:\\T", "C:\\T\\sub", "C:\\T\\was_file"}) {
             p.find(d)->date = dos_date(1990, 1, 1);
             p.find(d)->time = dos_time(12, 0, 0);

@@ -26,7 +26,7 @@ struct Dir {
 
 EntryProps digest_of(const TempDir& w, const char* name, DigestKind kind = DigestKind::Sha256) {
     Dir d(w.path());
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(fstatat(d.fd, name, &st, AT_SYMLINK_NOFOLLOW), 0);
     EntryProps p;
     digest_entry(d.fd, name, st, kind, p);
@@ -52,7 +52,7 @@ std::string g_path;
 
 void meddle(int, uint64_t done) {
     if (done != 256 * 1024) return;
-    struct stat st{};
+    struct stat st {};
     stat(g_path.c_str(), &st);
     const int fd = open(g_path.c_str(), O_WRONLY | (g_meddle == Meddle::Grow ? O_APPEND : 0));
     ASSERT_GE(fd, 0);
@@ -79,8 +79,7 @@ TEST_P(ChangedWhileRead, GetsNoDigestAndSaysSo) {
     EXPECT_EQ(digest_of(w, "f").digest_state, DigestState::Done);
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, ChangedWhileRead,
-                         testing::Values(Meddle::Grow, Meddle::RewriteSameSizeTimePutBack),
+INSTANTIATE_TEST_SUITE_P(Both, ChangedWhileRead, testing::Values(Meddle::Grow, Meddle::RewriteSameSizeTimePutBack),
                          [](const testing::TestParamInfo<Meddle>& i) {
                              return std::string(i.param == Meddle::Grow ? "Grows" : "RewrittenTimePutBack");
                          });
@@ -89,7 +88,7 @@ TEST(Digest, AnEntryNoLongerTheOneListedGetsNone) {
     TempDir w;
     w.write("f", "listed\n");
     Dir d(w.path());
-    struct stat listed{};
+    struct stat listed {};
     ASSERT_EQ(fstatat(d.fd, "f", &listed, AT_SYMLINK_NOFOLLOW), 0);
     // Another file in its place, then a FIFO, which is never opened to wait.
     for (int round = 0; round < 2; ++round) {

@@ -85,10 +85,10 @@ void make_fixture(const TempDir& t) {
     for (const Named& n : kFixture) {
         const std::string path = t / ("d/" + n.name);
         switch (n.kind) {
-            case Kind::File: t.write("d/" + n.name, n.content); break;
-            case Kind::Dir: t.mkdir("d/" + n.name); break;
-            case Kind::Link: ASSERT_EQ(symlink(n.content.c_str(), path.c_str()), 0); break;
-            case Kind::Fifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
+        case Kind::File: t.write("d/" + n.name, n.content); break;
+        case Kind::Dir: t.mkdir("d/" + n.name); break;
+        case Kind::Link: ASSERT_EQ(symlink(n.content.c_str(), path.c_str()), 0); break;
+        case Kind::Fifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
         }
         set_mtime(path, local_time(2001, 2, 3, 4, 5, 6));
     }
@@ -96,8 +96,7 @@ void make_fixture(const TempDir& t) {
     set_mtime(t / "d", local_time(1999, 12, 31, 23, 59, 58));
 }
 
-std::string record(const std::string& name, uint16_t attrib, int64_t size, uint16_t date, uint16_t time,
-                   uint64_t id) {
+std::string record(const std::string& name, uint16_t attrib, int64_t size, uint16_t date, uint16_t time, uint64_t id) {
     return name + " a" + std::to_string(attrib) + " s" + std::to_string(size) + " d" + std::to_string(date) + " t" +
            std::to_string(time) + " i" + std::to_string(id);
 }
@@ -171,7 +170,8 @@ TEST(DirReader, GivesEachEntryAsReaddirAndLstatFindItAndAsItsKindIs) {
 TEST(DirReader, AReaderReusedAndADirectoryOfManyBlocksMissNothing) {
     TempDir t;
     // Far more than one read of the kernel's records: names of 60 bytes.
-    for (int i = 0; i < 1500; ++i) t.write("big/" + std::string(55, 'f') + std::to_string(10000 + i), std::string(i % 7, 'x'));
+    for (int i = 0; i < 1500; ++i)
+        t.write("big/" + std::string(55, 'f') + std::to_string(10000 + i), std::string(i % 7, 'x'));
     t.write("small/only", "1");
     std::vector<std::string> expected;
     for (const std::string& name : readdir_names(t / "big")) {
@@ -227,10 +227,10 @@ TEST(DirReader, AWideDirectoryLookedAtByHelpersIsListedAsByItsReaderAlone) {
     for (int i = 0; i < wide; ++i) {
         const std::string name = "w/" + std::to_string(i) + (i % 11 == 0 ? "co:lon" : i % 13 == 0 ? "Twin" : "");
         switch (i % 5) {
-            case 0: t.mkdir(name); break;
-            case 1: ASSERT_EQ(symlink("0", (t / name).c_str()), 0); break;
-            case 2: ASSERT_EQ(mkfifo((t / name).c_str(), 0644), 0); break;
-            default: t.write(name, std::string(static_cast<size_t>(i % 7), 'x'));
+        case 0: t.mkdir(name); break;
+        case 1: ASSERT_EQ(symlink("0", (t / name).c_str()), 0); break;
+        case 2: ASSERT_EQ(mkfifo((t / name).c_str(), 0644), 0); break;
+        default: t.write(name, std::string(static_cast<size_t>(i % 7), 'x'));
         }
         if (i % 13 == 0) t.write("w/" + std::to_string(i) + "TWIN", "");
     }
@@ -308,9 +308,8 @@ TEST(DirReader, EachNameComesWithTheCoresCheckOfIt) {
             l.fill(le, e);
             seen[e.name] = e.carriable;
         }
-        const std::map<std::string, int> expected =
-            spelt ? std::map<std::string, int>{{"xeep", 0}, {"x-refused", 0}}
-                  : std::map<std::string, int>{{"keep", 1}, {"x-refused", 0}};
+        const std::map<std::string, int> expected = spelt ? std::map<std::string, int>{{"xeep", 0}, {"x-refused", 0}}
+                                                          : std::map<std::string, int>{{"keep", 1}, {"x-refused", 0}};
         EXPECT_EQ(seen, expected);
     }
     DirReader unasked;

@@ -5,8 +5,8 @@
 
 #include "frontends/dos/dos_platform.h"
 #include "frontends/os2/os2_platform.h"
-#include "tree/listing.h"
 #include "support/temp_dir.h"
+#include "tree/listing.h"
 
 namespace travo {
 namespace {
@@ -40,7 +40,8 @@ TEST(DosForm, ListsOnlyEightThreeNamesInUpperCaseAndHidesCollisions) {
     EXPECT_EQ(listed(dos.files(), "C:\\SUB\\*.*"), (std::vector<std::string>{".", "..", "OK", "README.TXT"}));
     Os2Platform os2(fs_over(c));
     EXPECT_EQ(listed(os2.files(), "C:\\SUB\\*.*"),
-              (std::vector<std::string>{".", "..", ".profile", "Long File Name.txt", "SAME.C", "Same.c", "ok", "readme.txt"}));
+              (std::vector<std::string>{".", "..", ".profile", "Long File Name.txt", "SAME.C", "Same.c", "ok",
+                                        "readme.txt"}));
 }
 
 TEST(Forms, MaskLeavesOutHiddenSystemAndDirectoriesItDoesNotName) {

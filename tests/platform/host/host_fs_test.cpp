@@ -15,10 +15,10 @@
 namespace travo::host {
 namespace {
 
-using test::Inventory;
-using test::TempDir;
 using test::diff_inventories;
+using test::Inventory;
 using test::take_inventory;
+using test::TempDir;
 
 HostFs fs_over(const TempDir& c, const std::string& cwd, const TempDir* d = nullptr) {
     DriveTable t;
@@ -166,7 +166,7 @@ TEST(HostFs, DeleteRemoveAndCreateExclusive) {
     TempDir c;
     c.write("d/f", "x");
     HostFs fs = fs_over(c, c.path());
-    EXPECT_EQ(fs.remove_dir("C:\\D"), -1);  // not empty
+    EXPECT_EQ(fs.remove_dir("C:\\D"), -1);   // not empty
     EXPECT_EQ(fs.delete_file("C:\\D"), -1);  // not a file
     EXPECT_EQ(fs.delete_file("C:\\D\\F"), 0);
     EXPECT_EQ(fs.delete_file("C:\\D\\F"), -1);
@@ -260,7 +260,8 @@ TEST(HostFs, AReplacementRefusedChangesNothingButWhatWasPlanted) {
              std::filesystem::remove(c / "D/M.MST");
              std::filesystem::create_symlink(o / "precious", c / "D/M.MST");
          }},
-        {"the master file made read-only", [](const TempDir& c, const TempDir&) { chmod((c / "D/M.MST").c_str(), 0444); }},
+        {"the master file made read-only",
+         [](const TempDir& c, const TempDir&) { chmod((c / "D/M.MST").c_str(), 0444); }},
         {"a directory in the master file's place",
          [](const TempDir& c, const TempDir&) {
              std::filesystem::remove(c / "D/M.MST");

@@ -25,7 +25,10 @@ struct Shell {
                      out += t;
                      return true;
                  },
-                 nullptr, nullptr, nullptr, nullptr} {}
+                 nullptr,
+                 nullptr,
+                 nullptr,
+                 nullptr} {}
 };
 
 TEST(Interpreter, CopiesExactlyTwoOperands) {

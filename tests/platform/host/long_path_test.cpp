@@ -1,7 +1,7 @@
 // Host paths longer than one system call takes, reached a piece at a time:
 // the calls mean what they would mean on a short path, links included.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -102,11 +102,21 @@ TEST(NameDiscipline, RemovalBelowARootCannotReachOutsideWhateverItIsHanded) {
     names(fs, "C:\\tree");
     names(fs, "C:\\tree\\sub");
     const auto before = inventory(top / "sentinel");
-    const char* hostile[] = {"..\\sentinel\\secret.txt", "sub\\..\\..\\sentinel\\secret.txt", "", "\\",
-                             "sub\\\\keep.txt",          "sub/../../sentinel/secret.txt",    ".",
-                             "..",                       "link\\secret.txt",                  "link\\dir",
-                             "sub\\",                    "C:\\sentinel\\secret.txt",          "..\\sentinel\\dir",
-                             "sub\\.\\keep.txt",         "sub\\nope\\..\\keep.txt"};
+    const char* hostile[] = {"..\\sentinel\\secret.txt",
+                             "sub\\..\\..\\sentinel\\secret.txt",
+                             "",
+                             "\\",
+                             "sub\\\\keep.txt",
+                             "sub/../../sentinel/secret.txt",
+                             ".",
+                             "..",
+                             "link\\secret.txt",
+                             "link\\dir",
+                             "sub\\",
+                             "C:\\sentinel\\secret.txt",
+                             "..\\sentinel\\dir",
+                             "sub\\.\\keep.txt",
+                             "sub\\nope\\..\\keep.txt"};
     for (const char* rel : hostile) {
         EXPECT_EQ(fs.delete_file_beneath("C:\\tree", rel), Removal::Failed) << rel;
         EXPECT_EQ(fs.remove_dir_beneath("C:\\tree", rel), Removal::Failed) << rel;
@@ -134,12 +144,12 @@ struct Spot {
 struct SwapCase {
     const char* name;
     std::vector<std::pair<Spot, const char*>> files;  // and their contents
-    const char* resolved;           // looked up before the swap, so cached; nullptr: none
-    std::vector<const char*> seen;  // listed before the swap, in order
-    const char* swapped;            // below C
-    const char* kept_at;            // where the directory seen goes, below C; nullptr: deleted
-    Spot target;                    // of the link
-    const char* unlisted;           // a directory no listing reaches now; nullptr: none asked
+    const char* resolved;                             // looked up before the swap, so cached; nullptr: none
+    std::vector<const char*> seen;                    // listed before the swap, in order
+    const char* swapped;                              // below C
+    const char* kept_at;                              // where the directory seen goes, below C; nullptr: deleted
+    Spot target;                                      // of the link
+    const char* unlisted;                             // a directory no listing reaches now; nullptr: none asked
     const char* root;
     const char* rel;  // the removal refused
 };
@@ -175,36 +185,63 @@ TEST_P(SwappedForALink, IsNeitherListedNorCrossed) {
     EXPECT_EQ(inventory(other.path()), there);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NameDiscipline, SwappedForALink,
-    testing::Values(
-        SwapCase{"subdirectory_midway",
-                 {{{false, "tree/sub/x.txt"}, "x"}, {{false, "sentinel/x.txt"}, "s"}},
-                 "C:\\tree\\sub\\x.txt", {"C:\\tree", "C:\\tree\\sub"},
-                 "tree/sub", nullptr, {false, "sentinel"}, nullptr, "C:\\tree", "sub\\x.txt"},
-        // The very directory that was listed, moved outside and reached by
-        // a link where it stood: what lies in it is outside the tree now.
-        SwapCase{"moved_out_and_linked_back",
-                 {{{false, "tree/sub/x.txt"}, "x"}, {{false, "outside/keep"}, "o"}},
-                 nullptr, {"C:\\tree", "C:\\tree\\sub"},
-                 "tree/sub", "outside/sub", {false, "outside/sub"}, nullptr, "C:\\tree", "sub\\x.txt"},
-        SwapCase{"subdirectory_before_it_is_listed",
-                 {{{false, "tree/sub/a"}, "a"}, {{true, "secret"}, "s"}},
-                 nullptr, {"C:\\tree"},
-                 "tree/sub", nullptr, {true, ""}, "C:\\tree\\sub", "C:\\tree\\sub", "secret"},
-        // A directory above a seen one swapped: its subdirectory is opened
-        // in the parent held open, so the link is never gone through (what
-        // is listed then: the test after this table).
-        SwapCase{"directory_above_a_seen_subdirectory",
-                 {{{false, "tree/sub/inner/a"}, "a"}, {{true, "inner/secret"}, "s"}},
-                 nullptr, {"C:\\tree", "C:\\tree\\sub"},
-                 "tree/sub", "tree/sub.real", {true, ""}, nullptr, "C:\\tree",
-                 "sub\\inner\\secret"},
-        SwapCase{"root",
-                 {{{false, "tree/x.txt"}, "x"}, {{false, "victim/x.txt"}, "v"}},
-                 nullptr, {"C:\\tree"},
-                 "tree", "tree.real", {false, "victim"}, nullptr, "C:\\tree", "x.txt"}),
-    [](const testing::TestParamInfo<SwapCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(NameDiscipline, SwappedForALink,
+                         testing::Values(SwapCase{"subdirectory_midway",
+                                                  {{{false, "tree/sub/x.txt"}, "x"}, {{false, "sentinel/x.txt"}, "s"}},
+                                                  "C:\\tree\\sub\\x.txt",
+                                                  {"C:\\tree", "C:\\tree\\sub"},
+                                                  "tree/sub",
+                                                  nullptr,
+                                                  {false, "sentinel"},
+                                                  nullptr,
+                                                  "C:\\tree",
+                                                  "sub\\x.txt"},
+                                         // The very directory that was listed, moved outside and reached by
+                                         // a link where it stood: what lies in it is outside the tree now.
+                                         SwapCase{"moved_out_and_linked_back",
+                                                  {{{false, "tree/sub/x.txt"}, "x"}, {{false, "outside/keep"}, "o"}},
+                                                  nullptr,
+                                                  {"C:\\tree", "C:\\tree\\sub"},
+                                                  "tree/sub",
+                                                  "outside/sub",
+                                                  {false, "outside/sub"},
+                                                  nullptr,
+                                                  "C:\\tree",
+                                                  "sub\\x.txt"},
+                                         SwapCase{"subdirectory_before_it_is_listed",
+                                                  {{{false, "tree/sub/a"}, "a"}, {{true, "secret"}, "s"}},
+                                                  nullptr,
+                                                  {"C:\\tree"},
+                                                  "tree/sub",
+                                                  nullptr,
+                                                  {true, ""},
+                                                  "C:\\tree\\sub",
+                                                  "C:\\tree\\sub",
+                                                  "secret"},
+                                         // A directory above a seen one swapped: its subdirectory is opened
+                                         // in the parent held open, so the link is never gone through (what
+                                         // is listed then: the test after this table).
+                                         SwapCase{"directory_above_a_seen_subdirectory",
+                                                  {{{false, "tree/sub/inner/a"}, "a"}, {{true, "inner/secret"}, "s"}},
+                                                  nullptr,
+                                                  {"C:\\tree", "C:\\tree\\sub"},
+                                                  "tree/sub",
+                                                  "tree/sub.real",
+                                                  {true, ""},
+                                                  nullptr,
+                                                  "C:\\tree",
+                                                  "sub\\inner\\secret"},
+                                         SwapCase{"root",
+                                                  {{{false, "tree/x.txt"}, "x"}, {{false, "victim/x.txt"}, "v"}},
+                                                  nullptr,
+                                                  {"C:\\tree"},
+                                                  "tree",
+                                                  "tree.real",
+                                                  {false, "victim"},
+                                                  nullptr,
+                                                  "C:\\tree",
+                                                  "x.txt"}),
+                         [](const testing::TestParamInfo<SwapCase>& i) { return std::string(i.param.name); });
 
 TEST(NameDiscipline, ARootNeverListedIsNotEntered) {
     TempDir top;

@@ -14,10 +14,11 @@ namespace travo::host {
 namespace {
 
 TEST(DosNames, EightThreeForm) {
-    for (const char* ok : {"A", "README.TXT", "ABCDEFGH.IJK", "X.Y", "résumé.tx", "A-B_C$.~1", "A B.C", "MY DIR", " LEAD",
-                           "A.B C", "MEET 26.TXT"})
+    for (const char* ok : {"A", "README.TXT", "ABCDEFGH.IJK", "X.Y", "résumé.tx", "A-B_C$.~1", "A B.C", "MY DIR",
+                           " LEAD", "A.B C", "MEET 26.TXT"})
         EXPECT_TRUE(fits_8_3(ok)) << ok;
-    for (const char* bad : {"", ".", "..", ".profile", "ABCDEFGHI", "A.BCDE", "A.B.C", "A ", "A .C", " .C", "A.C ", "A+B", "A.", "X[1]", "a\tb"})
+    for (const char* bad : {"", ".", "..", ".profile", "ABCDEFGHI", "A.BCDE", "A.B.C", "A ", "A .C", " .C", "A.C ",
+                            "A+B", "A.", "X[1]", "a\tb"})
         EXPECT_FALSE(fits_8_3(bad)) << bad;
 }
 
@@ -72,8 +73,12 @@ TEST(DosTime, PacksAndClampsToTheDosRange) {
 // time gives, in zones with and without summer time, at half hours, across
 // each change and at random times over the whole range and beyond.
 TEST(DosTime, TheCachedLocalTimeIsTheLibrarys) {
-    const char* zones[] = {"UTC0", "XXX-3", "CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0",
-                           "NZST-12NZDT,M9.5.0,M4.1.0/3", "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0",
+    const char* zones[] = {"UTC0",
+                           "XXX-3",
+                           "CET-1CEST,M3.5.0,M10.5.0/3",
+                           "EST5EDT,M3.2.0,M11.1.0",
+                           "NZST-12NZDT,M9.5.0,M4.1.0/3",
+                           "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0",
                            "<-0330>3:30<-0230>,M3.2.0/2,M11.1.0/2"};
     const char* was = std::getenv("TZ");
     const std::string saved = was ? was : "";
@@ -86,8 +91,8 @@ TEST(DosTime, TheCachedLocalTimeIsTheLibrarys) {
         for (int i = 0; i < 20000; ++i) times.push_back(static_cast<time_t>(rng() % 5000000000ULL) - 100000000);
         // Every quarter hour over two years, summer time changes among them.
         for (time_t t = 1767225600; t < 1767225600 + 2 * 366 * 86400; t += 900) times.push_back(t);
-        for (time_t t : {time_t{0}, time_t{-1}, time_t{315532799}, time_t{315532800}, time_t{4354819199},
-                         time_t{4354819200}})
+        for (time_t t :
+             {time_t{0}, time_t{-1}, time_t{315532799}, time_t{315532800}, time_t{4354819199}, time_t{4354819200}})
             times.push_back(t);
         size_t wrong = 0;
         for (time_t t : times) {

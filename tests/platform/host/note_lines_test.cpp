@@ -21,14 +21,16 @@ TEST(NoteLines, WrapsProseAtBlanksAndKeepsNamesWhole) {
          "travo-os2: every time that differs is 3 hours later than the master file's: it\n"
          "  was likely written under another time zone (UTC offset -3 hours from this one)\n"},
         // The name goes to a line of its own rather than be broken at its blanks.
-        {Note{{"the working directory "}, name_piece(deep), {" is on no drive of the drive table ("},
-              name_piece("C=/;R=/dev/shm"), {"): name the files with their drive"}},
+        {Note{{"the working directory "},
+              name_piece(deep),
+              {" is on no drive of the drive table ("},
+              name_piece("C=/;R=/dev/shm"),
+              {"): name the files with their drive"}},
          "travo-os2: the working directory\n"
          "  /home/someone/projects/with a blank/and a rather long path/that goes on is on\n"
          "  no drive of the drive table (C=/;R=/dev/shm): name the files with their drive\n"},
         // Longer than a line: alone on its line, as it is.
-        {Note{{"the start directory is "}, name_piece(long_name), {"; more"}},
-         "travo-os2: the start directory is\n"},
+        {Note{{"the start directory is "}, name_piece(long_name), {"; more"}}, "travo-os2: the start directory is\n"},
     };
     for (const Case& c : cases) {
         if (&c == &cases[0]) {

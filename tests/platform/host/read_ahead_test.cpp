@@ -3,9 +3,9 @@
 #include "platform/host/dos_names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -201,8 +201,9 @@ TEST(ReadAhead, GivesTheListingTheWalkWouldReadItself) {
         ASSERT_EQ(stat((t / "d").c_str(), &self), 0);
         ASSERT_EQ(stat((t / "d/sub").c_str(), &sub), 0);
         EXPECT_EQ(got->listing->identity, (DirIdentity{self.st_dev, self.st_ino}));
-        EXPECT_EQ(got->listing->subdirs,
-                  (std::vector<std::pair<std::string, DirIdentity>>{{t / "d/sub", DirIdentity{sub.st_dev, sub.st_ino}}}));
+        EXPECT_EQ(
+            got->listing->subdirs,
+            (std::vector<std::pair<std::string, DirIdentity>>{{t / "d/sub", DirIdentity{sub.st_dev, sub.st_ino}}}));
     }
 }
 

@@ -60,8 +60,7 @@ TEST(RemovalIdentity, AFileChangedSinceItWasListedIsNotDeleted) {
              ASSERT_EQ(utimensat(AT_FDCWD, (c / "t/twin.txt").c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
              ASSERT_EQ(rename((c / "t/twin.txt").c_str(), (c / "t/extra.txt").c_str()), 0);
          }},
-        {"the extra written again, longer",
-         [](const TempDir& c) { c.write("t/extra.txt", "written again since"); }},
+        {"the extra written again, longer", [](const TempDir& c) { c.write("t/extra.txt", "written again since"); }},
         {"the extra's time set back",
          [](const TempDir& c) {
              const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
@@ -170,8 +169,8 @@ TEST(RemovalIdentity, WhatPredatesTheMasterFileIsKeptAndWhatCameAfterGoes) {
     // Written again in place, the file is still the one that was there: kept
     // where the file system tells when an inode was made.
     struct statx sx;
-    const bool births = statx(AT_FDCWD, (c / "t/edited.txt").c_str(), 0, STATX_BTIME, &sx) == 0 &&
-                        (sx.stx_mask & STATX_BTIME);
+    const bool births =
+        statx(AT_FDCWD, (c / "t/edited.txt").c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME);
     EXPECT_EQ(fs.delete_file_beneath("C:\\t", "edited.txt", &edited), births ? Removal::Predates : Removal::Removed);
     EXPECT_TRUE(c.exists("t/old.txt"));
     EXPECT_TRUE(c.exists("t/olddir"));
@@ -212,8 +211,8 @@ TEST(RemovalIdentity, AFileRenamedOnAnOverlayIsStillOlderThanTheMasterFile) {
     TempDir top;
     top.write("lower/t/recorded.txt", "recorded");
     for (const char* d : {"upper", "work", "merged"}) top.mkdir(d);
-    const std::string options = "lowerdir=" + (top / "lower") + ",upperdir=" + (top / "upper") +
-                                ",workdir=" + (top / "work");
+    const std::string options =
+        "lowerdir=" + (top / "lower") + ",upperdir=" + (top / "upper") + ",workdir=" + (top / "work");
     if (mount("overlay", (top / "merged").c_str(), "overlay", 0, options.c_str()) != 0) {
         if (geteuid() == 0) FAIL() << "root cannot mount an overlay here: " << std::strerror(errno);
         GTEST_SKIP() << "only root mounts an overlay";

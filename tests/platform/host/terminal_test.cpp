@@ -163,8 +163,8 @@ TEST(Terminfo, FindsAnsiCursorAddressing) {
         {entry("\x1b[%i%p1%d;%p2%dH", 01036), true},    // numbers of 32 bits
         {entry("\x1bY%p1%' '%+%c%p2%' '%+%c"), false},  // cursor addressing, but not ANSI
         {entry(nullptr), false},
-        {entry(nullptr, 0432, 5), false},               // too few strings to hold cup
-        {entry("\x1b[H", 0x1234), std::nullopt},         // not an entry
+        {entry(nullptr, 0432, 5), false},         // too few strings to hold cup
+        {entry("\x1b[H", 0x1234), std::nullopt},  // not an entry
         {entry("\x1b[%i%p1%d;%p2%dH").substr(0, 30), std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(entry_has_ansi_cup(c.bytes), c.has);
@@ -181,7 +181,7 @@ TEST(Terminfo, TellsWhichTerminalsCanBeDriven) {
         const char* term;
         bool driven;
     } cases[] = {
-        {nullptr, false}, {"", false}, {"dumb", false}, {"glass", false}, {"ansiterm", true},
+        {nullptr, false},           {"", false},          {"dumb", false}, {"glass", false}, {"ansiterm", true},
         {"no-such-terminal", true}, {"../g/glass", true},
     };
     for (const Case& c : cases) EXPECT_EQ(ansi_addressable(c.term, dirs), c.driven) << (c.term ? c.term : "unset");
