@@ -27,7 +27,7 @@ int same_kind(uint16_t node_attrib, uint16_t master_mode) {
 }
 
 bool entry_counts(const RunState& rs, const char* name) {
-    return !((rs.options & OPT_NO_DOTS) && (std::string_view(name) == "." || std::string_view(name) == ".."));
+    return !((rs.asked.options & OPT_NO_DOTS) && (std::string_view(name) == "." || std::string_view(name) == ".."));
 }
 
 bool is_working_file(RunState& rs, const FileNode& node) {
@@ -41,8 +41,8 @@ bool is_working_file(RunState& rs, const FileNode& node) {
         const std::string here = std::string(node.dir_path) + name;
         return equal_fold(here, path) || rs.platform->files().same_file(here, path);
     };
-    return is(rs.temp_master_name, rs.work_master_path) ||
-           ((rs.options & OPT_NO_OUTPUT) && is(rs.temp_output_name, rs.output_path));
+    return is(rs.held.temp_master_name, rs.held.work_master_path) ||
+           ((rs.asked.options & OPT_NO_OUTPUT) && is(rs.held.temp_output_name, rs.asked.output_path));
 }
 
 namespace {
@@ -74,7 +74,7 @@ std::string enter_recorded_dir(RunState& rs, const std::string& dir, const std::
     // root, no file it wrote nests deeper: one that does is damaged, and would
     // otherwise nest without bound. Within that, a path that outgrows the
     // field under this search path was recorded from a shorter one.
-    const size_t below = child.size() - rs.search_path.size();
+    const size_t below = child.size() - rs.asked.search_path.size();
     if (!could_be_written(rs, below)) throw failed(Message::MasterStructure);
     if (child.size() + std::strlen("*.*") > rs.traits().path_limit) {
         // Which failure it is, the rest of this listing tells.
@@ -86,10 +86,10 @@ std::string enter_recorded_dir(RunState& rs, const std::string& dir, const std::
 
 unsigned property_differences(const RunState& rs, const MasterEntry& m, const FileNode& n) {
     if (!m.props.known || !n.props) return 0;
-    unsigned checks = rs.prop_checks;
-    if ((m.mode & ATTR_DIRECTORY) && (rs.options & OPT_EXCLUDE_DS)) checks &= ~CHECK_TIME;
-    return prop_differences(m.props, m.link, m.has_link, *n.props, n.link ? n.link : "", checks, rs.master_time_step_ns,
-                            m.listed_size(), n.size);
+    unsigned checks = rs.asked.prop_checks;
+    if ((m.mode & ATTR_DIRECTORY) && (rs.asked.options & OPT_EXCLUDE_DS)) checks &= ~CHECK_TIME;
+    return prop_differences(m.props, m.link, m.has_link, *n.props, n.link ? n.link : "", checks,
+                            rs.held.master.time_step_ns, m.listed_size(), n.size);
 }
 
 namespace {
@@ -101,7 +101,7 @@ bool is_recorded_own_file(RunState& rs, const std::string& dir, const std::strin
 
 bool passes_match(const RunState& rs, const MasterEntry& m, const FileNode& n) {
     if (m.props.known && n.props) return property_differences(rs, m, n) == 0;
-    OptionFlags o = rs.options;
+    OptionFlags o = rs.asked.options;
     int64_t size = (o & OPT_SIZE) ? m.listed_size() : n.size;
     int32_t date = (o & OPT_DATE) ? m.date : n.date;
     int32_t time = (o & OPT_TIME) ? m.time : n.time;
@@ -128,12 +128,12 @@ void descend(RunState& rs, const std::string& dir, const std::string& name, File
 }
 }  // namespace
 
-bool keeps_listings(const RunState& rs) { return rs.options & OPT_REMOVE; }
+bool keeps_listings(const RunState& rs) { return rs.asked.options & OPT_REMOVE; }
 
 void compare_dir(RunState& rs, const std::string& dir, const std::string& listed, FileNode*& kept) {
     show_path(rs, SLOT_DIR, dir);
     // What this level and those below it take is given back when it is done.
-    const Arena::Mark level_start = rs.arena.mark();
+    const Arena::Mark level_start = rs.held.arena.mark();
     // A directory the create could not read has nothing recorded: what it
     // holds now is not checked, neither extra nor removed, as if unread.
     FileNode* head = listing_left_out(rs) ? unread_level(rs) : list_level(rs, listed);
@@ -144,14 +144,14 @@ void compare_dir(RunState& rs, const std::string& dir, const std::string& listed
     std::string name;
     MasterEntry m;
     bool at_marker = false;
-    const bool top = equal_fold(dir, rs.search_path);
+    const bool top = equal_fold(dir, rs.asked.search_path);
     std::string marker_rest;
     while (next_listing_entry(rs, name, m, at_marker, top ? &marker_rest : nullptr)) {
         // A file that recorded the run's own master file or report, as older
         // files may, is neither missing nor compared: the tree leaves it out.
         if (!(m.mode & ATTR_DIRECTORY) && is_recorded_own_file(rs, dir, name)) continue;
         const bool counts = entry_counts(rs, name.c_str());
-        if (counts) show_count(rs, SLOT_ITEMS, ++rs.items);
+        if (counts) show_count(rs, SLOT_ITEMS, ++rs.counts.items);
         bool matched = false;
         FileNode* node = index.find(name.c_str(), [&](const FileNode* n) {
             matched = passes_match(rs, m, *n);
@@ -162,7 +162,7 @@ void compare_dir(RunState& rs, const std::string& dir, const std::string& listed
         const uint16_t mark = node && std::strcmp(node->name, name.c_str()) == 0 ? MATCHED : MATCHED | MATCHED_BY_CASE;
         if (node && matched) {
             node->matched = mark;
-            if (counts) show_count(rs, SLOT_MATCHES, ++rs.matches);
+            if (counts) show_count(rs, SLOT_MATCHES, ++rs.counts.matches);
             if (nested) {
                 shade_to_blanks(name);
                 descend(rs, dir, name, node);
@@ -170,22 +170,22 @@ void compare_dir(RunState& rs, const std::string& dir, const std::string& listed
         } else if (node) {
             node->matched = mark;
             if (counts) {
-                show_count(rs, SLOT_MISCOMPARES, ++rs.miscompares);
+                show_count(rs, SLOT_MISCOMPARES, ++rs.counts.miscompares);
                 ++changes;
             }
             // The node keeps its name as listed: an entry of another spelling
             // may still come and must find it as it is.
             shade_to_blanks(name);
             const bool own_props = m.props.known && node->props;
-            if (counts &&
-                (own_props ? (property_differences(rs, m, *node) & CHECK_TIME) != 0
-                           : (rs.options & (OPT_DATE | OPT_TIME)) && !(is_dir && (rs.options & OPT_EXCLUDE_DS))))
-                note_time_difference(rs.time_shift, m.date, m.time, node->date, node->time);
+            if (counts && (own_props ? (property_differences(rs, m, *node) & CHECK_TIME) != 0
+                                     : (rs.asked.options & (OPT_DATE | OPT_TIME)) &&
+                                           !(is_dir && (rs.asked.options & OPT_EXCLUDE_DS))))
+                note_time_difference(rs.counts.time_shift, m.date, m.time, node->date, node->time);
             if (!is_dir || counts) write_mismatch(rs, dir, name, m, *node);
             if (nested) descend(rs, dir, name, node);
         } else {
             if (counts) {
-                show_count(rs, SLOT_MISSING, ++rs.missing);
+                show_count(rs, SLOT_MISSING, ++rs.counts.missing);
                 ++changes;
             }
             shade_to_blanks(name);
@@ -202,16 +202,16 @@ void compare_dir(RunState& rs, const std::string& dir, const std::string& listed
     if (at_marker && top) {
         // Whatever follows the root end marker means the nesting is damaged.
         check_master_end(rs);
-        rs.master_whole = true;
-        if (std::string root = end_marker_dir(marker_rest); !root.empty()) rs.master_root = std::move(root);
+        rs.held.master.whole = true;
+        if (std::string root = end_marker_dir(marker_rest); !root.empty()) rs.held.master.root = std::move(root);
     } else if (top) {
         check_master_cut(rs);
     }
     LevelIndex::unlink_matched_files(head);
     changes = report_extras(rs, dir, head, changes);
-    if (changes != 0 || (rs.options & OPT_VERBOSE)) write_change_line(rs, dir, changes);
+    if (changes != 0 || (rs.asked.options & OPT_VERBOSE)) write_change_line(rs, dir, changes);
     kept = keeps_listings(rs) ? keep_listing(rs, head, false) : nullptr;
-    rs.arena.release(level_start);
+    rs.held.arena.release(level_start);
     if (top) finish_compare(rs);
 }
 

@@ -116,18 +116,18 @@ void DiffWalk::pass(DiffEntry& e, DiffCursor& from) {
 Count DiffWalk::pair(DiffEntry& a, DiffCursor& o, DiffEntry& b, DiffCursor& n, const std::string& odir,
                      const std::string& ndir, Count changes) {
     const bool counts = entry_counts(rs_, a.name.c_str());
-    if (counts) show_count(rs_, SLOT_ITEMS, ++rs_.items);
+    if (counts) show_count(rs_, SLOT_ITEMS, ++rs_.counts.items);
     const bool is_dir = a.m.mode & ATTR_DIRECTORY;
     std::string name = with_blanks(a.name), listed = with_blanks(b.name);
     if (same_properties(rs_, a.m, b.m)) {
-        if (counts) show_count(rs_, SLOT_MATCHES, ++rs_.matches);
+        if (counts) show_count(rs_, SLOT_MATCHES, ++rs_.counts.matches);
     } else {
         if (counts) {
-            show_count(rs_, SLOT_MISCOMPARES, ++rs_.miscompares);
+            show_count(rs_, SLOT_MISCOMPARES, ++rs_.counts.miscompares);
             ++changes;
         }
-        if (counts && (rs_.options & (OPT_DATE | OPT_TIME)) && !(is_dir && (rs_.options & OPT_EXCLUDE_DS)))
-            note_time_difference(rs_.time_shift, a.m.date, a.m.time, b.m.date, b.m.time);
+        if (counts && (rs_.asked.options & (OPT_DATE | OPT_TIME)) && !(is_dir && (rs_.asked.options & OPT_EXCLUDE_DS)))
+            note_time_difference(rs_.counts.time_shift, a.m.date, a.m.time, b.m.date, b.m.time);
         if (!is_dir || counts) write_mismatch(rs_, odir, name, a.m, node_of(b, ndir, listed));
     }
     if (a.nests && b.nests) {
@@ -155,8 +155,8 @@ Count DiffWalk::pair(DiffEntry& a, DiffCursor& o, DiffEntry& b, DiffCursor& n, c
 Count DiffWalk::missing(DiffEntry& e, DiffCursor& from, const std::string& dir, Count changes) {
     const bool counts = entry_counts(rs_, e.name.c_str());
     if (counts) {
-        show_count(rs_, SLOT_ITEMS, ++rs_.items);
-        show_count(rs_, SLOT_MISSING, ++rs_.missing);
+        show_count(rs_, SLOT_ITEMS, ++rs_.counts.items);
+        show_count(rs_, SLOT_MISSING, ++rs_.counts.missing);
         ++changes;
     }
     const std::string name = with_blanks(e.name);
@@ -173,8 +173,8 @@ Count DiffWalk::missing(DiffEntry& e, DiffCursor& from, const std::string& dir, 
 Count DiffWalk::extra(DiffEntry& e, DiffCursor& from, const std::string& dir, Count changes) {
     const bool counts = entry_counts(rs_, e.name.c_str());
     if (counts) {
-        show_count(rs_, SLOT_ITEMS, ++rs_.items);
-        show_count(rs_, SLOT_EXTRAS, ++rs_.extras);
+        show_count(rs_, SLOT_ITEMS, ++rs_.counts.items);
+        show_count(rs_, SLOT_EXTRAS, ++rs_.counts.extras);
         ++changes;
     }
     std::string name = with_blanks(e.name);
@@ -248,13 +248,13 @@ void DiffWalk::level(DiffCursor& o, DiffCursor& n, const std::string& odir, cons
         old_waiting.each_left([&](DiffEntry& e) { changes = missing(e, o, odir, changes); });
         new_waiting.each_left([&](DiffEntry& e) { changes = extra(e, n, ndir, changes); });
     }
-    if (changes != 0 || (rs_.options & OPT_VERBOSE)) write_change_line(rs_, odir, changes);
+    if (changes != 0 || (rs_.asked.options & OPT_VERBOSE)) write_change_line(rs_, odir, changes);
 }
 }  // namespace
 
 void diff_listings(RunState& rs, DiffSides& sides) {
     DiffCursor o = DiffCursor::stream(sides, DiffSides::Old), n = DiffCursor::stream(sides, DiffSides::New);
-    DiffWalk(rs).level(o, n, rs.search_path, rs.search_path);
+    DiffWalk(rs).level(o, n, rs.asked.search_path, rs.asked.search_path);
     // Each root listing ended with its end marker; after it, comments only.
     sides.use(DiffSides::Old);
     check_master_end(rs);

@@ -28,14 +28,14 @@ bool same_properties(const RunState& rs, const MasterEntry& before, const Master
     // Both of travo's own form with their properties: those decide, as in a
     // compare with the tree.
     if (before.props.known && after.props.known) {
-        unsigned checks = rs.prop_checks;
-        if (directory && (rs.options & OPT_EXCLUDE_DS)) checks &= ~CHECK_TIME;
+        unsigned checks = rs.asked.prop_checks;
+        if (directory && (rs.asked.options & OPT_EXCLUDE_DS)) checks &= ~CHECK_TIME;
         return prop_differences(before.props, before.link, before.has_link, after.props, after.link, checks,
-                                rs.master_time_step_ns, before.listed_size(), after.listed_size()) == 0;
+                                rs.held.master.time_step_ns, before.listed_size(), after.listed_size()) == 0;
     }
     for (const Property& p : kProperties) {
-        if (!(rs.options & p.option)) continue;
-        if (p.directory_time && directory && (rs.options & OPT_EXCLUDE_DS)) continue;
+        if (!(rs.asked.options & p.option)) continue;
+        if (p.directory_time && directory && (rs.asked.options & OPT_EXCLUDE_DS)) continue;
         if (!p.same(before, after)) return false;
     }
     return true;

@@ -13,9 +13,9 @@ namespace travo {
 DiffSides::~DiffSides() = default;
 
 void DiffSides::swap_in(Slot& s) {
-    std::swap(rs_.master_reader, s.reader);
-    std::swap(rs_.master_fp, s.fp);
-    std::swap(rs_.master_path, s.path);
+    std::swap(rs_.held.master_reader, s.reader);
+    std::swap(rs_.held.master_fp, s.fp);
+    std::swap(rs_.asked.master_path, s.path);
 }
 
 void DiffSides::use(Which w) {
@@ -27,7 +27,7 @@ void DiffSides::use(Which w) {
 
 void DiffSides::name(Which w, std::string path) {
     use(w);
-    rs_.master_path = std::move(path);
+    rs_.asked.master_path = std::move(path);
 }
 
 DiffCursor DiffCursor::stream(DiffSides& sides, DiffSides::Which w) {

@@ -22,8 +22,8 @@ public:
     DiffSides(const DiffSides&) = delete;
     DiffSides& operator=(const DiffSides&) = delete;
 
-    // Makes side w's file the run's master file (rs.master_fp, its reader
-    // and rs.master_path); the other side's waits where it stood. The side
+    // Makes side w's file the run's master file (rs.held.master_fp, its reader
+    // and rs.asked.master_path); the other side's waits where it stood. The side
     // last made the run's stays so when the sides go.
     void use(Which w);
     // Names side w's file, before it is opened.

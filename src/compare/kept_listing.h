@@ -9,7 +9,7 @@
 
 namespace travo {
 
-// A copy in rs.kept_arena of the listing after `head`: of every node when
+// A copy in rs.held.kept_arena of the listing after `head`: of every node when
 // `whole` (an extra directory's listing: all of it is extra), else only of
 // the nodes the removal will look at; their children are taken to be kept
 // already. With `whole` the head is always kept, for its unread flag; else

@@ -10,9 +10,10 @@ namespace {
 // The path of a node below the search path; empty for a node that does not
 // lie below it, which is never removed.
 std::string relative_to_search_path(const RunState& rs, const std::string& path) {
-    if (path.size() <= rs.search_path.size() || path.compare(0, rs.search_path.size(), rs.search_path) != 0)
+    if (path.size() <= rs.asked.search_path.size() ||
+        path.compare(0, rs.asked.search_path.size(), rs.asked.search_path) != 0)
         return std::string();
-    return path.substr(rs.search_path.size());
+    return path.substr(rs.asked.search_path.size());
 }
 
 // The node's path, its name with its blanks (names of paired nodes are
@@ -39,10 +40,10 @@ Fate fate_of(Removal r) {
 // original kept in the tree.
 Fate run_file_kept(RunState& rs, const FileNode& n, const std::string& path) {
     Files& p = rs.platform->files();
-    if (p.same_file(path, rs.output_path)) return Fate::KeptReport;
-    if (p.same_file(path, rs.master_path)) return Fate::KeptMaster;
+    if (p.same_file(path, rs.asked.output_path)) return Fate::KeptReport;
+    if (p.same_file(path, rs.asked.master_path)) return Fate::KeptMaster;
     if (p.is_standard_stream(path)) return Fate::KeptStream;
-    if (n.size == rs.master_size && p.same_bytes(path, rs.master_path)) return Fate::KeptMaster;
+    if (n.size == rs.held.master.size && p.same_bytes(path, rs.asked.master_path)) return Fate::KeptMaster;
     return Fate::Untouched;
 }
 
@@ -58,8 +59,8 @@ ListedFile listed_dir(const FileNode& n) {
 // Written from a longer search path, the master file could not record this
 // directory: its content was never compared.
 bool too_deep(const RunState& rs, const FileNode& n, const std::string& relative) {
-    return !n.matched && descends(rs, n.attrib, n.name) && !rs.master_root.empty() &&
-           rs.master_root.size() + relative.size() + 1 + 3 > rs.traits().path_limit;
+    return !n.matched && descends(rs, n.attrib, n.name) && !rs.held.master.root.empty() &&
+           rs.held.master.root.size() + relative.size() + 1 + 3 > rs.traits().path_limit;
 }
 }  // namespace
 
@@ -103,8 +104,9 @@ Count decide_removals(RunState& rs, FileNode* head, bool* all_go) {
                                                                     ? " not removed: what it holds could not be read"
                                                                     : " not removed: it holds entries that stay");
             } else {
-                n->fate = relative.empty() ? Fate::Unable
-                                           : fate_of(p.removal_verdict(rs.search_path, relative, true, listed_dir(*n)));
+                n->fate = relative.empty()
+                              ? Fate::Unable
+                              : fate_of(p.removal_verdict(rs.asked.search_path, relative, true, listed_dir(*n)));
             }
         } else if (n->matched) {
             everything = false;
@@ -123,7 +125,7 @@ Count decide_removals(RunState& rs, FileNode* head, bool* all_go) {
             n->fate = kept;
         } else {
             n->fate = relative.empty() ? Fate::Unable
-                                       : fate_of(p.removal_verdict(rs.search_path, relative, false, seen_of(*n)));
+                                       : fate_of(p.removal_verdict(rs.asked.search_path, relative, false, seen_of(*n)));
         }
         if (n->fate == Fate::Remove)
             ++would;
@@ -174,8 +176,8 @@ void remove_extras(RunState& rs, FileNode* head, bool dry_run) {
         // changed since is refused.
         make_room_for_removal(rs, path);
         const std::string relative = relative_to_search_path(rs, path);
-        const Removal r = directory ? p.remove_dir_beneath(rs.search_path, relative)
-                                    : p.delete_file_beneath(rs.search_path, relative, seen_of(*n));
+        const Removal r = directory ? p.remove_dir_beneath(rs.asked.search_path, relative)
+                                    : p.delete_file_beneath(rs.asked.search_path, relative, seen_of(*n));
         if (r == Removal::Predates) n->fate = Fate::KeptPredates;
         write_outcome(rs, r, directory, path);
     }

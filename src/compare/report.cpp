@@ -80,8 +80,8 @@ std::string classic_text(Platform& p, const Record& r) {
 
 // Told to the record sink, and written to the report.
 void write_record(RunState& rs, const Record& r) {
-    if (rs.records) rs.records->record(r);
-    const std::string text = rs.layout ? rs.layout->record(r) : classic_text(*rs.platform, r);
+    if (rs.asked.records) rs.asked.records->record(r);
+    const std::string text = rs.asked.layout ? rs.asked.layout->record(r) : classic_text(*rs.platform, r);
     if (!text.empty()) write_report(rs, text);
 }
 }  // namespace
@@ -134,37 +134,37 @@ std::string date_time_text(const std::tm& t) {
 }
 
 void check_report(RunState& rs) {
-    if (rs.output_fp && rs.output_fp->failed()) throw failed(Message::UnableToWriteOutput);
+    if (rs.held.output_fp && rs.held.output_fp->failed()) throw failed(Message::UnableToWriteOutput);
 }
 
 void write_report(RunState& rs, const std::string& text) {
-    rs.output_fp->write(text);
+    rs.held.output_fp->write(text);
     check_report(rs);
 }
 
 void write_report_header(RunState& rs, std::string_view paths) {
-    if (rs.layout) {
-        if (rs.layout->line_feed_ends()) rs.output_fp->set_line_feed_ends();
+    if (rs.asked.layout) {
+        if (rs.asked.layout->line_feed_ends()) rs.held.output_fp->set_line_feed_ends();
         RunFacts run{rs.platform->process().local_now(),
-                     rs.search_path,
-                     rs.master_path,
-                     rs.output_path,
-                     rs.options,
-                     rs.traits().records_props ? rs.prop_checks : 0u};
-        write_report(rs, rs.layout->head(run));
+                     rs.asked.search_path,
+                     rs.asked.master_path,
+                     rs.asked.output_path,
+                     rs.asked.options,
+                     rs.traits().records_props ? rs.asked.prop_checks : 0u};
+        write_report(rs, rs.asked.layout->head(run));
         return;
     }
     std::string h =
         std::string(kReportMark) + format_text("%s %s output file          Timestamp : %s", kVersion, rs.traits().tag,
                                                date_time_text(rs.platform->process().local_now()).c_str());
     if (paths.empty()) {
-        h += "Search path : " + rs.search_path + " \nMaster file : " + rs.master_path +
-             "\nOutput file : " + rs.output_path + "\n";
-        h += format_text("Fastest drive : %c\n", rs.fast_drive);
+        h += "Search path : " + rs.asked.search_path + " \nMaster file : " + rs.asked.master_path +
+             "\nOutput file : " + rs.asked.output_path + "\n";
+        h += format_text("Fastest drive : %c\n", rs.asked.fast_drive);
     } else {
         h += paths;
     }
-    OptionFlags o = rs.options;
+    OptionFlags o = rs.asked.options;
     const std::string indent(18, ' ');
     h += format_text("Compare options : Size       - %s   Date       - %s   Time       - %s\n", yes_no(o & OPT_SIZE),
                      yes_no(o & OPT_DATE), yes_no(o & OPT_TIME));
@@ -180,27 +180,28 @@ void write_report_header(RunState& rs, std::string_view paths) {
 
 void write_report_lists(RunState& rs) {
     for (const PatternList& l : kPatternLists) {
-        if (!(rs.options & l.option)) continue;
+        if (!(rs.asked.options & l.option)) continue;
         std::string line = l.report_label;
-        for (const PatternNode* n = (rs.*l.head)->next; n; n = n->next) line += std::string("\"") + n->text + "\" ";
+        for (const PatternNode* n = (rs.asked.*l.head)->next; n; n = n->next)
+            line += std::string("\"") + n->text + "\" ";
         write_report(rs, line + "\n");
     }
 }
 
 void write_level_line(RunState& rs, const std::string& dir) {
-    if (rs.layout) {
-        if (const std::string text = rs.layout->level(dir); !text.empty()) write_report(rs, text);
+    if (rs.asked.layout) {
+        if (const std::string text = rs.asked.layout->level(dir); !text.empty()) write_report(rs, text);
         return;
     }
-    if (rs.options & OPT_VERBOSE)
-        write_report(rs, "Comparing " + dir + " with master file " + rs.master_path + "\n");
+    if (rs.asked.options & OPT_VERBOSE)
+        write_report(rs, "Comparing " + dir + " with master file " + rs.asked.master_path + "\n");
     else
         write_report(rs, "Checking " + dir + "\n");
 }
 
 void write_change_line(RunState& rs, const std::string& dir, Count changes) {
     // A layout of a front end's own counts in its summary alone.
-    if (rs.layout) return;
+    if (rs.asked.layout) return;
     write_report(rs, format_text("%ld change(s) found in %s\n", changes, dir.c_str()));
 }
 
@@ -229,14 +230,14 @@ void write_removal(RunState& rs, RecordKind kind, bool directory, const std::str
     write_record(rs, Record{kind, directory, path, nullptr, nullptr, fate});
     // Each removal is in the file before the next one starts: a report, or
     // a record file, that cannot take its line stops the removals.
-    if (!rs.output_fp->sync()) throw failed(Message::UnableToWriteOutput);
-    if (rs.records && !rs.records->healthy()) throw failed(Message::RecordsUnwritable);
+    if (!rs.held.output_fp->sync()) throw failed(Message::UnableToWriteOutput);
+    if (rs.asked.records && !rs.asked.records->healthy()) throw failed(Message::RecordsUnwritable);
 }
 
 void write_refusal(RunState& rs, RemovalRefusal why, long limit) {
-    rs.removal_refused = why;
-    if (rs.layout) {
-        write_report(rs, rs.layout->refusal(why, limit));
+    rs.counts.removal_refused = why;
+    if (rs.asked.layout) {
+        write_report(rs, rs.asked.layout->refusal(why, limit));
         return;
     }
     switch (why) {
@@ -255,36 +256,37 @@ void write_refusal(RunState& rs, RemovalRefusal why, long limit) {
 }
 
 void write_removals_start(RunState& rs) {
-    if (!rs.layout) write_report(rs, "\n");
+    if (!rs.asked.layout) write_report(rs, "\n");
 }
 
 void make_room_for_removal(RunState& rs, const std::string& path) {
     // The longest outcome line, "Unable to remove directory" or a kept line
     // with its reason, and CR LF; a layout of a front end's own may quote
     // each byte of the path in four.
-    const size_t room = (rs.layout ? path.size() * 4 : path.size()) + 80;
-    if (!rs.output_fp->reserve(room)) throw failed(Message::UnableToWriteOutput);
+    const size_t room = (rs.asked.layout ? path.size() * 4 : path.size()) + 80;
+    if (!rs.held.output_fp->reserve(room)) throw failed(Message::UnableToWriteOutput);
     // A record spells a byte of the path in up to six.
-    if (rs.records && !rs.records->reserve(path.size() * 6 + 160)) throw failed(Message::RecordsUnwritable);
+    if (rs.asked.records && !rs.asked.records->reserve(path.size() * 6 + 160)) throw failed(Message::RecordsUnwritable);
 }
 
 void write_unreadable(RunState& rs, const std::string& dir) {
-    ++rs.unreadable;
+    ++rs.counts.unreadable;
     write_record(rs, Record{RecordKind::Unreadable, true, dir});
 }
 
 void write_summary(RunState& rs) {
-    const RunTotals totals{rs.items,  rs.matches,    rs.miscompares,    rs.missing,
-                           rs.extras, rs.unreadable, rs.removal_refused};
-    if (rs.records) rs.records->totals(totals);
-    if (rs.layout) {
-        write_report(rs, rs.layout->summary(totals));
+    const RunTotals totals{rs.counts.items,  rs.counts.matches,    rs.counts.miscompares,    rs.counts.missing,
+                           rs.counts.extras, rs.counts.unreadable, rs.counts.removal_refused};
+    if (rs.asked.records) rs.asked.records->totals(totals);
+    if (rs.asked.layout) {
+        write_report(rs, rs.asked.layout->summary(totals));
         return;
     }
     write_report(rs, format_text("\nTRAVO compare summary :\n"
                                  "                       Items : %3ld      Matches : %3ld\n"
                                  "                Missing : %3ld  Miscompares : %3ld  Extras : %3ld\n\n",
-                                 rs.items, rs.matches, rs.missing, rs.miscompares, rs.extras));
+                                 rs.counts.items, rs.counts.matches, rs.counts.missing, rs.counts.miscompares,
+                                 rs.counts.extras));
 }
 
 }  // namespace travo

@@ -9,11 +9,12 @@ namespace travo {
 namespace {
 void delete_working_files(RunState& rs) {
     auto remove = [&rs](const std::string& path) { rs.platform->files().delete_file(path); };
-    if (!rs.work_master_path.empty() && !equal_fold(rs.work_master_path, rs.master_path)) remove(rs.work_master_path);
-    if ((rs.options & OPT_NO_OUTPUT) && !rs.temp_output_name.empty()) remove(rs.output_path);
+    if (!rs.held.work_master_path.empty() && !equal_fold(rs.held.work_master_path, rs.asked.master_path))
+        remove(rs.held.work_master_path);
+    if ((rs.asked.options & OPT_NO_OUTPUT) && !rs.held.temp_output_name.empty()) remove(rs.asked.output_path);
     // A master file cut short is worth nothing, and the old one is still in
     // its place: the new one goes. Its name is cleared once it is in place.
-    if (!rs.new_master_path.empty()) remove(rs.new_master_path);
+    if (!rs.held.new_master_path.empty()) remove(rs.held.new_master_path);
 }
 }  // namespace
 
@@ -22,13 +23,13 @@ void check_alloc(RunState&, const void* pointer) {
 }
 
 void close_master(RunState& rs) {
-    rs.master_reader.reset();
-    rs.master_fp.reset();
+    rs.held.master_reader.reset();
+    rs.held.master_fp.reset();
 }
 
 void close_run(RunState& rs) {
     close_master(rs);
-    rs.output_fp.reset();
+    rs.held.output_fp.reset();
     delete_working_files(rs);
 }
 

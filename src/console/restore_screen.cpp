@@ -7,11 +7,11 @@ namespace travo {
 void restore_screen(RunState& rs) {
     Platform& p = *rs.platform;
     flush_status(rs);
-    p.files().select_drive(rs.start_drive);
-    p.files().change_dir(rs.start_dir);
+    p.files().select_drive(rs.asked.start_drive);
+    p.files().change_dir(rs.asked.start_dir);
     p.console().set_window(1, 1, 80, 25);
     p.console().set_cursor(1, 23);
-    p.console().set_color(rs.saved_attr);
+    p.console().set_color(rs.held.saved_attr);
 }
 
 }  // namespace travo

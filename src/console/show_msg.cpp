@@ -33,13 +33,13 @@ void draw_count(RunState& rs, int slot, Count value) {
 // Whether the values kept are to be drawn now; false also where there is no
 // clock, as every value is then drawn at once.
 bool paced(RunState& rs) {
-    BoxPending& b = rs.box;
+    BoxPending& b = rs.held.box;
     if (b.clock == 0) b.clock = rs.platform->console().monotonic_ms() < 0 ? -1 : 1;
     return b.clock > 0;
 }
 
 bool redraw_due(RunState& rs) {
-    BoxPending& b = rs.box;
+    BoxPending& b = rs.held.box;
     if (++b.calls % kClockEvery != 0) return false;
     const int64_t now = rs.platform->console().monotonic_ms();
     if (now - b.drawn_ms < kRedrawMs) return false;
@@ -49,12 +49,12 @@ bool redraw_due(RunState& rs) {
 }  // namespace
 
 void flush_status(RunState& rs) {
-    BoxPending& b = rs.box;
+    BoxPending& b = rs.held.box;
     // Each value leaves the pending set before it is drawn: a break that
     // ends the run while one is drawn flushes only the rest.
     if (b.path) {
         b.path = false;
-        draw(rs, SLOT_DIR, fit_cells(rs.walk_dir, 32));
+        draw(rs, SLOT_DIR, fit_cells(rs.held.walk_dir, 32));
     }
     while (b.slots) {
         const int slot = __builtin_ctz(b.slots);
@@ -75,12 +75,12 @@ void show_message(RunState& rs, int slot, std::string_view text) {
 }
 
 void show_path(RunState& rs, int slot, std::string_view path) {
-    if (slot == SLOT_DIR) rs.walk_dir.assign(path);
+    if (slot == SLOT_DIR) rs.held.walk_dir.assign(path);
     if (slot != SLOT_DIR || !paced(rs)) {
         show_msg(rs, slot, fit_cells(path, 32));
         return;
     }
-    rs.box.path = true;
+    rs.held.box.path = true;
     if (redraw_due(rs)) flush_status(rs);
 }
 
@@ -90,8 +90,8 @@ void show_count(RunState& rs, int slot, Count value) {
         draw_count(rs, slot, value);
         return;
     }
-    rs.box.counts[slot] = value;
-    rs.box.slots = static_cast<BoxPending::SlotBits>(rs.box.slots | (1u << slot));
+    rs.held.box.counts[slot] = value;
+    rs.held.box.slots = static_cast<BoxPending::SlotBits>(rs.held.box.slots | (1u << slot));
     if (redraw_due(rs)) flush_status(rs);
 }
 

@@ -41,7 +41,7 @@ void draw_status_box(RunState& rs) {
     console.set_window(15, 5, 66, 20);
     int replaced = console.color();
     console.set_color(COLOR_LIGHT_CYAN);
-    rs.saved_attr = rs.traits().saved_attr_replaced ? replaced : COLOR_LIGHT_GREY;
+    rs.held.saved_attr = rs.traits().saved_attr_replaced ? replaced : COLOR_LIGHT_GREY;
     const std::string blank(kInner, ' ');
     std::string box = border("╔", "╗");
     box += framed(title);

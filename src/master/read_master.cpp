@@ -31,14 +31,14 @@ size_t name_limit(const RunState& rs) { return std::max(rs.traits().name_limit, 
 
 // The reader of this run's master file, made at its first word.
 MasterReader& reader(RunState& rs) {
-    if (!rs.master_reader || rs.master_reader->stream() != rs.master_fp.get())
-        rs.master_reader = {
+    if (!rs.held.master_reader || rs.held.master_reader->stream() != rs.held.master_fp.get())
+        rs.held.master_reader = {
             new MasterReader(
-                *rs.master_fp,
+                *rs.held.master_fp,
                 std::max({name_limit(rs), kValueLimit, rs.traits().master_form ? kPropTokenMost : size_t{0}}) + 1,
                 rs.traits().master_form != nullptr),
             [](MasterReader* r) { delete r; }};
-    return *rs.master_reader;
+    return *rs.held.master_reader;
 }
 
 // A word of the header or of a list, at most `limit` bytes.
@@ -74,18 +74,18 @@ void read_master_header(RunState& rs) {
     if (!reader(rs).scanner().word(token, kHeaderLimit + 1)) token = {};
     if (!is_master_header(token)) throw structure_error();
     if (token.find("!NOTREE") != std::string_view::npos)
-        rs.options &= ~OPT_SUBTREE;
+        rs.asked.options &= ~OPT_SUBTREE;
     else
-        rs.options |= OPT_SUBTREE;
+        rs.asked.options |= OPT_SUBTREE;
     for (const PatternList& l : kPatternLists) {
         const char tag[] = {'.', l.letter};
-        if (token.find(std::string_view(tag, 2)) != std::string_view::npos) rs.options |= l.option;
+        if (token.find(std::string_view(tag, 2)) != std::string_view::npos) rs.asked.options |= l.option;
     }
 }
 
 void read_pattern_lines(RunState& rs) {
     for (const PatternList& l : kPatternLists)
-        if (rs.options & l.option) read_pattern_list(rs, rs.*l.head, l.letter);
+        if (rs.asked.options & l.option) read_pattern_list(rs, rs.asked.*l.head, l.letter);
 }
 
 void read_pattern_list(RunState& rs, PatternNode* head, char letter) {
@@ -150,7 +150,7 @@ bool read_bounded_line(TextStream& s, std::string& line, size_t most) {
 }  // namespace
 
 void read_master_form(RunState& rs) {
-    TextStream& s = *rs.master_fp;
+    TextStream& s = *rs.held.master_fp;
     std::optional<std::string> form;
     if (next_begins_with(s, kFormKeyword)) {
         std::string line;
@@ -184,12 +184,12 @@ bool read_tree_line(RunState& rs, TextStream& s, std::string& line) {
         while (!value.empty() && is_white(value.front())) value.remove_prefix(1);
         while (!value.empty() && is_white(value.back())) value.remove_suffix(1);
         if (keyword == kDigestKeyword) {
-            rs.master_digest = digest_of_name(value);
-            if (rs.master_digest == DigestKind::None) throw structure_error();
+            rs.held.master.digest = digest_of_name(value);
+            if (rs.held.master.digest == DigestKind::None) throw structure_error();
         } else {
             int64_t step = 0;
             if (!parse_decimal(value, step) || step < 1 || step > 3600LL * 1000000000) throw structure_error();
-            rs.master_time_step_ns = step;
+            rs.held.master.time_step_ns = step;
         }
         return true;
     }
@@ -199,12 +199,12 @@ bool read_tree_line(RunState& rs, TextStream& s, std::string& line) {
 
 void read_master_origin(RunState& rs) {
     // Before the feed starts, so the stream is this thread's.
-    TextStream& s = *rs.master_fp;
+    TextStream& s = *rs.held.master_fp;
     std::string line;
     while (next_begins_with(s, "//")) {
         if (read_tree_line(rs, s, line)) continue;
         const bool ours =
-            !rs.master_origin.present && next_begins_with(s, kOriginKeyword) &&
+            !rs.held.master.origin.present && next_begins_with(s, kOriginKeyword) &&
             (s.buffered().size() == kOriginKeyword.size() || is_white(s.buffered()[kOriginKeyword.size()]));
         if (!ours) {
             s.skip_line();
@@ -212,7 +212,7 @@ void read_master_origin(RunState& rs) {
         }
         // A damaged origin cannot say which tree this is: the file is
         // refused as any damaged line of it is.
-        if (!read_bounded_line(s, line, kOriginLineMost) || !parse_origin_line(line, rs.master_origin))
+        if (!read_bounded_line(s, line, kOriginLineMost) || !parse_origin_line(line, rs.held.master.origin))
             throw structure_error();
         // The lines of the tree's times and digests follow it.
         if (!rs.traits().master_form) return;
@@ -326,9 +326,10 @@ MasterEntry read_entry_values(RunState& rs) {
 void start_master_feed(RunState& rs) {
     const MasterFeedSettings& s = master_feed_settings();
     const bool wanted = s.mode == MasterFeedSettings::Mode::Thread ||
-                        (s.mode == MasterFeedSettings::Mode::Auto && rs.master_size >= s.thread_from);
+                        (s.mode == MasterFeedSettings::Mode::Auto && rs.held.master.size >= s.thread_from);
     // Through the nested listings, the host is told where the walk goes.
-    if (wanted) reader(rs).start_feed(*rs.platform, s, (rs.options & OPT_SUBTREE) ? rs.search_path : std::string());
+    if (wanted)
+        reader(rs).start_feed(*rs.platform, s, (rs.asked.options & OPT_SUBTREE) ? rs.asked.search_path : std::string());
 }
 
 }  // namespace travo

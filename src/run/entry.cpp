@@ -19,20 +19,20 @@ namespace travo {
 
 void init_run_state(RunState& rs) {
     Platform& p = *rs.platform;
-    rs.form = &p.traits();
+    rs.asked.form = &p.traits();
     for (const PatternList& l : kPatternLists) {
-        PatternNode** head = &(rs.*l.head);
-        *head = static_cast<PatternNode*>(rs.arena.allocate(sizeof(PatternNode)));
+        PatternNode** head = &(rs.asked.*l.head);
+        *head = static_cast<PatternNode*>(rs.held.arena.allocate(sizeof(PatternNode)));
         check_alloc(rs, *head);
         new (*head) PatternNode{};
     }
     p.files().check_names_with(&name_is_carriable);
-    rs.start_drive = p.files().current_drive();
-    rs.start_dir = p.files().current_dir();
-    rs.fast_drive = 0;
-    rs.options = 0;
-    rs.items = rs.matches = rs.miscompares = rs.missing = rs.extras = 0;
-    rs.exit_status = 0;
+    rs.asked.start_drive = p.files().current_drive();
+    rs.asked.start_dir = p.files().current_dir();
+    rs.asked.fast_drive = 0;
+    rs.asked.options = 0;
+    rs.counts.items = rs.counts.matches = rs.counts.miscompares = rs.counts.missing = rs.counts.extras = 0;
+    rs.counts.exit_status = 0;
 }
 
 namespace {
@@ -103,7 +103,7 @@ void run(RunState& rs, Platform& platform, std::vector<std::string> args) {
 template <class Body>
 int guarded(RunState& rs, Platform& platform, Body body) {
     rs.platform = &platform;
-    rs.form = &platform.traits();
+    rs.asked.form = &platform.traits();
     static Reserve reserve;
     RunEnd end = failed(Message::NoMemory);
     try {
@@ -112,7 +112,7 @@ int guarded(RunState& rs, Platform& platform, Body body) {
         if (reserve.take()) {
             body();
             close_run(rs);
-            end = RunEnd{rs.exit_status, std::nullopt};
+            end = RunEnd{rs.counts.exit_status, std::nullopt};
         }
     } catch (RunEnd& thrown) {
         end = std::move(thrown);

@@ -13,7 +13,7 @@ namespace {
 // directory: a file named there would be another file than the user meant.
 std::string join_start(RunState& rs, const std::string& name) {
     if (!rs.platform->files().start_dir_is_working_dir()) throw failed(Message::InvalidStartDir);
-    return rs.start_dir.size() == 3 ? rs.start_dir + name : rs.start_dir + "\\" + name;
+    return rs.asked.start_dir.size() == 3 ? rs.asked.start_dir + name : rs.asked.start_dir + "\\" + name;
 }
 
 // The last component of a path, trailing backslashes ignored.
@@ -37,53 +37,56 @@ void fix_drive_root(std::string& path) {
 
 bool is_absolute(const std::string& path) { return path.find(":\\") != std::string::npos; }
 
-char start_drive_letter(const RunState& rs) { return static_cast<char>('A' + rs.start_drive - rs.traits().drive_base); }
+char start_drive_letter(const RunState& rs) {
+    return static_cast<char>('A' + rs.asked.start_drive - rs.traits().drive_base);
+}
 
 void resolve_paths(RunState& rs) {
-    fix_drive_root(rs.search_path);
-    fix_drive_root(rs.master_path);
-    if (is_absolute(rs.search_path)) {
-        if (rs.master_path.empty()) throw failed(Message::NoMasterSpecified);
+    fix_drive_root(rs.asked.search_path);
+    fix_drive_root(rs.asked.master_path);
+    if (is_absolute(rs.asked.search_path)) {
+        if (rs.asked.master_path.empty()) throw failed(Message::NoMasterSpecified);
     } else {
-        if (rs.search_path.empty()) {
-            rs.master_path = join_start(rs, std::string(1, start_drive_letter(rs)) + "DRIVE.MST");
-        } else if (rs.master_path.empty()) {
-            std::string component = last_component(rs.search_path);
+        if (rs.asked.search_path.empty()) {
+            rs.asked.master_path = join_start(rs, std::string(1, start_drive_letter(rs)) + "DRIVE.MST");
+        } else if (rs.asked.master_path.empty()) {
+            std::string component = last_component(rs.asked.search_path);
             // Backslashes alone name nothing to call the master file after.
             if (component.empty()) throw failed(Message::NoMasterSpecified);
-            rs.master_path = join_start(rs, component + ".MST");
+            rs.asked.master_path = join_start(rs, component + ".MST");
         }
-        rs.search_path = std::string(1, start_drive_letter(rs)) + ":\\" + rs.search_path;
+        rs.asked.search_path = std::string(1, start_drive_letter(rs)) + ":\\" + rs.asked.search_path;
     }
-    if (!is_absolute(rs.master_path)) rs.master_path = join_start(rs, rs.master_path);
-    if (rs.search_path.back() != '\\') rs.search_path += '\\';
-    check_length(rs, rs.search_path);
-    check_length(rs, rs.master_path);
-    show_path(rs, SLOT_DIR, rs.search_path);
-    show_path(rs, SLOT_MASTER, rs.master_path);
-    std::string test = rs.search_path;
+    if (!is_absolute(rs.asked.master_path)) rs.asked.master_path = join_start(rs, rs.asked.master_path);
+    if (rs.asked.search_path.back() != '\\') rs.asked.search_path += '\\';
+    check_length(rs, rs.asked.search_path);
+    check_length(rs, rs.asked.master_path);
+    show_path(rs, SLOT_DIR, rs.asked.search_path);
+    show_path(rs, SLOT_MASTER, rs.asked.master_path);
+    std::string test = rs.asked.search_path;
     if (!(test.size() >= 2 && test[test.size() - 2] == ':')) test.pop_back();
     if (!rs.platform->files().change_dir(test)) throw failed(Message::InvalidSearchPath);
 }
 
 void name_output_file(RunState& rs, bool no_output) {
-    fix_drive_root(rs.output_path);
+    fix_drive_root(rs.asked.output_path);
     if (no_output) {
         name_temp_output(rs);
         return;
     }
-    if (rs.output_path.empty()) {
-        rs.output_path = join_start(rs, "TRAVO.OUT");
-    } else if (!is_absolute(rs.output_path)) {
-        rs.output_path = join_start(rs, rs.output_path);
+    if (rs.asked.output_path.empty()) {
+        rs.asked.output_path = join_start(rs, "TRAVO.OUT");
+    } else if (!is_absolute(rs.asked.output_path)) {
+        rs.asked.output_path = join_start(rs, rs.asked.output_path);
     }
-    check_length(rs, rs.output_path);
-    show_msg(rs, SLOT_OUTPUT, rs.output_path);
+    check_length(rs, rs.asked.output_path);
+    show_msg(rs, SLOT_OUTPUT, rs.asked.output_path);
     // Opening the report empties it: by any name or link it must not be the
     // master file or the working copy being read. A "/N" name is a file
     // reserved new, so that case never reaches here.
     Files& files = rs.platform->files();
-    if (files.same_file(rs.output_path, rs.master_path) || files.same_file(rs.output_path, rs.work_master_path))
+    if (files.same_file(rs.asked.output_path, rs.asked.master_path) ||
+        files.same_file(rs.asked.output_path, rs.held.work_master_path))
         throw failed(Message::OutputIsMaster);
 }
 

@@ -49,8 +49,8 @@ PatternNode* list_tail(PatternNode* head) {
 
 void take_lists(RunState& rs, const RunRequest& r) {
     for (size_t l = 0; l < std::size(kPatternLists); ++l) {
-        PatternNode* tail = list_tail(rs.*kPatternLists[l].head);
-        rs.options |= r.options & kPatternLists[l].option;
+        PatternNode* tail = list_tail(rs.asked.*kPatternLists[l].head);
+        rs.asked.options |= r.options & kPatternLists[l].option;
         for (const std::string& item : r.lists[l]) {
             // A cut pattern would select something else.
             if (item.size() > rs.traits().pattern_limit) throw failed(Message::ListItemTooLong);
@@ -67,18 +67,18 @@ void take_lists(RunState& rs, const RunRequest& r) {
 
 void run_request(RunState& rs, const RunRequest& r) {
     // A list's bit comes with the list it opens.
-    rs.options = r.options & ~OPT_ANY_LIST;
+    rs.asked.options = r.options & ~OPT_ANY_LIST;
     show_mode(rs, r);
-    rs.search_path = fitting(rs, r.search_path);
-    rs.master_path = fitting(rs, r.master_path);
+    rs.asked.search_path = fitting(rs, r.search_path);
+    rs.asked.master_path = fitting(rs, r.master_path);
     rs.platform->files().read_ahead(r.threads);
-    if (rs.options & OPT_CREATE) {
+    if (rs.asked.options & OPT_CREATE) {
         take_lists(rs, r);
         create_master(rs);
         return;
     }
-    rs.output_path = fitting(rs, r.output_path);
-    rs.fast_drive = r.fast_drive;
+    rs.asked.output_path = fitting(rs, r.output_path);
+    rs.asked.fast_drive = r.fast_drive;
     run_compare(rs, r.no_output);
 }
 

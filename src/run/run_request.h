@@ -37,7 +37,7 @@ struct RunRequest {
 RunRequest read_command_line(RunState& rs, std::vector<std::string> args);
 
 // Runs the request in a run whose box is drawn and whose break is taken,
-// up to the screen restored; the status in rs.exit_status.
+// up to the screen restored; the status in rs.counts.exit_status.
 void run_request(RunState& rs, const RunRequest& request);
 
 }  // namespace travo

@@ -11,7 +11,7 @@ namespace travo {
 
 namespace {
 FileNode* new_node(RunState& rs) {
-    void* p = rs.arena.allocate(sizeof(FileNode), alignof(FileNode));
+    void* p = rs.held.arena.allocate(sizeof(FileNode), alignof(FileNode));
     check_alloc(rs, p);
     return new (p) FileNode{};
 }
@@ -36,11 +36,11 @@ FileNode* list_level(RunState& rs, const std::string& dir) {
         blanks_to_shade(e.name);
         FileNode* node = new_node(rs);
         if (!dir_path) {
-            dir_path = rs.arena.copy_string(dir.c_str(), dir.size());
+            dir_path = rs.held.arena.copy_string(dir.c_str(), dir.size());
             check_alloc(rs, dir_path);
         }
         node->dir_path = dir_path;
-        node->name = rs.arena.copy_string(e.name.c_str(), e.name.size());
+        node->name = rs.held.arena.copy_string(e.name.c_str(), e.name.size());
         check_alloc(rs, node->name);
         node->date = date_number(e.date);
         node->time = time_number(e.time);
@@ -50,11 +50,11 @@ FileNode* list_level(RunState& rs, const std::string& dir) {
         node->id = e.id;
         node->nests = entry.descend;
         if (e.props.known) {
-            void* props = rs.arena.allocate(sizeof(EntryProps), alignof(EntryProps));
+            void* props = rs.held.arena.allocate(sizeof(EntryProps), alignof(EntryProps));
             check_alloc(rs, props);
             node->props = new (props) EntryProps(e.props);
             if (e.props.type == EntryType::Link) {
-                node->link = rs.arena.copy_string(e.link.c_str(), e.link.size());
+                node->link = rs.held.arena.copy_string(e.link.c_str(), e.link.size());
                 check_alloc(rs, node->link);
             }
         }

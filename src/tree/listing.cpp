@@ -10,22 +10,22 @@ namespace travo {
 bool is_dot_name(const std::string& name) { return name == "." || name == ".."; }
 
 bool descends(const RunState& rs, unsigned attrib, std::string_view name) {
-    return (attrib & ATTR_DIRECTORY) && name != "." && name != ".." && (rs.options & OPT_SUBTREE);
+    return (attrib & ATTR_DIRECTORY) && name != "." && name != ".." && (rs.asked.options & OPT_SUBTREE);
 }
 
 bool is_own_file(RunState& rs, const std::string& dir, const std::string& name, uint64_t id) {
-    const std::string* owns[3] = {&rs.master_path, &rs.new_master_path, &rs.output_path};
-    if (id != 0 && !rs.own_ids_taken) {
-        rs.own_ids_taken = true;
-        for (int i = 0; i < 3; ++i) rs.own_ids[i] = owns[i]->empty() ? 0 : rs.platform->files().file_id(*owns[i]);
+    const std::string* owns[3] = {&rs.asked.master_path, &rs.held.new_master_path, &rs.asked.output_path};
+    if (id != 0 && !rs.held.own_ids_taken) {
+        rs.held.own_ids_taken = true;
+        for (int i = 0; i < 3; ++i) rs.held.own_ids[i] = owns[i]->empty() ? 0 : rs.platform->files().file_id(*owns[i]);
     }
     for (int i = 0; i < 3; ++i) {
         const std::string& own = *owns[i];
         if (own.empty()) continue;
         const size_t at = last_component_at(own);
         std::string_view base = std::string_view(own).substr(at);
-        bool candidate = equal_fold(base, name) || (id != 0 && id == rs.own_ids[i]);
-        if (i == 0 && (rs.options & OPT_CREATE)) {
+        bool candidate = equal_fold(base, name) || (id != 0 && id == rs.held.own_ids[i]);
+        if (i == 0 && (rs.asked.options & OPT_CREATE)) {
             // A create puts its new master file under the old one's own name
             // only: another name of the old file (a hard link) keeps the old
             // content and is a file of the tree like any other.
@@ -44,7 +44,7 @@ Listed take_entry(RunState& rs, const std::string& dir, FindEntry& e) {
         rs.platform->process().note_skipped_name();
         return l;
     }
-    l.taken = (rs.options & OPT_ANY_LIST) ? select_entry(rs, e.name, e.attrib) == 1 : true;
+    l.taken = (rs.asked.options & OPT_ANY_LIST) ? select_entry(rs, e.name, e.attrib) == 1 : true;
     if (!l.taken) return l;
     if (!(e.attrib & ATTR_DIRECTORY) && is_own_file(rs, dir, e.name, e.id)) {
         l.taken = false;

@@ -18,11 +18,12 @@ int select_entry(RunState& rs, const std::string& name, unsigned attrib) {
     if (!rs.traits().case_sensitive) make_upper(seen);
     int result = 1;
     if (attrib & ATTR_DIRECTORY) {
-        if ((rs.options & OPT_EXCLUDE_DIRS) && any_match(rs, seen, rs.exclude_dir_list)) result = 0;
+        if ((rs.asked.options & OPT_EXCLUDE_DIRS) && any_match(rs, seen, rs.asked.exclude_dir_list)) result = 0;
         return result;
     }
-    if ((rs.options & OPT_INCLUDE) && rs.include_list->next) result = any_match(rs, seen, rs.include_list);
-    if (result && (rs.options & OPT_EXCLUDE) && any_match(rs, seen, rs.exclude_list)) result = 0;
+    if ((rs.asked.options & OPT_INCLUDE) && rs.asked.include_list->next)
+        result = any_match(rs, seen, rs.asked.include_list);
+    if (result && (rs.asked.options & OPT_EXCLUDE) && any_match(rs, seen, rs.asked.exclude_list)) result = 0;
     return result;
 }
 

@@ -18,7 +18,7 @@ struct Box {
     RunState rs;
     explicit Box(const FormTraits& t = dos_traits()) : only(t) {
         rs.platform = &only.platform;
-        rs.form = &t;
+        rs.asked.form = &t;
         draw_status_box(rs);
     }
 };
@@ -42,13 +42,13 @@ TEST(StatusBox, IsFifteenFramedLinesInLightCyanAtColumnsFifteenToSixtyFour) {
     }
     EXPECT_EQ(b.p.text_at(1, 4, 80), std::string(80, ' '));
     EXPECT_EQ(b.p.text_at(65, 10, 16), std::string(16, ' '));
-    EXPECT_EQ(b.rs.saved_attr, 7);
+    EXPECT_EQ(b.rs.held.saved_attr, 7);
 }
 
 TEST(StatusBox, Os2TitleCarriesItsTag) {
     Box b(os2_traits());
     EXPECT_EQ(b.p.text_at(15, 6, 50), "║               TRAVO V5.20 (OS/2)               ║");
-    EXPECT_EQ(b.rs.saved_attr, 7);  // the console's first colour
+    EXPECT_EQ(b.rs.held.saved_attr, 7);  // the console's first colour
 }
 
 TEST(StatusBox, CompareLabelsEndOneBlankBeforeTheirSlotsAndCountsStartGreen) {
@@ -137,13 +137,13 @@ TEST(RestoreScreen, PutsBackDriveDirectoryWindowCursorAndColour) {
         RunState rs;
     } b;
     b.rs.platform = &b.p;
-    b.rs.form = &b.p.traits();
+    b.rs.asked.form = &b.p.traits();
     draw_status_box(b.rs);
     b.p.add_drive('D');
     b.p.add_dir("C:\\WORK");
     b.p.set_start('C', "\\WORK");
-    b.rs.start_drive = b.p.current_drive();
-    b.rs.start_dir = b.p.current_dir();
+    b.rs.asked.start_drive = b.p.current_drive();
+    b.rs.asked.start_dir = b.p.current_dir();
     b.p.select_drive(3);
     b.p.change_dir("C:\\");
     show_msg(b.rs, SLOT_ALERT, "x");
