@@ -96,7 +96,7 @@ namespace {
 bool is_recorded_own_file(RunState& rs, const std::string& dir, const std::string& shade_name) {
     std::string name = shade_name;
     shade_to_blanks(name);
-    return is_own_file(rs, dir, name);
+    return is_own_file(*rs.platform, rs.asked, rs.held, dir, name);
 }
 
 bool passes_match(const RunState& rs, const MasterEntry& m, const FileNode& n) {
@@ -136,7 +136,8 @@ void compare_dir(RunState& rs, const std::string& dir, const std::string& listed
     const Arena::Mark level_start = rs.held.arena.mark();
     // A directory the create could not read has nothing recorded: what it
     // holds now is not checked, neither extra nor removed, as if unread.
-    FileNode* head = listing_left_out(rs) ? unread_level(rs) : list_level(rs, listed);
+    FileNode* head =
+        listing_left_out(rs) ? unread_level(rs.held.arena) : list_level(*rs.platform, rs.asked, rs.held, listed);
     if (head->unread) write_unreadable(rs, dir);
     write_level_line(rs, dir);
     Count changes = 0;
@@ -158,7 +159,7 @@ void compare_dir(RunState& rs, const std::string& dir, const std::string& listed
             return matched || same_kind(n->attrib, m.mode);
         });
         const bool is_dir = m.mode & ATTR_DIRECTORY;
-        const bool nested = descends(rs, m.mode, name);
+        const bool nested = descends(rs.asked, m.mode, name);
         const uint16_t mark = node && std::strcmp(node->name, name.c_str()) == 0 ? MATCHED : MATCHED | MATCHED_BY_CASE;
         if (node && matched) {
             node->matched = mark;

@@ -61,7 +61,7 @@ bool DiffCursor::next(DiffEntry& e) {
         if (!at_marker) throw failed(Message::ListEndedEarly);
         return false;
     }
-    e.nests = descends(rs, e.m.mode, e.name);
+    e.nests = descends(rs.asked, e.m.mode, e.name);
     e.in_stream = e.nests;
     e.left_out = false;
     e.below.clear();

@@ -10,7 +10,7 @@ namespace travo {
 namespace {
 FileNode* copy_node(RunState& rs, const FileNode& from) {
     void* p = rs.held.kept_arena.allocate(sizeof(FileNode), alignof(FileNode));
-    check_alloc(rs, p);
+    check_alloc(p);
     FileNode* n = new (p) FileNode(from);
     n->next = nullptr;
     return n;
@@ -34,11 +34,11 @@ FileNode* keep_listing(RunState& rs, const FileNode* head, bool whole) {
         if (n->dir_path != from_path) {
             from_path = n->dir_path;
             to_path = rs.held.kept_arena.copy_string(n->dir_path, std::strlen(n->dir_path));
-            check_alloc(rs, to_path);
+            check_alloc(to_path);
         }
         c->dir_path = to_path;
         c->name = rs.held.kept_arena.copy_string(n->name, std::strlen(n->name));
-        check_alloc(rs, c->name);
+        check_alloc(c->name);
         tail->next = c;
         tail = c;
     }

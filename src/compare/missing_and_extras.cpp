@@ -25,7 +25,7 @@ Count report_missing_subtree(RunState& rs, const std::string& dir, Count changes
         const bool is_dir = m.mode & ATTR_DIRECTORY;
         if (!is_dir || counts) write_missing(rs, dir, name, m);
         // Only reached with all subdirectories asked for.
-        if (descends(rs, m.mode, name))
+        if (descends(rs.asked, m.mode, name))
             changes = report_missing_subtree(rs, enter_recorded_dir(rs, dir, name), changes);
     }
     return changes;
@@ -48,7 +48,7 @@ Count report_extras(RunState& rs, const std::string& dir, FileNode* head, Count 
             const std::string child = n->dir_path + std::string(n->name) + "\\";
             const Arena::Mark below = rs.held.arena.mark();
             show_path(rs, SLOT_DIR, child);
-            FileNode* listing = list_level(rs, child);
+            FileNode* listing = list_level(*rs.platform, rs.asked, rs.held, child);
             if (listing->unread) write_unreadable(rs, child);
             changes = report_extras(rs, child, listing, changes);
             show_path(rs, SLOT_DIR, dir);

@@ -59,7 +59,7 @@ ListedFile listed_dir(const FileNode& n) {
 // Written from a longer search path, the master file could not record this
 // directory: its content was never compared.
 bool too_deep(const RunState& rs, const FileNode& n, const std::string& relative) {
-    return !n.matched && descends(rs, n.attrib, n.name) && !rs.held.master.root.empty() &&
+    return !n.matched && descends(rs.asked, n.attrib, n.name) && !rs.held.master.root.empty() &&
            rs.held.master.root.size() + relative.size() + 1 + 3 > rs.traits().path_limit;
 }
 }  // namespace
@@ -89,7 +89,7 @@ Count decide_removals(RunState& rs, FileNode* head, bool* all_go) {
             everything = false;
             continue;
         }
-        if (descends(rs, n->attrib, n->name)) {
+        if (descends(rs.asked, n->attrib, n->name)) {
             bool inside_go = true;
             if (n->children) would += decide_removals(rs, n->children, &inside_go);
             if (n->matched) {
@@ -152,7 +152,7 @@ void remove_extras(RunState& rs, FileNode* head, bool dry_run) {
     Files& p = rs.platform->files();
     for (FileNode* n = head->next; n; n = n->next) {
         show_path(rs, SLOT_DIR, n->dir_path);
-        const bool directory = descends(rs, n->attrib, n->name);
+        const bool directory = descends(rs.asked, n->attrib, n->name);
         const Fate fate = n->fate;
         if (directory && n->children && fate != Fate::KeptContested && fate != Fate::KeptTooDeep) {
             remove_extras(rs, n->children, dry_run);
@@ -187,7 +187,7 @@ Count kept_as_older(const RunState& rs, const FileNode* head) {
     Count kept = 0;
     for (const FileNode* n = head->next; n; n = n->next) {
         kept += n->fate == Fate::KeptPredates;
-        if (n->children && descends(rs, n->attrib, n->name) && n->fate != Fate::KeptContested &&
+        if (n->children && descends(rs.asked, n->attrib, n->name) && n->fate != Fate::KeptContested &&
             n->fate != Fate::KeptTooDeep)
             kept += kept_as_older(rs, n->children);
     }

@@ -18,7 +18,7 @@ void delete_working_files(RunState& rs) {
 }
 }  // namespace
 
-void check_alloc(RunState&, const void* pointer) {
+void check_alloc(const void* pointer) {
     if (!pointer) throw failed(Message::NoMemory);
 }
 

@@ -25,7 +25,7 @@ struct RunEnd {
 inline RunEnd failed(Failure failure) { return RunEnd{1, std::move(failure)}; }
 
 // Throws the end of a run out of memory when the pointer is null.
-void check_alloc(RunState& rs, const void* pointer);
+void check_alloc(const void* pointer);
 
 // What a run holds open, closed in this order at every end:
 // the reader of the master file (a thread reading ahead is joined before

@@ -100,7 +100,7 @@ void read_pattern_list(RunState& rs, PatternNode* head, char letter) {
         // Patterns are matched against upper-case names, as the command
         // line's are: a hand-written lower-case item selects the same.
         if (!rs.traits().case_sensitive) make_upper(item);
-        current = append_pattern(rs, current, item);
+        current = append_pattern(rs.held.arena, current, item);
         item = next_word(rs, limit);
     }
     current->next = nullptr;

@@ -49,7 +49,7 @@ void write_dir_entries(RunState& rs, const std::string& dir) {
     }
     std::string line;
     for (FindEntry e; search->next(e);) {
-        Listed entry = take_entry(rs, dir, e);
+        Listed entry = take_entry(*rs.platform, rs.asked, rs.held, dir, e);
         if (!entry.taken) continue;
         blanks_to_shade(e.name);
         line.clear();

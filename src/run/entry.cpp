@@ -23,7 +23,7 @@ void init_run_state(RunState& rs) {
     for (const PatternList& l : kPatternLists) {
         PatternNode** head = &(rs.asked.*l.head);
         *head = static_cast<PatternNode*>(rs.held.arena.allocate(sizeof(PatternNode)));
-        check_alloc(rs, *head);
+        check_alloc(*head);
         new (*head) PatternNode{};
     }
     p.files().check_names_with(&name_is_carriable);

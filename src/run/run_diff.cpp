@@ -52,7 +52,7 @@ Kind open_side(RunState& rs, DiffSides& sides, DiffSides::Which w, const std::st
         PatternNode* head = rs.asked.*l.head;
         if (w == DiffSides::New) {
             head = static_cast<PatternNode*>(rs.held.arena.allocate(sizeof(PatternNode)));
-            check_alloc(rs, head);
+            check_alloc(head);
             new (head) PatternNode{};
         }
         read_pattern_list(rs, head, l.letter);

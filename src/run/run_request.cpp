@@ -58,7 +58,7 @@ void take_lists(RunState& rs, const RunRequest& r) {
             // "<==": an item it cannot give back is refused.
             if (item.empty() || item == "<==" || item.find_first_of(" \t\n\v\f\r") != std::string::npos)
                 throw failed(Message::InvalidListItem);
-            tail = append_pattern(rs, tail, item);
+            tail = append_pattern(rs.held.arena, tail, item);
         }
         tail->next = nullptr;
     }

@@ -80,8 +80,8 @@ TEST(CloseRun, DeletesTheWorkingFilesOnlyAtEveryEnd) {
 TEST(CheckAlloc, ANullPointerEndsTheRun) {
     Fixture r;
     int x = 0;
-    EXPECT_EQ(r.end([&] { check_alloc(r.rs, &x); }), 0);
-    EXPECT_EQ(r.end([&] { check_alloc(r.rs, nullptr); }), 1);
+    EXPECT_EQ(r.end([&] { check_alloc(&x); }), 0);
+    EXPECT_EQ(r.end([&] { check_alloc(nullptr); }), 1);
     // No box yet: the message lands at column 6, row 11 of the whole screen.
     EXPECT_EQ(r.p.text_at(6, 11, 34), "ERROR - Unable to allocate memory.");
 }

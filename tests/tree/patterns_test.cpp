@@ -58,9 +58,9 @@ struct Lists {
     void add(PatternNode* head, OptionFlags bit, std::initializer_list<const char*> items) {
         rs.asked.options |= bit;
         PatternNode* tail = head;
-        for (const char* item : items) tail = append_pattern(rs, tail, item);
+        for (const char* item : items) tail = append_pattern(rs.held.arena, tail, item);
     }
-    int take(std::string name, unsigned attrib = ATTR_ARCHIVE) { return select_entry(rs, name, attrib); }
+    int take(std::string name, unsigned attrib = ATTR_ARCHIVE) { return select_entry(rs.asked, name, attrib); }
 };
 
 TEST(SelectEntry, IncludeListAppliesToFilesOnly) {
@@ -95,7 +95,7 @@ TEST(SelectEntry, AnEmptyIncludeListTakesEveryFileAndLeavesTheCase) {
     Lists l;
     l.add(l.rs.asked.include_list, OPT_INCLUDE, {});
     std::string name = "lower.c";
-    EXPECT_EQ(select_entry(l.rs, name, ATTR_ARCHIVE), 1);
+    EXPECT_EQ(select_entry(l.rs.asked, name, ATTR_ARCHIVE), 1);
     EXPECT_EQ(name, "lower.c");
 }
 
@@ -103,7 +103,7 @@ TEST(SelectEntry, TriesPatternsInUpperCaseAndLeavesTheNameAsSpelt) {
     Lists l;
     l.add(l.rs.asked.include_list, OPT_INCLUDE, {"MY FILE.*"});
     std::string name = "my file.txt";
-    EXPECT_EQ(select_entry(l.rs, name, ATTR_ARCHIVE), 1);
+    EXPECT_EQ(select_entry(l.rs.asked, name, ATTR_ARCHIVE), 1);
     EXPECT_EQ(name, "my file.txt");
 }
 
