@@ -58,7 +58,7 @@ void check_recorded_depth(RunState& rs, size_t below) {
     std::string name;
     MasterEntry m;
     bool at_marker = false;
-    while (next_listing_entry(rs, name, m, at_marker)) {
+    while (next_listing_entry(rs.asked, rs.held, name, m, at_marker)) {
         if (!(m.mode & ATTR_DIRECTORY) || is_dot_name(name)) continue;
         const size_t deeper = below + name.size() + 1;
         if (!could_be_written(rs, deeper)) throw failed(Message::MasterStructure);
@@ -136,8 +136,8 @@ void compare_dir(RunState& rs, const std::string& dir, const std::string& listed
     const Arena::Mark level_start = rs.held.arena.mark();
     // A directory the create could not read has nothing recorded: what it
     // holds now is not checked, neither extra nor removed, as if unread.
-    FileNode* head =
-        listing_left_out(rs) ? unread_level(rs.held.arena) : list_level(*rs.platform, rs.asked, rs.held, listed);
+    FileNode* head = listing_left_out(rs.asked, rs.held) ? unread_level(rs.held.arena)
+                                                         : list_level(*rs.platform, rs.asked, rs.held, listed);
     if (head->unread) write_unreadable(rs, dir);
     write_level_line(rs, dir);
     Count changes = 0;
@@ -147,7 +147,7 @@ void compare_dir(RunState& rs, const std::string& dir, const std::string& listed
     bool at_marker = false;
     const bool top = equal_fold(dir, rs.asked.search_path);
     std::string marker_rest;
-    while (next_listing_entry(rs, name, m, at_marker, top ? &marker_rest : nullptr)) {
+    while (next_listing_entry(rs.asked, rs.held, name, m, at_marker, top ? &marker_rest : nullptr)) {
         // A file that recorded the run's own master file or report, as older
         // files may, is neither missing nor compared: the tree leaves it out.
         if (!(m.mode & ATTR_DIRECTORY) && is_recorded_own_file(rs, dir, name)) continue;
@@ -202,11 +202,11 @@ void compare_dir(RunState& rs, const std::string& dir, const std::string& listed
     }
     if (at_marker && top) {
         // Whatever follows the root end marker means the nesting is damaged.
-        check_master_end(rs);
+        check_master_end(rs.asked, rs.held);
         rs.held.master.whole = true;
         if (std::string root = end_marker_dir(marker_rest); !root.empty()) rs.held.master.root = std::move(root);
     } else if (top) {
-        check_master_cut(rs);
+        check_master_cut(rs.asked);
     }
     LevelIndex::unlink_matched_files(head);
     changes = report_extras(rs, dir, head, changes);

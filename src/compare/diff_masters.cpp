@@ -257,9 +257,9 @@ void diff_listings(RunState& rs, DiffSides& sides) {
     DiffWalk(rs).level(o, n, rs.asked.search_path, rs.asked.search_path);
     // Each root listing ended with its end marker; after it, comments only.
     sides.use(DiffSides::Old);
-    check_master_end(rs);
+    check_master_end(rs.asked, rs.held);
     sides.use(DiffSides::New);
-    check_master_end(rs);
+    check_master_end(rs.asked, rs.held);
 }
 
 }  // namespace travo

@@ -33,7 +33,7 @@ void DiffSides::name(Which w, std::string path) {
 DiffCursor DiffCursor::stream(DiffSides& sides, DiffSides::Which w) {
     DiffCursor c(sides, w);
     sides.use(w);
-    c.left_out_ = listing_left_out(sides.rs());
+    c.left_out_ = listing_left_out(sides.rs().asked, sides.rs().held);
     return c;
 }
 
@@ -57,7 +57,7 @@ bool DiffCursor::next(DiffEntry& e) {
     sides_->use(which_);
     RunState& rs = sides_->rs();
     bool at_marker = false;
-    if (!next_listing_entry(rs, e.name, e.m, at_marker)) {
+    if (!next_listing_entry(rs.asked, rs.held, e.name, e.m, at_marker)) {
         if (!at_marker) throw failed(Message::ListEndedEarly);
         return false;
     }

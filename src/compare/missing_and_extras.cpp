@@ -14,7 +14,7 @@ Count report_missing_subtree(RunState& rs, const std::string& dir, Count changes
     std::string name;
     MasterEntry m;
     bool at_marker = false;
-    while (next_listing_entry(rs, name, m, at_marker)) {
+    while (next_listing_entry(rs.asked, rs.held, name, m, at_marker)) {
         const bool counts = entry_counts(rs, name.c_str());
         if (counts) {
             show_count(rs, SLOT_ITEMS, ++rs.counts.items);

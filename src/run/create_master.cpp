@@ -92,7 +92,7 @@ void create_master(RunState& rs) {
         show_message(rs, SLOT_STATUS, "Creating/updating master file...");
         rs.held.master_fp->write(header_line(rs.asked.options));
         if (const char* form = rs.traits().master_form) rs.held.master_fp->write(form_line(form));
-        if (rs.asked.options & OPT_ANY_LIST) write_pattern_lines(rs);
+        if (rs.asked.options & OPT_ANY_LIST) write_pattern_lines(rs.asked, *rs.held.master_fp);
         if (process.records_origin()) write_origin_line(rs, started);
         write_dir_entries(rs, rs.asked.search_path);
         rs.counts.exit_status = 3;

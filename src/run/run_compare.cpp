@@ -21,14 +21,14 @@ void run_compare(RunState& rs, bool no_output) {
     // A copy that failed leaves no working file behind either.
     if (!rs.held.master_fp) throw failed(Message::UnableToOpenTemp);
     rs.held.master.size = rs.held.master_fp->length();
-    read_master_header(rs);
-    read_master_form(rs);
-    if (rs.asked.options & OPT_ANY_LIST) read_pattern_lines(rs);
-    read_master_origin(rs);
+    read_master_header(rs.asked, rs.held);
+    read_master_form(*rs.platform, rs.asked, rs.held);
+    if (rs.asked.options & OPT_ANY_LIST) read_pattern_lines(rs.asked, rs.held);
+    read_master_origin(rs.asked, rs.held);
     rs.asked.prop_checks = rs.platform->process().property_checks();
     if (rs.held.master.digest == DigestKind::None) rs.asked.prop_checks &= ~CHECK_CONTENT;
     // The listings are parsed ahead while the walk compares.
-    start_master_feed(rs);
+    start_master_feed(*rs.platform, rs.asked, rs.held);
     rs.held.output_fp = files.open_text(rs.asked.output_path, OpenMode::Write);
     if (!rs.held.output_fp) throw failed(Message::UnableToOpenOutput);
     // As small as a DOS stream's buffer, so the length measured before the

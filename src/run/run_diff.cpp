@@ -43,8 +43,8 @@ Kind open_side(RunState& rs, DiffSides& sides, DiffSides::Which w, const std::st
     rs.held.master.size = rs.held.master_fp->length();
     const OptionFlags asked = rs.asked.options & ~(OPT_SUBTREE | OPT_ANY_LIST);
     rs.asked.options = asked;
-    read_master_header(rs);
-    read_master_form(rs);
+    read_master_header(rs.asked, rs.held);
+    read_master_form(*rs.platform, rs.asked, rs.held);
     Kind kind;
     kind.options = rs.asked.options & (OPT_SUBTREE | OPT_ANY_LIST);
     for (const PatternList& l : kPatternLists) {
@@ -55,10 +55,10 @@ Kind open_side(RunState& rs, DiffSides& sides, DiffSides::Which w, const std::st
             check_alloc(head);
             new (head) PatternNode{};
         }
-        read_pattern_list(rs, head, l.letter);
+        read_pattern_list(rs.asked, rs.held, head, l.letter);
         kind.lists += std::string(1, l.letter) + "\n" + list_text(head);
     }
-    read_master_origin(rs);
+    read_master_origin(rs.asked, rs.held);
     if (w == DiffSides::New) rs.asked.options = asked;
     return kind;
 }

@@ -335,8 +335,8 @@ TEST(MasterFeed, TheFunctionsOfTheListingTakeTheSameTokensFromEitherReader) {
             rs.held.master_fp = p.open_text("D:\\M.MST", OpenMode::Read);
             std::string& out = results[threaded_run];
             try {
-                read_master_header(rs);
-                start_master_feed(rs);
+                read_master_header(rs.asked, rs.held);
+                start_master_feed(*rs.platform, rs.asked, rs.held);
                 for (const char* op = c.script; *op; ++op) {
                     std::string name, rest;
                     MasterEntry e;
@@ -347,7 +347,7 @@ TEST(MasterFeed, TheFunctionsOfTheListingTakeTheSameTokensFromEitherReader) {
                         out += std::to_string(e.mode);
                     };
                     if (*op == 'n') {
-                        if (next_listing_entry(rs, name, e, at_marker, &rest)) {
+                        if (next_listing_entry(rs.asked, rs.held, name, e, at_marker, &rest)) {
                             out += name;
                             out += ':';
                             values();
@@ -359,14 +359,14 @@ TEST(MasterFeed, TheFunctionsOfTheListingTakeTheSameTokensFromEitherReader) {
                             out += "end";
                         }
                     } else if (*op == 'v') {
-                        e = read_entry_values(rs);
+                        e = read_entry_values(rs.asked, rs.held);
                         out += "values:";
                         values();
                     } else if (*op == 's') {
-                        skip_line(rs);
+                        skip_line(rs.asked, rs.held);
                         out += "skip";
                     } else {
-                        check_master_end(rs);
+                        check_master_end(rs.asked, rs.held);
                         out += "ended";
                     }
                     out += " ";
