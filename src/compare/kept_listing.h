@@ -14,6 +14,6 @@ namespace travo {
 // the nodes the removal will look at; their children are taken to be kept
 // already. With `whole` the head is always kept, for its unread flag; else
 // nullptr when nothing of the listing is needed.
-FileNode* keep_listing(RunState& rs, const FileNode* head, bool whole);
+FileNode* keep_listing(Arena& kept_arena, const FileNode* head, bool whole);
 
 }  // namespace travo

@@ -37,7 +37,7 @@ void run_compare(RunState& rs, bool no_output) {
     show_message(rs, SLOT_STATUS,
                  (rs.asked.options & OPT_SUBTREE) ? "Comparing all subdirectories..."
                                                   : "Comparing master file with file list...");
-    write_report_header(rs);
+    write_report_header(*rs.platform, rs.asked, rs.held);
     compare_dir(rs, rs.asked.search_path, rs.asked.search_path, rs.held.tree_root);
     restore_screen(rs);
 }

@@ -63,9 +63,9 @@ Kind open_side(RunState& rs, DiffSides& sides, DiffSides::Which w, const std::st
     return kind;
 }
 
-void close_report(RunState& rs) {
-    if (!rs.held.output_fp->close()) throw failed(Message::UnableToWriteOutput);
-    rs.held.output_fp.reset();
+void close_report(RunHeld& held) {
+    if (!held.output_fp->close()) throw failed(Message::UnableToWriteOutput);
+    held.output_fp.reset();
 }
 }  // namespace
 
@@ -74,7 +74,7 @@ void run_diff(RunState& rs, const DiffPlan& plan) {
     rs.asked.search_path = plan.root;
     rs.asked.output_path = plan.output;
     show_message(rs, SLOT_STATUS, "Reading the master files...");
-    DiffSides sides(rs);
+    DiffSides sides(rs.asked, rs.held);
     const Kind before = open_side(rs, sides, DiffSides::Old, plan.old_master);
     const DigestKind old_digest = rs.held.master.digest;
     const int64_t old_step = rs.held.master.time_step_ns;
@@ -100,12 +100,13 @@ void run_diff(RunState& rs, const DiffPlan& plan) {
         rs.held.output_fp = rs.platform->files().open_text(plan.output, OpenMode::Write);
     if (!rs.held.output_fp) throw failed(Message::UnableToOpenOutput);
     show_message(rs, SLOT_STATUS, "Comparing the master files...");
-    write_report_header(rs, "Master file : " + plan.old_master + "\nLater master file : " + plan.new_master +
-                                "\nOutput file : " + plan.output + "\n");
+    write_report_header(*rs.platform, rs.asked, rs.held,
+                        "Master file : " + plan.old_master + "\nLater master file : " + plan.new_master +
+                            "\nOutput file : " + plan.output + "\n");
     diff_listings(rs, sides);
     write_summary(rs);
-    tell_unchecked(rs);
-    close_report(rs);
+    tell_unchecked(*rs.platform, rs.counts);
+    close_report(rs.held);
     rs.counts.exit_status = rs.counts.items == rs.counts.matches ? 0 : 2;
     show_message(rs, rs.counts.exit_status ? SLOT_ALERT : SLOT_STATUS,
                  rs.counts.exit_status ? "Compare completed, changes found." : "Compare completed, no changes found.");

@@ -238,7 +238,7 @@ TEST(ViewOutput, PagesAReportOfUpTo10240MeasuredBytes) {
         rs.asked.form = &p.traits();
         rs.asked.output_path = "C:\\OUT.TXT";
         rs.held.output_fp = std::make_unique<TextStream>(std::make_unique<LengthOf>(length), OpenMode::Write);
-        view_output(rs);
+        view_output(*rs.platform, rs.asked, rs.held);
         EXPECT_EQ(p.commands.back(), paged ? "TYPE C:\\OUT.TXT | MORE" : "TYPE C:\\OUT.TXT") << length;
         EXPECT_FALSE(rs.held.output_fp);
     }
