@@ -58,7 +58,7 @@ Count decide_removals(Platform& platform, const RunAsked& asked, RunHeld& held, 
 // Carries out the decisions below `head`, each with its line; a dry run
 // writes "Would remove" where the removal would act, and every other line
 // as the removal writes it.
-void remove_extras(RunState& rs, FileNode* head, bool dry_run);
+void remove_extras(Platform& platform, const RunAsked& asked, RunHeld& held, FileNode* head, bool dry_run);
 // How many extras below head option R kept as there before the master file
 // was written, as decided or as found at their removal.
 Count kept_as_older(const RunAsked& asked, const FileNode* head);

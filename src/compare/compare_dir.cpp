@@ -120,20 +120,20 @@ void descend(RunState& rs, const std::string& dir, const std::string& name, File
     const std::string child = enter_recorded_dir(rs.asked, rs.held, dir, name);
     if (!node->nests) {
         // Recorded as nested where the tree is not listed below.
-        show_path(rs, SLOT_DIR, child);
+        show_path(*rs.platform, rs.held, SLOT_DIR, child);
         throw failed(Message::ListEndedEarly);
     }
     std::string listed = node->name;
     shade_to_blanks(listed);
     compare_dir(rs, child, node->dir_path + listed + '\\', node->children);
-    show_path(rs, SLOT_DIR, dir);
+    show_path(*rs.platform, rs.held, SLOT_DIR, dir);
 }
 }  // namespace
 
 bool keeps_listings(const RunAsked& asked) { return asked.options & OPT_REMOVE; }
 
 void compare_dir(RunState& rs, const std::string& dir, const std::string& listed, FileNode*& kept) {
-    show_path(rs, SLOT_DIR, dir);
+    show_path(*rs.platform, rs.held, SLOT_DIR, dir);
     // What this level and those below it take is given back when it is done.
     const Arena::Mark level_start = rs.held.arena.mark();
     // A directory the create could not read has nothing recorded: what it
@@ -154,7 +154,7 @@ void compare_dir(RunState& rs, const std::string& dir, const std::string& listed
         // files may, is neither missing nor compared: the tree leaves it out.
         if (!(m.mode & ATTR_DIRECTORY) && is_recorded_own_file(*rs.platform, rs.asked, rs.held, dir, name)) continue;
         const bool counts = entry_counts(rs.asked, name.c_str());
-        if (counts) show_count(rs, SLOT_ITEMS, ++rs.counts.items);
+        if (counts) show_count(*rs.platform, rs.held, SLOT_ITEMS, ++rs.counts.items);
         bool matched = false;
         FileNode* node = index.find(name.c_str(), [&](const FileNode* n) {
             matched = passes_match(rs.asked, rs.held.master, m, *n);
@@ -165,7 +165,7 @@ void compare_dir(RunState& rs, const std::string& dir, const std::string& listed
         const uint16_t mark = node && std::strcmp(node->name, name.c_str()) == 0 ? MATCHED : MATCHED | MATCHED_BY_CASE;
         if (node && matched) {
             node->matched = mark;
-            if (counts) show_count(rs, SLOT_MATCHES, ++rs.counts.matches);
+            if (counts) show_count(*rs.platform, rs.held, SLOT_MATCHES, ++rs.counts.matches);
             if (nested) {
                 shade_to_blanks(name);
                 descend(rs, dir, name, node);
@@ -173,7 +173,7 @@ void compare_dir(RunState& rs, const std::string& dir, const std::string& listed
         } else if (node) {
             node->matched = mark;
             if (counts) {
-                show_count(rs, SLOT_MISCOMPARES, ++rs.counts.miscompares);
+                show_count(*rs.platform, rs.held, SLOT_MISCOMPARES, ++rs.counts.miscompares);
                 ++changes;
             }
             // The node keeps its name as listed: an entry of another spelling
@@ -188,7 +188,7 @@ void compare_dir(RunState& rs, const std::string& dir, const std::string& listed
             if (nested) descend(rs, dir, name, node);
         } else {
             if (counts) {
-                show_count(rs, SLOT_MISSING, ++rs.counts.missing);
+                show_count(*rs.platform, rs.held, SLOT_MISSING, ++rs.counts.missing);
                 ++changes;
             }
             shade_to_blanks(name);

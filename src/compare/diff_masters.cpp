@@ -116,14 +116,14 @@ void DiffWalk::pass(DiffEntry& e, DiffCursor& from) {
 Count DiffWalk::pair(DiffEntry& a, DiffCursor& o, DiffEntry& b, DiffCursor& n, const std::string& odir,
                      const std::string& ndir, Count changes) {
     const bool counts = entry_counts(rs_.asked, a.name.c_str());
-    if (counts) show_count(rs_, SLOT_ITEMS, ++rs_.counts.items);
+    if (counts) show_count(*rs_.platform, rs_.held, SLOT_ITEMS, ++rs_.counts.items);
     const bool is_dir = a.m.mode & ATTR_DIRECTORY;
     std::string name = with_blanks(a.name), listed = with_blanks(b.name);
     if (same_properties(rs_.asked, rs_.held.master, a.m, b.m)) {
-        if (counts) show_count(rs_, SLOT_MATCHES, ++rs_.counts.matches);
+        if (counts) show_count(*rs_.platform, rs_.held, SLOT_MATCHES, ++rs_.counts.matches);
     } else {
         if (counts) {
-            show_count(rs_, SLOT_MISCOMPARES, ++rs_.counts.miscompares);
+            show_count(*rs_.platform, rs_.held, SLOT_MISCOMPARES, ++rs_.counts.miscompares);
             ++changes;
         }
         if (counts && (rs_.asked.options & (OPT_DATE | OPT_TIME)) && !(is_dir && (rs_.asked.options & OPT_EXCLUDE_DS)))
@@ -134,7 +134,7 @@ Count DiffWalk::pair(DiffEntry& a, DiffCursor& o, DiffEntry& b, DiffCursor& n, c
     if (a.nests && b.nests) {
         DiffCursor ob = o.below(a), nb = n.below(b);
         level(ob, nb, enter_recorded_dir(rs_.asked, rs_.held, odir, name), ndir + listed + '\\');
-        show_path(rs_, SLOT_DIR, odir);
+        show_path(*rs_.platform, rs_.held, SLOT_DIR, odir);
         return changes;
     }
     // One nests where the other does not: only a damaged or hand-made
@@ -156,8 +156,8 @@ Count DiffWalk::pair(DiffEntry& a, DiffCursor& o, DiffEntry& b, DiffCursor& n, c
 Count DiffWalk::missing(DiffEntry& e, DiffCursor& from, const std::string& dir, Count changes) {
     const bool counts = entry_counts(rs_.asked, e.name.c_str());
     if (counts) {
-        show_count(rs_, SLOT_ITEMS, ++rs_.counts.items);
-        show_count(rs_, SLOT_MISSING, ++rs_.counts.missing);
+        show_count(*rs_.platform, rs_.held, SLOT_ITEMS, ++rs_.counts.items);
+        show_count(*rs_.platform, rs_.held, SLOT_MISSING, ++rs_.counts.missing);
         ++changes;
     }
     const std::string name = with_blanks(e.name);
@@ -174,8 +174,8 @@ Count DiffWalk::missing(DiffEntry& e, DiffCursor& from, const std::string& dir, 
 Count DiffWalk::extra(DiffEntry& e, DiffCursor& from, const std::string& dir, Count changes) {
     const bool counts = entry_counts(rs_.asked, e.name.c_str());
     if (counts) {
-        show_count(rs_, SLOT_ITEMS, ++rs_.counts.items);
-        show_count(rs_, SLOT_EXTRAS, ++rs_.counts.extras);
+        show_count(*rs_.platform, rs_.held, SLOT_ITEMS, ++rs_.counts.items);
+        show_count(*rs_.platform, rs_.held, SLOT_EXTRAS, ++rs_.counts.extras);
         ++changes;
     }
     std::string name = with_blanks(e.name);
@@ -192,7 +192,7 @@ Count DiffWalk::extra(DiffEntry& e, DiffCursor& from, const std::string& dir, Co
 }
 
 void DiffWalk::level(DiffCursor& o, DiffCursor& n, const std::string& odir, const std::string& ndir) {
-    show_path(rs_, SLOT_DIR, odir);
+    show_path(*rs_.platform, rs_.held, SLOT_DIR, odir);
     // What a create could not read: unread by the earlier one, nothing is
     // recorded to compare with; by the later one, what the earlier
     // recorded is missing, as in a compare of a directory it cannot read.

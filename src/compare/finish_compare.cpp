@@ -77,12 +77,12 @@ void finish_compare(RunState& rs) {
             if (within_limit(rs, limit, would)) {
                 const bool dry_run = limit && *limit == 0;
                 show_message(
-                    rs, SLOT_NOTICE,
+                    *rs.platform, rs.held, SLOT_NOTICE,
                     dry_run ? "Listing extra files and directories..." : "Removing extra files and directories...");
                 write_removals_start(rs.asked, rs.held);
                 // What the report holds so far is in the file before anything goes.
                 if (!rs.held.output_fp->sync()) throw failed(Message::UnableToWriteOutput);
-                remove_extras(rs, rs.held.tree_root, dry_run);
+                remove_extras(*rs.platform, rs.asked, rs.held, rs.held.tree_root, dry_run);
                 tell_kept_as_older(*rs.platform, rs.asked, rs.held);
                 if (dry_run)
                     rs.platform->process().tell_user(rs.platform->process().removal_limit_text(0) +
@@ -92,18 +92,18 @@ void finish_compare(RunState& rs) {
     }
     write_summary(rs);
     tell_unchecked(*rs.platform, rs.counts);
-    close_master(rs);
+    close_master(rs.held);
     if (rs.counts.items == rs.counts.matches) {
-        show_message(rs, SLOT_STATUS, "Compare completed, no changes found.");
+        show_message(*rs.platform, rs.held, SLOT_STATUS, "Compare completed, no changes found.");
         close_report(rs.held);
         rs.counts.exit_status = 0;
     } else {
         rs.counts.exit_status = 2;
         if (rs.asked.options & OPT_BATCH) {
-            show_message(rs, SLOT_ALERT, "Compare completed, changes found.");
+            show_message(*rs.platform, rs.held, SLOT_ALERT, "Compare completed, changes found.");
             close_report(rs.held);
         } else {
-            show_message(rs, SLOT_ALERT, "Compare completed, hit a key for changes. ");
+            show_message(*rs.platform, rs.held, SLOT_ALERT, "Compare completed, hit a key for changes. ");
             rs.platform->console().read_key();
             view_output(*rs.platform, rs.asked, rs.held);
         }

@@ -17,8 +17,8 @@ Count report_missing_subtree(RunState& rs, const std::string& dir, Count changes
     while (next_listing_entry(rs.asked, rs.held, name, m, at_marker)) {
         const bool counts = entry_counts(rs.asked, name.c_str());
         if (counts) {
-            show_count(rs, SLOT_ITEMS, ++rs.counts.items);
-            show_count(rs, SLOT_MISSING, ++rs.counts.missing);
+            show_count(*rs.platform, rs.held, SLOT_ITEMS, ++rs.counts.items);
+            show_count(*rs.platform, rs.held, SLOT_MISSING, ++rs.counts.missing);
             ++changes;
         }
         shade_to_blanks(name);
@@ -36,8 +36,8 @@ Count report_extras(RunState& rs, const std::string& dir, FileNode* head, Count 
         if (n->matched || is_working_file(*rs.platform, rs.asked, rs.held, *n)) continue;
         const bool counts = entry_counts(rs.asked, n->name);
         if (counts) {
-            show_count(rs, SLOT_ITEMS, ++rs.counts.items);
-            show_count(rs, SLOT_EXTRAS, ++rs.counts.extras);
+            show_count(*rs.platform, rs.held, SLOT_ITEMS, ++rs.counts.items);
+            show_count(*rs.platform, rs.held, SLOT_EXTRAS, ++rs.counts.extras);
             ++changes;
         }
         shade_to_blanks(n->name);
@@ -47,11 +47,11 @@ Count report_extras(RunState& rs, const std::string& dir, FileNode* head, Count 
             // Listed only now: nothing of the master file pairs with it.
             const std::string child = n->dir_path + std::string(n->name) + "\\";
             const Arena::Mark below = rs.held.arena.mark();
-            show_path(rs, SLOT_DIR, child);
+            show_path(*rs.platform, rs.held, SLOT_DIR, child);
             FileNode* listing = list_level(*rs.platform, rs.asked, rs.held, child);
             if (listing->unread) write_unreadable(rs, child);
             changes = report_extras(rs, child, listing, changes);
-            show_path(rs, SLOT_DIR, dir);
+            show_path(*rs.platform, rs.held, SLOT_DIR, dir);
             if (keeps_listings(rs.asked)) n->children = keep_listing(rs.held.kept_arena, listing, true);
             rs.held.arena.release(below);
         }

@@ -148,38 +148,38 @@ void write_outcome(Platform& platform, const RunAsked& asked, RunHeld& held, Rem
 }
 }  // namespace
 
-void remove_extras(RunState& rs, FileNode* head, bool dry_run) {
-    Files& p = rs.platform->files();
+void remove_extras(Platform& platform, const RunAsked& asked, RunHeld& held, FileNode* head, bool dry_run) {
+    Files& p = platform.files();
     for (FileNode* n = head->next; n; n = n->next) {
-        show_path(rs, SLOT_DIR, n->dir_path);
-        const bool directory = descends(rs.asked, n->attrib, n->name);
+        show_path(platform, held, SLOT_DIR, n->dir_path);
+        const bool directory = descends(asked, n->attrib, n->name);
         const Fate fate = n->fate;
         if (directory && n->children && fate != Fate::KeptContested && fate != Fate::KeptTooDeep) {
-            remove_extras(rs, n->children, dry_run);
-            show_path(rs, SLOT_DIR, n->dir_path);
+            remove_extras(platform, asked, held, n->children, dry_run);
+            show_path(platform, held, SLOT_DIR, n->dir_path);
         }
         if (fate == Fate::Untouched) continue;
         const std::string path = path_of(*n);
         if (fate == Fate::Unable) {
-            write_outcome(*rs.platform, rs.asked, rs.held, Removal::Failed, directory, path);
+            write_outcome(platform, asked, held, Removal::Failed, directory, path);
             continue;
         }
         if (fate != Fate::Remove) {
-            write_removal(*rs.platform, rs.asked, rs.held, RecordKind::Kept, directory, path, fate);
+            write_removal(platform, asked, held, RecordKind::Kept, directory, path, fate);
             continue;
         }
         if (dry_run) {
-            write_removal(*rs.platform, rs.asked, rs.held, RecordKind::WouldRemove, directory, path);
+            write_removal(platform, asked, held, RecordKind::WouldRemove, directory, path);
             continue;
         }
         // Decided a moment ago; the removal checks it all again, and what has
         // changed since is refused.
-        make_room_for_removal(rs.asked, rs.held, path);
-        const std::string relative = relative_to_search_path(rs.asked, path);
-        const Removal r = directory ? p.remove_dir_beneath(rs.asked.search_path, relative)
-                                    : p.delete_file_beneath(rs.asked.search_path, relative, seen_of(*n));
+        make_room_for_removal(asked, held, path);
+        const std::string relative = relative_to_search_path(asked, path);
+        const Removal r = directory ? p.remove_dir_beneath(asked.search_path, relative)
+                                    : p.delete_file_beneath(asked.search_path, relative, seen_of(*n));
         if (r == Removal::Predates) n->fate = Fate::KeptPredates;
-        write_outcome(*rs.platform, rs.asked, rs.held, r, directory, path);
+        write_outcome(platform, asked, held, r, directory, path);
     }
 }
 

@@ -32,13 +32,13 @@ void check_alloc(const void* pointer);
 // the stream it reads goes), the master file's stream, the report, then the
 // working files (the master file's working copy, a /N report, a new master
 // file not put in place).
-void close_run(RunState& rs);
+void close_run(Platform& platform, const RunAsked& asked, RunHeld& held);
 // The reader of the master file, then its stream.
-void close_master(RunState& rs);
+void close_master(RunHeld& held);
 
 // The end of a run that failed: close_run, then the message on the
 // message line, told where the screen may not be seen, and the tone; then
 // the screen, the drive and the directory as the run found them.
-void end_failed_run(RunState& rs, const Failure& failure);
+void end_failed_run(Platform& platform, const RunAsked& asked, RunHeld& held, const Failure& failure);
 
 }  // namespace travo

@@ -32,7 +32,7 @@ void append_entry_props(RunState& rs, const std::string& dir, const FindEntry& e
 }  // namespace
 
 void write_dir_entries(RunState& rs, const std::string& dir) {
-    show_path(rs, SLOT_DIR, dir);
+    show_path(*rs.platform, rs.held, SLOT_DIR, dir);
     auto search = rs.platform->files().find_first(dir + "*.*", kListingMask);
     // An unread directory recorded as empty would make its content extra to
     // the next compare: the create fails, and the old master file stays;
@@ -57,10 +57,10 @@ void write_dir_entries(RunState& rs, const std::string& dir) {
         if (e.props.known) append_entry_props(rs, dir, e, line);
         rs.held.master_fp->write(line);
         check_written(rs);
-        show_count(rs, SLOT_ITEMS, ++rs.counts.items);
+        show_count(*rs.platform, rs.held, SLOT_ITEMS, ++rs.counts.items);
         if (!entry.descend) continue;
         write_dir_entries(rs, entry.child_dir);
-        show_path(rs, SLOT_DIR, dir);
+        show_path(*rs.platform, rs.held, SLOT_DIR, dir);
     }
     rs.held.master_fp->write(end_marker_line(dir));
     check_written(rs);
@@ -77,7 +77,7 @@ void write_dir_entries(RunState& rs, const std::string& dir) {
         // the master file ready and the status of success, not an abort over
         // a file that is there. The run ends at once all the same.
         rs.platform->process().ignore_break();
-        show_message(rs, SLOT_STATUS, "Master file ready.");
+        show_message(*rs.platform, rs.held, SLOT_STATUS, "Master file ready.");
     }
 }
 

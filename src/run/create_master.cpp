@@ -63,13 +63,13 @@ void create_master(RunState& rs) {
     Process& process = rs.platform->process();
     // Before the walk: an entry changed while it runs is later than this.
     const UtcTime started = process.records_origin() ? process.utc_now() : UtcTime{};
-    show_msg(rs, SLOT_INCLUDE, yes_no(rs.asked.options & OPT_INCLUDE));
-    show_msg(rs, SLOT_EXCLUDE, yes_no(rs.asked.options & (OPT_EXCLUDE | OPT_EXCLUDE_DIRS)));
+    show_msg(*rs.platform, rs.held, SLOT_INCLUDE, yes_no(rs.asked.options & OPT_INCLUDE));
+    show_msg(*rs.platform, rs.held, SLOT_EXCLUDE, yes_no(rs.asked.options & (OPT_EXCLUDE | OPT_EXCLUDE_DIRS)));
     resolve_paths(rs);
     // N asks whether the file is there, not whether it can be read: one that
     // cannot be read is not overwritten either.
     if ((rs.asked.options & OPT_NO_UPDATE) && files.file_exists(rs.asked.master_path)) {
-        show_message(rs, SLOT_STATUS, "Master file already exists.");
+        show_message(*rs.platform, rs.held, SLOT_STATUS, "Master file already exists.");
         rs.counts.exit_status = 4;
     } else {
         // Written beside the old master file, which stays as it is until the
@@ -89,7 +89,7 @@ void create_master(RunState& rs) {
             rs.held.master_fp = files.open_text(rs.held.new_master_path, OpenMode::Write);
         }
         if (!rs.held.master_fp) throw failed(Message::UnableToCreateMaster);
-        show_message(rs, SLOT_STATUS, "Creating/updating master file...");
+        show_message(*rs.platform, rs.held, SLOT_STATUS, "Creating/updating master file...");
         rs.held.master_fp->write(header_line(rs.asked.options));
         if (const char* form = rs.traits().master_form) rs.held.master_fp->write(form_line(form));
         if (rs.asked.options & OPT_ANY_LIST) write_pattern_lines(rs.asked, *rs.held.master_fp);
@@ -97,7 +97,7 @@ void create_master(RunState& rs) {
         write_dir_entries(rs, rs.asked.search_path);
         rs.counts.exit_status = 3;
     }
-    restore_screen(rs);
+    restore_screen(*rs.platform, rs.asked, rs.held);
 }
 
 }  // namespace travo

@@ -65,7 +65,7 @@ private:
 };
 
 void start_box(RunState& rs, Platform& platform) {
-    draw_status_box(rs);
+    draw_status_box(*rs.platform, rs.asked, rs.held);
     // Every run that draws the box takes the break, so every break cleans up.
     if (!platform.process().install_break(BreakHandler::bound<RunState, on_interrupt>(rs)))
         throw failed(Message::SignalHandler);
@@ -77,13 +77,13 @@ void run(RunState& rs, Platform& platform, std::vector<std::string> args) {
         // A break at the page's key wait ends the run, as at every other
         // key wait; where it cannot be taken the break ends the process.
         platform.process().install_break(BreakHandler::bound<RunState, on_help_break>(rs));
-        show_help(rs);
+        show_help(*rs.platform, rs.asked);
         return;
     }
     // The host's own conventions, only as the one argument: anything more is
     // a command line of the program's own.
     if (args.size() == 1 && args[0] == "--help") {
-        print_help(rs);
+        print_help(*rs.platform, rs.asked);
         return;
     }
     if (args.size() == 1 && args[0] == "--version") {
@@ -111,7 +111,7 @@ int guarded(RunState& rs, Platform& platform, Body body) {
         // memory ran out: it ends before it makes anything.
         if (reserve.take()) {
             body();
-            close_run(rs);
+            close_run(*rs.platform, rs.asked, rs.held);
             end = RunEnd{rs.counts.exit_status, std::nullopt};
         }
     } catch (RunEnd& thrown) {
@@ -123,7 +123,7 @@ int guarded(RunState& rs, Platform& platform, Body body) {
     // ends it again, as a break.
     while (end.failure) {
         try {
-            end_failed_run(rs, *end.failure);
+            end_failed_run(*rs.platform, rs.asked, rs.held, *end.failure);
             break;
         } catch (RunEnd& thrown) {
             end = std::move(thrown);
@@ -150,7 +150,7 @@ int travo_diff(RunState& rs, Platform& platform, const DiffPlan& plan) {
         init_run_state(rs);
         start_box(rs, platform);
         run_diff(rs, plan);
-        restore_screen(rs);
+        restore_screen(*rs.platform, rs.asked, rs.held);
     });
 }
 

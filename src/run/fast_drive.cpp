@@ -52,10 +52,10 @@ void open_master(RunState& rs) {
     rs.held.work_master_path = std::string(1, rs.asked.fast_drive) + ":\\" + rs.held.temp_master_name;
     // Each form copies its own way; what an interpreter prints lands in the
     // master file's slot, which is shown again after.
-    show_msg(rs, SLOT_MASTER, "");
+    show_msg(*rs.platform, rs.held, SLOT_MASTER, "");
     files.copy_file(rs.asked.master_path, rs.held.work_master_path);
-    show_msg(rs, SLOT_MASTER, std::string(30, ' '));
-    show_path(rs, SLOT_MASTER, rs.asked.master_path);
+    show_msg(*rs.platform, rs.held, SLOT_MASTER, std::string(30, ' '));
+    show_path(*rs.platform, rs.held, SLOT_MASTER, rs.asked.master_path);
     // A copy that could not be carried out leaves the reserved name empty or
     // cut short, which would read as a damaged or a shorter master file.
     if (length >= 0) {

@@ -61,8 +61,8 @@ void resolve_paths(RunState& rs) {
     if (rs.asked.search_path.back() != '\\') rs.asked.search_path += '\\';
     check_length(rs, rs.asked.search_path);
     check_length(rs, rs.asked.master_path);
-    show_path(rs, SLOT_DIR, rs.asked.search_path);
-    show_path(rs, SLOT_MASTER, rs.asked.master_path);
+    show_path(*rs.platform, rs.held, SLOT_DIR, rs.asked.search_path);
+    show_path(*rs.platform, rs.held, SLOT_MASTER, rs.asked.master_path);
     std::string test = rs.asked.search_path;
     if (!(test.size() >= 2 && test[test.size() - 2] == ':')) test.pop_back();
     if (!rs.platform->files().change_dir(test)) throw failed(Message::InvalidSearchPath);
@@ -80,7 +80,7 @@ void name_output_file(RunState& rs, bool no_output) {
         rs.asked.output_path = join_start(rs, rs.asked.output_path);
     }
     check_length(rs, rs.asked.output_path);
-    show_msg(rs, SLOT_OUTPUT, rs.asked.output_path);
+    show_msg(*rs.platform, rs.held, SLOT_OUTPUT, rs.asked.output_path);
     // Opening the report empties it: by any name or link it must not be the
     // master file or the working copy being read. A "/N" name is a file
     // reserved new, so that case never reaches here.

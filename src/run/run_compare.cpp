@@ -16,7 +16,7 @@ void run_compare(RunState& rs, bool no_output) {
     resolve_paths(rs);
     open_master(rs);
     name_output_file(rs, no_output);
-    show_message(rs, SLOT_STATUS, "Creating file list...");
+    show_message(*rs.platform, rs.held, SLOT_STATUS, "Creating file list...");
     rs.held.master_fp = files.open_text(rs.held.work_master_path, OpenMode::Read);
     // A copy that failed leaves no working file behind either.
     if (!rs.held.master_fp) throw failed(Message::UnableToOpenTemp);
@@ -34,12 +34,12 @@ void run_compare(RunState& rs, bool no_output) {
     // As small as a DOS stream's buffer, so the length measured before the
     // report is shown is as close to the whole as there.
     rs.held.output_fp->set_buffer_size(512);
-    show_message(rs, SLOT_STATUS,
+    show_message(*rs.platform, rs.held, SLOT_STATUS,
                  (rs.asked.options & OPT_SUBTREE) ? "Comparing all subdirectories..."
                                                   : "Comparing master file with file list...");
     write_report_header(*rs.platform, rs.asked, rs.held);
     compare_dir(rs, rs.asked.search_path, rs.asked.search_path, rs.held.tree_root);
-    restore_screen(rs);
+    restore_screen(*rs.platform, rs.asked, rs.held);
 }
 
 }  // namespace travo

@@ -73,7 +73,7 @@ void run_diff(RunState& rs, const DiffPlan& plan) {
     rs.asked.options = (plan.options & (OPT_ANY_PROPERTY | OPT_NO_DOTS | OPT_EXCLUDE_DS | OPT_VERBOSE)) | OPT_BATCH;
     rs.asked.search_path = plan.root;
     rs.asked.output_path = plan.output;
-    show_message(rs, SLOT_STATUS, "Reading the master files...");
+    show_message(*rs.platform, rs.held, SLOT_STATUS, "Reading the master files...");
     DiffSides sides(rs.asked, rs.held);
     const Kind before = open_side(rs, sides, DiffSides::Old, plan.old_master);
     const DigestKind old_digest = rs.held.master.digest;
@@ -99,7 +99,7 @@ void run_diff(RunState& rs, const DiffPlan& plan) {
     else
         rs.held.output_fp = rs.platform->files().open_text(plan.output, OpenMode::Write);
     if (!rs.held.output_fp) throw failed(Message::UnableToOpenOutput);
-    show_message(rs, SLOT_STATUS, "Comparing the master files...");
+    show_message(*rs.platform, rs.held, SLOT_STATUS, "Comparing the master files...");
     write_report_header(*rs.platform, rs.asked, rs.held,
                         "Master file : " + plan.old_master + "\nLater master file : " + plan.new_master +
                             "\nOutput file : " + plan.output + "\n");
@@ -108,7 +108,7 @@ void run_diff(RunState& rs, const DiffPlan& plan) {
     tell_unchecked(*rs.platform, rs.counts);
     close_report(rs.held);
     rs.counts.exit_status = rs.counts.items == rs.counts.matches ? 0 : 2;
-    show_message(rs, rs.counts.exit_status ? SLOT_ALERT : SLOT_STATUS,
+    show_message(*rs.platform, rs.held, rs.counts.exit_status ? SLOT_ALERT : SLOT_STATUS,
                  rs.counts.exit_status ? "Compare completed, changes found." : "Compare completed, no changes found.");
 }
 

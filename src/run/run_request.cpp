@@ -15,23 +15,24 @@ namespace {
 // property is refused there.
 void show_mode(RunState& rs, const RunRequest& r) {
     if (r.options & OPT_CREATE) {
-        show_create_labels(rs);
-        show_msg(rs, SLOT_MODE, (r.options & OPT_SUBTREE) ? "Create subtree master file" : "Create master file");
+        show_create_labels(*rs.platform, rs.held);
+        show_msg(*rs.platform, rs.held, SLOT_MODE,
+                 (r.options & OPT_SUBTREE) ? "Create subtree master file" : "Create master file");
         if (r.options & OPT_NO_UPDATE) rs.platform->console().write_console(", no update");
         return;
     }
-    show_compare_labels(rs);
+    show_compare_labels(*rs.platform);
     if (!r.options_stated) {
-        show_msg(rs, SLOT_MODE, "Compare size date time mode");
+        show_msg(*rs.platform, rs.held, SLOT_MODE, "Compare size date time mode");
         return;
     }
-    show_msg(rs, SLOT_MODE, "Compare ");
+    show_msg(*rs.platform, rs.held, SLOT_MODE, "Compare ");
     const std::pair<OptionFlags, const char*> words[] = {
         {OPT_SIZE, "size "}, {OPT_DATE, "date "}, {OPT_TIME, "time "}, {OPT_MODE, "mode "}};
     for (const auto& [bit, word] : words)
         if (r.options & bit) rs.platform->console().write_console(word);
     if (!(r.options & OPT_ANY_PROPERTY)) {
-        show_msg(rs, SLOT_MODE, std::string(13, ' '));
+        show_msg(*rs.platform, rs.held, SLOT_MODE, std::string(13, ' '));
         throw failed(Message::NoValidOptions);
     }
 }

@@ -34,7 +34,7 @@ struct Fixture {
 
 TEST(EndFailedRun, AlertsSoundsRestoresAndEndsWithStatusOne) {
     Fixture r;
-    draw_status_box(r.rs);
+    draw_status_box(*r.rs.platform, r.rs.asked, r.rs.held);
     EXPECT_EQ(r.end([] { throw failed(Message::InvalidSearchPath); }), 1);
     EXPECT_EQ(slot_text(r.p, 6, 11, 42), "ERROR - Invalid search path.              ");
     EXPECT_EQ(r.p.color_at(20, 15), 12);
@@ -107,7 +107,7 @@ TEST(StartUp, EveryRunThatDrawsTheBoxTakesTheBreak) {
 
 TEST(OnInterrupt, IgnoresFurtherBreaksCleansUpAndEndsWithStatusOne) {
     Fixture r;
-    draw_status_box(r.rs);
+    draw_status_box(*r.rs.platform, r.rs.asked, r.rs.held);
     r.p.break_handler = BreakHandler::bound<RunState, on_interrupt>(r.rs);
     r.rs.held.work_master_path = "E:\\AA.AAA";
     EXPECT_EQ(r.end([&] { r.p.send_break(); }), 1);
