@@ -32,8 +32,8 @@ std::string header_line(OptionFlags o) {
 
 // Where the tree is: a compare that would remove extras from another tree
 // is told by it. The system's own readers skip the line as a comment.
-void write_origin_line(RunState& rs, const UtcTime& started) {
-    const std::optional<TreeOrigin> tree = rs.platform->files().tree_origin(rs.asked.search_path);
+void write_origin_line(Platform& platform, const RunAsked& asked, RunHeld& held, const UtcTime& started) {
+    const std::optional<TreeOrigin> tree = platform.files().tree_origin(asked.search_path);
     if (!tree) throw failed(Message::InvalidSearchPath);
     MasterOrigin o;
     o.present = true;
@@ -49,12 +49,12 @@ void write_origin_line(RunState& rs, const UtcTime& started) {
     // A line its own compare could not read back would make the master file
     // useless: such a tree is refused before anything is recorded.
     if (line.size() > kOriginLineMost) throw failed(Message::PathTooLong);
-    rs.held.master_fp->write(line);
+    held.master_fp->write(line);
     // Times of a file system that keeps them coarser compare at its step.
     if (tree->time_step_ns > 1)
-        rs.held.master_fp->write(std::string(kTimeStepKeyword) + " " + std::to_string(tree->time_step_ns) + "\n");
-    if (const DigestKind digest = rs.platform->process().digest_asked(); digest != DigestKind::None)
-        rs.held.master_fp->write(std::string(kDigestKeyword) + " " + digest_name(digest) + "\n");
+        held.master_fp->write(std::string(kTimeStepKeyword) + " " + std::to_string(tree->time_step_ns) + "\n");
+    if (const DigestKind digest = platform.process().digest_asked(); digest != DigestKind::None)
+        held.master_fp->write(std::string(kDigestKeyword) + " " + digest_name(digest) + "\n");
 }
 }  // namespace
 
@@ -65,7 +65,7 @@ void create_master(RunState& rs) {
     const UtcTime started = process.records_origin() ? process.utc_now() : UtcTime{};
     show_msg(*rs.platform, rs.held, SLOT_INCLUDE, yes_no(rs.asked.options & OPT_INCLUDE));
     show_msg(*rs.platform, rs.held, SLOT_EXCLUDE, yes_no(rs.asked.options & (OPT_EXCLUDE | OPT_EXCLUDE_DIRS)));
-    resolve_paths(rs);
+    resolve_paths(*rs.platform, rs.asked, rs.held);
     // N asks whether the file is there, not whether it can be read: one that
     // cannot be read is not overwritten either.
     if ((rs.asked.options & OPT_NO_UPDATE) && files.file_exists(rs.asked.master_path)) {
@@ -93,7 +93,7 @@ void create_master(RunState& rs) {
         rs.held.master_fp->write(header_line(rs.asked.options));
         if (const char* form = rs.traits().master_form) rs.held.master_fp->write(form_line(form));
         if (rs.asked.options & OPT_ANY_LIST) write_pattern_lines(rs.asked, *rs.held.master_fp);
-        if (process.records_origin()) write_origin_line(rs, started);
+        if (process.records_origin()) write_origin_line(*rs.platform, rs.asked, rs.held, started);
         write_dir_entries(rs, rs.asked.search_path);
         rs.counts.exit_status = 3;
     }

@@ -91,7 +91,7 @@ void run(RunState& rs, Platform& platform, std::vector<std::string> args) {
         return;
     }
     start_box(rs, platform);
-    run_request(rs, read_command_line(rs, std::move(args)));
+    run_request(rs, read_command_line(*rs.platform, rs.asked, std::move(args)));
 }
 
 // The run's one boundary, where every run ends: the body returns when the

@@ -12,10 +12,10 @@ namespace travo {
 
 void run_compare(RunState& rs, bool no_output) {
     Files& files = rs.platform->files();
-    rs.asked.fast_drive = choose_fast_drive(rs, upper_char(rs.asked.fast_drive));
-    resolve_paths(rs);
-    open_master(rs);
-    name_output_file(rs, no_output);
+    rs.asked.fast_drive = choose_fast_drive(*rs.platform, rs.asked, upper_char(rs.asked.fast_drive));
+    resolve_paths(*rs.platform, rs.asked, rs.held);
+    open_master(*rs.platform, rs.asked, rs.held);
+    name_output_file(*rs.platform, rs.asked, rs.held, no_output);
     show_message(*rs.platform, rs.held, SLOT_STATUS, "Creating file list...");
     rs.held.master_fp = files.open_text(rs.held.work_master_path, OpenMode::Read);
     // A copy that failed leaves no working file behind either.

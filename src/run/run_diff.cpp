@@ -36,30 +36,31 @@ std::string list_text(const PatternNode* head) {
 
 // Reads side w's file up to its first listing. The earlier file's lists are
 // the run's, as a compare's master file's are; the later's are read aside.
-Kind open_side(RunState& rs, DiffSides& sides, DiffSides::Which w, const std::string& path) {
+Kind open_side(Platform& platform, RunAsked& asked, RunHeld& held, DiffSides& sides, DiffSides::Which w,
+               const std::string& path) {
     sides.name(w, path);
-    rs.held.master_fp = rs.platform->files().open_text(path, OpenMode::Read);
-    if (!rs.held.master_fp) throw failed(Message::UnableToOpenMaster);
-    rs.held.master.size = rs.held.master_fp->length();
-    const OptionFlags asked = rs.asked.options & ~(OPT_SUBTREE | OPT_ANY_LIST);
-    rs.asked.options = asked;
-    read_master_header(rs.asked, rs.held);
-    read_master_form(*rs.platform, rs.asked, rs.held);
+    held.master_fp = platform.files().open_text(path, OpenMode::Read);
+    if (!held.master_fp) throw failed(Message::UnableToOpenMaster);
+    held.master.size = held.master_fp->length();
+    const OptionFlags given = asked.options & ~(OPT_SUBTREE | OPT_ANY_LIST);
+    asked.options = given;
+    read_master_header(asked, held);
+    read_master_form(platform, asked, held);
     Kind kind;
-    kind.options = rs.asked.options & (OPT_SUBTREE | OPT_ANY_LIST);
+    kind.options = asked.options & (OPT_SUBTREE | OPT_ANY_LIST);
     for (const PatternList& l : kPatternLists) {
-        if (!(rs.asked.options & l.option)) continue;
-        PatternNode* head = rs.asked.*l.head;
+        if (!(asked.options & l.option)) continue;
+        PatternNode* head = asked.*l.head;
         if (w == DiffSides::New) {
-            head = static_cast<PatternNode*>(rs.held.arena.allocate(sizeof(PatternNode)));
+            head = static_cast<PatternNode*>(held.arena.allocate(sizeof(PatternNode)));
             check_alloc(head);
             new (head) PatternNode{};
         }
-        read_pattern_list(rs.asked, rs.held, head, l.letter);
+        read_pattern_list(asked, held, head, l.letter);
         kind.lists += std::string(1, l.letter) + "\n" + list_text(head);
     }
-    read_master_origin(rs.asked, rs.held);
-    if (w == DiffSides::New) rs.asked.options = asked;
+    read_master_origin(asked, held);
+    if (w == DiffSides::New) asked.options = given;
     return kind;
 }
 
@@ -75,12 +76,12 @@ void run_diff(RunState& rs, const DiffPlan& plan) {
     rs.asked.output_path = plan.output;
     show_message(*rs.platform, rs.held, SLOT_STATUS, "Reading the master files...");
     DiffSides sides(rs.asked, rs.held);
-    const Kind before = open_side(rs, sides, DiffSides::Old, plan.old_master);
+    const Kind before = open_side(*rs.platform, rs.asked, rs.held, sides, DiffSides::Old, plan.old_master);
     const DigestKind old_digest = rs.held.master.digest;
     const int64_t old_step = rs.held.master.time_step_ns;
     rs.held.master.digest = DigestKind::None;
     rs.held.master.time_step_ns = 1;
-    const Kind after = open_side(rs, sides, DiffSides::New, plan.new_master);
+    const Kind after = open_side(*rs.platform, rs.asked, rs.held, sides, DiffSides::New, plan.new_master);
     // Contents compare only where both files took the same digest; times
     // at the coarser of the two file systems' steps.
     rs.asked.prop_checks = rs.platform->process().property_checks();

@@ -37,7 +37,7 @@ struct Paths {
         p.set_window(15, 5, 63, 19);
         rs.asked.search_path = search;
         rs.asked.master_path = master;
-        status = run_guarded(rs, p, [this] { resolve_paths(rs); });
+        status = run_guarded(rs, p, [this] { resolve_paths(*rs.platform, rs.asked, rs.held); });
     }
     std::string alert() { return slot_text(p, 6, 11, 42); }
 };
@@ -116,7 +116,7 @@ TEST(NameOutputFile, CompletesFromTheStartDirectoryAndShowsItWhole) {
     for (const Case& c : cases) {
         Paths t(c.start, "C:\\", "M.MST");
         t.rs.asked.output_path = c.output;
-        name_output_file(t.rs);
+        name_output_file(*t.rs.platform, t.rs.asked, t.rs.held);
         EXPECT_EQ(t.rs.asked.output_path, c.want);
         EXPECT_EQ(slot_text(t.p, 17, 9, strlen(c.want)), c.want);
     }
@@ -145,7 +145,7 @@ TEST(NameOutputFile, RefusesTheMasterFileByAnyName) {
         t.rs.held.work_master_path = c.work;
         if (!t.p.find(c.work)) t.p.add_file(c.work, "its copy");
         t.rs.asked.output_path = c.output;
-        t.status = run_guarded(t.rs, t.p, [&] { name_output_file(t.rs); });
+        t.status = run_guarded(t.rs, t.p, [&] { name_output_file(*t.rs.platform, t.rs.asked, t.rs.held); });
         EXPECT_EQ(t.status, 1) << c.output;
         EXPECT_EQ(t.alert(), "ERROR - Output file is the master file.   ") << c.output;
         EXPECT_EQ(t.p.content(t.rs.asked.master_path), "the master file") << c.output;

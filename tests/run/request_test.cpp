@@ -99,7 +99,7 @@ TEST_P(FaithfulLine, IsReadIntoTheRequestAFrontEndFills) {
     Scene s(*c.form);
     s.rs.platform = &s.p;
     s.rs.asked.form = c.form;
-    const RunRequest got = read_command_line(s.rs, c.args);
+    const RunRequest got = read_command_line(*s.rs.platform, s.rs.asked, c.args);
     EXPECT_EQ(got.options, c.want.options);
     EXPECT_EQ(got.options_stated, c.want.options_stated);
     EXPECT_EQ(got.search_path, c.want.search_path);
