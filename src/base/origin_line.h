@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/run_state.h"
+#include "base/master_facts.h"
 
 namespace travo {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/options.h"
-#include "base/run_state.h"
+#include "base/run_asked.h"
 
 namespace travo {
 
@@ -11,13 +11,13 @@ struct PatternList {
     OptionFlags option;  // set when the list is in use
     char letter;         // of its switch, its header mark and its list line
     const char* report_label;
-    PatternNode* RunState::*head;
+    PatternNode* RunAsked::*head;
 };
 
 inline constexpr PatternList kPatternLists[] = {
-    {OPT_INCLUDE, 'I', "Including files : ", &RunState::include_list},
-    {OPT_EXCLUDE, 'E', "Excluding files : ", &RunState::exclude_list},
-    {OPT_EXCLUDE_DIRS, 'X', "Excluding directories : ", &RunState::exclude_dir_list},
+    {OPT_INCLUDE, 'I', "Including files : ", &RunAsked::include_list},
+    {OPT_EXCLUDE, 'E', "Excluding files : ", &RunAsked::exclude_list},
+    {OPT_EXCLUDE_DIRS, 'X', "Excluding directories : ", &RunAsked::exclude_dir_list},
 };
 
 }  // namespace travo

@@ -115,31 +115,32 @@ void DiffWalk::pass(DiffEntry& e, DiffCursor& from) {
 
 Count DiffWalk::pair(DiffEntry& a, DiffCursor& o, DiffEntry& b, DiffCursor& n, const std::string& odir,
                      const std::string& ndir, Count changes) {
-    const bool counts = entry_counts(rs_, a.name.c_str());
-    if (counts) show_count(rs_, SLOT_ITEMS, ++rs_.items);
+    const bool counts = entry_counts(rs_.asked, a.name.c_str());
+    if (counts) show_count(*rs_.platform, rs_.held, SLOT_ITEMS, ++rs_.counts.items);
     const bool is_dir = a.m.mode & ATTR_DIRECTORY;
     std::string name = with_blanks(a.name), listed = with_blanks(b.name);
-    if (same_properties(rs_, a.m, b.m)) {
-        if (counts) show_count(rs_, SLOT_MATCHES, ++rs_.matches);
+    if (same_properties(rs_.asked, rs_.held.master, a.m, b.m)) {
+        if (counts) show_count(*rs_.platform, rs_.held, SLOT_MATCHES, ++rs_.counts.matches);
     } else {
         if (counts) {
-            show_count(rs_, SLOT_MISCOMPARES, ++rs_.miscompares);
+            show_count(*rs_.platform, rs_.held, SLOT_MISCOMPARES, ++rs_.counts.miscompares);
             ++changes;
         }
-        if (counts && (rs_.options & (OPT_DATE | OPT_TIME)) && !(is_dir && (rs_.options & OPT_EXCLUDE_DS)))
-            note_time_difference(rs_.time_shift, a.m.date, a.m.time, b.m.date, b.m.time);
-        if (!is_dir || counts) write_mismatch(rs_, odir, name, a.m, node_of(b, ndir, listed));
+        if (counts && (rs_.asked.options & (OPT_DATE | OPT_TIME)) && !(is_dir && (rs_.asked.options & OPT_EXCLUDE_DS)))
+            note_time_difference(rs_.counts.time_shift, a.m.date, a.m.time, b.m.date, b.m.time);
+        if (!is_dir || counts)
+            write_mismatch(*rs_.platform, rs_.asked, rs_.held, odir, name, a.m, node_of(b, ndir, listed));
     }
     if (a.nests && b.nests) {
         DiffCursor ob = o.below(a), nb = n.below(b);
-        level(ob, nb, enter_recorded_dir(rs_, odir, name), ndir + listed + '\\');
-        show_path(rs_, SLOT_DIR, odir);
+        level(ob, nb, enter_recorded_dir(rs_.asked, rs_.held, odir, name), ndir + listed + '\\');
+        show_path(*rs_.platform, rs_.held, SLOT_DIR, odir);
         return changes;
     }
     // One nests where the other does not: only a damaged or hand-made
     // file records a directory so.
     if (a.nests) {
-        const std::string child = enter_recorded_dir(rs_, odir, name);
+        const std::string child = enter_recorded_dir(rs_.asked, rs_.held, odir, name);
         DiffCursor below = o.below(a);
         DiffEntry e;
         while (below.next(e)) changes = missing(e, below, child, changes);
@@ -153,16 +154,16 @@ Count DiffWalk::pair(DiffEntry& a, DiffCursor& o, DiffEntry& b, DiffCursor& n, c
 }
 
 Count DiffWalk::missing(DiffEntry& e, DiffCursor& from, const std::string& dir, Count changes) {
-    const bool counts = entry_counts(rs_, e.name.c_str());
+    const bool counts = entry_counts(rs_.asked, e.name.c_str());
     if (counts) {
-        show_count(rs_, SLOT_ITEMS, ++rs_.items);
-        show_count(rs_, SLOT_MISSING, ++rs_.missing);
+        show_count(*rs_.platform, rs_.held, SLOT_ITEMS, ++rs_.counts.items);
+        show_count(*rs_.platform, rs_.held, SLOT_MISSING, ++rs_.counts.missing);
         ++changes;
     }
     const std::string name = with_blanks(e.name);
-    if (!(e.m.mode & ATTR_DIRECTORY) || counts) write_missing(rs_, dir, name, e.m);
+    if (!(e.m.mode & ATTR_DIRECTORY) || counts) write_missing(*rs_.platform, rs_.asked, rs_.held, dir, name, e.m);
     if (e.nests) {
-        const std::string child = enter_recorded_dir(rs_, dir, name);
+        const std::string child = enter_recorded_dir(rs_.asked, rs_.held, dir, name);
         DiffCursor below = from.below(e);
         DiffEntry c;
         while (below.next(c)) changes = missing(c, below, child, changes);
@@ -171,14 +172,14 @@ Count DiffWalk::missing(DiffEntry& e, DiffCursor& from, const std::string& dir, 
 }
 
 Count DiffWalk::extra(DiffEntry& e, DiffCursor& from, const std::string& dir, Count changes) {
-    const bool counts = entry_counts(rs_, e.name.c_str());
+    const bool counts = entry_counts(rs_.asked, e.name.c_str());
     if (counts) {
-        show_count(rs_, SLOT_ITEMS, ++rs_.items);
-        show_count(rs_, SLOT_EXTRAS, ++rs_.extras);
+        show_count(*rs_.platform, rs_.held, SLOT_ITEMS, ++rs_.counts.items);
+        show_count(*rs_.platform, rs_.held, SLOT_EXTRAS, ++rs_.counts.extras);
         ++changes;
     }
     std::string name = with_blanks(e.name);
-    if (!(e.m.mode & ATTR_DIRECTORY) || counts) write_extra(rs_, node_of(e, dir, name));
+    if (!(e.m.mode & ATTR_DIRECTORY) || counts) write_extra(*rs_.platform, rs_.asked, rs_.held, node_of(e, dir, name));
     if (e.nests) {
         const std::string child = dir + name + '\\';
         DiffCursor below = from.below(e);
@@ -191,13 +192,13 @@ Count DiffWalk::extra(DiffEntry& e, DiffCursor& from, const std::string& dir, Co
 }
 
 void DiffWalk::level(DiffCursor& o, DiffCursor& n, const std::string& odir, const std::string& ndir) {
-    show_path(rs_, SLOT_DIR, odir);
+    show_path(*rs_.platform, rs_.held, SLOT_DIR, odir);
     // What a create could not read: unread by the earlier one, nothing is
     // recorded to compare with; by the later one, what the earlier
     // recorded is missing, as in a compare of a directory it cannot read.
     const bool unread = o.left_out() || n.left_out();
     if (unread) write_unreadable(rs_, o.left_out() ? odir : ndir);
-    write_level_line(rs_, odir);
+    write_level_line(rs_.asked, rs_.held, odir);
     Count changes = 0;
     DiffEntry a, b;
     if (unread) {
@@ -248,18 +249,18 @@ void DiffWalk::level(DiffCursor& o, DiffCursor& n, const std::string& odir, cons
         old_waiting.each_left([&](DiffEntry& e) { changes = missing(e, o, odir, changes); });
         new_waiting.each_left([&](DiffEntry& e) { changes = extra(e, n, ndir, changes); });
     }
-    if (changes != 0 || (rs_.options & OPT_VERBOSE)) write_change_line(rs_, odir, changes);
+    if (changes != 0 || (rs_.asked.options & OPT_VERBOSE)) write_change_line(rs_.asked, rs_.held, odir, changes);
 }
 }  // namespace
 
 void diff_listings(RunState& rs, DiffSides& sides) {
     DiffCursor o = DiffCursor::stream(sides, DiffSides::Old), n = DiffCursor::stream(sides, DiffSides::New);
-    DiffWalk(rs).level(o, n, rs.search_path, rs.search_path);
+    DiffWalk(rs).level(o, n, rs.asked.search_path, rs.asked.search_path);
     // Each root listing ended with its end marker; after it, comments only.
     sides.use(DiffSides::Old);
-    check_master_end(rs);
+    check_master_end(rs.asked, rs.held);
     sides.use(DiffSides::New);
-    check_master_end(rs);
+    check_master_end(rs.asked, rs.held);
 }
 
 }  // namespace travo

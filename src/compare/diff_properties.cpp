@@ -23,19 +23,20 @@ constexpr Property kProperties[] = {
 };
 }  // namespace
 
-bool same_properties(const RunState& rs, const MasterEntry& before, const MasterEntry& after) {
+bool same_properties(const RunAsked& asked, const MasterFacts& master, const MasterEntry& before,
+                     const MasterEntry& after) {
     const bool directory = before.mode & ATTR_DIRECTORY;
     // Both of travo's own form with their properties: those decide, as in a
     // compare with the tree.
     if (before.props.known && after.props.known) {
-        unsigned checks = rs.prop_checks;
-        if (directory && (rs.options & OPT_EXCLUDE_DS)) checks &= ~CHECK_TIME;
+        unsigned checks = asked.prop_checks;
+        if (directory && (asked.options & OPT_EXCLUDE_DS)) checks &= ~CHECK_TIME;
         return prop_differences(before.props, before.link, before.has_link, after.props, after.link, checks,
-                                rs.master_time_step_ns, before.listed_size(), after.listed_size()) == 0;
+                                master.time_step_ns, before.listed_size(), after.listed_size()) == 0;
     }
     for (const Property& p : kProperties) {
-        if (!(rs.options & p.option)) continue;
-        if (p.directory_time && directory && (rs.options & OPT_EXCLUDE_DS)) continue;
+        if (!(asked.options & p.option)) continue;
+        if (p.directory_time && directory && (asked.options & OPT_EXCLUDE_DS)) continue;
         if (!p.same(before, after)) return false;
     }
     return true;

@@ -10,6 +10,7 @@ namespace travo {
 
 // Whether `before` and `after`, two entries of one kind (both files or both
 // directories), agree in every property the run's options select.
-bool same_properties(const RunState& rs, const MasterEntry& before, const MasterEntry& after);
+bool same_properties(const RunAsked& asked, const MasterFacts& master, const MasterEntry& before,
+                     const MasterEntry& after);
 
 }  // namespace travo

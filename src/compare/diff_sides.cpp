@@ -13,9 +13,9 @@ namespace travo {
 DiffSides::~DiffSides() = default;
 
 void DiffSides::swap_in(Slot& s) {
-    std::swap(rs_.master_reader, s.reader);
-    std::swap(rs_.master_fp, s.fp);
-    std::swap(rs_.master_path, s.path);
+    std::swap(held_.master_reader, s.reader);
+    std::swap(held_.master_fp, s.fp);
+    std::swap(asked_.master_path, s.path);
 }
 
 void DiffSides::use(Which w) {
@@ -27,13 +27,13 @@ void DiffSides::use(Which w) {
 
 void DiffSides::name(Which w, std::string path) {
     use(w);
-    rs_.master_path = std::move(path);
+    asked_.master_path = std::move(path);
 }
 
 DiffCursor DiffCursor::stream(DiffSides& sides, DiffSides::Which w) {
     DiffCursor c(sides, w);
     sides.use(w);
-    c.left_out_ = listing_left_out(sides.rs());
+    c.left_out_ = listing_left_out(sides.asked(), sides.held());
     return c;
 }
 
@@ -55,13 +55,12 @@ bool DiffCursor::next(DiffEntry& e) {
         return true;
     }
     sides_->use(which_);
-    RunState& rs = sides_->rs();
     bool at_marker = false;
-    if (!next_listing_entry(rs, e.name, e.m, at_marker)) {
+    if (!next_listing_entry(sides_->asked(), sides_->held(), e.name, e.m, at_marker)) {
         if (!at_marker) throw failed(Message::ListEndedEarly);
         return false;
     }
-    e.nests = descends(rs, e.m.mode, e.name);
+    e.nests = descends(sides_->asked(), e.m.mode, e.name);
     e.in_stream = e.nests;
     e.left_out = false;
     e.below.clear();
@@ -78,7 +77,7 @@ void DiffCursor::hold(DiffEntry& e, const std::string& dir) {
             std::string name = child.name;
             shade_to_blanks(name);
             // As deep as a compare would go, and no deeper.
-            c.hold(child, enter_recorded_dir(sides_->rs(), dir, name));
+            c.hold(child, enter_recorded_dir(sides_->asked(), sides_->held(), dir, name));
         }
         e.below.push_back(std::move(child));
     }

@@ -17,18 +17,19 @@ namespace travo {
 class DiffSides {
 public:
     enum Which { Old = 0, New = 1 };
-    explicit DiffSides(RunState& rs) : rs_(rs) {}
+    DiffSides(RunAsked& asked, RunHeld& held) : asked_(asked), held_(held) {}
     ~DiffSides();
     DiffSides(const DiffSides&) = delete;
     DiffSides& operator=(const DiffSides&) = delete;
 
-    // Makes side w's file the run's master file (rs.master_fp, its reader
-    // and rs.master_path); the other side's waits where it stood. The side
+    // Makes side w's file the run's master file (held.master_fp, its reader
+    // and asked.master_path); the other side's waits where it stood. The side
     // last made the run's stays so when the sides go.
     void use(Which w);
     // Names side w's file, before it is opened.
     void name(Which w, std::string path);
-    RunState& rs() { return rs_; }
+    const RunAsked& asked() const { return asked_; }
+    RunHeld& held() { return held_; }
 
 private:
     struct Slot {
@@ -37,7 +38,8 @@ private:
         std::string path;
     };
     void swap_in(Slot& s);
-    RunState& rs_;
+    RunAsked& asked_;
+    RunHeld& held_;
     Slot slots_[2];
     int active_ = -1;
 };

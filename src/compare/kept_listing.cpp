@@ -8,9 +8,9 @@
 namespace travo {
 
 namespace {
-FileNode* copy_node(RunState& rs, const FileNode& from) {
-    void* p = rs.kept_arena.allocate(sizeof(FileNode), alignof(FileNode));
-    check_alloc(rs, p);
+FileNode* copy_node(Arena& kept_arena, const FileNode& from) {
+    void* p = kept_arena.allocate(sizeof(FileNode), alignof(FileNode));
+    check_alloc(p);
     FileNode* n = new (p) FileNode(from);
     n->next = nullptr;
     return n;
@@ -21,28 +21,28 @@ FileNode* copy_node(RunState& rs, const FileNode& from) {
 bool needed(const FileNode& n) { return !n.matched || (n.matched & MATCH_CONTESTED) || n.children; }
 }  // namespace
 
-FileNode* keep_listing(RunState& rs, const FileNode* head, bool whole) {
+FileNode* keep_listing(Arena& kept_arena, const FileNode* head, bool whole) {
     FileNode* kept = nullptr;
     FileNode* tail = nullptr;
     const char* from_path = nullptr;  // the listing's one path, and its copy
     const char* to_path = nullptr;
     for (const FileNode* n = head->next; n; n = n->next) {
         if (!whole && !needed(*n)) continue;
-        if (!kept) kept = tail = copy_node(rs, *head);
-        FileNode* c = copy_node(rs, *n);
+        if (!kept) kept = tail = copy_node(kept_arena, *head);
+        FileNode* c = copy_node(kept_arena, *n);
         if (n->matched & MATCH_CONTESTED) c->children = nullptr;
         if (n->dir_path != from_path) {
             from_path = n->dir_path;
-            to_path = rs.kept_arena.copy_string(n->dir_path, std::strlen(n->dir_path));
-            check_alloc(rs, to_path);
+            to_path = kept_arena.copy_string(n->dir_path, std::strlen(n->dir_path));
+            check_alloc(to_path);
         }
         c->dir_path = to_path;
-        c->name = rs.kept_arena.copy_string(n->name, std::strlen(n->name));
-        check_alloc(rs, c->name);
+        c->name = kept_arena.copy_string(n->name, std::strlen(n->name));
+        check_alloc(c->name);
         tail->next = c;
         tail = c;
     }
-    if (!kept && whole) kept = copy_node(rs, *head);
+    if (!kept && whole) kept = copy_node(kept_arena, *head);
     return kept;
 }
 

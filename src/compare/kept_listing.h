@@ -9,11 +9,12 @@
 
 namespace travo {
 
-// A copy in rs.kept_arena of the listing after `head`: of every node when
-// `whole` (an extra directory's listing: all of it is extra), else only of
-// the nodes the removal will look at; their children are taken to be kept
-// already. With `whole` the head is always kept, for its unread flag; else
-// nullptr when nothing of the listing is needed.
-FileNode* keep_listing(RunState& rs, const FileNode* head, bool whole);
+// A copy in kept_arena (the run's RunHeld::kept_arena) of the listing after
+// `head`: of every node when `whole` (an extra directory's listing: all of
+// it is extra), else only of the nodes the removal will look at; their
+// children are taken to be kept already. With `whole` the head is always
+// kept, for its unread flag; else nullptr when nothing of the listing is
+// needed.
+FileNode* keep_listing(Arena& kept_arena, const FileNode* head, bool whole);
 
 }  // namespace travo

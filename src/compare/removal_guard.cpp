@@ -12,9 +12,9 @@ namespace {
 // directory is the same device, inode and birth time: a directory made
 // after the recorded one was removed may get its inode number, never its
 // birth. Where no birth time is recorded, only the path tells.
-bool is_recorded_tree(RunState& rs) {
-    const MasterOrigin& o = rs.master_origin;
-    const std::optional<TreeOrigin> now = rs.platform->files().tree_origin(rs.search_path);
+bool is_recorded_tree(Platform& platform, const RunAsked& asked, const MasterFacts& master) {
+    const MasterOrigin& o = master.origin;
+    const std::optional<TreeOrigin> now = platform.files().tree_origin(asked.search_path);
     if (!now) return false;
     if (now->path == o.path) return true;
     return o.birth_known && now->birth_known && now->device == o.device && now->inode == o.inode &&
@@ -32,20 +32,21 @@ void refuse(RunState& rs, RemovalRefusal why, const std::string& told) {
 bool removal_allowed(RunState& rs) {
     Process& p = rs.platform->process();
     if (p.removal_forced()) return true;
-    if (p.records_origin() && rs.master_origin.present && !is_recorded_tree(rs)) {
+    if (p.records_origin() && rs.held.master.origin.present &&
+        !is_recorded_tree(*rs.platform, rs.asked, rs.held.master)) {
         refuse(rs, RemovalRefusal::OtherTree,
-               "the master file was made from " + escape_path(rs.master_origin.path) + ", not from this tree");
+               "the master file was made from " + escape_path(rs.held.master.origin.path) + ", not from this tree");
         return false;
     }
     // A master file of another tree matches next to nothing here, and every
     // entry of this tree would be extra.
-    const Count found = rs.matches + rs.miscompares;
-    if (found == 0 || found < rs.missing) {
+    const Count found = rs.counts.matches + rs.counts.miscompares;
+    if (found == 0 || found < rs.counts.missing) {
         refuse(rs, RemovalRefusal::TooLittle,
-               found + rs.missing == 0
+               found + rs.counts.missing == 0
                    ? std::string("the master file records no entry")
                    : format_text("only %ld of the %ld entries the master file records are in this tree", found,
-                                 found + rs.missing));
+                                 found + rs.counts.missing));
         return false;
     }
     return true;

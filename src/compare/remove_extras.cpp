@@ -9,10 +9,10 @@ namespace travo {
 namespace {
 // The path of a node below the search path; empty for a node that does not
 // lie below it, which is never removed.
-std::string relative_to_search_path(const RunState& rs, const std::string& path) {
-    if (path.size() <= rs.search_path.size() || path.compare(0, rs.search_path.size(), rs.search_path) != 0)
+std::string relative_to_search_path(const RunAsked& asked, const std::string& path) {
+    if (path.size() <= asked.search_path.size() || path.compare(0, asked.search_path.size(), asked.search_path) != 0)
         return std::string();
-    return path.substr(rs.search_path.size());
+    return path.substr(asked.search_path.size());
 }
 
 // The node's path, its name with its blanks (names of paired nodes are
@@ -37,12 +37,13 @@ Fate fate_of(Removal r) {
 // Whether the extra file is the run's report or master file, by any name, or
 // another copy of the master file: comparing with a copy never deletes the
 // original kept in the tree.
-Fate run_file_kept(RunState& rs, const FileNode& n, const std::string& path) {
-    Files& p = rs.platform->files();
-    if (p.same_file(path, rs.output_path)) return Fate::KeptReport;
-    if (p.same_file(path, rs.master_path)) return Fate::KeptMaster;
+Fate run_file_kept(Platform& platform, const RunAsked& asked, const MasterFacts& master, const FileNode& n,
+                   const std::string& path) {
+    Files& p = platform.files();
+    if (p.same_file(path, asked.output_path)) return Fate::KeptReport;
+    if (p.same_file(path, asked.master_path)) return Fate::KeptMaster;
     if (p.is_standard_stream(path)) return Fate::KeptStream;
-    if (n.size == rs.master_size && p.same_bytes(path, rs.master_path)) return Fate::KeptMaster;
+    if (n.size == master.size && p.same_bytes(path, asked.master_path)) return Fate::KeptMaster;
     return Fate::Untouched;
 }
 
@@ -57,25 +58,25 @@ ListedFile listed_dir(const FileNode& n) {
 
 // Written from a longer search path, the master file could not record this
 // directory: its content was never compared.
-bool too_deep(const RunState& rs, const FileNode& n, const std::string& relative) {
-    return !n.matched && descends(rs, n.attrib, n.name) && !rs.master_root.empty() &&
-           rs.master_root.size() + relative.size() + 1 + 3 > rs.traits().path_limit;
+bool too_deep(const RunAsked& asked, const MasterFacts& master, const FileNode& n, const std::string& relative) {
+    return !n.matched && descends(asked, n.attrib, n.name) && !master.root.empty() &&
+           master.root.size() + relative.size() + 1 + 3 > asked.traits().path_limit;
 }
 }  // namespace
 
-Count decide_removals(RunState& rs, FileNode* head, bool* all_go) {
-    Files& p = rs.platform->files();
+Count decide_removals(Platform& platform, const RunAsked& asked, RunHeld& held, FileNode* head, bool* all_go) {
+    Files& p = platform.files();
     Count would = 0;
     bool everything = true;
     for (FileNode* n = head->next; n; n = n->next) {
         n->fate = Fate::Untouched;
-        if (is_working_file(rs, *n)) {
+        if (is_working_file(platform, asked, held, *n)) {
             everything = false;
             continue;
         }
         const std::string path = path_of(*n);
         // Every removal is confined to the search path by the platform.
-        const std::string relative = relative_to_search_path(rs, path);
+        const std::string relative = relative_to_search_path(asked, path);
         if (n->matched & MATCH_CONTESTED) {
             // Two entries claimed this directory by two spellings: what lies
             // below it cannot be told to be extra.
@@ -83,14 +84,14 @@ Count decide_removals(RunState& rs, FileNode* head, bool* all_go) {
             everything = false;
             continue;
         }
-        if (too_deep(rs, *n, relative)) {
+        if (too_deep(asked, held.master, *n, relative)) {
             n->fate = Fate::KeptTooDeep;
             everything = false;
             continue;
         }
-        if (descends(rs, n->attrib, n->name)) {
+        if (descends(asked, n->attrib, n->name)) {
             bool inside_go = true;
-            if (n->children) would += decide_removals(rs, n->children, &inside_go);
+            if (n->children) would += decide_removals(platform, asked, held, n->children, &inside_go);
             if (n->matched) {
                 everything = false;
                 continue;
@@ -99,12 +100,12 @@ Count decide_removals(RunState& rs, FileNode* head, bool* all_go) {
                 // What stays inside keeps the directory: the system would
                 // refuse it.
                 n->fate = Fate::Unable;
-                rs.platform->process().tell_outcome_about(path, inside_go
-                                                                    ? " not removed: what it holds could not be read"
-                                                                    : " not removed: it holds entries that stay");
+                platform.process().tell_outcome_about(path, inside_go ? " not removed: what it holds could not be read"
+                                                                      : " not removed: it holds entries that stay");
             } else {
-                n->fate = relative.empty() ? Fate::Unable
-                                           : fate_of(p.removal_verdict(rs.search_path, relative, true, listed_dir(*n)));
+                n->fate = relative.empty()
+                              ? Fate::Unable
+                              : fate_of(p.removal_verdict(asked.search_path, relative, true, listed_dir(*n)));
             }
         } else if (n->matched) {
             everything = false;
@@ -115,15 +116,15 @@ Count decide_removals(RunState& rs, FileNode* head, bool* all_go) {
             // A master file without subdirectories compared nothing below
             // it: the directory is refused as a file would be, and said so.
             n->fate = Fate::Unable;
-            rs.platform->process().tell_user_about(
+            platform.process().tell_user_about(
                 path, " not removed: a directory, and the master file records no subdirectories");
-        } else if (Fate kept = run_file_kept(rs, *n, path); kept != Fate::Untouched) {
+        } else if (Fate kept = run_file_kept(platform, asked, held.master, *n, path); kept != Fate::Untouched) {
             // The report being written and the master file it comes from are
             // never removed, even where they lie in the tree as extras.
             n->fate = kept;
         } else {
             n->fate = relative.empty() ? Fate::Unable
-                                       : fate_of(p.removal_verdict(rs.search_path, relative, false, seen_of(*n)));
+                                       : fate_of(p.removal_verdict(asked.search_path, relative, false, seen_of(*n)));
         }
         if (n->fate == Fate::Remove)
             ++would;
@@ -135,59 +136,60 @@ Count decide_removals(RunState& rs, FileNode* head, bool* all_go) {
 }
 
 namespace {
-void write_outcome(RunState& rs, Removal r, bool directory, const std::string& path) {
+void write_outcome(Platform& platform, const RunAsked& asked, RunHeld& held, Removal r, bool directory,
+                   const std::string& path) {
     switch (r) {
-    case Removal::Removed: write_removal(rs, RecordKind::Removed, directory, path); break;
+    case Removal::Removed: write_removal(platform, asked, held, RecordKind::Removed, directory, path); break;
     case Removal::InUse:
-    case Removal::Predates: write_removal(rs, RecordKind::Kept, directory, path, fate_of(r)); break;
+    case Removal::Predates: write_removal(platform, asked, held, RecordKind::Kept, directory, path, fate_of(r)); break;
     case Removal::Failed:
-    case Removal::Changed: write_removal(rs, RecordKind::Unable, directory, path); break;
+    case Removal::Changed: write_removal(platform, asked, held, RecordKind::Unable, directory, path); break;
     }
 }
 }  // namespace
 
-void remove_extras(RunState& rs, FileNode* head, bool dry_run) {
-    Files& p = rs.platform->files();
+void remove_extras(Platform& platform, const RunAsked& asked, RunHeld& held, FileNode* head, bool dry_run) {
+    Files& p = platform.files();
     for (FileNode* n = head->next; n; n = n->next) {
-        show_path(rs, SLOT_DIR, n->dir_path);
-        const bool directory = descends(rs, n->attrib, n->name);
+        show_path(platform, held, SLOT_DIR, n->dir_path);
+        const bool directory = descends(asked, n->attrib, n->name);
         const Fate fate = n->fate;
         if (directory && n->children && fate != Fate::KeptContested && fate != Fate::KeptTooDeep) {
-            remove_extras(rs, n->children, dry_run);
-            show_path(rs, SLOT_DIR, n->dir_path);
+            remove_extras(platform, asked, held, n->children, dry_run);
+            show_path(platform, held, SLOT_DIR, n->dir_path);
         }
         if (fate == Fate::Untouched) continue;
         const std::string path = path_of(*n);
         if (fate == Fate::Unable) {
-            write_outcome(rs, Removal::Failed, directory, path);
+            write_outcome(platform, asked, held, Removal::Failed, directory, path);
             continue;
         }
         if (fate != Fate::Remove) {
-            write_removal(rs, RecordKind::Kept, directory, path, fate);
+            write_removal(platform, asked, held, RecordKind::Kept, directory, path, fate);
             continue;
         }
         if (dry_run) {
-            write_removal(rs, RecordKind::WouldRemove, directory, path);
+            write_removal(platform, asked, held, RecordKind::WouldRemove, directory, path);
             continue;
         }
         // Decided a moment ago; the removal checks it all again, and what has
         // changed since is refused.
-        make_room_for_removal(rs, path);
-        const std::string relative = relative_to_search_path(rs, path);
-        const Removal r = directory ? p.remove_dir_beneath(rs.search_path, relative)
-                                    : p.delete_file_beneath(rs.search_path, relative, seen_of(*n));
+        make_room_for_removal(asked, held, path);
+        const std::string relative = relative_to_search_path(asked, path);
+        const Removal r = directory ? p.remove_dir_beneath(asked.search_path, relative)
+                                    : p.delete_file_beneath(asked.search_path, relative, seen_of(*n));
         if (r == Removal::Predates) n->fate = Fate::KeptPredates;
-        write_outcome(rs, r, directory, path);
+        write_outcome(platform, asked, held, r, directory, path);
     }
 }
 
-Count kept_as_older(const RunState& rs, const FileNode* head) {
+Count kept_as_older(const RunAsked& asked, const FileNode* head) {
     Count kept = 0;
     for (const FileNode* n = head->next; n; n = n->next) {
         kept += n->fate == Fate::KeptPredates;
-        if (n->children && descends(rs, n->attrib, n->name) && n->fate != Fate::KeptContested &&
+        if (n->children && descends(asked, n->attrib, n->name) && n->fate != Fate::KeptContested &&
             n->fate != Fate::KeptTooDeep)
-            kept += kept_as_older(rs, n->children);
+            kept += kept_as_older(asked, n->children);
     }
     return kept;
 }

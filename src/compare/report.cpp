@@ -79,10 +79,10 @@ std::string classic_text(Platform& p, const Record& r) {
 }
 
 // Told to the record sink, and written to the report.
-void write_record(RunState& rs, const Record& r) {
-    if (rs.records) rs.records->record(r);
-    const std::string text = rs.layout ? rs.layout->record(r) : classic_text(*rs.platform, r);
-    if (!text.empty()) write_report(rs, text);
+void write_record(Platform& platform, const RunAsked& asked, RunHeld& held, const Record& r) {
+    if (asked.records) asked.records->record(r);
+    const std::string text = asked.layout ? asked.layout->record(r) : classic_text(platform, r);
+    if (!text.empty()) write_report(held, text);
 }
 }  // namespace
 
@@ -133,38 +133,38 @@ std::string date_time_text(const std::tm& t) {
                        1900 + t.tm_year);
 }
 
-void check_report(RunState& rs) {
-    if (rs.output_fp && rs.output_fp->failed()) throw failed(Message::UnableToWriteOutput);
+void check_report(const RunHeld& held) {
+    if (held.output_fp && held.output_fp->failed()) throw failed(Message::UnableToWriteOutput);
 }
 
-void write_report(RunState& rs, const std::string& text) {
-    rs.output_fp->write(text);
-    check_report(rs);
+void write_report(RunHeld& held, const std::string& text) {
+    held.output_fp->write(text);
+    check_report(held);
 }
 
-void write_report_header(RunState& rs, std::string_view paths) {
-    if (rs.layout) {
-        if (rs.layout->line_feed_ends()) rs.output_fp->set_line_feed_ends();
-        RunFacts run{rs.platform->process().local_now(),
-                     rs.search_path,
-                     rs.master_path,
-                     rs.output_path,
-                     rs.options,
-                     rs.traits().records_props ? rs.prop_checks : 0u};
-        write_report(rs, rs.layout->head(run));
+void write_report_header(Platform& platform, const RunAsked& asked, RunHeld& held, std::string_view paths) {
+    if (asked.layout) {
+        if (asked.layout->line_feed_ends()) held.output_fp->set_line_feed_ends();
+        RunFacts run{platform.process().local_now(),
+                     asked.search_path,
+                     asked.master_path,
+                     asked.output_path,
+                     asked.options,
+                     asked.traits().records_props ? asked.prop_checks : 0u};
+        write_report(held, asked.layout->head(run));
         return;
     }
-    std::string h =
-        std::string(kReportMark) + format_text("%s %s output file          Timestamp : %s", kVersion, rs.traits().tag,
-                                               date_time_text(rs.platform->process().local_now()).c_str());
+    std::string h = std::string(kReportMark) + format_text("%s %s output file          Timestamp : %s", kVersion,
+                                                           asked.traits().tag,
+                                                           date_time_text(platform.process().local_now()).c_str());
     if (paths.empty()) {
-        h += "Search path : " + rs.search_path + " \nMaster file : " + rs.master_path +
-             "\nOutput file : " + rs.output_path + "\n";
-        h += format_text("Fastest drive : %c\n", rs.fast_drive);
+        h += "Search path : " + asked.search_path + " \nMaster file : " + asked.master_path +
+             "\nOutput file : " + asked.output_path + "\n";
+        h += format_text("Fastest drive : %c\n", asked.fast_drive);
     } else {
         h += paths;
     }
-    OptionFlags o = rs.options;
+    OptionFlags o = asked.options;
     const std::string indent(18, ' ');
     h += format_text("Compare options : Size       - %s   Date       - %s   Time       - %s\n", yes_no(o & OPT_SIZE),
                      yes_no(o & OPT_DATE), yes_no(o & OPT_TIME));
@@ -173,118 +173,125 @@ void write_report_header(RunState& rs, std::string_view paths) {
     h += indent + format_text("Batch file - %s   Dot files  - %s   Exclude Ds - %s\n", yes_no(o & OPT_BATCH),
                               yes_no(!(o & OPT_NO_DOTS)), yes_no(o & OPT_EXCLUDE_DS));
     h += indent + format_text("Remove     - %s\n", yes_no(o & OPT_REMOVE));
-    write_report(rs, h);
-    if (o & OPT_ANY_LIST) write_report_lists(rs);
-    write_report(rs, "\n");
+    write_report(held, h);
+    if (o & OPT_ANY_LIST) write_report_lists(asked, held);
+    write_report(held, "\n");
 }
 
-void write_report_lists(RunState& rs) {
+void write_report_lists(const RunAsked& asked, RunHeld& held) {
     for (const PatternList& l : kPatternLists) {
-        if (!(rs.options & l.option)) continue;
+        if (!(asked.options & l.option)) continue;
         std::string line = l.report_label;
-        for (const PatternNode* n = (rs.*l.head)->next; n; n = n->next) line += std::string("\"") + n->text + "\" ";
-        write_report(rs, line + "\n");
+        for (const PatternNode* n = (asked.*l.head)->next; n; n = n->next) line += std::string("\"") + n->text + "\" ";
+        write_report(held, line + "\n");
     }
 }
 
-void write_level_line(RunState& rs, const std::string& dir) {
-    if (rs.layout) {
-        if (const std::string text = rs.layout->level(dir); !text.empty()) write_report(rs, text);
+void write_level_line(const RunAsked& asked, RunHeld& held, const std::string& dir) {
+    if (asked.layout) {
+        if (const std::string text = asked.layout->level(dir); !text.empty()) write_report(held, text);
         return;
     }
-    if (rs.options & OPT_VERBOSE)
-        write_report(rs, "Comparing " + dir + " with master file " + rs.master_path + "\n");
+    if (asked.options & OPT_VERBOSE)
+        write_report(held, "Comparing " + dir + " with master file " + asked.master_path + "\n");
     else
-        write_report(rs, "Checking " + dir + "\n");
+        write_report(held, "Checking " + dir + "\n");
 }
 
-void write_change_line(RunState& rs, const std::string& dir, Count changes) {
+void write_change_line(const RunAsked& asked, RunHeld& held, const std::string& dir, Count changes) {
     // A layout of a front end's own counts in its summary alone.
-    if (rs.layout) return;
-    write_report(rs, format_text("%ld change(s) found in %s\n", changes, dir.c_str()));
+    if (asked.layout) return;
+    write_report(held, format_text("%ld change(s) found in %s\n", changes, dir.c_str()));
 }
 
-void write_mismatch(RunState& rs, const std::string& dir, const std::string& name, const MasterEntry& m,
-                    const FileNode& node) {
+void write_mismatch(Platform& platform, const RunAsked& asked, RunHeld& held, const std::string& dir,
+                    const std::string& name, const MasterEntry& m, const FileNode& node) {
     const EntryFacts master = facts_of(m), actual = facts_of(node);
     const std::string path = dir + name;
     Record r{RecordKind::Mismatched, bool(m.mode & ATTR_DIRECTORY), path, &master, &actual};
-    r.differs = property_differences(rs, m, node);
-    write_record(rs, r);
+    r.differs = property_differences(asked, held.master, m, node);
+    write_record(platform, asked, held, r);
 }
 
-void write_missing(RunState& rs, const std::string& dir, const std::string& name, const MasterEntry& m) {
+void write_missing(Platform& platform, const RunAsked& asked, RunHeld& held, const std::string& dir,
+                   const std::string& name, const MasterEntry& m) {
     const EntryFacts master = facts_of(m);
     const std::string path = dir + name;
-    write_record(rs, Record{RecordKind::Missing, bool(m.mode & ATTR_DIRECTORY), path, &master, nullptr});
+    write_record(platform, asked, held,
+                 Record{RecordKind::Missing, bool(m.mode & ATTR_DIRECTORY), path, &master, nullptr});
 }
 
-void write_extra(RunState& rs, const FileNode& node) {
+void write_extra(Platform& platform, const RunAsked& asked, RunHeld& held, const FileNode& node) {
     const std::string path = std::string(node.dir_path) + node.name;
     const EntryFacts actual = facts_of(node);
-    write_record(rs, Record{RecordKind::Extra, bool(node.attrib & ATTR_DIRECTORY), path, nullptr, &actual});
+    write_record(platform, asked, held,
+                 Record{RecordKind::Extra, bool(node.attrib & ATTR_DIRECTORY), path, nullptr, &actual});
 }
 
-void write_removal(RunState& rs, RecordKind kind, bool directory, const std::string& path, Fate fate) {
-    write_record(rs, Record{kind, directory, path, nullptr, nullptr, fate});
+void write_removal(Platform& platform, const RunAsked& asked, RunHeld& held, RecordKind kind, bool directory,
+                   const std::string& path, Fate fate) {
+    write_record(platform, asked, held, Record{kind, directory, path, nullptr, nullptr, fate});
     // Each removal is in the file before the next one starts: a report, or
     // a record file, that cannot take its line stops the removals.
-    if (!rs.output_fp->sync()) throw failed(Message::UnableToWriteOutput);
-    if (rs.records && !rs.records->healthy()) throw failed(Message::RecordsUnwritable);
+    if (!held.output_fp->sync()) throw failed(Message::UnableToWriteOutput);
+    if (asked.records && !asked.records->healthy()) throw failed(Message::RecordsUnwritable);
 }
 
 void write_refusal(RunState& rs, RemovalRefusal why, long limit) {
-    rs.removal_refused = why;
-    if (rs.layout) {
-        write_report(rs, rs.layout->refusal(why, limit));
+    rs.counts.removal_refused = why;
+    if (rs.asked.layout) {
+        write_report(rs.held, rs.asked.layout->refusal(why, limit));
         return;
     }
     switch (why) {
     case RemovalRefusal::Cap:
-        write_report(rs, format_text("\nExtras not removed: more than %ld extras.\n", limit));
+        write_report(rs.held, format_text("\nExtras not removed: more than %ld extras.\n", limit));
         break;
-    case RemovalRefusal::MasterCut: write_report(rs, "\nExtras not removed: master file ended prematurely.\n"); break;
+    case RemovalRefusal::MasterCut:
+        write_report(rs.held, "\nExtras not removed: master file ended prematurely.\n");
+        break;
     case RemovalRefusal::OtherTree:
-        write_report(rs, "\nExtras not removed: the master file was made from another tree.\n");
+        write_report(rs.held, "\nExtras not removed: the master file was made from another tree.\n");
         break;
     case RemovalRefusal::TooLittle:
-        write_report(rs, "\nExtras not removed: the tree holds too little of what the master file records.\n");
+        write_report(rs.held, "\nExtras not removed: the tree holds too little of what the master file records.\n");
         break;
     case RemovalRefusal::None: break;
     }
 }
 
-void write_removals_start(RunState& rs) {
-    if (!rs.layout) write_report(rs, "\n");
+void write_removals_start(const RunAsked& asked, RunHeld& held) {
+    if (!asked.layout) write_report(held, "\n");
 }
 
-void make_room_for_removal(RunState& rs, const std::string& path) {
+void make_room_for_removal(const RunAsked& asked, RunHeld& held, const std::string& path) {
     // The longest outcome line, "Unable to remove directory" or a kept line
     // with its reason, and CR LF; a layout of a front end's own may quote
     // each byte of the path in four.
-    const size_t room = (rs.layout ? path.size() * 4 : path.size()) + 80;
-    if (!rs.output_fp->reserve(room)) throw failed(Message::UnableToWriteOutput);
+    const size_t room = (asked.layout ? path.size() * 4 : path.size()) + 80;
+    if (!held.output_fp->reserve(room)) throw failed(Message::UnableToWriteOutput);
     // A record spells a byte of the path in up to six.
-    if (rs.records && !rs.records->reserve(path.size() * 6 + 160)) throw failed(Message::RecordsUnwritable);
+    if (asked.records && !asked.records->reserve(path.size() * 6 + 160)) throw failed(Message::RecordsUnwritable);
 }
 
 void write_unreadable(RunState& rs, const std::string& dir) {
-    ++rs.unreadable;
-    write_record(rs, Record{RecordKind::Unreadable, true, dir});
+    ++rs.counts.unreadable;
+    write_record(*rs.platform, rs.asked, rs.held, Record{RecordKind::Unreadable, true, dir});
 }
 
 void write_summary(RunState& rs) {
-    const RunTotals totals{rs.items,  rs.matches,    rs.miscompares,    rs.missing,
-                           rs.extras, rs.unreadable, rs.removal_refused};
-    if (rs.records) rs.records->totals(totals);
-    if (rs.layout) {
-        write_report(rs, rs.layout->summary(totals));
+    const RunTotals totals{rs.counts.items,  rs.counts.matches,    rs.counts.miscompares,    rs.counts.missing,
+                           rs.counts.extras, rs.counts.unreadable, rs.counts.removal_refused};
+    if (rs.asked.records) rs.asked.records->totals(totals);
+    if (rs.asked.layout) {
+        write_report(rs.held, rs.asked.layout->summary(totals));
         return;
     }
-    write_report(rs, format_text("\nTRAVO compare summary :\n"
-                                 "                       Items : %3ld      Matches : %3ld\n"
-                                 "                Missing : %3ld  Miscompares : %3ld  Extras : %3ld\n\n",
-                                 rs.items, rs.matches, rs.missing, rs.miscompares, rs.extras));
+    write_report(rs.held, format_text("\nTRAVO compare summary :\n"
+                                      "                       Items : %3ld      Matches : %3ld\n"
+                                      "                Missing : %3ld  Miscompares : %3ld  Extras : %3ld\n\n",
+                                      rs.counts.items, rs.counts.matches, rs.counts.missing, rs.counts.miscompares,
+                                      rs.counts.extras));
 }
 
 }  // namespace travo

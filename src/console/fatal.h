@@ -25,20 +25,20 @@ struct RunEnd {
 inline RunEnd failed(Failure failure) { return RunEnd{1, std::move(failure)}; }
 
 // Throws the end of a run out of memory when the pointer is null.
-void check_alloc(RunState& rs, const void* pointer);
+void check_alloc(const void* pointer);
 
 // What a run holds open, closed in this order at every end:
 // the reader of the master file (a thread reading ahead is joined before
 // the stream it reads goes), the master file's stream, the report, then the
 // working files (the master file's working copy, a /N report, a new master
 // file not put in place).
-void close_run(RunState& rs);
+void close_run(Platform& platform, const RunAsked& asked, RunHeld& held);
 // The reader of the master file, then its stream.
-void close_master(RunState& rs);
+void close_master(RunHeld& held);
 
 // The end of a run that failed: close_run, then the message on the
 // message line, told where the screen may not be seen, and the tone; then
 // the screen, the drive and the directory as the run found them.
-void end_failed_run(RunState& rs, const Failure& failure);
+void end_failed_run(Platform& platform, const RunAsked& asked, RunHeld& held, const Failure& failure);
 
 }  // namespace travo

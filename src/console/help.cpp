@@ -59,15 +59,15 @@ const char* const kPage2[] = {
     "\n",
 };
 
-std::string help_title(RunState& rs) {
+std::string help_title(const RunAsked& asked) {
     char title[80];
-    std::snprintf(title, sizeof title, "    Help for TRAVO Version %s %s \n", kVersion, rs.traits().tag);
+    std::snprintf(title, sizeof title, "    Help for TRAVO Version %s %s \n", kVersion, asked.traits().tag);
     return title;
 }
 
 // The first page, without its key prompt when the pages are printed at once.
-std::string first_page(RunState& rs, bool with_prompt) {
-    const std::string title = help_title(rs);
+std::string first_page(const RunAsked& asked, bool with_prompt) {
+    const std::string title = help_title(asked);
     std::string page;
     size_t lines = sizeof kPage1 / sizeof kPage1[0] - (with_prompt ? 0 : 1);
     for (size_t i = 0; i < lines; ++i) page += kPage1[i] ? kPage1[i] : title;
@@ -81,18 +81,18 @@ std::string second_page() {
 }
 }  // namespace
 
-void show_help(RunState& rs) {
-    Platform& p = *rs.platform;
+void show_help(Platform& platform, const RunAsked& asked) {
+    Platform& p = platform;
     p.console().clear_screen();
-    p.process().write_stdout(first_page(rs, true));
+    p.process().write_stdout(first_page(asked, true));
     p.console().read_key();
     p.console().clear_screen();
     p.process().write_stdout(second_page());
 }
 
-void print_help(RunState& rs) {
-    Process& process = rs.platform->process();
-    process.write_stdout(first_page(rs, false) + second_page() + process.platform_help());
+void print_help(Platform& platform, const RunAsked& asked) {
+    Process& process = platform.process();
+    process.write_stdout(first_page(asked, false) + second_page() + process.platform_help());
 }
 
 }  // namespace travo

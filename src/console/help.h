@@ -5,9 +5,9 @@
 
 namespace travo {
 
-void show_help(RunState& rs);
+void show_help(Platform& platform, const RunAsked& asked);
 // Both pages at once on standard output, without the screen or a key wait.
-void print_help(RunState& rs);
+void print_help(Platform& platform, const RunAsked& asked);
 // The break, installed with the run it ends; throws the run's end.
 [[noreturn]] void on_interrupt(RunState& rs, int signal);
 // The break during the help pages, which have no status box to tell it in

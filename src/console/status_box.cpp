@@ -31,17 +31,17 @@ void label_at(Console& console, int col, int row, const char* text) {
 }
 }  // namespace
 
-void draw_status_box(RunState& rs) {
-    Console& console = rs.platform->console();
+void draw_status_box(Platform& platform, const RunAsked& asked, RunHeld& held) {
+    Console& console = platform.console();
     char title[64];
-    std::snprintf(title, sizeof title, "%15sTRAVO V%s %s%15s", "", kVersion, rs.traits().tag, "");
+    std::snprintf(title, sizeof title, "%15sTRAVO V%s %s%15s", "", kVersion, asked.traits().tag, "");
     console.clear_screen();
     // Two columns wider and a row deeper than the box: no line wraps and the
     // last line end does not scroll.
     console.set_window(15, 5, 66, 20);
     int replaced = console.color();
     console.set_color(COLOR_LIGHT_CYAN);
-    rs.saved_attr = rs.traits().saved_attr_replaced ? replaced : COLOR_LIGHT_GREY;
+    held.saved_attr = asked.traits().saved_attr_replaced ? replaced : COLOR_LIGHT_GREY;
     const std::string blank(kInner, ' ');
     std::string box = border("╔", "╗");
     box += framed(title);
@@ -62,17 +62,17 @@ void draw_status_box(RunState& rs) {
     console.set_window(15, 5, 63, 19);
 }
 
-void show_create_labels(RunState& rs) {
-    Console& console = rs.platform->console();
+void show_create_labels(Platform& platform, RunHeld& held) {
+    Console& console = platform.console();
     console.set_color(COLOR_LIGHT_CYAN);
     label_at(console, 3, 9, "Include list(s) :");
     label_at(console, 27, 9, "Exclude list(s) :");
     label_at(console, 10, 13, "Items :");
-    show_msg(rs, SLOT_ITEMS, "  0");
+    show_msg(platform, held, SLOT_ITEMS, "  0");
 }
 
-void show_compare_labels(RunState& rs) {
-    Console& console = rs.platform->console();
+void show_compare_labels(Platform& platform) {
+    Console& console = platform.console();
     console.set_color(COLOR_LIGHT_CYAN);
     label_at(console, 3, 9, "Output file :");
     label_at(console, 10, 13, "Items :");

@@ -27,37 +27,37 @@ constexpr size_t kValueLimit = 20;
 // (the DOS field holds 13, as a list item does), 255 in the OS/2 build,
 // which lists no host name of more bytes, whatever its characters in UTF-8.
 // The shade form swaps a blank byte for one 0xB0 byte and keeps the length.
-size_t name_limit(const RunState& rs) { return std::max(rs.traits().name_limit, rs.traits().pattern_limit); }
+size_t name_limit(const RunAsked& asked) { return std::max(asked.traits().name_limit, asked.traits().pattern_limit); }
 
 // The reader of this run's master file, made at its first word.
-MasterReader& reader(RunState& rs) {
-    if (!rs.master_reader || rs.master_reader->stream() != rs.master_fp.get())
-        rs.master_reader = {
+MasterReader& reader(const RunAsked& asked, RunHeld& held) {
+    if (!held.master_reader || held.master_reader->stream() != held.master_fp.get())
+        held.master_reader = {
             new MasterReader(
-                *rs.master_fp,
-                std::max({name_limit(rs), kValueLimit, rs.traits().master_form ? kPropTokenMost : size_t{0}}) + 1,
-                rs.traits().master_form != nullptr),
+                *held.master_fp,
+                std::max({name_limit(asked), kValueLimit, asked.traits().master_form ? kPropTokenMost : size_t{0}}) + 1,
+                asked.traits().master_form != nullptr),
             [](MasterReader* r) { delete r; }};
-    return *rs.master_reader;
+    return *held.master_reader;
 }
 
 // A word of the header or of a list, at most `limit` bytes.
-std::string_view next_word(RunState& rs, size_t limit) {
+std::string_view next_word(const RunAsked& asked, RunHeld& held, size_t limit) {
     std::string_view w;
-    if (!reader(rs).scanner().word(w, limit + 1) || w.size() > limit) throw structure_error();
+    if (!reader(asked, held).scanner().word(w, limit + 1) || w.size() > limit) throw structure_error();
     return w;
 }
 
 // A value token, at most as long as a value may be.
-MasterToken next_value(RunState& rs) {
+MasterToken next_value(const RunAsked& asked, RunHeld& held) {
     MasterToken t;
-    if (!reader(rs).next(t) || t.text.size() > kValueLimit) throw structure_error();
+    if (!reader(asked, held).next(t) || t.text.size() > kValueLimit) throw structure_error();
     return t;
 }
 
 // A size, a date or a time: a whole decimal number within [lo, hi].
-int64_t decimal_field(RunState& rs, int64_t lo, int64_t hi) {
-    const MasterToken t = next_value(rs);
+int64_t decimal_field(const RunAsked& asked, RunHeld& held, int64_t lo, int64_t hi) {
+    const MasterToken t = next_value(asked, held);
     if (!t.decimal_ok || t.decimal < lo || t.decimal > hi) throw structure_error();
     return t.decimal;
 }
@@ -65,33 +65,35 @@ int64_t decimal_field(RunState& rs, int64_t lo, int64_t hi) {
 // A date or a time is a number, whatever its digits say: a day 32 or a
 // second 63 is read as the number it is and found to differ, as a stored
 // date that no packed word can give never equals a listed one.
-int32_t field_number(RunState& rs) { return static_cast<int32_t>(decimal_field(rs, INT32_MIN, INT32_MAX)); }
+int32_t field_number(const RunAsked& asked, RunHeld& held) {
+    return static_cast<int32_t>(decimal_field(asked, held, INT32_MIN, INT32_MAX));
+}
 }  // namespace
 
-void read_master_header(RunState& rs) {
+void read_master_header(RunAsked& asked, RunHeld& held) {
     // A file with no word at all has an empty header, which names no kind.
     std::string_view token;
-    if (!reader(rs).scanner().word(token, kHeaderLimit + 1)) token = {};
+    if (!reader(asked, held).scanner().word(token, kHeaderLimit + 1)) token = {};
     if (!is_master_header(token)) throw structure_error();
     if (token.find("!NOTREE") != std::string_view::npos)
-        rs.options &= ~OPT_SUBTREE;
+        asked.options &= ~OPT_SUBTREE;
     else
-        rs.options |= OPT_SUBTREE;
+        asked.options |= OPT_SUBTREE;
     for (const PatternList& l : kPatternLists) {
         const char tag[] = {'.', l.letter};
-        if (token.find(std::string_view(tag, 2)) != std::string_view::npos) rs.options |= l.option;
+        if (token.find(std::string_view(tag, 2)) != std::string_view::npos) asked.options |= l.option;
     }
 }
 
-void read_pattern_lines(RunState& rs) {
+void read_pattern_lines(const RunAsked& asked, RunHeld& held) {
     for (const PatternList& l : kPatternLists)
-        if (rs.options & l.option) read_pattern_list(rs, rs.*l.head, l.letter);
+        if (asked.options & l.option) read_pattern_list(asked, held, asked.*l.head, l.letter);
 }
 
-void read_pattern_list(RunState& rs, PatternNode* head, char letter) {
-    const size_t limit = rs.traits().pattern_limit;
-    const char tag = next_word(rs, name_limit(rs))[0];
-    std::string item(next_word(rs, limit));
+void read_pattern_list(const RunAsked& asked, RunHeld& held, PatternNode* head, char letter) {
+    const size_t limit = asked.traits().pattern_limit;
+    const char tag = next_word(asked, held, name_limit(asked))[0];
+    std::string item(next_word(asked, held, limit));
     if (tag != letter) throw structure_error();
     PatternNode* current = head;
     while (current->next) current = current->next;
@@ -99,9 +101,9 @@ void read_pattern_list(RunState& rs, PatternNode* head, char letter) {
     while (item != "<==") {
         // Patterns are matched against upper-case names, as the command
         // line's are: a hand-written lower-case item selects the same.
-        if (!rs.traits().case_sensitive) make_upper(item);
-        current = append_pattern(rs, current, item);
-        item = next_word(rs, limit);
+        if (!asked.traits().case_sensitive) make_upper(item);
+        current = append_pattern(held.arena, current, item);
+        item = next_word(asked, held, limit);
     }
     current->next = nullptr;
 }
@@ -149,8 +151,8 @@ bool read_bounded_line(TextStream& s, std::string& line, size_t most) {
 }
 }  // namespace
 
-void read_master_form(RunState& rs) {
-    TextStream& s = *rs.master_fp;
+void read_master_form(Platform& platform, const RunAsked& asked, RunHeld& held) {
+    TextStream& s = *held.master_fp;
     std::optional<std::string> form;
     if (next_begins_with(s, kFormKeyword)) {
         std::string line;
@@ -159,9 +161,9 @@ void read_master_form(RunState& rs) {
         if (!form) form = std::string();
     }
     // A form line that names no form this reads is no file of any form.
-    const char* own = rs.traits().master_form;
+    const char* own = asked.traits().master_form;
     if (form ? own && *form == own : !own) return;
-    rs.platform->process().tell_user(
+    platform.process().tell_user(
         form ? "the master file was written by travo's " + (form->empty() ? std::string("unknown") : *form) +
                    " form, which spells names as this build does not: it cannot be read here"
              : std::string("the master file was written by a build of the system's own format, without a form "
@@ -173,8 +175,8 @@ namespace {
 // A line of travo's own form on the tree as the create found it: the steps
 // of its times, or the digest taken. False, nothing read, for another line;
 // a damaged one is a structure error.
-bool read_tree_line(RunState& rs, TextStream& s, std::string& line) {
-    if (!rs.traits().master_form) return false;
+bool read_tree_line(const RunAsked& asked, RunHeld& held, TextStream& s, std::string& line) {
+    if (!asked.traits().master_form) return false;
     for (std::string_view keyword : {kTimeStepKeyword, kDigestKeyword}) {
         if (!next_begins_with(s, keyword) ||
             (s.buffered().size() > keyword.size() && !is_white(s.buffered()[keyword.size()])))
@@ -184,12 +186,12 @@ bool read_tree_line(RunState& rs, TextStream& s, std::string& line) {
         while (!value.empty() && is_white(value.front())) value.remove_prefix(1);
         while (!value.empty() && is_white(value.back())) value.remove_suffix(1);
         if (keyword == kDigestKeyword) {
-            rs.master_digest = digest_of_name(value);
-            if (rs.master_digest == DigestKind::None) throw structure_error();
+            held.master.digest = digest_of_name(value);
+            if (held.master.digest == DigestKind::None) throw structure_error();
         } else {
             int64_t step = 0;
             if (!parse_decimal(value, step) || step < 1 || step > 3600LL * 1000000000) throw structure_error();
-            rs.master_time_step_ns = step;
+            held.master.time_step_ns = step;
         }
         return true;
     }
@@ -197,14 +199,14 @@ bool read_tree_line(RunState& rs, TextStream& s, std::string& line) {
 }
 }  // namespace
 
-void read_master_origin(RunState& rs) {
+void read_master_origin(const RunAsked& asked, RunHeld& held) {
     // Before the feed starts, so the stream is this thread's.
-    TextStream& s = *rs.master_fp;
+    TextStream& s = *held.master_fp;
     std::string line;
     while (next_begins_with(s, "//")) {
-        if (read_tree_line(rs, s, line)) continue;
+        if (read_tree_line(asked, held, s, line)) continue;
         const bool ours =
-            !rs.master_origin.present && next_begins_with(s, kOriginKeyword) &&
+            !held.master.origin.present && next_begins_with(s, kOriginKeyword) &&
             (s.buffered().size() == kOriginKeyword.size() || is_white(s.buffered()[kOriginKeyword.size()]));
         if (!ours) {
             s.skip_line();
@@ -212,17 +214,17 @@ void read_master_origin(RunState& rs) {
         }
         // A damaged origin cannot say which tree this is: the file is
         // refused as any damaged line of it is.
-        if (!read_bounded_line(s, line, kOriginLineMost) || !parse_origin_line(line, rs.master_origin))
+        if (!read_bounded_line(s, line, kOriginLineMost) || !parse_origin_line(line, held.master.origin))
             throw structure_error();
         // The lines of the tree's times and digests follow it.
-        if (!rs.traits().master_form) return;
+        if (!asked.traits().master_form) return;
     }
 }
 
-void skip_line(RunState& rs) {
+void skip_line(const RunAsked& asked, RunHeld& held) {
     // To the next line feed: the tokens before it go, a comment or a marker
     // among them with the rest of its line.
-    MasterReader& r = reader(rs);
+    MasterReader& r = reader(asked, held);
     MasterToken t;
     while (r.next(t)) {
         if (t.line_feeds > 0) {
@@ -238,8 +240,8 @@ void skip_line(RunState& rs) {
     }
 }
 
-bool listing_left_out(RunState& rs) {
-    MasterReader& r = reader(rs);
+bool listing_left_out(const RunAsked& asked, RunHeld& held) {
+    MasterReader& r = reader(asked, held);
     MasterToken t;
     if (!r.next(t)) return false;
     if (t.kind == MasterToken::Comment && t.text == kUnreadKeyword) return true;
@@ -247,24 +249,24 @@ bool listing_left_out(RunState& rs) {
     return false;
 }
 
-void check_master_end(RunState& rs) {
+void check_master_end(const RunAsked& asked, RunHeld& held) {
     // A comment may follow, as an editor or a user leaves one; an entry or
     // an end marker there is the sign of broken nesting.
-    MasterReader& r = reader(rs);
+    MasterReader& r = reader(asked, held);
     MasterToken t;
     while (r.next(t))
         if (t.kind != MasterToken::Comment) throw structure_error();
 }
 
-void check_master_cut(RunState& rs) {
-    if (rs.traits().master_form) throw structure_error();
+void check_master_cut(const RunAsked& asked) {
+    if (asked.traits().master_form) throw structure_error();
 }
 
-bool next_listing_entry(RunState& rs, std::string& name, MasterEntry& entry, bool& at_marker,
+bool next_listing_entry(const RunAsked& asked, RunHeld& held, std::string& name, MasterEntry& entry, bool& at_marker,
                         std::string* marker_rest) {
     at_marker = false;
-    MasterReader& r = reader(rs);
-    const size_t limit = name_limit(rs);
+    MasterReader& r = reader(asked, held);
+    const size_t limit = name_limit(asked);
     MasterToken t;
     for (;;) {
         if (!r.next(t)) return false;
@@ -276,9 +278,9 @@ bool next_listing_entry(RunState& rs, std::string& name, MasterEntry& entry, boo
             r.marker_rest(t, marker_rest);
             return false;
         }
-        if (rs.traits().name_ok && !rs.traits().name_ok(t.text)) throw structure_error();
+        if (asked.traits().name_ok && !asked.traits().name_ok(t.text)) throw structure_error();
         name.assign(t.text);
-        entry = read_entry_values(rs);
+        entry = read_entry_values(asked, held);
         return true;
     }
 }
@@ -288,8 +290,8 @@ namespace {
 // entry's properties, each key at most once; the next line's name ends them.
 // An entry written without them (by an older travo) is compared on what it
 // holds. Properties without a type, mode, owner, group and time are damaged.
-void read_entry_props(RunState& rs, MasterEntry& e) {
-    MasterReader& r = reader(rs);
+void read_entry_props(const RunAsked& asked, RunHeld& held, MasterEntry& e) {
+    MasterReader& r = reader(asked, held);
     MasterToken t;
     unsigned seen = 0;
     while (r.next(t)) {
@@ -306,29 +308,30 @@ void read_entry_props(RunState& rs, MasterEntry& e) {
 }
 }  // namespace
 
-MasterEntry read_entry_values(RunState& rs) {
+MasterEntry read_entry_values(const RunAsked& asked, RunHeld& held) {
     // Each value as wide as its field: a size of 64 bits (a negative one is a
     // size over 2 GiB written as 32 bits), a date and a time of 32, and an
     // attribute word of 16. A wider value is refused, not cut: cut, a mode
     // could gain or lose the directory bit, and with it the nesting the
     // listing is read by.
     MasterEntry e;
-    e.size = decimal_field(rs, INT32_MIN, INT64_MAX);
-    e.date = field_number(rs);
-    e.time = field_number(rs);
-    const MasterToken mode = next_value(rs);
+    e.size = decimal_field(asked, held, INT32_MIN, INT64_MAX);
+    e.date = field_number(asked, held);
+    e.time = field_number(asked, held);
+    const MasterToken mode = next_value(asked, held);
     if (!mode.mode_ok) throw structure_error();
     e.mode = mode.mode;
-    if (rs.traits().master_form) read_entry_props(rs, e);
+    if (asked.traits().master_form) read_entry_props(asked, held, e);
     return e;
 }
 
-void start_master_feed(RunState& rs) {
+void start_master_feed(Platform& platform, const RunAsked& asked, RunHeld& held) {
     const MasterFeedSettings& s = master_feed_settings();
     const bool wanted = s.mode == MasterFeedSettings::Mode::Thread ||
-                        (s.mode == MasterFeedSettings::Mode::Auto && rs.master_size >= s.thread_from);
+                        (s.mode == MasterFeedSettings::Mode::Auto && held.master.size >= s.thread_from);
     // Through the nested listings, the host is told where the walk goes.
-    if (wanted) reader(rs).start_feed(*rs.platform, s, (rs.options & OPT_SUBTREE) ? rs.search_path : std::string());
+    if (wanted)
+        reader(asked, held).start_feed(platform, s, (asked.options & OPT_SUBTREE) ? asked.search_path : std::string());
 }
 
 }  // namespace travo

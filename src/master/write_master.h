@@ -11,7 +11,7 @@ namespace travo {
 // and of the directories below it, then its end marker; at the search path
 // the finished file takes the old master file's place.
 void write_dir_entries(RunState& rs, const std::string& dir);
-void write_pattern_lines(RunState& rs);
-void write_pattern_items(RunState& rs, const PatternNode* head);
+void write_pattern_lines(const RunAsked& asked, TextStream& out);
+void write_pattern_items(TextStream& out, const PatternNode* head);
 
 }  // namespace travo

@@ -5,21 +5,21 @@
 
 namespace travo {
 
-void write_pattern_lines(RunState& rs) {
+void write_pattern_lines(const RunAsked& asked, TextStream& out) {
     for (const PatternList& l : kPatternLists) {
-        if (!(rs.options & l.option)) continue;
-        rs.master_fp->write({&l.letter, 1});
-        rs.master_fp->write("==> ");
-        write_pattern_items(rs, rs.*l.head);
+        if (!(asked.options & l.option)) continue;
+        out.write({&l.letter, 1});
+        out.write("==> ");
+        write_pattern_items(out, asked.*l.head);
     }
 }
 
-void write_pattern_items(RunState& rs, const PatternNode* head) {
+void write_pattern_items(TextStream& out, const PatternNode* head) {
     for (const PatternNode* n = head->next; n; n = n->next) {
-        rs.master_fp->write(n->text);
-        rs.master_fp->write(" ");
+        out.write(n->text);
+        out.write(" ");
     }
-    rs.master_fp->write("<==\n");
+    out.write("<==\n");
 }
 
 }  // namespace travo

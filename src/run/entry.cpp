@@ -19,20 +19,20 @@ namespace travo {
 
 void init_run_state(RunState& rs) {
     Platform& p = *rs.platform;
-    rs.form = &p.traits();
+    rs.asked.form = &p.traits();
     for (const PatternList& l : kPatternLists) {
-        PatternNode** head = &(rs.*l.head);
-        *head = static_cast<PatternNode*>(rs.arena.allocate(sizeof(PatternNode)));
-        check_alloc(rs, *head);
+        PatternNode** head = &(rs.asked.*l.head);
+        *head = static_cast<PatternNode*>(rs.held.arena.allocate(sizeof(PatternNode)));
+        check_alloc(*head);
         new (*head) PatternNode{};
     }
     p.files().check_names_with(&name_is_carriable);
-    rs.start_drive = p.files().current_drive();
-    rs.start_dir = p.files().current_dir();
-    rs.fast_drive = 0;
-    rs.options = 0;
-    rs.items = rs.matches = rs.miscompares = rs.missing = rs.extras = 0;
-    rs.exit_status = 0;
+    rs.asked.start_drive = p.files().current_drive();
+    rs.asked.start_dir = p.files().current_dir();
+    rs.asked.fast_drive = 0;
+    rs.asked.options = 0;
+    rs.counts.items = rs.counts.matches = rs.counts.miscompares = rs.counts.missing = rs.counts.extras = 0;
+    rs.counts.exit_status = 0;
 }
 
 namespace {
@@ -65,7 +65,7 @@ private:
 };
 
 void start_box(RunState& rs, Platform& platform) {
-    draw_status_box(rs);
+    draw_status_box(*rs.platform, rs.asked, rs.held);
     // Every run that draws the box takes the break, so every break cleans up.
     if (!platform.process().install_break(BreakHandler::bound<RunState, on_interrupt>(rs)))
         throw failed(Message::SignalHandler);
@@ -77,13 +77,13 @@ void run(RunState& rs, Platform& platform, std::vector<std::string> args) {
         // A break at the page's key wait ends the run, as at every other
         // key wait; where it cannot be taken the break ends the process.
         platform.process().install_break(BreakHandler::bound<RunState, on_help_break>(rs));
-        show_help(rs);
+        show_help(*rs.platform, rs.asked);
         return;
     }
     // The host's own conventions, only as the one argument: anything more is
     // a command line of the program's own.
     if (args.size() == 1 && args[0] == "--help") {
-        print_help(rs);
+        print_help(*rs.platform, rs.asked);
         return;
     }
     if (args.size() == 1 && args[0] == "--version") {
@@ -91,7 +91,7 @@ void run(RunState& rs, Platform& platform, std::vector<std::string> args) {
         return;
     }
     start_box(rs, platform);
-    run_request(rs, read_command_line(rs, std::move(args)));
+    run_request(rs, read_command_line(*rs.platform, rs.asked, std::move(args)));
 }
 
 // The run's one boundary, where every run ends: the body returns when the
@@ -103,7 +103,7 @@ void run(RunState& rs, Platform& platform, std::vector<std::string> args) {
 template <class Body>
 int guarded(RunState& rs, Platform& platform, Body body) {
     rs.platform = &platform;
-    rs.form = &platform.traits();
+    rs.asked.form = &platform.traits();
     static Reserve reserve;
     RunEnd end = failed(Message::NoMemory);
     try {
@@ -111,8 +111,8 @@ int guarded(RunState& rs, Platform& platform, Body body) {
         // memory ran out: it ends before it makes anything.
         if (reserve.take()) {
             body();
-            close_run(rs);
-            end = RunEnd{rs.exit_status, std::nullopt};
+            close_run(*rs.platform, rs.asked, rs.held);
+            end = RunEnd{rs.counts.exit_status, std::nullopt};
         }
     } catch (RunEnd& thrown) {
         end = std::move(thrown);
@@ -123,7 +123,7 @@ int guarded(RunState& rs, Platform& platform, Body body) {
     // ends it again, as a break.
     while (end.failure) {
         try {
-            end_failed_run(rs, *end.failure);
+            end_failed_run(*rs.platform, rs.asked, rs.held, *end.failure);
             break;
         } catch (RunEnd& thrown) {
             end = std::move(thrown);
@@ -150,7 +150,7 @@ int travo_diff(RunState& rs, Platform& platform, const DiffPlan& plan) {
         init_run_state(rs);
         start_box(rs, platform);
         run_diff(rs, plan);
-        restore_screen(rs);
+        restore_screen(*rs.platform, rs.asked, rs.held);
     });
 }
 

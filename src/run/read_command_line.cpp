@@ -34,10 +34,10 @@ OptionFlags option_bits(const std::string& text) {
 // A positional argument in upper case. A form whose host keeps names equal
 // but for case apart takes the path as typed, its drive letter in upper
 // case: in upper case the path could name the other one of two such names.
-std::string positional(const RunState& rs, const std::vector<std::string>& args, size_t position) {
+std::string positional(const RunAsked& asked, const std::vector<std::string>& args, size_t position) {
     if (position > args.size()) return std::string();
     std::string text = args[position - 1];
-    if (!rs.traits().paths_as_typed)
+    if (!asked.traits().paths_as_typed)
         make_upper(text);
     else if (text.size() >= 2 && text[1] == ':')
         text[0] = upper_char(text[0]);
@@ -52,7 +52,7 @@ bool holds_letter(const std::string& text) {
 
 // Each list's switch, wherever it stands, opens it; a repeated switch adds
 // to it. Its items run to the next switch.
-void read_lists(const RunState& rs, const std::vector<std::string>& args, RunRequest& r) {
+void read_lists(const RunAsked& asked, const std::vector<std::string>& args, RunRequest& r) {
     for (size_t l = 0; l < std::size(kPatternLists); ++l) {
         const PatternList& list = kPatternLists[l];
         for (size_t i = 0; i < args.size(); ++i) {
@@ -61,7 +61,7 @@ void read_lists(const RunState& rs, const std::vector<std::string>& args, RunReq
             r.options |= list.option;
             for (size_t j = i + 1; j < args.size() && (args[j].empty() || args[j][0] != '/'); ++j) {
                 std::string item = args[j];
-                if (!rs.traits().case_sensitive) make_upper(item);
+                if (!asked.traits().case_sensitive) make_upper(item);
                 r.lists[l].push_back(std::move(item));
             }
         }
@@ -69,7 +69,7 @@ void read_lists(const RunState& rs, const std::vector<std::string>& args, RunReq
 }
 }  // namespace
 
-RunRequest read_command_line(RunState& rs, std::vector<std::string> args) {
+RunRequest read_command_line(Platform& platform, const RunAsked& asked, std::vector<std::string> args) {
     RunRequest r;
     size_t first = 1;
     if (!args.empty() && args[0][0] == '/') {
@@ -79,8 +79,7 @@ RunRequest read_command_line(RunState& rs, std::vector<std::string> args) {
         // letters as they are written ("/SDTA", "/S/D/T"), which name none.
         // A text without a letter ("/", "//") holds no option to misread:
         // it is refused as holding none.
-        if (holds_letter(args[0]) && rs.platform->files().names_host_path(args[0]))
-            throw failed(Message::OptionIsHostPath);
+        if (holds_letter(args[0]) && platform.files().names_host_path(args[0])) throw failed(Message::OptionIsHostPath);
         make_upper(args[0]);
         r.options = option_bits(args[0]);
         first = 2;
@@ -88,13 +87,13 @@ RunRequest read_command_line(RunState& rs, std::vector<std::string> args) {
         r.options = OPT_COMPARE_DEFAULTS;
         r.options_stated = false;
     }
-    r.search_path = positional(rs, args, first);
-    r.master_path = positional(rs, args, first + 1);
+    r.search_path = positional(asked, args, first);
+    r.master_path = positional(asked, args, first + 1);
     if (r.options & OPT_CREATE) {
-        read_lists(rs, args, r);
+        read_lists(asked, args, r);
         return r;
     }
-    r.output_path = positional(rs, args, first + 2);
+    r.output_path = positional(asked, args, first + 2);
     r.no_output = equal_fold(r.output_path, "/N");
     if (first + 3 <= args.size() && !args[first + 2].empty()) r.fast_drive = args[first + 2][0];
     return r;

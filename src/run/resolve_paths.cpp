@@ -11,9 +11,9 @@ namespace {
 // A name joined to the start directory: no second backslash after a root.
 // A start directory the build could not name stands above the working
 // directory: a file named there would be another file than the user meant.
-std::string join_start(RunState& rs, const std::string& name) {
-    if (!rs.platform->files().start_dir_is_working_dir()) throw failed(Message::InvalidStartDir);
-    return rs.start_dir.size() == 3 ? rs.start_dir + name : rs.start_dir + "\\" + name;
+std::string join_start(Platform& platform, const RunAsked& asked, const std::string& name) {
+    if (!platform.files().start_dir_is_working_dir()) throw failed(Message::InvalidStartDir);
+    return asked.start_dir.size() == 3 ? asked.start_dir + name : asked.start_dir + "\\" + name;
 }
 
 // The last component of a path, trailing backslashes ignored.
@@ -26,8 +26,8 @@ std::string last_component(const std::string& path) {
 }
 
 // A completed path that outgrew its field would be cut on a real system.
-void check_length(RunState& rs, const std::string& path) {
-    if (path.size() > rs.traits().path_limit) throw failed(Message::PathTooLong);
+void check_length(const RunAsked& asked, const std::string& path) {
+    if (path.size() > asked.traits().path_limit) throw failed(Message::PathTooLong);
 }
 }  // namespace
 
@@ -37,53 +37,56 @@ void fix_drive_root(std::string& path) {
 
 bool is_absolute(const std::string& path) { return path.find(":\\") != std::string::npos; }
 
-char start_drive_letter(const RunState& rs) { return static_cast<char>('A' + rs.start_drive - rs.traits().drive_base); }
-
-void resolve_paths(RunState& rs) {
-    fix_drive_root(rs.search_path);
-    fix_drive_root(rs.master_path);
-    if (is_absolute(rs.search_path)) {
-        if (rs.master_path.empty()) throw failed(Message::NoMasterSpecified);
-    } else {
-        if (rs.search_path.empty()) {
-            rs.master_path = join_start(rs, std::string(1, start_drive_letter(rs)) + "DRIVE.MST");
-        } else if (rs.master_path.empty()) {
-            std::string component = last_component(rs.search_path);
-            // Backslashes alone name nothing to call the master file after.
-            if (component.empty()) throw failed(Message::NoMasterSpecified);
-            rs.master_path = join_start(rs, component + ".MST");
-        }
-        rs.search_path = std::string(1, start_drive_letter(rs)) + ":\\" + rs.search_path;
-    }
-    if (!is_absolute(rs.master_path)) rs.master_path = join_start(rs, rs.master_path);
-    if (rs.search_path.back() != '\\') rs.search_path += '\\';
-    check_length(rs, rs.search_path);
-    check_length(rs, rs.master_path);
-    show_path(rs, SLOT_DIR, rs.search_path);
-    show_path(rs, SLOT_MASTER, rs.master_path);
-    std::string test = rs.search_path;
-    if (!(test.size() >= 2 && test[test.size() - 2] == ':')) test.pop_back();
-    if (!rs.platform->files().change_dir(test)) throw failed(Message::InvalidSearchPath);
+char start_drive_letter(const RunAsked& asked) {
+    return static_cast<char>('A' + asked.start_drive - asked.traits().drive_base);
 }
 
-void name_output_file(RunState& rs, bool no_output) {
-    fix_drive_root(rs.output_path);
+void resolve_paths(Platform& platform, RunAsked& asked, RunHeld& held) {
+    fix_drive_root(asked.search_path);
+    fix_drive_root(asked.master_path);
+    if (is_absolute(asked.search_path)) {
+        if (asked.master_path.empty()) throw failed(Message::NoMasterSpecified);
+    } else {
+        if (asked.search_path.empty()) {
+            asked.master_path = join_start(platform, asked, std::string(1, start_drive_letter(asked)) + "DRIVE.MST");
+        } else if (asked.master_path.empty()) {
+            std::string component = last_component(asked.search_path);
+            // Backslashes alone name nothing to call the master file after.
+            if (component.empty()) throw failed(Message::NoMasterSpecified);
+            asked.master_path = join_start(platform, asked, component + ".MST");
+        }
+        asked.search_path = std::string(1, start_drive_letter(asked)) + ":\\" + asked.search_path;
+    }
+    if (!is_absolute(asked.master_path)) asked.master_path = join_start(platform, asked, asked.master_path);
+    if (asked.search_path.back() != '\\') asked.search_path += '\\';
+    check_length(asked, asked.search_path);
+    check_length(asked, asked.master_path);
+    show_path(platform, held, SLOT_DIR, asked.search_path);
+    show_path(platform, held, SLOT_MASTER, asked.master_path);
+    std::string test = asked.search_path;
+    if (!(test.size() >= 2 && test[test.size() - 2] == ':')) test.pop_back();
+    if (!platform.files().change_dir(test)) throw failed(Message::InvalidSearchPath);
+}
+
+void name_output_file(Platform& platform, RunAsked& asked, RunHeld& held, bool no_output) {
+    fix_drive_root(asked.output_path);
     if (no_output) {
-        name_temp_output(rs);
+        name_temp_output(platform, asked, held);
         return;
     }
-    if (rs.output_path.empty()) {
-        rs.output_path = join_start(rs, "TRAVO.OUT");
-    } else if (!is_absolute(rs.output_path)) {
-        rs.output_path = join_start(rs, rs.output_path);
+    if (asked.output_path.empty()) {
+        asked.output_path = join_start(platform, asked, "TRAVO.OUT");
+    } else if (!is_absolute(asked.output_path)) {
+        asked.output_path = join_start(platform, asked, asked.output_path);
     }
-    check_length(rs, rs.output_path);
-    show_msg(rs, SLOT_OUTPUT, rs.output_path);
+    check_length(asked, asked.output_path);
+    show_msg(platform, held, SLOT_OUTPUT, asked.output_path);
     // Opening the report empties it: by any name or link it must not be the
     // master file or the working copy being read. A "/N" name is a file
     // reserved new, so that case never reaches here.
-    Files& files = rs.platform->files();
-    if (files.same_file(rs.output_path, rs.master_path) || files.same_file(rs.output_path, rs.work_master_path))
+    Files& files = platform.files();
+    if (files.same_file(asked.output_path, asked.master_path) ||
+        files.same_file(asked.output_path, held.work_master_path))
         throw failed(Message::OutputIsMaster);
 }
 

@@ -13,32 +13,33 @@ namespace travo {
 namespace {
 // The mode line, as the options were given; a compare asked for no
 // property is refused there.
-void show_mode(RunState& rs, const RunRequest& r) {
+void show_mode(Platform& platform, RunHeld& held, const RunRequest& r) {
     if (r.options & OPT_CREATE) {
-        show_create_labels(rs);
-        show_msg(rs, SLOT_MODE, (r.options & OPT_SUBTREE) ? "Create subtree master file" : "Create master file");
-        if (r.options & OPT_NO_UPDATE) rs.platform->console().write_console(", no update");
+        show_create_labels(platform, held);
+        show_msg(platform, held, SLOT_MODE,
+                 (r.options & OPT_SUBTREE) ? "Create subtree master file" : "Create master file");
+        if (r.options & OPT_NO_UPDATE) platform.console().write_console(", no update");
         return;
     }
-    show_compare_labels(rs);
+    show_compare_labels(platform);
     if (!r.options_stated) {
-        show_msg(rs, SLOT_MODE, "Compare size date time mode");
+        show_msg(platform, held, SLOT_MODE, "Compare size date time mode");
         return;
     }
-    show_msg(rs, SLOT_MODE, "Compare ");
+    show_msg(platform, held, SLOT_MODE, "Compare ");
     const std::pair<OptionFlags, const char*> words[] = {
         {OPT_SIZE, "size "}, {OPT_DATE, "date "}, {OPT_TIME, "time "}, {OPT_MODE, "mode "}};
     for (const auto& [bit, word] : words)
-        if (r.options & bit) rs.platform->console().write_console(word);
+        if (r.options & bit) platform.console().write_console(word);
     if (!(r.options & OPT_ANY_PROPERTY)) {
-        show_msg(rs, SLOT_MODE, std::string(13, ' '));
+        show_msg(platform, held, SLOT_MODE, std::string(13, ' '));
         throw failed(Message::NoValidOptions);
     }
 }
 
 // A path longer than its field is refused: a cut path would name something else.
-const std::string& fitting(RunState& rs, const std::string& path) {
-    if (path.size() > rs.traits().path_limit) throw failed(Message::ArgumentTooLong);
+const std::string& fitting(const RunAsked& asked, const std::string& path) {
+    if (path.size() > asked.traits().path_limit) throw failed(Message::ArgumentTooLong);
     return path;
 }
 
@@ -47,18 +48,18 @@ PatternNode* list_tail(PatternNode* head) {
     return head;
 }
 
-void take_lists(RunState& rs, const RunRequest& r) {
+void take_lists(RunAsked& asked, RunHeld& held, const RunRequest& r) {
     for (size_t l = 0; l < std::size(kPatternLists); ++l) {
-        PatternNode* tail = list_tail(rs.*kPatternLists[l].head);
-        rs.options |= r.options & kPatternLists[l].option;
+        PatternNode* tail = list_tail(asked.*kPatternLists[l].head);
+        asked.options |= r.options & kPatternLists[l].option;
         for (const std::string& item : r.lists[l]) {
             // A cut pattern would select something else.
-            if (item.size() > rs.traits().pattern_limit) throw failed(Message::ListItemTooLong);
+            if (item.size() > asked.traits().pattern_limit) throw failed(Message::ListItemTooLong);
             // The list line holds items as blank-separated tokens ended by
             // "<==": an item it cannot give back is refused.
             if (item.empty() || item == "<==" || item.find_first_of(" \t\n\v\f\r") != std::string::npos)
                 throw failed(Message::InvalidListItem);
-            tail = append_pattern(rs, tail, item);
+            tail = append_pattern(held.arena, tail, item);
         }
         tail->next = nullptr;
     }
@@ -67,18 +68,18 @@ void take_lists(RunState& rs, const RunRequest& r) {
 
 void run_request(RunState& rs, const RunRequest& r) {
     // A list's bit comes with the list it opens.
-    rs.options = r.options & ~OPT_ANY_LIST;
-    show_mode(rs, r);
-    rs.search_path = fitting(rs, r.search_path);
-    rs.master_path = fitting(rs, r.master_path);
+    rs.asked.options = r.options & ~OPT_ANY_LIST;
+    show_mode(*rs.platform, rs.held, r);
+    rs.asked.search_path = fitting(rs.asked, r.search_path);
+    rs.asked.master_path = fitting(rs.asked, r.master_path);
     rs.platform->files().read_ahead(r.threads);
-    if (rs.options & OPT_CREATE) {
-        take_lists(rs, r);
+    if (rs.asked.options & OPT_CREATE) {
+        take_lists(rs.asked, rs.held, r);
         create_master(rs);
         return;
     }
-    rs.output_path = fitting(rs, r.output_path);
-    rs.fast_drive = r.fast_drive;
+    rs.asked.output_path = fitting(rs.asked, r.output_path);
+    rs.asked.fast_drive = r.fast_drive;
     run_compare(rs, r.no_output);
 }
 

@@ -34,10 +34,10 @@ struct RunRequest {
 // The faithful builds' command line, without the program's name and its
 // help and version forms. Fails on an option argument that names a path of
 // the host.
-RunRequest read_command_line(RunState& rs, std::vector<std::string> args);
+RunRequest read_command_line(Platform& platform, const RunAsked& asked, std::vector<std::string> args);
 
 // Runs the request in a run whose box is drawn and whose break is taken,
-// up to the screen restored; the status in rs.exit_status.
+// up to the screen restored; the status in rs.counts.exit_status.
 void run_request(RunState& rs, const RunRequest& request);
 
 }  // namespace travo

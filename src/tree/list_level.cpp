@@ -10,38 +10,38 @@
 namespace travo {
 
 namespace {
-FileNode* new_node(RunState& rs) {
-    void* p = rs.arena.allocate(sizeof(FileNode), alignof(FileNode));
-    check_alloc(rs, p);
+FileNode* new_node(Arena& arena) {
+    void* p = arena.allocate(sizeof(FileNode), alignof(FileNode));
+    check_alloc(p);
     return new (p) FileNode{};
 }
 }  // namespace
 
-FileNode* unread_level(RunState& rs) {
-    FileNode* head = new_node(rs);
+FileNode* unread_level(Arena& arena) {
+    FileNode* head = new_node(arena);
     head->unread = true;
     return head;
 }
 
-FileNode* list_level(RunState& rs, const std::string& dir) {
-    FileNode* head = new_node(rs);
-    auto search = rs.platform->files().find_first(dir + "*.*", kListingMask);
+FileNode* list_level(Platform& platform, const RunAsked& asked, RunHeld& held, const std::string& dir) {
+    FileNode* head = new_node(held.arena);
+    auto search = platform.files().find_first(dir + "*.*", kListingMask);
     // Told apart from an empty directory: the compare says it was not checked.
     head->unread = search->failed();
     FileNode* tail = head;
     const char* dir_path = nullptr;  // one copy shared by the listing's nodes
     for (FindEntry e; search->next(e);) {
-        Listed entry = take_entry(rs, dir, e);
+        Listed entry = take_entry(platform, asked, held, dir, e);
         if (!entry.taken) continue;
         blanks_to_shade(e.name);
-        FileNode* node = new_node(rs);
+        FileNode* node = new_node(held.arena);
         if (!dir_path) {
-            dir_path = rs.arena.copy_string(dir.c_str(), dir.size());
-            check_alloc(rs, dir_path);
+            dir_path = held.arena.copy_string(dir.c_str(), dir.size());
+            check_alloc(dir_path);
         }
         node->dir_path = dir_path;
-        node->name = rs.arena.copy_string(e.name.c_str(), e.name.size());
-        check_alloc(rs, node->name);
+        node->name = held.arena.copy_string(e.name.c_str(), e.name.size());
+        check_alloc(node->name);
         node->date = date_number(e.date);
         node->time = time_number(e.time);
         node->era = listed_era(e.date, e.time_range);
@@ -50,12 +50,12 @@ FileNode* list_level(RunState& rs, const std::string& dir) {
         node->id = e.id;
         node->nests = entry.descend;
         if (e.props.known) {
-            void* props = rs.arena.allocate(sizeof(EntryProps), alignof(EntryProps));
-            check_alloc(rs, props);
+            void* props = held.arena.allocate(sizeof(EntryProps), alignof(EntryProps));
+            check_alloc(props);
             node->props = new (props) EntryProps(e.props);
             if (e.props.type == EntryType::Link) {
-                node->link = rs.arena.copy_string(e.link.c_str(), e.link.size());
-                check_alloc(rs, node->link);
+                node->link = held.arena.copy_string(e.link.c_str(), e.link.size());
+                check_alloc(node->link);
             }
         }
         tail->next = node;

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "base/run_state.h"
+#include "base/run_asked.h"
+#include "base/run_held.h"
 #include "platform/platform.h"
 
 namespace travo {
@@ -22,7 +23,7 @@ bool is_dot_name(const std::string& name);
 
 // Whether the walks go down into an entry: a directory, neither "." nor
 // "..", with all subdirectories asked for.
-bool descends(const RunState& rs, unsigned attrib, std::string_view name);
+bool descends(const RunAsked& asked, unsigned attrib, std::string_view name);
 
 // Whether the file `name` (with its blanks) in directory `dir` is one of the
 // run's own files: the master file read or replaced, the new one being
@@ -30,12 +31,13 @@ bool descends(const RunState& rs, unsigned attrib, std::string_view name);
 // they are told by identity, not spelling, and only a name equal to theirs,
 // or an entry listed with the identity of one (`id`, 0 when not known), is
 // asked about.
-bool is_own_file(RunState& rs, const std::string& dir, const std::string& name, uint64_t id = 0);
+bool is_own_file(Platform& platform, const RunAsked& asked, RunHeld& held, const std::string& dir,
+                 const std::string& name, uint64_t id = 0);
 
 // Whether the entry of directory `dir` (its path with a trailing backslash)
 // is recorded and descended. Names the master file cannot carry,
 // directories whose path would outgrow the form's path field, and the run's
 // own files are not taken.
-Listed take_entry(RunState& rs, const std::string& dir, FindEntry& entry);
+Listed take_entry(Platform& platform, const RunAsked& asked, RunHeld& held, const std::string& dir, FindEntry& entry);
 
 }  // namespace travo

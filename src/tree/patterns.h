@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "base/run_state.h"
+#include "base/arena.h"
+#include "base/run_asked.h"
 
 namespace travo {
 
@@ -14,8 +15,8 @@ int wildcard_match(const char* name, const char* pattern);
 // (as spelt where the form's names keep their case) by the form's matcher;
 // the name itself keeps the host's spelling, which a host that keeps names
 // equal but for case apart needs to tell them apart.
-int select_entry(RunState& rs, const std::string& name, unsigned attrib);
+int select_entry(const RunAsked& asked, const std::string& name, unsigned attrib);
 // A new pattern node with a copy of the text, linked behind tail.
-PatternNode* append_pattern(RunState& rs, PatternNode* tail, const std::string& text);
+PatternNode* append_pattern(Arena& arena, PatternNode* tail, const std::string& text);
 
 }  // namespace travo

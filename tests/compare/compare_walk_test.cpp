@@ -66,8 +66,8 @@ TEST(CompareWalk, ExcludeDsIgnoresDirectoryDatesButNotFileDates) {
     w.p.add_dir("C:\\T\\SUB");
     std::string listing = dots() + entry("A.TXT", 5, 20190, 120000, 0x20) + entry("SUB", 0, 311299, 235958, 0x10);
     EXPECT_EQ(w.compare("/SDTAEB", listing), 2);
-    EXPECT_EQ(w.rs.miscompares, 1);
-    EXPECT_EQ(w.rs.matches, 3);
+    EXPECT_EQ(w.rs.counts.miscompares, 1);
+    EXPECT_EQ(w.rs.counts.matches, 3);
     EXPECT_NE(w.body().find("Mismatched File :      C:\\T\\A.TXT"), std::string::npos);
 }
 
@@ -77,7 +77,7 @@ TEST(CompareWalk, DotsCountUnlessSuppressed) {
     EXPECT_NE(w.body().find("Mismatched Directory : C:\\T\\.\n"), std::string::npos);
     Walk quiet;
     EXPECT_EQ(quiet.compare("/SDTAWB", entry(".", 0, 20190, 120000, 0x10) + kA), 0);
-    EXPECT_EQ(quiet.rs.items, 1);  // ".." unclaimed but silent too
+    EXPECT_EQ(quiet.rs.counts.items, 1);  // ".." unclaimed but silent too
 }
 
 TEST(CompareWalk, AMismatchedDirectoryIsStillDescended) {
@@ -119,15 +119,15 @@ TEST(CompareWalk, AMissingSubtreeReportsEveryNestedEntryUnderItsPath) {
               "Missing Directory :    C:\\T\\EMPTY\n"
               "      Master -                 Date : 010190  Time : 120000  Mode : -D----\n"
               "5 change(s) found in C:\\T\\\n");
-    EXPECT_EQ(w.rs.items, 6);  // the dots do not count under W
-    EXPECT_EQ(w.rs.missing, 5);
+    EXPECT_EQ(w.rs.counts.items, 6);  // the dots do not count under W
+    EXPECT_EQ(w.rs.counts.missing, 5);
 }
 
 TEST(CompareWalk, WithoutSubtreeMissingDirectoriesComeAlone) {
     Walk w;
     std::string listing = dots() + kA + dir_entry("GONE");
     EXPECT_EQ(w.compare("/SDTAWB", listing), 2);
-    EXPECT_EQ(w.rs.missing, 1);
+    EXPECT_EQ(w.rs.counts.missing, 1);
 }
 
 TEST(CompareWalk, AnEmptyListingMakesEveryEntryExtra) {
@@ -149,7 +149,7 @@ TEST(CompareWalk, ExtrasWithoutSubtreeAreTheDirectoryAlone) {
     Walk w;
     w.p.add_file("C:\\T\\NEW\\N.TXT", "n");
     EXPECT_EQ(w.compare("/SDTAB", dots() + kA), 2);
-    EXPECT_EQ(w.rs.extras, 1);
+    EXPECT_EQ(w.rs.counts.extras, 1);
     EXPECT_NE(w.body().find("Extra Directory :      C:\\T\\NEW\n"), std::string::npos);
 }
 
@@ -157,7 +157,7 @@ TEST(CompareWalk, ExtraDotsInsideAnExtraDirectoryCountWithoutW) {
     Walk w;
     w.p.add_dir("C:\\T\\NEW");
     EXPECT_EQ(w.compare("/SDTAB", dots() + kA, "!SUBTREE!\n"), 2);
-    EXPECT_EQ(w.rs.extras, 3);
+    EXPECT_EQ(w.rs.counts.extras, 3);
     EXPECT_NE(w.body().find("Extra Directory :      C:\\T\\NEW\\..\n"), std::string::npos);
 }
 
@@ -167,8 +167,8 @@ TEST(CompareWalk, AFileCutAfterANestedEndMarkerEndsEveryLevel) {
     w.p.add_file("C:\\T\\Z.TXT", "z");
     w.master("!SUBTREE!\n" + dots() + kA + dir_entry("SUB") + dots() + end_of("C:\\T\\SUB\\"));
     EXPECT_EQ(w.run({"/SDTAWB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 2);
-    EXPECT_EQ(w.rs.extras, 2);  // B.TXT below, Z.TXT above
-    EXPECT_FALSE(w.rs.master_whole);
+    EXPECT_EQ(w.rs.counts.extras, 2);  // B.TXT below, Z.TXT above
+    EXPECT_FALSE(w.rs.held.master.whole);
     EXPECT_NE(w.body().find("1 change(s) found in C:\\T\\SUB\\\n"), std::string::npos);
 }
 
@@ -177,7 +177,7 @@ TEST(CompareWalk, CommentsBetweenEntriesChangeNothing) {
     EXPECT_EQ(
         w.compare("/SDTAB", "// a comment with " + std::string(500, 'w') + " words\n" + dots() + "//another\n" + kA),
         0);
-    EXPECT_EQ(w.rs.items, 3);
+    EXPECT_EQ(w.rs.counts.items, 3);
 }
 
 TEST(CompareWalk, DuplicateNamesTakeTheFirstNodeThatPasses) {
@@ -192,8 +192,8 @@ TEST(CompareWalk, DuplicateNamesTakeTheFirstNodeThatPasses) {
     EXPECT_EQ(c.run({"/SDTAWB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 2);
     // The first entry mismatches a.txt (the first of the two) before A.TXT could match.
     EXPECT_NE(c.body().find("Mismatched File :      C:\\T\\A.txt\n"), std::string::npos);
-    EXPECT_EQ(c.rs.miscompares, 2);
-    EXPECT_EQ(c.rs.extras, 20);
+    EXPECT_EQ(c.rs.counts.miscompares, 2);
+    EXPECT_EQ(c.rs.counts.extras, 20);
 }
 
 
@@ -222,7 +222,7 @@ TEST(CompareWalk, NamesEqualButForCaseEachPairWithTheirOwnSpelling) {
                    entry("README.md", 1, 10190, 120000, 0x20) + entry("Foo", 3, 10190, 120000, 0x20);
         c.master("!SUBTREE!\n" + listing + end_of("C:\\T\\"));
         EXPECT_EQ(c.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 2) << filler;
-        EXPECT_EQ(c.rs.matches, c.rs.items - 1) << c.report();
+        EXPECT_EQ(c.rs.counts.matches, c.rs.counts.items - 1) << c.report();
         EXPECT_NE(c.body().find("Extra File :           C:\\T\\FOO\n"), std::string::npos) << c.report();
         EXPECT_EQ(c.p.deleted, (std::vector<std::string>{"C:\\T\\FOO", "E:\\AA.AAA"}));
         EXPECT_TRUE(c.p.removed.empty());
@@ -240,7 +240,7 @@ TEST(CompareWalk, ADirectoryOneEntryPairedIsNeverPairedAgain) {
     c.master("!SUBTREE!\n" + dir_entry("Pod") + dots() + end_of("C:\\T\\Pod\\") + dir_entry("pod") + dots() +
              end_of("C:\\T\\pod\\") + end_of("C:\\T\\"));
     EXPECT_EQ(c.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 0) << c.report();
-    EXPECT_EQ(c.rs.extras, 0);
+    EXPECT_EQ(c.rs.counts.extras, 0);
     EXPECT_TRUE(c.p.removed.empty());
 }
 
@@ -254,8 +254,8 @@ TEST(CompareWalk, AnEntryWithANodeOfItsOwnSpellingIsNotPairedByAnother) {
     c.p.add_dir("C:\\T\\FOO");
     c.master("!SUBTREE!\n" + dir_entry("Foo") + dots() + end_of("C:\\T\\Foo\\") + end_of("C:\\T\\"));
     EXPECT_EQ(c.run({"/SDTAWB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 2);
-    EXPECT_EQ(c.rs.missing, 1);
-    EXPECT_EQ(c.rs.extras, 2) << c.report();
+    EXPECT_EQ(c.rs.counts.missing, 1);
+    EXPECT_EQ(c.rs.counts.extras, 2) << c.report();
 }
 
 

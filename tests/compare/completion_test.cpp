@@ -174,7 +174,7 @@ TEST(WorkingFiles, AFileOfAWorkingFilesNameElsewhereIsAnExtra) {
     c.master("!SUBTREE!\n" + entry("A.TXT", 1, 10190, 120000, 0x20) + dir_entry("SUB") + dots() + end_of("E:\\SUB\\") +
              end_of("E:\\"));
     EXPECT_EQ(c.run({"/SDTAWRB", "E:\\", "D:\\M.MST", "/N"}), 2);
-    EXPECT_EQ(c.rs.extras, 1);
+    EXPECT_EQ(c.rs.counts.extras, 1);
     EXPECT_EQ(c.p.find("E:\\SUB\\AA.AAA"), nullptr);  // removed as the extra it is
     EXPECT_EQ(c.p.find("E:\\AA.AAA"), nullptr);       // and the working copy gone
 }
@@ -235,12 +235,12 @@ TEST(ViewOutput, PagesAReportOfUpTo10240MeasuredBytes) {
         FakePlatform p(dos_traits());
         RunState rs;
         rs.platform = &p;
-        rs.form = &p.traits();
-        rs.output_path = "C:\\OUT.TXT";
-        rs.output_fp = std::make_unique<TextStream>(std::make_unique<LengthOf>(length), OpenMode::Write);
-        view_output(rs);
+        rs.asked.form = &p.traits();
+        rs.asked.output_path = "C:\\OUT.TXT";
+        rs.held.output_fp = std::make_unique<TextStream>(std::make_unique<LengthOf>(length), OpenMode::Write);
+        view_output(*rs.platform, rs.asked, rs.held);
         EXPECT_EQ(p.commands.back(), paged ? "TYPE C:\\OUT.TXT | MORE" : "TYPE C:\\OUT.TXT") << length;
-        EXPECT_FALSE(rs.output_fp);
+        EXPECT_FALSE(rs.held.output_fp);
     }
 }
 

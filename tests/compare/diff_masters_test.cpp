@@ -63,14 +63,14 @@ struct World {
     Outcome outcome(Run run) {
         RunState rs;
         Sink sink;
-        rs.records = &sink;
+        rs.asked.records = &sink;
         p.failures.clear();
         Outcome o;
         o.status = run(rs);
         o.records = sink.lines;
         std::sort(o.records.begin(), o.records.end());
-        o.items = rs.items, o.matches = rs.matches, o.miscompares = rs.miscompares, o.missing = rs.missing,
-        o.extras = rs.extras;
+        o.items = rs.counts.items, o.matches = rs.counts.matches, o.miscompares = rs.counts.miscompares,
+        o.missing = rs.counts.missing, o.extras = rs.counts.extras;
         o.failures = p.failures;
         return o;
     }

@@ -28,11 +28,11 @@ TEST(FormRules, AFormThatKeepsCasePairsEachNameOnlyWithItsOwnSpelling) {
         // The tree loses README; Readme stays as it was.
         std::erase_if(t.p.find("C:\\T")->children, [](const auto& c) { return c->name == "README"; });
         t.run({"/SDTAWB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"});
-        EXPECT_EQ(t.rs.missing, 1u) << form->tag;
+        EXPECT_EQ(t.rs.counts.missing, 1u) << form->tag;
         // Folding case, README claims Readme and finds it changed, and
         // Readme, still there, is the one reported missing.
         const bool keeps = form == &keeps_case();
-        EXPECT_EQ(t.rs.miscompares, keeps ? 0u : 1u) << t.body();
+        EXPECT_EQ(t.rs.counts.miscompares, keeps ? 0u : 1u) << t.body();
         EXPECT_NE(
             t.body().find(keeps ? "Missing File :         C:\\T\\README\n" : "Missing File :         C:\\T\\Readme\n"),
             std::string::npos)

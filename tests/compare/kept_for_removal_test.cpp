@@ -46,9 +46,9 @@ TEST(KeptForRemoval, OnlyTheExtrasAndTheWayToThemOutliveTheWalk) {
         h.p.force_removal = true;  // Pd is missing: more missing than the guard lets go
         h.p.max_remove = limit;
         EXPECT_EQ(h.run({"/SDTAWRB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 2) << h.report();
-        ASSERT_NE(h.rs.tree_root, nullptr);
+        ASSERT_NE(h.rs.held.tree_root, nullptr);
         std::set<std::string> held;
-        kept_paths(h.rs.tree_root, held);
+        kept_paths(h.rs.held.tree_root, held);
         // An extra directory is held whole, its dot entries too: they count for its removal.
         const std::set<std::string> want = {"C:\\T\\A",
                                             "C:\\T\\A\\C",

@@ -139,10 +139,10 @@ TEST(OriginRule, TheOriginIsReadFromAmongTheCommentsBeforeTheFirstEntry) {
     made.made_nsec = 123456789;
     Guarded g(4, "// a note\n" + origin_line(made) + "//travo-origin is only read once\n");
     EXPECT_EQ(g.run_r(), 2);
-    EXPECT_TRUE(g.rs.master_origin.present);
-    EXPECT_EQ(g.rs.master_origin.path, "/t");
-    EXPECT_EQ(g.rs.master_origin.made_sec, 1700000000);
-    EXPECT_EQ(g.rs.master_origin.made_nsec, 123456789);
+    EXPECT_TRUE(g.rs.held.master.origin.present);
+    EXPECT_EQ(g.rs.held.master.origin.path, "/t");
+    EXPECT_EQ(g.rs.held.master.origin.made_sec, 1700000000);
+    EXPECT_EQ(g.rs.held.master.origin.made_nsec, 123456789);
 }
 
 TEST(OriginRule, ADamagedOriginLineIsAStructureError) {

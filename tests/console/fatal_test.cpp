@@ -26,7 +26,7 @@ struct Fixture {
         p.add_drive('E');
         p.add_file("E:\\AA.AAA", "copy");
         p.add_file("E:\\AA.AAB", "report");
-        rs.master_path = "C:\\M.MST";
+        rs.asked.master_path = "C:\\M.MST";
     }
     // The body as a whole run: its status.
     int end(const std::function<void()>& body) { return run_guarded(rs, p, body); }
@@ -34,7 +34,7 @@ struct Fixture {
 
 TEST(EndFailedRun, AlertsSoundsRestoresAndEndsWithStatusOne) {
     Fixture r;
-    draw_status_box(r.rs);
+    draw_status_box(*r.rs.platform, r.rs.asked, r.rs.held);
     EXPECT_EQ(r.end([] { throw failed(Message::InvalidSearchPath); }), 1);
     EXPECT_EQ(slot_text(r.p, 6, 11, 42), "ERROR - Invalid search path.              ");
     EXPECT_EQ(r.p.color_at(20, 15), 12);
@@ -61,12 +61,12 @@ TEST(CloseRun, DeletesTheWorkingFilesOnlyAtEveryEnd) {
     for (const Case& c : cases)
         for (const bool fails : {false, true}) {
             Fixture r;
-            r.rs.work_master_path = c.work;
-            r.rs.output_path = c.output;
-            r.rs.temp_output_name = c.temp_output;
-            r.rs.new_master_path = c.fresh;
+            r.rs.held.work_master_path = c.work;
+            r.rs.asked.output_path = c.output;
+            r.rs.held.temp_output_name = c.temp_output;
+            r.rs.held.new_master_path = c.fresh;
             if (*c.fresh) r.p.add_file(c.fresh, "cut short");
-            r.rs.options |= *c.temp_output || !std::strcmp(c.output, "/N") ? OPT_NO_OUTPUT : 0;
+            r.rs.asked.options |= *c.temp_output || !std::strcmp(c.output, "/N") ? OPT_NO_OUTPUT : 0;
             EXPECT_EQ(r.end([&] {
                 if (fails) throw failed(Message::MasterStructure);
             }),
@@ -80,8 +80,8 @@ TEST(CloseRun, DeletesTheWorkingFilesOnlyAtEveryEnd) {
 TEST(CheckAlloc, ANullPointerEndsTheRun) {
     Fixture r;
     int x = 0;
-    EXPECT_EQ(r.end([&] { check_alloc(r.rs, &x); }), 0);
-    EXPECT_EQ(r.end([&] { check_alloc(r.rs, nullptr); }), 1);
+    EXPECT_EQ(r.end([&] { check_alloc(&x); }), 0);
+    EXPECT_EQ(r.end([&] { check_alloc(nullptr); }), 1);
     // No box yet: the message lands at column 6, row 11 of the whole screen.
     EXPECT_EQ(r.p.text_at(6, 11, 34), "ERROR - Unable to allocate memory.");
 }
@@ -107,9 +107,9 @@ TEST(StartUp, EveryRunThatDrawsTheBoxTakesTheBreak) {
 
 TEST(OnInterrupt, IgnoresFurtherBreaksCleansUpAndEndsWithStatusOne) {
     Fixture r;
-    draw_status_box(r.rs);
+    draw_status_box(*r.rs.platform, r.rs.asked, r.rs.held);
     r.p.break_handler = BreakHandler::bound<RunState, on_interrupt>(r.rs);
-    r.rs.work_master_path = "E:\\AA.AAA";
+    r.rs.held.work_master_path = "E:\\AA.AAA";
     EXPECT_EQ(r.end([&] { r.p.send_break(); }), 1);
     EXPECT_EQ(r.p.failures, std::vector<std::string>{"INTERRUPT - Program aborted."});
     EXPECT_TRUE(r.p.break_ignored);

@@ -42,7 +42,7 @@ namespace {
 // The working files, not what the user named: an output file given as a
 // path without a drive lands on the fast drive, which is current.
 std::string working_file_left(FakePlatform& p, const RunState& rs) {
-    for (const std::string* name : {&rs.temp_master_name, &rs.temp_output_name})
+    for (const std::string* name : {&rs.held.temp_master_name, &rs.held.temp_output_name})
         if (!name->empty() && p.find("E:\\" + *name)) return "a working file was left: " + *name;
     return std::string();
 }
@@ -77,13 +77,14 @@ std::string after_run(FakePlatform& p, RunState& rs, int status, size_t entries_
     if (std::string left = working_file_left(p, rs); !left.empty()) return left;
     if (test::FakeNode* t = p.find("C:\\T"); t && tree_entries(*t) != entries_before) {
         if (status == 1) return "a failed run removed entries";
-        if (!rs.master_whole) return "entries removed on a master file that ended early";
+        if (!rs.held.master.whole) return "entries removed on a master file that ended early";
     }
-    if ((status == 0 || status == 2) && rs.items != rs.matches + rs.miscompares + rs.missing + rs.extras)
+    if ((status == 0 || status == 2) &&
+        rs.counts.items != rs.counts.matches + rs.counts.miscompares + rs.counts.missing + rs.counts.extras)
         return "counters do not add up";
     if (status == 0 || status == 2) {
         // Read from the report, not from the counters the run decided by.
-        bool records = change_records(test::lf(p.content("C:\\OUT.TXT")), rs.options & OPT_NO_DOTS);
+        bool records = change_records(test::lf(p.content("C:\\OUT.TXT")), rs.asked.options & OPT_NO_DOTS);
         if (status == 0 && records) return "status 0 over a report that records changes";
         if (status == 2 && !records) return "status 2 over a report that records no change";
     }
@@ -131,11 +132,11 @@ std::string check_command_line(const uint8_t* data, size_t size) {
     // A failed create deletes the new master file it was writing.
     bool removed = !p.removed.empty();
     for (const std::string& path : p.deleted)
-        removed |= !test::equal_tail(path, rs.temp_master_name) && !test::equal_tail(path, rs.temp_output_name) &&
-                   path != rs.new_master_path;
+        removed |= !test::equal_tail(path, rs.held.temp_master_name) &&
+                   !test::equal_tail(path, rs.held.temp_output_name) && path != rs.held.new_master_path;
     if (removed) {
         if (status == 1) return "a failed run removed entries";
-        if (!rs.master_whole) return "entries removed on a master file that ended early";
+        if (!rs.held.master.whole) return "entries removed on a master file that ended early";
     }
     if (std::string left = working_file_left(p, rs); !left.empty()) return left;
     if (status < 0 || status > 4) return "exit status " + std::to_string(status);

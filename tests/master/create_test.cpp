@@ -324,14 +324,14 @@ TEST(CreateMaster, TheOs2BuildTakesCommandLinePathsAsTyped) {
     os2.p.add_file("C:\\work\\mine.txt", "1");
     os2.p.add_file("C:\\WORK\\other.txt", "2");
     EXPECT_EQ(os2.run({"/M", "c:\\work", "D:\\w.mst"}), 3);
-    EXPECT_EQ(os2.rs.search_path, "C:\\work\\");
+    EXPECT_EQ(os2.rs.asked.search_path, "C:\\work\\");
     std::string m = os2.p.content("D:\\w.mst");
     EXPECT_NE(m.find("mine.txt"), std::string::npos) << m;
     EXPECT_EQ(m.find("other.txt"), std::string::npos) << m;
     Create dos;
     dos.p.add_file("C:\\WORK\\MINE.TXT", "1");
     EXPECT_EQ(dos.run({"/M", "c:\\work", "D:\\w.mst"}), 3);
-    EXPECT_EQ(dos.rs.search_path, "C:\\WORK\\");
+    EXPECT_EQ(dos.rs.asked.search_path, "C:\\WORK\\");
 }
 
 }  // namespace

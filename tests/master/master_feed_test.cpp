@@ -70,11 +70,11 @@ Outcome compare(const std::string& master_text, const FormTraits& traits = dos_t
     o.report = r.report();
     for (int row = 1; row <= 25; ++row) o.screen += r.p.screen.row_text(row) + "\n";
     o.failures = r.p.failures;
-    o.items = r.rs.items;
-    o.missing = r.rs.missing;
-    o.whole = r.rs.master_whole;
-    o.root = r.rs.master_root;
-    EXPECT_FALSE(r.rs.master_reader) << "the reader outlived the run";
+    o.items = r.rs.counts.items;
+    o.missing = r.rs.counts.missing;
+    o.whole = r.rs.held.master.whole;
+    o.root = r.rs.held.master.root;
+    EXPECT_FALSE(r.rs.held.master_reader) << "the reader outlived the run";
     return o;
 }
 
@@ -301,8 +301,8 @@ TEST(MasterFeed, AnErrorAheadOfAnEarlierOneNeverShows) {
         r.p.fail_writes_after = 1500;
         EXPECT_EQ(r.run({"/SDTAWB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 1);
         EXPECT_EQ(r.p.failures, std::vector<std::string>{"ERROR - Unable to write output file."});
-        EXPECT_LT(r.rs.missing, 40);
-        EXPECT_FALSE(r.rs.master_reader);
+        EXPECT_LT(r.rs.counts.missing, 40);
+        EXPECT_FALSE(r.rs.held.master_reader);
     }
 }
 
@@ -331,12 +331,12 @@ TEST(MasterFeed, TheFunctionsOfTheListingTakeTheSameTokensFromEitherReader) {
             p.add_file("D:\\M.MST", crlf(std::string("!SUBTREE!\n") + c.text));
             RunState rs;
             rs.platform = &p;
-            rs.form = &p.traits();
-            rs.master_fp = p.open_text("D:\\M.MST", OpenMode::Read);
+            rs.asked.form = &p.traits();
+            rs.held.master_fp = p.open_text("D:\\M.MST", OpenMode::Read);
             std::string& out = results[threaded_run];
             try {
-                read_master_header(rs);
-                start_master_feed(rs);
+                read_master_header(rs.asked, rs.held);
+                start_master_feed(*rs.platform, rs.asked, rs.held);
                 for (const char* op = c.script; *op; ++op) {
                     std::string name, rest;
                     MasterEntry e;
@@ -347,7 +347,7 @@ TEST(MasterFeed, TheFunctionsOfTheListingTakeTheSameTokensFromEitherReader) {
                         out += std::to_string(e.mode);
                     };
                     if (*op == 'n') {
-                        if (next_listing_entry(rs, name, e, at_marker, &rest)) {
+                        if (next_listing_entry(rs.asked, rs.held, name, e, at_marker, &rest)) {
                             out += name;
                             out += ':';
                             values();
@@ -359,14 +359,14 @@ TEST(MasterFeed, TheFunctionsOfTheListingTakeTheSameTokensFromEitherReader) {
                             out += "end";
                         }
                     } else if (*op == 'v') {
-                        e = read_entry_values(rs);
+                        e = read_entry_values(rs.asked, rs.held);
                         out += "values:";
                         values();
                     } else if (*op == 's') {
-                        skip_line(rs);
+                        skip_line(rs.asked, rs.held);
                         out += "skip";
                     } else {
-                        check_master_end(rs);
+                        check_master_end(rs.asked, rs.held);
                         out += "ended";
                     }
                     out += " ";
@@ -375,7 +375,7 @@ TEST(MasterFeed, TheFunctionsOfTheListingTakeTheSameTokensFromEitherReader) {
                 out += "error ";
                 out += std::to_string(end.status);
             }
-            rs.master_reader.reset();
+            rs.held.master_reader.reset();
         }
         EXPECT_EQ(results[1], results[0]) << c.text;
     }
@@ -391,16 +391,16 @@ TEST(MasterFeed, ABreakWhileTheFeedWaitsForRoomEndsTheRunAsToday) {
     r.master(m);
     bool waited = false;
     r.p.on_call = [&](long) {
-        if (waited || !r.rs.master_reader || !r.rs.master_reader->feeding()) return;
+        if (waited || !r.rs.held.master_reader || !r.rs.held.master_reader->feeding()) return;
         // Blocks of one token, two of them: the feed soon has no room left.
-        while (!r.rs.master_reader->feed_waits_for_room()) std::this_thread::yield();
+        while (!r.rs.held.master_reader->feed_waits_for_room()) std::this_thread::yield();
         waited = true;
         r.p.send_break();
     };
     EXPECT_EQ(r.run({"/SDTAWB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 1);
     EXPECT_TRUE(waited);
     EXPECT_EQ(r.p.failures, std::vector<std::string>{"INTERRUPT - Program aborted."});
-    EXPECT_FALSE(r.rs.master_reader);
+    EXPECT_FALSE(r.rs.held.master_reader);
     EXPECT_TRUE(r.p.find("E:\\")->children.empty());
 }
 
@@ -422,7 +422,7 @@ TEST(MasterFeed, ABreakAtAnyCallOfAThreadedCompareEndsTheRunInOrder) {
         r.p.break_at_call = k;
         const int status = r.run({"/SDTAWB", "C:\\T", "D:\\M.MST", "/N"});
         EXPECT_TRUE(status == 1 || status == 2) << k;
-        EXPECT_FALSE(r.rs.master_reader) << k;
+        EXPECT_FALSE(r.rs.held.master_reader) << k;
         EXPECT_TRUE(r.p.find("E:\\")->children.empty()) << k;
     }
 }

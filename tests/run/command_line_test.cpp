@@ -56,7 +56,7 @@ class OptionLetters : public testing::TestWithParam<OptionCase> {};
 TEST_P(OptionLetters, SetBitsAndWriteTheModeLine) {
     Started s({GetParam().option, "C:\\", "M.MST"});
     ASSERT_TRUE(s.taken()) << s.message();
-    EXPECT_EQ(s.rs.options, GetParam().expected);
+    EXPECT_EQ(s.rs.asked.options, GetParam().expected);
     EXPECT_EQ(s.mode_line(), std::string(GetParam().mode_line) + std::string(37 - strlen(GetParam().mode_line), ' '));
 }
 
@@ -114,7 +114,7 @@ TEST(OptionArgument, AnExistingHostPathIsRefusedBeforeItsLettersAreRead) {
             }
             EXPECT_EQ(s.status, 1) << name;
             EXPECT_EQ(s.message(), "ERROR - Option argument is a Linux path.  ") << name;
-            EXPECT_EQ(s.rs.options, 0u) << name;
+            EXPECT_EQ(s.rs.asked.options, 0u) << name;
             EXPECT_TRUE(s.p.deleted.empty() && s.p.removed.empty() && s.p.commands.empty()) << name;
             EXPECT_EQ(s.p.find("C:\\M.MST"), nullptr) << name;
         }
@@ -134,50 +134,50 @@ TEST(OptionArgument, SlashesAloneAreNoPathToRefuse) {
 
 TEST(ArgumentPositions, WithAndWithoutTheOptionArgument) {
     Started with({"/SD", "c:\\", "m.mst", "out.txt", "e", "ignored"});
-    EXPECT_EQ(with.rs.search_path, "C:\\");
-    EXPECT_EQ(with.rs.master_path, "M.MST");
-    EXPECT_EQ(with.rs.output_path, "OUT.TXT");
-    EXPECT_EQ(with.rs.fast_drive, 'e');
+    EXPECT_EQ(with.rs.asked.search_path, "C:\\");
+    EXPECT_EQ(with.rs.asked.master_path, "M.MST");
+    EXPECT_EQ(with.rs.asked.output_path, "OUT.TXT");
+    EXPECT_EQ(with.rs.asked.fast_drive, 'e');
 
     Started without({"C:\\", "M.MST", "/X"});
-    EXPECT_EQ(without.rs.options, OPT_SIZE | OPT_DATE | OPT_TIME | OPT_MODE | OPT_NO_DOTS);
+    EXPECT_EQ(without.rs.asked.options, OPT_SIZE | OPT_DATE | OPT_TIME | OPT_MODE | OPT_NO_DOTS);
     EXPECT_EQ(without.mode_line().substr(0, 27), "Compare size date time mode");
-    EXPECT_EQ(without.rs.search_path, "C:\\");
-    EXPECT_EQ(without.rs.master_path, "C:\\M.MST");  // completed from the start directory
-    EXPECT_EQ(without.rs.output_path, "/X");         // a list switch there is the output file
-    EXPECT_EQ(without.rs.fast_drive, 'C');           // none given: none found by its label either
+    EXPECT_EQ(without.rs.asked.search_path, "C:\\");
+    EXPECT_EQ(without.rs.asked.master_path, "C:\\M.MST");  // completed from the start directory
+    EXPECT_EQ(without.rs.asked.output_path, "/X");         // a list switch there is the output file
+    EXPECT_EQ(without.rs.asked.fast_drive, 'C');           // none given: none found by its label either
 
     Started none({});
-    EXPECT_EQ(none.rs.options, OPT_SIZE | OPT_DATE | OPT_TIME | OPT_MODE | OPT_NO_DOTS);
-    EXPECT_EQ(none.rs.search_path, "C:\\");  // the defaults
-    EXPECT_EQ(none.rs.master_path, "C:\\CDRIVE.MST");
+    EXPECT_EQ(none.rs.asked.options, OPT_SIZE | OPT_DATE | OPT_TIME | OPT_MODE | OPT_NO_DOTS);
+    EXPECT_EQ(none.rs.asked.search_path, "C:\\");  // the defaults
+    EXPECT_EQ(none.rs.asked.master_path, "C:\\CDRIVE.MST");
 }
 
 TEST(ListCollection, TakesTheListsInTheOrderIEXWhateverTheLine) {
     Started s({"/M", "C:\\", "D:\\C.MST", "/X", "tmp", "/I", "A?.C", "b.h"});
-    EXPECT_EQ(s.rs.options, OPT_CREATE | OPT_INCLUDE | OPT_EXCLUDE_DIRS);
-    EXPECT_EQ(list_of(s.rs.include_list), (std::vector<std::string>{"A?.C", "B.H"}));
-    EXPECT_EQ(list_of(s.rs.exclude_dir_list), (std::vector<std::string>{"TMP"}));
-    EXPECT_TRUE(list_of(s.rs.exclude_list).empty());
+    EXPECT_EQ(s.rs.asked.options, OPT_CREATE | OPT_INCLUDE | OPT_EXCLUDE_DIRS);
+    EXPECT_EQ(list_of(s.rs.asked.include_list), (std::vector<std::string>{"A?.C", "B.H"}));
+    EXPECT_EQ(list_of(s.rs.asked.exclude_dir_list), (std::vector<std::string>{"TMP"}));
+    EXPECT_TRUE(list_of(s.rs.asked.exclude_list).empty());
 }
 
 TEST(ListCollection, ASwitchWithoutItemsGivesAnEmptyListWithItsBit) {
     Started s({"/M", "C:\\", "D:\\C.MST", "/e"});
-    EXPECT_EQ(s.rs.options, OPT_CREATE | OPT_EXCLUDE);
-    EXPECT_EQ(s.rs.exclude_list->next, nullptr);
+    EXPECT_EQ(s.rs.asked.options, OPT_CREATE | OPT_EXCLUDE);
+    EXPECT_EQ(s.rs.asked.exclude_list->next, nullptr);
 }
 
 TEST(ListCollection, ASwitchInAPathPositionStillOpensItsList) {
     Started s({"/M", "/I", "A.C"});
-    EXPECT_EQ(s.rs.search_path, "C:\\/I\\");
-    EXPECT_EQ(s.rs.master_path, "C:\\A.C");
-    EXPECT_EQ(list_of(s.rs.include_list), (std::vector<std::string>{"A.C"}));
+    EXPECT_EQ(s.rs.asked.search_path, "C:\\/I\\");
+    EXPECT_EQ(s.rs.asked.master_path, "C:\\A.C");
+    EXPECT_EQ(list_of(s.rs.asked.include_list), (std::vector<std::string>{"A.C"}));
 }
 
 TEST(ListCollection, RepeatedSwitchesAddToOneList) {
     Started s({"/M", "C:\\", "M.MST", "/X", "a", "/I", "b", "/x", "c", "d"});
-    EXPECT_EQ(list_of(s.rs.exclude_dir_list), (std::vector<std::string>{"A", "C", "D"}));
-    EXPECT_EQ(list_of(s.rs.include_list), (std::vector<std::string>{"B"}));
+    EXPECT_EQ(list_of(s.rs.asked.exclude_dir_list), (std::vector<std::string>{"A", "C", "D"}));
+    EXPECT_EQ(list_of(s.rs.asked.include_list), (std::vector<std::string>{"B"}));
 }
 
 TEST(ArgumentLimits, TooLongItemsAndPathsAreRefusedNeverCut) {

@@ -30,7 +30,7 @@ TEST(FastDrive, GivenFoundByLabelOrC) {
         std::vector<std::string> args{"/SDTAWB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"};
         if (*k.argument) args.push_back(k.argument);
         EXPECT_EQ(run_travo(p, rs, args), k.status) << k.argument;
-        EXPECT_EQ(rs.fast_drive, k.chosen) << k.argument;
+        EXPECT_EQ(rs.asked.fast_drive, k.chosen) << k.argument;
         if (k.status == 1) {
             EXPECT_EQ(slot_text(p, 6, 11, 27), "ERROR - Invalid fast drive.");
         }

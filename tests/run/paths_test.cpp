@@ -35,9 +35,9 @@ struct Paths {
         rs.platform = &p;
         init_run_state(rs);
         p.set_window(15, 5, 63, 19);
-        rs.search_path = search;
-        rs.master_path = master;
-        status = run_guarded(rs, p, [this] { resolve_paths(rs); });
+        rs.asked.search_path = search;
+        rs.asked.master_path = master;
+        status = run_guarded(rs, p, [this] { resolve_paths(*rs.platform, rs.asked, rs.held); });
     }
     std::string alert() { return slot_text(p, 6, 11, 42); }
 };
@@ -64,8 +64,8 @@ TEST(ResolvePaths, CompletesSearchPathAndMasterFileFromTheStart) {
     for (const Case& c : cases) {
         Paths t(c.start, c.search, c.master);
         EXPECT_EQ(t.status, 0) << c.search << " " << t.alert();
-        EXPECT_EQ(t.rs.search_path, c.want_search) << c.search;
-        EXPECT_EQ(t.rs.master_path, c.want_master) << c.search;
+        EXPECT_EQ(t.rs.asked.search_path, c.want_search) << c.search;
+        EXPECT_EQ(t.rs.asked.master_path, c.want_master) << c.search;
     }
 }
 
@@ -100,7 +100,7 @@ TEST(ResolvePaths, ShowsPathsCutToThirtyTwoButUsesThemWhole) {
     Paths t("\\WORK", "C:\\SRC\\LIB", "D:\\A_VERY_LONG_MASTER_FILE_NAME\\MASTER.MST");
     EXPECT_EQ(slot_text(t.p, 17, 7, 32), "C:\\SRC\\LIB\\" + std::string(21, ' '));
     EXPECT_EQ(slot_text(t.p, 17, 8, 33), "D:\\A_VERY_LONG_MASTER_FILE_NAME\\ ");
-    EXPECT_EQ(t.rs.master_path, "D:\\A_VERY_LONG_MASTER_FILE_NAME\\MASTER.MST");
+    EXPECT_EQ(t.rs.asked.master_path, "D:\\A_VERY_LONG_MASTER_FILE_NAME\\MASTER.MST");
 }
 
 TEST(NameOutputFile, CompletesFromTheStartDirectoryAndShowsItWhole) {
@@ -115,9 +115,9 @@ TEST(NameOutputFile, CompletesFromTheStartDirectoryAndShowsItWhole) {
     };
     for (const Case& c : cases) {
         Paths t(c.start, "C:\\", "M.MST");
-        t.rs.output_path = c.output;
-        name_output_file(t.rs);
-        EXPECT_EQ(t.rs.output_path, c.want);
+        t.rs.asked.output_path = c.output;
+        name_output_file(*t.rs.platform, t.rs.asked, t.rs.held);
+        EXPECT_EQ(t.rs.asked.output_path, c.want);
         EXPECT_EQ(slot_text(t.p, 17, 9, strlen(c.want)), c.want);
     }
 }
@@ -141,16 +141,16 @@ TEST(NameOutputFile, RefusesTheMasterFileByAnyName) {
     for (const Case& c : cases) {
         Paths t("\\WORK", "C:\\", c.master);
         ASSERT_EQ(t.status, 0) << c.output << " " << t.alert();
-        t.p.add_file(t.rs.master_path, "the master file");
-        t.rs.work_master_path = c.work;
+        t.p.add_file(t.rs.asked.master_path, "the master file");
+        t.rs.held.work_master_path = c.work;
         if (!t.p.find(c.work)) t.p.add_file(c.work, "its copy");
-        t.rs.output_path = c.output;
-        t.status = run_guarded(t.rs, t.p, [&] { name_output_file(t.rs); });
+        t.rs.asked.output_path = c.output;
+        t.status = run_guarded(t.rs, t.p, [&] { name_output_file(*t.rs.platform, t.rs.asked, t.rs.held); });
         EXPECT_EQ(t.status, 1) << c.output;
         EXPECT_EQ(t.alert(), "ERROR - Output file is the master file.   ") << c.output;
-        EXPECT_EQ(t.p.content(t.rs.master_path), "the master file") << c.output;
+        EXPECT_EQ(t.p.content(t.rs.asked.master_path), "the master file") << c.output;
         // Only the run's own working copy goes, never the master file.
-        bool own_copy = std::string(c.work) != t.rs.master_path;
+        bool own_copy = std::string(c.work) != t.rs.asked.master_path;
         EXPECT_EQ(t.p.deleted, own_copy ? std::vector<std::string>{c.work} : std::vector<std::string>{}) << c.output;
     }
 }

@@ -98,8 +98,8 @@ TEST_P(FaithfulLine, IsReadIntoTheRequestAFrontEndFills) {
     const LineCase& c = GetParam();
     Scene s(*c.form);
     s.rs.platform = &s.p;
-    s.rs.form = c.form;
-    const RunRequest got = read_command_line(s.rs, c.args);
+    s.rs.asked.form = c.form;
+    const RunRequest got = read_command_line(*s.rs.platform, s.rs.asked, c.args);
     EXPECT_EQ(got.options, c.want.options);
     EXPECT_EQ(got.options_stated, c.want.options_stated);
     EXPECT_EQ(got.search_path, c.want.search_path);
@@ -122,7 +122,7 @@ TEST_P(FaithfulLine, AndTheRequestRunsAsTheLineDoes) {
     EXPECT_EQ(typed.screen(), line.screen());
     EXPECT_EQ(typed.p.content("D:\\M.MST"), line.p.content("D:\\M.MST"));
     EXPECT_EQ(typed.p.failures, line.p.failures);
-    EXPECT_EQ(typed.rs.options, line.rs.options);
+    EXPECT_EQ(typed.rs.asked.options, line.rs.asked.options);
     if (!c.want.output_path.empty() && !c.want.no_output) {
         EXPECT_EQ(typed.p.content(c.want.output_path), line.p.content(c.want.output_path));
     }

@@ -39,8 +39,8 @@ struct Scene : CompareRun {
         p.add_file("C:\\T\\SUB\\B.TXT", "b");
         master(m);
         p.on_call = [this](long) {
-            calls.push_back({rs.master_reader != nullptr, rs.master_fp != nullptr, rs.output_fp != nullptr,
-                             p.deleted.size(), p.failed.size(), p.tones});
+            calls.push_back({rs.held.master_reader != nullptr, rs.held.master_fp != nullptr,
+                             rs.held.output_fp != nullptr, p.deleted.size(), p.failed.size(), p.tones});
         };
     }
     static std::string text(const char* b_size) {
@@ -59,7 +59,7 @@ TEST(RunEnd, TheMasterFilesReaderNeverOutlivesItsStream) {
         EXPECT_FALSE(s.calls[k].reader && !s.calls[k].master) << "call " << k;
     }
     EXPECT_TRUE(read);
-    EXPECT_FALSE(s.rs.master_reader);
+    EXPECT_FALSE(s.rs.held.master_reader);
 }
 
 // A master file damaged in its second listing, read ahead on a thread: the
@@ -84,7 +84,7 @@ TEST(RunEnd, AFailureMidCompareClosesAllThenTellsIt) {
             EXPECT_TRUE((h.told == 0 && h.tones == 0) || h.deleted == working) << report;
         }
         EXPECT_TRUE(read) << report;
-        EXPECT_FALSE(s.rs.master_reader || s.rs.master_fp || s.rs.output_fp) << report;
+        EXPECT_FALSE(s.rs.held.master_reader || s.rs.held.master_fp || s.rs.held.output_fp) << report;
         EXPECT_TRUE(std::string(report) == "/N" || s.report().find("Master file") != std::string::npos) << report;
     }
 }

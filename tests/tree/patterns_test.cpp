@@ -56,16 +56,16 @@ struct Lists {
         init_run_state(rs);
     }
     void add(PatternNode* head, OptionFlags bit, std::initializer_list<const char*> items) {
-        rs.options |= bit;
+        rs.asked.options |= bit;
         PatternNode* tail = head;
-        for (const char* item : items) tail = append_pattern(rs, tail, item);
+        for (const char* item : items) tail = append_pattern(rs.held.arena, tail, item);
     }
-    int take(std::string name, unsigned attrib = ATTR_ARCHIVE) { return select_entry(rs, name, attrib); }
+    int take(std::string name, unsigned attrib = ATTR_ARCHIVE) { return select_entry(rs.asked, name, attrib); }
 };
 
 TEST(SelectEntry, IncludeListAppliesToFilesOnly) {
     Lists l;
-    l.add(l.rs.include_list, OPT_INCLUDE, {"*.C"});
+    l.add(l.rs.asked.include_list, OPT_INCLUDE, {"*.C"});
     EXPECT_EQ(l.take("A.C"), 1);
     EXPECT_EQ(l.take("A.C.C"), 0);
     EXPECT_EQ(l.take("A.CPP"), 0);
@@ -74,8 +74,8 @@ TEST(SelectEntry, IncludeListAppliesToFilesOnly) {
 
 TEST(SelectEntry, ExcludeListsOfFilesAndOfDirectoriesStayApart) {
     Lists l;
-    l.add(l.rs.exclude_list, OPT_EXCLUDE, {"*.TMP"});
-    l.add(l.rs.exclude_dir_list, OPT_EXCLUDE_DIRS, {"TMP"});
+    l.add(l.rs.asked.exclude_list, OPT_EXCLUDE, {"*.TMP"});
+    l.add(l.rs.asked.exclude_dir_list, OPT_EXCLUDE_DIRS, {"TMP"});
     EXPECT_EQ(l.take("A.TMP"), 0);
     EXPECT_EQ(l.take("A.DOC"), 1);
     EXPECT_EQ(l.take("A.B.TMP"), 1);
@@ -86,24 +86,24 @@ TEST(SelectEntry, ExcludeListsOfFilesAndOfDirectoriesStayApart) {
 
 TEST(SelectEntry, ExcludeDirectoryStarRejectsEveryDirectoryDotsIncluded) {
     Lists l;
-    l.add(l.rs.exclude_dir_list, OPT_EXCLUDE_DIRS, {"*"});
+    l.add(l.rs.asked.exclude_dir_list, OPT_EXCLUDE_DIRS, {"*"});
     for (const char* d : {".", "..", "SRC"}) EXPECT_EQ(l.take(d, ATTR_DIRECTORY), 0) << d;
     EXPECT_EQ(l.take("FILE.TXT"), 1);
 }
 
 TEST(SelectEntry, AnEmptyIncludeListTakesEveryFileAndLeavesTheCase) {
     Lists l;
-    l.add(l.rs.include_list, OPT_INCLUDE, {});
+    l.add(l.rs.asked.include_list, OPT_INCLUDE, {});
     std::string name = "lower.c";
-    EXPECT_EQ(select_entry(l.rs, name, ATTR_ARCHIVE), 1);
+    EXPECT_EQ(select_entry(l.rs.asked, name, ATTR_ARCHIVE), 1);
     EXPECT_EQ(name, "lower.c");
 }
 
 TEST(SelectEntry, TriesPatternsInUpperCaseAndLeavesTheNameAsSpelt) {
     Lists l;
-    l.add(l.rs.include_list, OPT_INCLUDE, {"MY FILE.*"});
+    l.add(l.rs.asked.include_list, OPT_INCLUDE, {"MY FILE.*"});
     std::string name = "my file.txt";
-    EXPECT_EQ(select_entry(l.rs, name, ATTR_ARCHIVE), 1);
+    EXPECT_EQ(select_entry(l.rs.asked, name, ATTR_ARCHIVE), 1);
     EXPECT_EQ(name, "my file.txt");
 }
 

@@ -181,7 +181,7 @@ void JsonLines::error(std::string_view message, int status) {
 
 void JsonLines::record(const Record& r) {
     if (r.kind == RecordKind::Removed) ++removed_;
-    buffer_ += json_record(r, rs_.search_path, &rs_.traits() == &linux_traits());
+    buffer_ += json_record(r, rs_.asked.search_path, &rs_.traits() == &linux_traits());
     buffer_ += '\n';
     // Each removal is told before the next one starts.
     if (buffer_.size() >= 1 << 16 || r.kind == RecordKind::Removed) flush();
@@ -221,8 +221,10 @@ bool JsonLines::reserve(size_t bytes) {
 
 bool JsonLines::finish(int status, long left_out) {
     // A run that failed before the summary gives the counts so far.
-    const RunTotals t = totals_ ? *totals_ : RunTotals{rs_.items,  rs_.matches,    rs_.miscompares,    rs_.missing,
-                                                       rs_.extras, rs_.unreadable, rs_.removal_refused};
+    const RunTotals t =
+        totals_ ? *totals_
+                : RunTotals{rs_.counts.items,  rs_.counts.matches,    rs_.counts.miscompares,    rs_.counts.missing,
+                            rs_.counts.extras, rs_.counts.unreadable, rs_.counts.removal_refused};
     buffer_ += format_text(
         "{\"summary\":{\"items\":%ld,\"matches\":%ld,\"mismatched\":%ld,\"missing\":%ld,"
         "\"extra\":%ld,\"removed\":%ld,\"unreadable\":%ld,\"left_out\":%ld",
@@ -230,7 +232,8 @@ bool JsonLines::finish(int status, long left_out) {
     if (const char* why = refusal_name(t.refused)) buffer_ += std::string(",\"refused\":\"") + why + "\"";
     // As the note on standard error says it: the master file's zone is
     // this many hours from this one.
-    if (const int h = common_time_shift(rs_.time_shift); h != 0) buffer_ += format_text(",\"zone_hint_hours\":%d", -h);
+    if (const int h = common_time_shift(rs_.counts.time_shift); h != 0)
+        buffer_ += format_text(",\"zone_hint_hours\":%d", -h);
     const long long ms = started_ns_ ? (monotonic_ns() - started_ns_) / 1000000 : 0;
     buffer_ += format_text(",\"seconds\":%lld.%03lld,\"status\":%d}}\n", ms / 1000, ms % 1000, status);
     flush();

@@ -99,7 +99,7 @@ void LinuxProcess::report_failure(const Failure& failure) {
     }
     // A diff's failure in a master file names the one it was met in.
     Settings named = settings_;
-    if (settings_.diff && rs_ && rs_->master_path == settings_.new_master_dos &&
+    if (settings_.diff && rs_ && rs_->asked.master_path == settings_.new_master_dos &&
         failure.message != Message::DiffOfDepths)
         named.master = settings_.new_master;
     const std::string text = failure_words(failure, named, why);
@@ -126,11 +126,12 @@ int LinuxProcess::end_process(int status) {
     // A master file written without what unreadable directories hold, or
     // without a digest asked for, is a snapshot a script must not take for
     // whole.
-    const bool incomplete = settings_.create && status == 3 && rs_ && (rs_->unreadable > 0 || rs_->undigested > 0);
+    const bool incomplete =
+        settings_.create && status == 3 && rs_ && (rs_->counts.unreadable > 0 || rs_->counts.undigested > 0);
     status = incomplete ? 2 : linux_status(settings_.create, status);
     // Extras found and none removed as asked: a script tells it from a
     // plain change, as it tells --keep's refusal from a create.
-    if (!settings_.create && status == 2 && rs_ && rs_->removal_refused != RemovalRefusal::None) status = 4;
+    if (!settings_.create && status == 2 && rs_ && rs_->counts.removal_refused != RemovalRefusal::None) status = 4;
     if (json_ && !json_->finish(status, unchecked_names())) {
         const char line[] = "travo: the --json file cannot be written\n";
         if (!json_failure_told_) host::write_fully(2, line, sizeof line - 1);

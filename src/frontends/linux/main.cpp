@@ -115,12 +115,12 @@ int main(int argc, char** argv) {
         text.emplace(TextReportSetup{plan.diff ? std::string() : plan.start_dir, plan.settings.master_host, c.verbose,
                                      !plan.settings.os2_master,
                                      plan.diff ? plan.settings.new_master_host : std::string()});
-        rs.layout = &*text;
+        rs.asked.layout = &*text;
     }
     if (plan.json) {
         auto json = std::make_unique<JsonLines>(open_json(plan), rs, [&platform] { platform.clear_progress(); });
         json->start(run_line(c, plan));
-        rs.records = json.get();
+        rs.asked.records = json.get();
         platform.set_json(std::move(json));
     }
     const int status = plan.diff ? travo_diff(rs, platform, *plan.diff) : travo_run(rs, platform, plan.request);

@@ -19,22 +19,22 @@ long long now_ns() {
 }  // namespace
 
 std::string progress_line(const RunState& rs, size_t width, uint64_t digested) {
-    const Count changes = rs.miscompares + rs.missing + rs.extras;
-    std::string line = std::to_string(rs.items);
+    const Count changes = rs.counts.miscompares + rs.counts.missing + rs.counts.extras;
+    std::string line = std::to_string(rs.counts.items);
     line += " entries";
     if (digested > 0) {
         line += ", ";
         line += std::to_string(digested >> 20);
         line += " MB hashed";
     }
-    if (!(rs.options & OPT_CREATE)) {
+    if (!(rs.asked.options & OPT_CREATE)) {
         line += ", ";
         line += std::to_string(changes);
         line += changes == 1 ? " change" : " changes";
     }
-    if (!rs.walk_dir.empty() && !rs.search_path.empty()) {
+    if (!rs.held.walk_dir.empty() && !rs.asked.search_path.empty()) {
         line += "  ";
-        line += relative_path(rs.walk_dir, rs.search_path);
+        line += relative_path(rs.held.walk_dir, rs.asked.search_path);
     }
     // The last column stays free: a terminal that wraps there would scroll.
     std::string cut = fit_cells(line, width > 1 ? width - 1 : 1);

@@ -9,8 +9,8 @@ namespace {
 
 TEST(ProgressLine, TellsTheBytesHashedWhereARunTakesDigests) {
     RunState rs;
-    rs.options = OPT_CREATE;
-    rs.items = 12;
+    rs.asked.options = OPT_CREATE;
+    rs.counts.items = 12;
     EXPECT_EQ(progress_line(rs, 80), "12 entries");
     EXPECT_EQ(progress_line(rs, 80, uint64_t{3} << 20), "12 entries, 3 MB hashed");
 }

@@ -60,9 +60,9 @@ struct ReportRun : CompareRun {
     }
     std::string compare(std::string options, bool verbose = false) {
         TextReport text(TextReportSetup{"/home/me/T", "/home/me/T.mst", verbose, true, ""});
-        rs.layout = &text;
+        rs.asked.layout = &text;
         run({options, "C:\\T", "D:\\M.MST", "D:\\OUT.TXT"});
-        rs.layout = nullptr;
+        rs.asked.layout = nullptr;
         return p.content("D:\\OUT.TXT");
     }
 };
