@@ -7,6 +7,7 @@
 
 #include "base/arena.h"
 #include "base/entry_time.h"
+#include "base/feed_settings.h"
 #include "base/options.h"
 #include "base/time_shift.h"
 #include "platform/entry_props.h"
@@ -122,6 +123,8 @@ struct RunState {
     // function the master module gives it as it makes one, which alone
     // knows a reader whole.
     std::unique_ptr<MasterReader, void (*)(MasterReader*)> master_reader{nullptr, nullptr};
+    // How that reader reads ahead; the reader takes it as it is made.
+    MasterFeedSettings feed_settings;
     std::unique_ptr<TextStream> output_fp;
     std::string master_path;
     std::string output_path;

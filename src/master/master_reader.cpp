@@ -312,11 +312,6 @@ private:
     std::vector<size_t> depth_;  // the length of path_ above each nested listing
 };
 
-MasterFeedSettings& master_feed_settings() {
-    static MasterFeedSettings settings;
-    return settings;
-}
-
 // The feed: a producer thread scans tokens into blocks, the compare's thread
 // takes them in order. Blocks go round between a free list and a queue of
 // full ones, so memory stays at `blocks` blocks whatever the file's length.
@@ -597,8 +592,8 @@ private:
     std::thread thread_;
 };
 
-MasterReader::MasterReader(TextStream& s, size_t most, bool props_on_lines)
-    : s_(s), scan_(s, props_on_lines), most_(most), props_on_lines_(props_on_lines) {}
+MasterReader::MasterReader(TextStream& s, size_t most, bool props_on_lines, const MasterFeedSettings& settings)
+    : s_(s), scan_(s, props_on_lines), most_(most), props_on_lines_(props_on_lines), settings_(settings) {}
 
 MasterReader::~MasterReader() { stop(); }
 
@@ -628,10 +623,10 @@ void MasterReader::marker_rest(const MasterToken& t, std::string* out) {
     if (feed_) feed_->rest_read();
 }
 
-bool MasterReader::start_feed(Platform& platform, const MasterFeedSettings& settings, const std::string& hint_below) {
+bool MasterReader::start_feed(Platform& platform, const std::string& hint_below) {
     if (feed_ || has_back_) return feeding();
     try {
-        auto feed = std::make_unique<MasterFeed>(s_, most_, props_on_lines_, settings);
+        auto feed = std::make_unique<MasterFeed>(s_, most_, props_on_lines_, settings_);
         feed->start(platform, hint_below);
         feed_ = std::move(feed);
     } catch (const std::bad_alloc&) {

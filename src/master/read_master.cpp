@@ -36,7 +36,7 @@ MasterReader& reader(RunState& rs) {
             new MasterReader(
                 *rs.master_fp,
                 std::max({name_limit(rs), kValueLimit, rs.traits().master_form ? kPropTokenMost : size_t{0}}) + 1,
-                rs.traits().master_form != nullptr),
+                rs.traits().master_form != nullptr, rs.feed_settings),
             [](MasterReader* r) { delete r; }};
     return *rs.master_reader;
 }
@@ -324,11 +324,12 @@ MasterEntry read_entry_values(RunState& rs) {
 }
 
 void start_master_feed(RunState& rs) {
-    const MasterFeedSettings& s = master_feed_settings();
+    MasterReader& r = reader(rs);
+    const MasterFeedSettings& s = r.settings();
     const bool wanted = s.mode == MasterFeedSettings::Mode::Thread ||
                         (s.mode == MasterFeedSettings::Mode::Auto && rs.master_size >= s.thread_from);
     // Through the nested listings, the host is told where the walk goes.
-    if (wanted) reader(rs).start_feed(*rs.platform, s, (rs.options & OPT_SUBTREE) ? rs.search_path : std::string());
+    if (wanted) r.start_feed(*rs.platform, (rs.options & OPT_SUBTREE) ? rs.search_path : std::string());
 }
 
 }  // namespace travo
