@@ -258,6 +258,7 @@ TEST(NameDiscipline, ADirectoryReplacedByAnotherOfItsNameIsNotEntered) {
         TempDir top;
         top.write("TREE/SUB/X.TXT", "listed");
         top.mkdir("TREE/SUB/INNER");
+        top.mkdir("ELSE");
         HostFs fs = fs_over(top, rule);
         names(fs, "C:\\TREE");
         names(fs, "C:\\TREE\\SUB");
@@ -267,6 +268,12 @@ TEST(NameDiscipline, ADirectoryReplacedByAnotherOfItsNameIsNotEntered) {
         const auto before = inventory(top / "TREE");
         EXPECT_EQ(fs.remover().delete_file_beneath("C:\\TREE", "SUB\\X.TXT"), Removal::Failed);
         EXPECT_EQ(fs.remover().remove_dir_beneath("C:\\TREE", "SUB\\INNER"), Removal::Failed);
+        // Nor is it listed by its path, once nothing of the old SUB is held
+        // open: the directory SUB's listing saw there is gone.
+        names(fs, "C:\\ELSE");
+        std::vector<HostEntry> entries;
+        EXPECT_FALSE(fs.list("C:\\TREE\\SUB\\INNER", entries));
+        EXPECT_TRUE(entries.empty());
         EXPECT_EQ(inventory(top / "TREE"), before);
         // The listed one put back is entered: the refusal was for the swap.
         fs::remove_all(top / "TREE/SUB");
