@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/feed_settings.h"
 #include "base/file_node.h"
 #include "base/options.h"
 #include "platform/entry_props.h"
@@ -28,6 +29,8 @@ struct RunAsked {
     PatternNode* include_list = nullptr;
     PatternNode* exclude_list = nullptr;
     PatternNode* exclude_dir_list = nullptr;
+    // How the master file's reader reads ahead; the reader takes it as it is made.
+    MasterFeedSettings feed_settings;
     // What a compare of entries with their own properties looks at (PropCheck).
     unsigned prop_checks = kDefaultChecks;
     // Where each record also goes, when a front end asks; null: the report only.

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -17,6 +15,7 @@
 #include "base/run_state.h"
 #include "base/shade.h"
 #include "platform/ascii.h"
+#include "platform/invariant.h"
 #include "platform/platform.h"
 
 namespace travo {
@@ -312,11 +311,6 @@ private:
     std::vector<size_t> depth_;  // the length of path_ above each nested listing
 };
 
-MasterFeedSettings& master_feed_settings() {
-    static MasterFeedSettings settings;
-    return settings;
-}
-
 // The feed: a producer thread scans tokens into blocks, the compare's thread
 // takes them in order. Blocks go round between a free list and a queue of
 // full ones, so memory stays at `blocks` blocks whatever the file's length.
@@ -393,7 +387,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(mu_);
             check();
-            if (!handed_back_) broken("the stream given back without being handed over");
+            TRAVO_CHECK(handed_back_, "master feed", "the stream given back without being handed over");
             handed_back_ = false;
         }
         to_producer_.notify_one();
@@ -426,27 +420,23 @@ private:
         End end = End::More;
     };
 
-    [[noreturn]] static void broken(const char* what) {
-        std::fprintf(stderr, "master feed invariant broken: %s\n", what);
-        std::abort();
-    }
-
     void check() const {
-#if !defined(NDEBUG) || defined(TRAVO_CHECKS)
+#if TRAVO_CHECKING
         const size_t held = free_.size() + queued_ + (cur_ ? 1 : 0) + producing_;
-        if (held != blocks_.size()) broken("a block lost or in two places");
-        if (producing_ > 1) broken("the producer holds more than one block");
+        TRAVO_CHECK(held == blocks_.size(), "master feed", "a block lost or in two places");
+        TRAVO_CHECK(producing_ <= 1, "master feed", "the producer holds more than one block");
         for (size_t i = 0; i < queued_; ++i) {
             const Block* b = full_[(head_ + i) % full_.size()];
-            if (b->end != End::More && i + 1 != queued_) broken("a block queued after the last");
+            TRAVO_CHECK(b->end == End::More || i + 1 == queued_, "master feed", "a block queued after the last");
             for (const Fed& f : b->tokens)
-                if (size_t{f.at} + f.length + (f.rest_here ? f.rest_length : 0) > b->bytes.size())
-                    broken("a token beyond its block's bytes");
+                TRAVO_CHECK(size_t{f.at} + f.length + (f.rest_here ? f.rest_length : 0) <= b->bytes.size(),
+                            "master feed", "a token beyond its block's bytes");
         }
-        if (cur_ && cur_->end != End::More && queued_ != 0) broken("a block after the last one taken");
-        if (handed_back_ && producing_ != 0) broken("the stream handed back while a block is being filled");
-        if ((queued_ > 0 && full_[(head_ + queued_ - 1) % full_.size()]->end != End::More) && !done_)
-            broken("the last block queued before the producer was done");
+        TRAVO_CHECK(!cur_ || cur_->end == End::More || queued_ == 0, "master feed", "a block after the last one taken");
+        TRAVO_CHECK(!handed_back_ || producing_ == 0, "master feed",
+                    "the stream handed back while a block is being filled");
+        TRAVO_CHECK(queued_ == 0 || full_[(head_ + queued_ - 1) % full_.size()]->end == End::More || done_,
+                    "master feed", "the last block queued before the producer was done");
 #endif
     }
 
@@ -457,7 +447,8 @@ private:
             check();
             // The marker that handed the stream back ends the last block
             // queued: past it, its rest must be read before any more come.
-            if (handed_back_ && queued_ == 0) broken("a block asked for while the stream is handed back");
+            TRAVO_CHECK(!handed_back_ || queued_ != 0, "master feed",
+                        "a block asked for while the stream is handed back");
             if (cur_) {
                 free_.push_back(cur_);
                 cur_ = nullptr;
@@ -597,8 +588,8 @@ private:
     std::thread thread_;
 };
 
-MasterReader::MasterReader(TextStream& s, size_t most, bool props_on_lines)
-    : s_(s), scan_(s, props_on_lines), most_(most), props_on_lines_(props_on_lines) {}
+MasterReader::MasterReader(TextStream& s, size_t most, bool props_on_lines, const MasterFeedSettings& settings)
+    : s_(s), scan_(s, props_on_lines), most_(most), props_on_lines_(props_on_lines), settings_(settings) {}
 
 MasterReader::~MasterReader() { stop(); }
 
@@ -628,10 +619,10 @@ void MasterReader::marker_rest(const MasterToken& t, std::string* out) {
     if (feed_) feed_->rest_read();
 }
 
-bool MasterReader::start_feed(Platform& platform, const MasterFeedSettings& settings, const std::string& hint_below) {
+bool MasterReader::start_feed(Platform& platform, const std::string& hint_below) {
     if (feed_ || has_back_) return feeding();
     try {
-        auto feed = std::make_unique<MasterFeed>(s_, most_, props_on_lines_, settings);
+        auto feed = std::make_unique<MasterFeed>(s_, most_, props_on_lines_, settings_);
         feed->start(platform, hint_below);
         feed_ = std::move(feed);
     } catch (const std::bad_alloc&) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/feed_settings.h"
 #include "platform/text_stream.h"
 
 namespace travo {
@@ -73,25 +74,13 @@ private:
     uint32_t on_line_ = 0;
 };
 
-// How a compare reads the listings; tests choose.
-struct MasterFeedSettings {
-    enum class Mode { Auto, InThread, Thread };
-    Mode mode = Mode::Auto;
-    // Auto: a thread only for a master file of at least this many bytes;
-    // below, starting it costs more than it saves.
-    int64_t thread_from = 256 * 1024;
-    size_t block_tokens = 16384;  // five to an entry: some 3,000 entries a block
-    size_t blocks = 4;
-};
-MasterFeedSettings& master_feed_settings();
-
 class MasterFeed;
 
 // The one reader of a master file in a compare: tokens from the stream on
 // this thread, or from the feed once it runs; one token may be put back.
 class MasterReader {
 public:
-    MasterReader(TextStream& s, size_t most, bool props_on_lines = false);
+    MasterReader(TextStream& s, size_t most, bool props_on_lines = false, const MasterFeedSettings& settings = {});
     ~MasterReader();
     MasterReader(const MasterReader&) = delete;
     MasterReader& operator=(const MasterReader&) = delete;
@@ -104,11 +93,13 @@ public:
     void put_back(const MasterToken& t);
     // After a marker: the rest of its line into out, or skipped when null.
     void marker_rest(const MasterToken& t, std::string* out);
+    // How the feed reads, as the reader was made.
+    const MasterFeedSettings& settings() const { return settings_; }
     // Starts the feed's thread; false when reading stays on this thread.
     // hint_below: the search path of a walk through the nested listings,
     // whose directories the feed tells the platform of as it reads them
     // (Files::expect_dirs); empty for none.
-    bool start_feed(Platform& platform, const MasterFeedSettings& settings, const std::string& hint_below = {});
+    bool start_feed(Platform& platform, const std::string& hint_below = {});
     bool feeding() const { return feed_ != nullptr; }
     // The feed's thread waits for a block to be given back (tests).
     bool feed_waits_for_room() const;
@@ -120,6 +111,7 @@ private:
     MasterScanner scan_;
     size_t most_;
     bool props_on_lines_;
+    const MasterFeedSettings settings_;
     std::unique_ptr<MasterFeed> feed_;
     MasterToken back_;
     bool has_back_ = false;

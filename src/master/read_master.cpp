@@ -36,7 +36,7 @@ MasterReader& reader(const RunAsked& asked, RunHeld& held) {
             new MasterReader(
                 *held.master_fp,
                 std::max({name_limit(asked), kValueLimit, asked.traits().master_form ? kPropTokenMost : size_t{0}}) + 1,
-                asked.traits().master_form != nullptr),
+                asked.traits().master_form != nullptr, asked.feed_settings),
             [](MasterReader* r) { delete r; }};
     return *held.master_reader;
 }
@@ -326,12 +326,12 @@ MasterEntry read_entry_values(const RunAsked& asked, RunHeld& held) {
 }
 
 void start_master_feed(Platform& platform, const RunAsked& asked, RunHeld& held) {
-    const MasterFeedSettings& s = master_feed_settings();
+    MasterReader& r = reader(asked, held);
+    const MasterFeedSettings& s = r.settings();
     const bool wanted = s.mode == MasterFeedSettings::Mode::Thread ||
                         (s.mode == MasterFeedSettings::Mode::Auto && held.master.size >= s.thread_from);
     // Through the nested listings, the host is told where the walk goes.
-    if (wanted)
-        reader(asked, held).start_feed(platform, s, (asked.options & OPT_SUBTREE) ? asked.search_path : std::string());
+    if (wanted) r.start_feed(platform, (asked.options & OPT_SUBTREE) ? asked.search_path : std::string());
 }
 
 }  // namespace travo

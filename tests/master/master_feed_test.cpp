@@ -16,16 +16,19 @@ namespace {
 
 using Mode = MasterFeedSettings::Mode;
 
-// The reader's settings for the length of a scope.
-struct FeedSettings {
-    MasterFeedSettings saved = master_feed_settings();
-    FeedSettings(Mode mode, size_t block_tokens = 16384, size_t blocks = 4) {
-        master_feed_settings().mode = mode;
-        master_feed_settings().block_tokens = block_tokens;
-        master_feed_settings().blocks = blocks;
-    }
-    ~FeedSettings() { master_feed_settings() = saved; }
-};
+// The reader settings a run is given, the rest as a run's own.
+MasterFeedSettings feed(Mode mode) {
+    MasterFeedSettings s;
+    s.mode = mode;
+    return s;
+}
+
+MasterFeedSettings feed(Mode mode, size_t block_tokens, size_t blocks) {
+    MasterFeedSettings s = feed(mode);
+    s.block_tokens = block_tokens;
+    s.blocks = blocks;
+    return s;
+}
 
 // F0.TXT, F1.TXT and so on.
 std::string numbered(int i) {
@@ -59,8 +62,9 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
               << o.report;
 }
 
-Outcome compare(const std::string& master_text, const FormTraits& traits = dos_traits()) {
+Outcome compare(const std::string& master_text, const FormTraits& traits, const MasterFeedSettings& settings) {
     CompareRun r(traits);
+    r.rs.asked.feed_settings = settings;
     r.p.add_file("C:\\T\\KEEP.TXT", "k");
     r.p.add_file("C:\\T\\CHANGED.TXT", "new size");
     r.p.add_file("C:\\T\\EXTRA.TXT", "x");
@@ -79,13 +83,11 @@ Outcome compare(const std::string& master_text, const FormTraits& traits = dos_t
 }
 
 Outcome in_thread(const std::string& text, const FormTraits& traits = dos_traits()) {
-    FeedSettings s(Mode::InThread);
-    return compare(text, traits);
+    return compare(text, traits, feed(Mode::InThread));
 }
 
 Outcome threaded(const std::string& text, size_t block_tokens, const FormTraits& traits = dos_traits()) {
-    FeedSettings s(Mode::Thread, block_tokens, 2);
-    return compare(text, traits);
+    return compare(text, traits, feed(Mode::Thread, block_tokens, 2));
 }
 
 // The feed tells the platform each directory the compare will go down
@@ -111,8 +113,8 @@ TEST(MasterFeed, TellsTheDirectoriesTheCompareGoesDownIntoInTheFilesOrder) {
         {"!NOTREE!\n" + dir_entry("ONE") + end_of("C:\\T\\"), {}},
     };
     for (const Case& c : cases) {
-        FeedSettings s(Mode::Thread, 8, 2);
         CompareRun r;
+        r.rs.asked.feed_settings = feed(Mode::Thread, 8, 2);
         r.p.add_file("C:\\T\\KEEP.TXT", "k");
         r.p.add_file("D:\\M.MST", c.text);
         r.run({"/SDTAWB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"});
@@ -294,8 +296,8 @@ TEST(MasterFeed, AnErrorAheadOfAnEarlierOneNeverShows) {
     for (int i = 0; i < 40; ++i) m += entry(numbered(i), i, 10190, 120000, 0x20);
     m += "BAD.TXT x 1 2 3\n";
     for (Mode mode : {Mode::InThread, Mode::Thread}) {
-        FeedSettings settings(mode, 1, 2);
         CompareRun r;
+        r.rs.asked.feed_settings = feed(mode, 1, 2);
         r.p.add_file("C:\\T\\KEEP.TXT", "k");
         r.master(m);
         r.p.fail_writes_after = 1500;
@@ -325,13 +327,13 @@ TEST(MasterFeed, TheFunctionsOfTheListingTakeTheSameTokensFromEitherReader) {
     for (const Case& c : cases) {
         std::string results[2];
         for (int threaded_run : {0, 1}) {
-            FeedSettings settings(threaded_run ? Mode::Thread : Mode::InThread, 1, 2);
             FakePlatform p(dos_traits());
             p.add_drive('D');
             p.add_file("D:\\M.MST", crlf(std::string("!SUBTREE!\n") + c.text));
             RunState rs;
             rs.platform = &p;
             rs.asked.form = &p.traits();
+            rs.asked.feed_settings = feed(threaded_run ? Mode::Thread : Mode::InThread, 1, 2);
             rs.held.master_fp = p.open_text("D:\\M.MST", OpenMode::Read);
             std::string& out = results[threaded_run];
             try {
@@ -382,11 +384,11 @@ TEST(MasterFeed, TheFunctionsOfTheListingTakeTheSameTokensFromEitherReader) {
 }
 
 TEST(MasterFeed, ABreakWhileTheFeedWaitsForRoomEndsTheRunAsToday) {
-    FeedSettings settings(Mode::Thread, 1, 2);
     std::string m = "!SUBTREE!\n" + dots();
     for (int i = 0; i < 200; ++i) m += entry(numbered(i), i, 10190, 120000, 0x20);
     m += end_of("C:\\T\\");
     CompareRun r;
+    r.rs.asked.feed_settings = feed(Mode::Thread, 1, 2);
     r.p.add_file("C:\\T\\KEEP.TXT", "k");
     r.master(m);
     bool waited = false;
@@ -405,11 +407,11 @@ TEST(MasterFeed, ABreakWhileTheFeedWaitsForRoomEndsTheRunAsToday) {
 }
 
 TEST(MasterFeed, ABreakAtAnyCallOfAThreadedCompareEndsTheRunInOrder) {
-    FeedSettings settings(Mode::Thread, 2, 2);
     const std::string m = sample_master();
     long calls = 0;
     {
         CompareRun r;
+        r.rs.asked.feed_settings = feed(Mode::Thread, 2, 2);
         r.p.add_file("C:\\T\\KEEP.TXT", "k");
         r.master(m);
         ASSERT_EQ(r.run({"/SDTAWB", "C:\\T", "D:\\M.MST", "/N"}), 2);
@@ -417,6 +419,7 @@ TEST(MasterFeed, ABreakAtAnyCallOfAThreadedCompareEndsTheRunInOrder) {
     }
     for (long k = 1; k <= calls; ++k) {
         CompareRun r;
+        r.rs.asked.feed_settings = feed(Mode::Thread, 2, 2);
         r.p.add_file("C:\\T\\KEEP.TXT", "k");
         r.master(m);
         r.p.break_at_call = k;

@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "base/feed_settings.h"
 #include "console/fatal.h"
-#include "master/master_reader.h"
 #include "run/entry.h"
 #include "support/compare_fixture.h"
 
@@ -14,15 +14,13 @@ namespace travo::test {
 namespace {
 
 // The master file read on a thread of its own, in blocks of a few tokens.
-struct ThreadedFeed {
-    MasterFeedSettings saved = master_feed_settings();
-    ThreadedFeed() {
-        master_feed_settings().mode = MasterFeedSettings::Mode::Thread;
-        master_feed_settings().block_tokens = 2;
-        master_feed_settings().blocks = 2;
-    }
-    ~ThreadedFeed() { master_feed_settings() = saved; }
-};
+MasterFeedSettings threaded_feed() {
+    MasterFeedSettings s;
+    s.mode = MasterFeedSettings::Mode::Thread;
+    s.block_tokens = 2;
+    s.blocks = 2;
+    return s;
+}
 
 // What the run held at one platform call.
 struct Held {
@@ -50,8 +48,8 @@ struct Scene : CompareRun {
 };
 
 TEST(RunEnd, TheMasterFilesReaderNeverOutlivesItsStream) {
-    ThreadedFeed feed;
     Scene s(Scene::text("1"));
+    s.rs.asked.feed_settings = threaded_feed();
     ASSERT_EQ(s.run({"/SDTAB", "C:\\T", "D:\\M.MST", "C:\\OUT.TXT"}), 0);
     bool read = false;
     for (size_t k = 0; k < s.calls.size(); ++k) {
@@ -67,8 +65,8 @@ TEST(RunEnd, TheMasterFilesReaderNeverOutlivesItsStream) {
 TEST(RunEnd, AFailureMidCompareClosesAllThenTellsIt) {
     const std::string damaged = Scene::text("x");
     for (const char* report : {"/N", "C:\\OUT.TXT"}) {
-        ThreadedFeed feed;
         Scene s(damaged);
+        s.rs.asked.feed_settings = threaded_feed();
         const std::string master = s.p.content("D:\\M.MST");
         EXPECT_EQ(s.run({"/SDTAB", "C:\\T", "D:\\M.MST", report}), 1) << report;
         ASSERT_EQ(s.p.failed.size(), 1u) << report;

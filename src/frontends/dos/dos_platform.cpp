@@ -13,7 +13,7 @@ DosPlatform::DosPlatform(host::HostFs fs)
 std::unique_ptr<DirSearch> DosFiles::find_first(const std::string& pattern, unsigned mask) {
     std::vector<FindEntry> found;
     if (mask & ATTR_VOLUME) {
-        if (auto label = fs().label(fs().current_drive()); label && !label->empty())
+        if (auto label = fs().resolver().label(fs().resolver().current_drive()); label && !label->empty())
             found.push_back(FindEntry{*label, ATTR_VOLUME, 0, 0, 0});
         return search_of(std::move(found));
     }
@@ -32,7 +32,7 @@ std::optional<std::string> DosFiles::volume_label() {
     return e.name;
 }
 
-std::string DosFiles::current_dir() { return host::upper_ascii(fs().current_dir()); }
+std::string DosFiles::current_dir() { return host::upper_ascii(fs().resolver().current_dir()); }
 
 std::optional<std::string> DosFiles::unique_name_in(const std::string& dir) {
     // The first free of AA.AAA, AA.AAB, ... ZZ.ZZZ.

@@ -20,9 +20,9 @@ std::unique_ptr<DirSearch> Os2Files::find_first(const std::string& pattern, unsi
     return search_matching(std::move(listed), name_pattern, mask, failed);
 }
 
-std::optional<std::string> Os2Files::volume_label() { return fs().label(fs().current_drive()); }
+std::optional<std::string> Os2Files::volume_label() { return fs().resolver().label(fs().resolver().current_drive()); }
 
-std::string Os2Files::current_dir() { return fs().current_dir(); }
+std::string Os2Files::current_dir() { return fs().resolver().current_dir(); }
 
 std::optional<std::string> Os2Files::unique_name_in(const std::string& dir) {
     // The last six digits of the process id; while taken, the first becomes a, b, ... z.

@@ -70,7 +70,8 @@ private:
 }  // namespace
 
 void HostFiles::read_ahead(std::optional<int> threads) {
-    if (int workers = read_ahead_threads(threads); workers > 1) fs_.start_read_ahead(workers, traits_.path_limit);
+    if (int workers = read_ahead_threads(threads); workers > 1)
+        fs_.lister().start_read_ahead(workers, traits_.path_limit);
 }
 
 Listing HostFiles::listing_for(const std::string& pattern, std::string& name_pattern, bool& failed) {
@@ -79,7 +80,7 @@ Listing HostFiles::listing_for(const std::string& pattern, std::string& name_pat
     std::string dir = cut == std::string::npos ? std::string() : pattern.substr(0, cut + 1);
     name_pattern = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
     Listing listing;
-    failed = !fs_.list(dir, listing);
+    failed = !fs_.lister().list(dir, listing);
     if (failed) listing.entries.clear();  // a directory that cannot be read lists nothing
     return listing;
 }
@@ -93,12 +94,12 @@ std::unique_ptr<DirSearch> HostFiles::search_matching(Listing listing, const std
     return std::make_unique<BlockSearch>(std::move(listing), name_pattern, mask, failed, upper_case);
 }
 
-int HostFiles::reserve(const std::string& path) { return fs_.create_exclusive(path); }
+int HostFiles::reserve(const std::string& path) { return fs_.reservations().create_exclusive(path); }
 
 std::optional<std::string> HostFiles::unique_name() { return unique_name_in(""); }
 
 std::optional<std::string> HostFiles::reserve_replacement(const std::string& path) {
-    if (!fs_.replaceable(path)) return std::nullopt;
+    if (!fs_.reservations().replaceable(path)) return std::nullopt;
     // Beside the file, so that putting it in place is a rename in one directory.
     std::string dir = path.substr(0, last_component_at(path));
     auto name = unique_name_in(dir);
@@ -107,27 +108,27 @@ std::optional<std::string> HostFiles::reserve_replacement(const std::string& pat
 }
 
 bool HostFiles::replace_file(const std::string& fresh, const std::string& path) {
-    return fs_.replace(fresh, path) == 0;
+    return fs_.reservations().replace(fresh, path) == 0;
 }
 
-int HostFiles::current_drive() { return fs_.current_drive() + traits_.drive_base; }
+int HostFiles::current_drive() { return fs_.resolver().current_drive() + traits_.drive_base; }
 
-bool HostFiles::select_drive(int drive) { return fs_.select_drive(drive - traits_.drive_base); }
+bool HostFiles::select_drive(int drive) { return fs_.resolver().select_drive(drive - traits_.drive_base); }
 
-bool HostFiles::change_dir(const std::string& path) { return fs_.change_dir(path); }
+bool HostFiles::change_dir(const std::string& path) { return fs_.resolver().change_dir(path); }
 
-bool HostFiles::same_file(const std::string& a, const std::string& b) { return fs_.same_file(a, b); }
+bool HostFiles::same_file(const std::string& a, const std::string& b) { return fs_.access().same_file(a, b); }
 
-bool HostFiles::file_exists(const std::string& path) { return fs_.resolve(path).status == Lookup::Found; }
+bool HostFiles::file_exists(const std::string& path) { return fs_.resolver().resolve(path).status == Lookup::Found; }
 
 bool HostFiles::delete_file(const std::string& path) { return fs_.delete_file(path) == 0; }
 
-bool HostFiles::remove_dir(const std::string& path) { return fs_.remove_dir(path) == 0; }
+bool HostFiles::remove_dir(const std::string& path) { return fs_.remover().remove_dir(path) == 0; }
 
-bool HostFiles::same_bytes(const std::string& a, const std::string& b) { return fs_.same_bytes(a, b); }
+bool HostFiles::same_bytes(const std::string& a, const std::string& b) { return fs_.access().same_bytes(a, b); }
 
 bool HostFiles::is_standard_stream(const std::string& path) {
-    const Resolved r = fs_.resolve(path);
+    const Resolved r = fs_.resolver().resolve(path);
     struct stat entry;
     if (r.status != Lookup::Found || host::stat_path(r.host, entry, false) != 0 || !S_ISREG(entry.st_mode))
         return false;
@@ -138,22 +139,22 @@ bool HostFiles::is_standard_stream(const std::string& path) {
     return false;
 }
 
-uint64_t HostFiles::file_id(const std::string& path) { return fs_.file_id(path); }
+uint64_t HostFiles::file_id(const std::string& path) { return fs_.access().file_id(path); }
 
 std::optional<TreeOrigin> HostFiles::tree_origin(const std::string& search_path) {
-    return fs_.tree_origin(search_path);
+    return fs_.access().dir_origin(search_path);
 }
 
 Removal HostFiles::delete_file_beneath(const std::string& root, const std::string& relative, const ListedFile& seen) {
     Refused why;
-    const Removal r = fs_.delete_file_beneath(root, relative, &seen, &why);
+    const Removal r = fs_.remover().delete_file_beneath(root, relative, &seen, &why);
     tell_refusal(root + relative, why);
     return r;
 }
 
 Removal HostFiles::remove_dir_beneath(const std::string& root, const std::string& relative) {
     Refused why;
-    const Removal r = fs_.remove_dir_beneath(root, relative, &why);
+    const Removal r = fs_.remover().remove_dir_beneath(root, relative, &why);
     tell_refusal(root + relative, why);
     return r;
 }
@@ -161,7 +162,7 @@ Removal HostFiles::remove_dir_beneath(const std::string& root, const std::string
 Removal HostFiles::removal_verdict(const std::string& root, const std::string& relative, bool directory,
                                    const ListedFile& seen) {
     Refused why;
-    const Removal r = fs_.removal_verdict(root, relative, directory, &seen, &why);
+    const Removal r = fs_.remover().removal_verdict(root, relative, directory, &seen, &why);
     tell_refusal(root + relative, why);
     return r;
 }
@@ -174,17 +175,20 @@ void HostFiles::tell_refusal(const std::string& path, const Refused& why) {
 bool HostFiles::keep_entries_older_than(const std::string& path, std::optional<UtcTime> made) {
     std::optional<timespec> t;
     if (made) t = timespec{static_cast<time_t>(made->sec), static_cast<long>(made->nsec)};
-    return fs_.keep_entries_older_than(path, t);
+    return fs_.remover().keep_entries_older_than(path, t);
 }
 
-bool HostFiles::hidden_by_case_twin(const std::string& path) { return fs_.hidden_by_case_twin(path); }
+bool HostFiles::hidden_by_case_twin(const std::string& path) { return fs_.resolver().hidden_by_case_twin(path); }
 
 bool HostFiles::start_dir_is_working_dir() {
-    if (fs_.start_dir_cut() > 0) return false;  // told at the start
-    if (fs_.holds_working_dir()) return true;
+    if (fs_.resolver().start_dir_cut() > 0) return false;  // told at the start
+    if (fs_.resolver().holds_working_dir()) return true;
     if (!told_no_start_dir_) {
-        Note note{{"the working directory "}, name_piece(fs_.working_dir()), {" is on no drive of the drive table ("}};
-        for (NotePiece& piece : list_pieces(drive_table_text(fs_.drives()), ';')) note.push_back(std::move(piece));
+        Note note{{"the working directory "},
+                  name_piece(fs_.resolver().working_dir()),
+                  {" is on no drive of the drive table ("}};
+        for (NotePiece& piece : list_pieces(drive_table_text(fs_.resolver().drives()), ';'))
+            note.push_back(std::move(piece));
         note.push_back({"): name the master and output files with their drive, such as D:\\M.MST"});
         process_.tell_at_exit(std::move(note));
     }
@@ -197,11 +201,12 @@ bool HostFiles::names_host_path(const std::string& text) {
     // A component that cannot be searched still says the path is there.
     if (lstat(text.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG)) return false;
     char canonical[PATH_MAX];
-    std::optional<std::string> dos = fs_.dos_path_of(realpath(text.c_str(), canonical) ? canonical : text);
+    std::optional<std::string> dos = fs_.resolver().dos_path_of(realpath(text.c_str(), canonical) ? canonical : text);
     Note note{name_piece(text),
               {" is a Linux path, not an option argument: a path is written C:\\..., each drive "
                "letter a directory of the drive table ("}};
-    for (NotePiece& piece : list_pieces(drive_table_text(fs_.drives()), ';')) note.push_back(std::move(piece));
+    for (NotePiece& piece : list_pieces(drive_table_text(fs_.resolver().drives()), ';'))
+        note.push_back(std::move(piece));
     note.push_back({"); "});
     if (dos) {
         note.push_back({"this one is "});
@@ -214,7 +219,7 @@ bool HostFiles::names_host_path(const std::string& text) {
 }
 
 std::unique_ptr<TextStream> HostFiles::open_text(const std::string& path, OpenMode mode) {
-    auto channel = fs_.open(path, mode);
+    auto channel = fs_.access().open(path, mode);
     if (!channel) return nullptr;
     return std::make_unique<TextStream>(std::move(channel), mode);
 }

@@ -41,10 +41,10 @@ public:
     Removal removal_verdict(const std::string& root, const std::string& relative, bool directory,
                             const ListedFile& seen) override;
     bool keep_entries_older_than(const std::string& path, std::optional<UtcTime> made) override;
-    void expect_dirs_below(const std::string& search_path) override { fs_.expect_dirs_below(search_path); }
+    void expect_dirs_below(const std::string& search_path) override { fs_.lister().expect_dirs_below(search_path); }
     void read_ahead(std::optional<int> threads) override;
-    void expect_dirs(const std::vector<std::string>& relative) override { fs_.expect_dirs(relative); }
-    void check_names_with(bool (*check)(std::string_view)) override { fs_.check_names_with(check); }
+    void expect_dirs(const std::vector<std::string>& relative) override { fs_.lister().expect_dirs(relative); }
+    void check_names_with(bool (*check)(std::string_view)) override { fs_.lister().check_names_with(check); }
     bool hidden_by_case_twin(const std::string& path) override;
     std::optional<std::string> unique_name() override;
     std::optional<std::string> reserve_replacement(const std::string& path) override;

@@ -49,11 +49,11 @@ HostPlatform::HostPlatform(HostFs fs, const FormTraits& traits, NameRule rule, c
       files_gate_(*files_),
       console_gate_(console_),
       process_gate_(*process_) {
-    fs_.set_name_rule(rule);
-    if (fs_.start_dir_cut() > 0)
+    fs_.resolver().set_name_rule(rule);
+    if (fs_.resolver().start_dir_cut() > 0)
         process_->tell_stderr(
             Note{{"the working directory holds a name this build cannot hold; the start directory is "},
-                 name_piece(fs_.current_dir())});
+                 name_piece(fs_.resolver().current_dir())});
 }
 
 HostPlatform::~HostPlatform() = default;

@@ -196,7 +196,7 @@ std::string HostProcess::platform_help() {
            "                  each letter a directory, | and a volume label optional;\n"
            "                  default C=/ and, on a RAM file system, R=/dev/shm\n"
            "                  now : " +
-           drive_table_text(fs_.drives()) +
+           drive_table_text(fs_.resolver().drives()) +
            "\n"
            "    Paths       : DOS paths only, quoted for the shell : 'C:\\SRC' 'D:\\SRC.MST'\n"
            "                  patterns too, or the shell expands them : /E '*.TMP'\n"
@@ -222,7 +222,7 @@ void HostProcess::report_failure(const Failure& failure) {
 
 int HostProcess::end_process(int status) {
     // No worker outlives the run.
-    fs_.stop_read_ahead();
+    fs_.lister().stop_read_ahead();
     if (Terminal* terminal = console_.opened_terminal()) terminal->finish(console_.screen());
     if (const char* file = std::getenv("TRAVO_SCREEN"); file && *file) {
         int fd = ::open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -234,7 +234,7 @@ int HostProcess::end_process(int status) {
     for (const Note& note : exit_lines_) tell_stderr(note);
     // A working file reserved by this run never outlives it; that the net
     // was needed is a fault worth telling.
-    for (const std::string& dos : fs_.remove_leftover_reservations())
+    for (const std::string& dos : fs_.reservations().remove_leftover_reservations())
         tell_stderr(Note{{"working file "}, name_piece(dos), {" was left behind; removed at exit"}});
     if (const long unchecked = unchecked_names(); unchecked > 0)
         for (const std::string& line : unchecked_lines(unchecked)) tell_stderr(line);

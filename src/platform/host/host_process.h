@@ -60,7 +60,7 @@ public:
     void tell_stderr(const std::string& line) { tell_stderr(Note{{line}}); }
     void tell_stderr(const Note& note);
     // How many listed names the run has left out so far.
-    long unchecked_names() { return skipped_ + fs_.hidden_names(); }
+    long unchecked_names() { return skipped_ + fs_.lister().hidden_names(); }
 
 protected:
     // The lines at exit that count the listed names a run left out

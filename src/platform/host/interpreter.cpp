@@ -97,8 +97,8 @@ void Interpreter::run(const std::string& command) {
         // there the report is typed as it stands.
         const bool paged = piped && may_page && may_page();
         const std::string& file = ops[1].text;
-        Resolved r = fs.resolve(file);
-        auto in = r.status == Lookup::Found ? fs.open(file, OpenMode::Read) : nullptr;
+        Resolved r = fs.resolver().resolve(file);
+        auto in = r.status == Lookup::Found ? fs.access().open(file, OpenMode::Read) : nullptr;
         if (!in) {
             console("File not found - " + file + "\r\n");
             return;

@@ -24,6 +24,8 @@ public:
     Lister(const Lister&) = delete;
     Lister& operator=(const Lister&) = delete;
 
+    // Worker threads that read directories ahead of the walk; the listings
+    // the walk gets stay exactly those it would read itself.
     // path_limit: the longest DOS path the walk names, 0 for no limit.
     void start_read_ahead(int workers, size_t path_limit);
     void stop_read_ahead();
@@ -35,10 +37,12 @@ public:
     // The core's check of each name, made where each directory is read.
     void check_names_with(bool (*check)(std::string_view));
     // Entries in the host's listing order, only names the form holds; "."
-    // and ".." first in every directory but a drive's root. False when the
-    // directory cannot be read. The listing comes as it was read, here or
-    // by a worker; its fold index and subdirectories stay here.
+    // and ".." first in every directory but a drive's root. A kernel pseudo
+    // file system lists as an empty directory. False when the directory
+    // cannot be read. The listing comes as it was read, here or by a worker;
+    // its fold index and subdirectories stay here.
     bool list(const std::string& dir, Listing& out);
+    // Names the listings left out because the form cannot hold them.
     long hidden_names() const { return hidden_; }
 
 private:

@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <unordered_set>
 
 #include "platform/host/long_path.h"
+#include "platform/invariant.h"
 
 namespace travo::host {
 
@@ -97,45 +97,42 @@ size_t ReadAhead::unread() {
     return waiting_.size() + (in_flight_ - read_.size());
 }
 
-namespace {
-[[maybe_unused]] [[noreturn]] void broken(const char* what) {
-    std::fprintf(stderr, "read-ahead invariant broken: %s\n", what);
-    std::abort();
-}
-}  // namespace
-
 void ReadAhead::check() {
-#if !defined(NDEBUG) || defined(TRAVO_CHECKS)
-    if (by_dir_.size() != jobs_.size()) broken("a job missing from by_dir_, or a stale entry");
-    if (slots_.size() - free_slots_.size() != jobs_.size()) broken("a slot held by no job, or a job without one");
-    if (waiting_.size() + read_.size() > jobs_.size()) broken("a set holds a job that is gone");
-    if (in_flight_ != jobs_.size() - waiting_.size()) broken("in_flight_ is not the jobs Reading or Read");
-    if (read_.size() > in_flight_) broken("more jobs Read than in flight");
-    if (short_of_room_ > idle_) broken("more workers short of room than idle");
+#if TRAVO_CHECKING
+    TRAVO_CHECK(by_dir_.size() == jobs_.size(), "read-ahead", "a job missing from by_dir_, or a stale entry");
+    TRAVO_CHECK(slots_.size() - free_slots_.size() == jobs_.size(), "read-ahead",
+                "a slot held by no job, or a job without one");
+    TRAVO_CHECK(waiting_.size() + read_.size() <= jobs_.size(), "read-ahead", "a set holds a job that is gone");
+    TRAVO_CHECK(in_flight_ == jobs_.size() - waiting_.size(), "read-ahead",
+                "in_flight_ is not the jobs Reading or Read");
+    TRAVO_CHECK(read_.size() <= in_flight_, "read-ahead", "more jobs Read than in flight");
+    TRAVO_CHECK(short_of_room_ <= idle_, "read-ahead", "more workers short of room than idle");
     if (jobs_.size() > 4096) return;
     size_t reading = 0, entries = 0;
     std::unordered_set<uint64_t> ids;
     for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
         const Job& job = it->second;
         auto at = by_dir_.find(job.dir);
-        if (at == by_dir_.end() || at->second != it) broken("by_dir_ does not lead to the job");
-        if (job.id == 0 || job.id >= next_id_ || !ids.insert(job.id).second) broken("a job id reused or unissued");
-        if (job.slot >= slots_.size() || slots_[job.slot].id != job.id || slots_[job.slot].job != it)
-            broken("a job's slot does not lead to it");
+        TRAVO_CHECK(at != by_dir_.end() && at->second == it, "read-ahead", "by_dir_ does not lead to the job");
+        TRAVO_CHECK(job.id != 0 && job.id < next_id_ && ids.insert(job.id).second, "read-ahead",
+                    "a job id reused or unissued");
+        TRAVO_CHECK(job.slot < slots_.size() && slots_[job.slot].id == job.id && slots_[job.slot].job == it,
+                    "read-ahead", "a job's slot does not lead to it");
         const bool waiting = waiting_.count(it) != 0, read = read_.count(it) != 0;
-        if (waiting != (job.state == State::Waiting) || read != (job.state == State::Read))
-            broken("a job in the set of another state");
-        if (job.state != State::Read && (!job.listing.entries.empty() || !job.listing.names.empty()))
-            broken("a job not Read holds entries");
-        if ((job.rel_at != 0) != hinted_.load(std::memory_order_relaxed))
-            broken("a job of hints before them, or one of listings after");
-        if (job.rel_at != 0 && (it->first.size() != 2 || it->first[0] != hint_epoch_ || it->first[1] >= next_hint_))
-            broken("a hint out of the hints' order");
+        TRAVO_CHECK(waiting == (job.state == State::Waiting) && read == (job.state == State::Read), "read-ahead",
+                    "a job in the set of another state");
+        TRAVO_CHECK(job.state == State::Read || (job.listing.entries.empty() && job.listing.names.empty()),
+                    "read-ahead", "a job not Read holds entries");
+        TRAVO_CHECK((job.rel_at != 0) == hinted_.load(std::memory_order_relaxed), "read-ahead",
+                    "a job of hints before them, or one of listings after");
+        TRAVO_CHECK(
+            job.rel_at == 0 || (it->first.size() == 2 && it->first[0] == hint_epoch_ && it->first[1] < next_hint_),
+            "read-ahead", "a hint out of the hints' order");
         if (job.state == State::Reading) ++reading;
         if (job.state == State::Read) entries += job.listing.entries.size();
     }
-    if (reading + read_.size() != in_flight_) broken("in_flight_ miscounted");
-    if (entries != entries_read_) broken("entries_read_ miscounted");
+    TRAVO_CHECK(reading + read_.size() == in_flight_, "read-ahead", "in_flight_ miscounted");
+    TRAVO_CHECK(entries == entries_read_, "read-ahead", "entries_read_ miscounted");
 #endif
 }
 
@@ -630,8 +627,9 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
         std::optional<Jobs::iterator> found = job_of(slot, id);
         if (!found) continue;  // passed by meanwhile
         Jobs::iterator it = *found;
-#if !defined(NDEBUG) || defined(TRAVO_CHECKS)
-        if (it->second.state != State::Reading) broken("a worker stores a listing in a job it did not take");
+#if TRAVO_CHECKING
+        TRAVO_CHECK(it->second.state == State::Reading, "read-ahead",
+                    "a worker stores a listing in a job it did not take");
 #endif
         if (rel_at && !listing.opened && hints_give_way_) {
             // The host spells names otherwise than the hints, it seems: the

@@ -313,17 +313,20 @@ Removal Remover::remove_beneath(const std::string& root, const std::string& rela
 }
 
 Removal Remover::delete_file_beneath(const std::string& root, const std::string& relative, const ListedFile* seen,
-                                     Refused& why) {
-    return remove_beneath(root, relative, false, seen, why);
+                                     Refused* why) {
+    Refused untold;
+    return remove_beneath(root, relative, false, seen, why ? *why : untold);
 }
 
-Removal Remover::remove_dir_beneath(const std::string& root, const std::string& relative, Refused& why) {
-    return remove_beneath(root, relative, true, nullptr, why);
+Removal Remover::remove_dir_beneath(const std::string& root, const std::string& relative, Refused* why) {
+    Refused untold;
+    return remove_beneath(root, relative, true, nullptr, why ? *why : untold);
 }
 
 Removal Remover::removal_verdict(const std::string& root, const std::string& relative, bool directory,
-                                 const ListedFile* seen, Refused& why) {
-    return remove_beneath(root, relative, directory, seen, why, false);
+                                 const ListedFile* seen, Refused* why) {
+    Refused untold;
+    return remove_beneath(root, relative, directory, seen, why ? *why : untold, false);
 }
 
 std::string refusal_text(const Refused& refused) {

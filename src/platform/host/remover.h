@@ -73,18 +73,21 @@ public:
     // The file r found, reached without following a link on the way.
     int delete_file(const Resolved& r);
     int remove_dir(const std::string& path);
-    // `relative` holds components separated by backslashes, each one a name
-    // the form holds. A file goes only while its device, inode, size and
-    // time are still those `seen` gives (the listing's), checked right
-    // before the unlink; a file another run holds locked is kept.
-    // A refusal (Failed or Changed) tells why in `why`.
-    Removal delete_file_beneath(const std::string& root, const std::string& relative, const ListedFile* seen,
-                                Refused& why);
-    Removal remove_dir_beneath(const std::string& root, const std::string& relative, Refused& why);
+    // Confined to the directory `root` names: `relative` holds components
+    // separated by backslashes, each one a name the form holds, and every
+    // directory on the way is opened below the last without following a
+    // link. Nothing outside root's host directory can be reached. A file
+    // goes only while its device, inode, size and time are still those
+    // `seen` gives (the listing's), checked right before the unlink; a file
+    // another run holds locked is kept.
+    // A refusal (Failed or Changed) tells why in `why` when asked.
+    Removal delete_file_beneath(const std::string& root, const std::string& relative, const ListedFile* seen = nullptr,
+                                Refused* why = nullptr);
+    Removal remove_dir_beneath(const std::string& root, const std::string& relative, Refused* why = nullptr);
     // What either removal would come to now, every check made and nothing
     // removed: Removed when it would go.
     Removal removal_verdict(const std::string& root, const std::string& relative, bool directory,
-                            const ListedFile* seen, Refused& why);
+                            const ListedFile* seen = nullptr, Refused* why = nullptr);
     // The removals below a root keep every entry whose inode was made (by
     // its birth time, else the earlier of its change and modification
     // times) before the file `path` leads to was last written, or before

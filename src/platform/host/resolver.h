@@ -38,19 +38,28 @@ public:
     // Lookups take a subdirectory `listed` saw without looking again.
     Resolver(DriveTable table, const std::string& cwd, NameRule rule, const ListedDirs& listed);
 
-    // The start directory keeps the components of the working directory up
-    // to the first one the rule does not hold.
+    // The names the form offers. The start directory keeps the components
+    // of the working directory up to the first one the rule does not hold.
     void set_name_rule(NameRule rule);
     const NameRule& name_rule() const { return rule_; }
+    // Working-directory components the rule could not name: the start
+    // directory stands above the working directory by this many.
     size_t start_dir_cut() const { return cwd_cut_; }
+    // False when no drive holds the working directory: there is no start
+    // directory, only the first drive to stand on.
     bool holds_working_dir() const { return start_drive_ >= 0; }
+    // The working directory the file system was started in, host spelling.
     const std::string& working_dir() const { return cwd_text_; }
+    // "L:\DIR\NAME" for a canonical host path below a drive's directory.
     std::optional<std::string> dos_path_of(const std::string& host_path) const;
+    // Whether the name at a DOS path is hidden because its directory holds
+    // another spelling of it, equal but for case.
     bool hidden_by_case_twin(const std::string& path);
 
     const DriveTable& drives() const { return table_; }
     int current_drive() const { return current_; }
     bool select_drive(int drive);
+    // "L:\" and the current directory of the current drive, host spelling.
     std::string current_dir() const;
     bool change_dir(const std::string& path);
     std::optional<std::string> label(int drive) const;

@@ -39,28 +39,28 @@ TEST(HostFs, StartsOnTheDriveHoldingTheWorkingDirectory) {
     TempDir c, d;
     d.mkdir("Work/Src");
     HostFs fs = fs_over(c, d / "Work/Src", &d);
-    EXPECT_EQ(fs.current_drive(), 3);
-    EXPECT_EQ(fs.current_dir(), "D:\\Work\\Src");
+    EXPECT_EQ(fs.resolver().current_drive(), 3);
+    EXPECT_EQ(fs.resolver().current_dir(), "D:\\Work\\Src");
     HostFs outside = fs_over(c, "/nonexistent-elsewhere");
-    EXPECT_EQ(outside.current_drive(), 2);
-    EXPECT_EQ(outside.current_dir(), "C:\\");
+    EXPECT_EQ(outside.resolver().current_drive(), 2);
+    EXPECT_EQ(outside.resolver().current_dir(), "C:\\");
 }
 
 TEST(HostFs, ResolvesCaseInsensitivelyAndStaysInsideTheDrive) {
     TempDir c;
     c.write("Docs/ReadMe.txt", "x");
     HostFs fs = fs_over(c, c.path());
-    EXPECT_EQ(fs.resolve("C:\\DOCS\\README.TXT").host, c / "Docs/ReadMe.txt");
-    EXPECT_EQ(fs.resolve("c:/docs/readme.txt").status, Lookup::Found);
-    EXPECT_EQ(fs.resolve("C:\\..\\..\\DOCS\\.\\README.TXT").host, c / "Docs/ReadMe.txt");
-    Resolved missing = fs.resolve("C:\\DOCS\\New File.TXT");
+    EXPECT_EQ(fs.resolver().resolve("C:\\DOCS\\README.TXT").host, c / "Docs/ReadMe.txt");
+    EXPECT_EQ(fs.resolver().resolve("c:/docs/readme.txt").status, Lookup::Found);
+    EXPECT_EQ(fs.resolver().resolve("C:\\..\\..\\DOCS\\.\\README.TXT").host, c / "Docs/ReadMe.txt");
+    Resolved missing = fs.resolver().resolve("C:\\DOCS\\New File.TXT");
     EXPECT_EQ(missing.status, Lookup::NotFound);
     EXPECT_EQ(missing.host, c / "Docs/New File.TXT");  // created as named
-    EXPECT_EQ(fs.resolve("Q:\\X").status, Lookup::NotReady);
-    ASSERT_TRUE(fs.change_dir("C:\\docs"));
-    EXPECT_EQ(fs.current_dir(), "C:\\Docs");
-    EXPECT_EQ(fs.resolve("README.TXT").status, Lookup::Found);
-    EXPECT_FALSE(fs.change_dir("C:\\DOCS\\README.TXT"));
+    EXPECT_EQ(fs.resolver().resolve("Q:\\X").status, Lookup::NotReady);
+    ASSERT_TRUE(fs.resolver().change_dir("C:\\docs"));
+    EXPECT_EQ(fs.resolver().current_dir(), "C:\\Docs");
+    EXPECT_EQ(fs.resolver().resolve("README.TXT").status, Lookup::Found);
+    EXPECT_FALSE(fs.resolver().change_dir("C:\\DOCS\\README.TXT"));
 }
 
 TEST(HostFs, TwoSpellingsOfOneNameAreNotGuessedBetween) {
@@ -68,12 +68,12 @@ TEST(HostFs, TwoSpellingsOfOneNameAreNotGuessedBetween) {
     c.write("a/x", "1");
     c.write("A/x", "2");
     HostFs fs = fs_over(c, c.path());
-    EXPECT_EQ(fs.resolve("C:\\a\\x").host, c / "a/x");
-    EXPECT_EQ(fs.resolve("C:\\A\\x").host, c / "A/x");
-    EXPECT_EQ(fs.resolve("C:\\b").status, Lookup::NotFound);
+    EXPECT_EQ(fs.resolver().resolve("C:\\a\\x").host, c / "a/x");
+    EXPECT_EQ(fs.resolver().resolve("C:\\A\\x").host, c / "A/x");
+    EXPECT_EQ(fs.resolver().resolve("C:\\b").status, Lookup::NotFound);
     c.write("Bb", "");
     c.write("bB", "");
-    EXPECT_EQ(fs.resolve("C:\\BB").status, Lookup::NotFound);
+    EXPECT_EQ(fs.resolver().resolve("C:\\BB").status, Lookup::NotFound);
 }
 
 TEST(HostFs, ListsDotsFirstExceptInTheRootWithAttributesSizesAndDates) {
@@ -137,7 +137,7 @@ TEST(HostFs, DeletionNeverFollowsALinkOutOfTheDrive) {
     c.mkdir("dir");
     c.write("dir/victim", "x");
     HostFs fs = fs_over(c, c.path());
-    ASSERT_EQ(fs.resolve("C:\\DIR\\VICTIM").status, Lookup::Found);
+    ASSERT_EQ(fs.resolver().resolve("C:\\DIR\\VICTIM").status, Lookup::Found);
     // The directory is swapped for a link after it was seen.
     std::filesystem::remove_all(c / "dir");
     symlink(outside.path().c_str(), (c / "dir").c_str());
@@ -148,7 +148,7 @@ TEST(HostFs, DeletionNeverFollowsALinkOutOfTheDrive) {
     EXPECT_EQ(fs.delete_file("C:\\PRECIOUS-LINK"), 0);
     EXPECT_FALSE(c.exists("precious-link"));
     EXPECT_TRUE(outside.exists("precious"));
-    EXPECT_EQ(fs.remove_dir("C:\\DIR"), -1);  // a link is no directory to remove
+    EXPECT_EQ(fs.remover().remove_dir("C:\\DIR"), -1);  // a link is no directory to remove
     EXPECT_TRUE(c.exists("dir"));
 }
 
@@ -157,31 +157,31 @@ TEST(HostFs, SameFileHoweverSpelt) {
     c.write("Dir/File.txt", "x");
     c.write("Dir/Other.txt", "y");
     HostFs fs = fs_over(c, c.path());
-    EXPECT_TRUE(fs.same_file("C:\\DIR\\FILE.TXT", "c:/dir/../Dir/file.txt"));
-    EXPECT_FALSE(fs.same_file("C:\\DIR\\FILE.TXT", "C:\\DIR\\OTHER.TXT"));
-    EXPECT_FALSE(fs.same_file("C:\\DIR\\NONE.TXT", "C:\\DIR\\NONE.TXT"));
+    EXPECT_TRUE(fs.access().same_file("C:\\DIR\\FILE.TXT", "c:/dir/../Dir/file.txt"));
+    EXPECT_FALSE(fs.access().same_file("C:\\DIR\\FILE.TXT", "C:\\DIR\\OTHER.TXT"));
+    EXPECT_FALSE(fs.access().same_file("C:\\DIR\\NONE.TXT", "C:\\DIR\\NONE.TXT"));
 }
 
 TEST(HostFs, DeleteRemoveAndCreateExclusive) {
     TempDir c;
     c.write("d/f", "x");
     HostFs fs = fs_over(c, c.path());
-    EXPECT_EQ(fs.remove_dir("C:\\D"), -1);   // not empty
-    EXPECT_EQ(fs.delete_file("C:\\D"), -1);  // not a file
+    EXPECT_EQ(fs.remover().remove_dir("C:\\D"), -1);  // not empty
+    EXPECT_EQ(fs.delete_file("C:\\D"), -1);           // not a file
     EXPECT_EQ(fs.delete_file("C:\\D\\F"), 0);
     EXPECT_EQ(fs.delete_file("C:\\D\\F"), -1);
-    EXPECT_EQ(fs.remove_dir("C:\\D"), 0);
+    EXPECT_EQ(fs.remover().remove_dir("C:\\D"), 0);
     EXPECT_FALSE(c.exists("d"));
-    EXPECT_EQ(fs.create_exclusive("C:\\NEW"), 0);
-    EXPECT_EQ(fs.create_exclusive("C:\\new"), 1);
-    EXPECT_EQ(fs.create_exclusive("C:\\NOPE\\X"), -1);
+    EXPECT_EQ(fs.reservations().create_exclusive("C:\\NEW"), 0);
+    EXPECT_EQ(fs.reservations().create_exclusive("C:\\new"), 1);
+    EXPECT_EQ(fs.reservations().create_exclusive("C:\\NOPE\\X"), -1);
 }
 
 TEST(HostFs, ACopyWhoseSourceCannotBeOpenedLeavesNoReservedTarget) {
     TempDir c;
     c.write("SENTINEL", "s");
     HostFs fs = fs_over(c, c.path());
-    ASSERT_EQ(fs.create_exclusive("C:\\AA.AAA"), 0);
+    ASSERT_EQ(fs.reservations().create_exclusive("C:\\AA.AAA"), 0);
     EXPECT_FALSE(fs.copy("C:\\NONE.MST", "C:\\AA.AAA"));
     EXPECT_FALSE(c.exists("AA.AAA"));
     EXPECT_EQ(c.read("SENTINEL"), "s");
@@ -189,8 +189,8 @@ TEST(HostFs, ACopyWhoseSourceCannotBeOpenedLeavesNoReservedTarget) {
 
 // The new file NEW reserved and written beside the old D\\M.MST.
 void write_new(HostFs& fs, const std::string& path = "C:\\D\\NEW") {
-    ASSERT_EQ(fs.create_exclusive(path), 0);
-    auto out = fs.open(path, OpenMode::Write);
+    ASSERT_EQ(fs.reservations().create_exclusive(path), 0);
+    auto out = fs.access().open(path, OpenMode::Write);
     ASSERT_TRUE(out);
     ASSERT_TRUE(out->write("new", 3));
     ASSERT_TRUE(out->close());
@@ -208,15 +208,15 @@ TEST(HostFs, AReplacementTakesTheOldFilesPlaceWithItsModeAndOwner) {
         ASSERT_EQ(chown((c / "D/M.MST").c_str(), 12345, 12346), 0);
     }
     HostFs fs = fs_over(c, c.path());
-    EXPECT_TRUE(fs.replaceable("C:\\D\\M.MST"));
-    EXPECT_TRUE(fs.replaceable("C:\\D\\NONE.MST"));
+    EXPECT_TRUE(fs.reservations().replaceable("C:\\D\\M.MST"));
+    EXPECT_TRUE(fs.reservations().replaceable("C:\\D\\NONE.MST"));
     // The directory, which a walk may have recorded, keeps its times.
     const timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, (c / "D").c_str(), old_times, 0), 0);
     write_new(fs);
     EXPECT_EQ(c.read("D/M.MST"), "old");  // until it is replaced
     const Inventory before = take_inventory(c.path());
-    ASSERT_EQ(fs.replace("C:\\D\\NEW", "C:\\D\\M.MST"), 0);
+    ASSERT_EQ(fs.reservations().replace("C:\\D\\NEW", "C:\\D\\M.MST"), 0);
     test::InventoryDiff diff = diff_inventories(before, take_inventory(c.path()));
     EXPECT_EQ(diff.removed, std::vector<std::string>{"D/NEW"});
     EXPECT_EQ(diff.changed, std::vector<std::string>{"D/M.MST"});
@@ -231,7 +231,7 @@ TEST(HostFs, AReplacementTakesTheOldFilesPlaceWithItsModeAndOwner) {
     ASSERT_EQ(stat((c / "D").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, 1000000000);
     // Put in place, the file is no longer this run's to delete at exit.
-    EXPECT_TRUE(fs.remove_leftover_reservations().empty());
+    EXPECT_TRUE(fs.reservations().remove_leftover_reservations().empty());
     EXPECT_EQ(c.read("D/M.MST"), "new");
 }
 
@@ -280,11 +280,11 @@ TEST(HostFs, AReplacementRefusedChangesNothingButWhatWasPlanted) {
         write_new(fs, row.fresh);
         row.plant(c, outside);
         const Inventory before = take_inventory(c.path()), beyond = take_inventory(outside.path());
-        EXPECT_EQ(fs.replace(row.fresh, "C:\\D\\M.MST"), -1);
+        EXPECT_EQ(fs.reservations().replace(row.fresh, "C:\\D\\M.MST"), -1);
         EXPECT_TRUE(diff_inventories(before, take_inventory(c.path())).empty());
         // What a failed create does next: it deletes its new file, and only that.
         EXPECT_EQ(fs.delete_file(row.fresh), row.fresh_ours ? 0 : -1);
-        EXPECT_TRUE(fs.remove_leftover_reservations().empty());
+        EXPECT_TRUE(fs.reservations().remove_leftover_reservations().empty());
         test::InventoryDiff diff = diff_inventories(before, take_inventory(c.path()));
         const std::string fresh_rel = row.fresh == "C:\\D\\NEW" ? "D/NEW" : "E/NEW";
         EXPECT_EQ(diff.removed, row.fresh_ours ? std::vector<std::string>{fresh_rel} : std::vector<std::string>{});
@@ -304,9 +304,9 @@ TEST(HostFs, OnlyAFileOpenWouldWriteIsReplaceable) {
     mkfifo((c / "fifo").c_str(), 0644);
     HostFs fs = fs_over(c, c.path());
     for (const char* name : {"RO", "DIR", "LINK", "DANGLING", "FIFO"})
-        EXPECT_FALSE(fs.replaceable(std::string("C:\\") + name)) << name;
-    EXPECT_TRUE(fs.replaceable("C:\\FILE"));
-    EXPECT_TRUE(fs.replaceable("C:\\NEW"));
+        EXPECT_FALSE(fs.reservations().replaceable(std::string("C:\\") + name)) << name;
+    EXPECT_TRUE(fs.reservations().replaceable("C:\\FILE"));
+    EXPECT_TRUE(fs.reservations().replaceable("C:\\NEW"));
 }
 
 }  // namespace

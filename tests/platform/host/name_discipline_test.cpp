@@ -62,10 +62,10 @@ TEST(NameDiscipline, EachFormListsOnlyTheNamesItCanHoldAndCountsTheRest) {
     HostFs os2 = fs_over(c);
     EXPECT_EQ(names(os2, "C:\\T"),
               (std::vector<std::string>{".", "..", "Long name.text", "SAME.C", "Same.c", longest, "ok.txt"}));
-    EXPECT_EQ(os2.hidden_names(), 9);
+    EXPECT_EQ(os2.lister().hidden_names(), 9);
     HostFs dos = fs_over(c, dos_name_rule());
     EXPECT_EQ(names(dos, "C:\\T"), (std::vector<std::string>{".", "..", "ok.txt"}));
-    EXPECT_EQ(dos.hidden_names(), 13);
+    EXPECT_EQ(dos.lister().hidden_names(), 13);
 }
 
 TEST(NameDiscipline, PathsNeverReachANameTheFormCannotHold) {
@@ -76,13 +76,13 @@ TEST(NameDiscipline, PathsNeverReachANameTheFormCannotHold) {
     c.write("SAME.C", "2");
     HostFs os2 = fs_over(c);
     // "a:" in a host spelling is no drive, and a name with ":" is no name.
-    EXPECT_EQ(os2.resolve("C:\\A:B\\X").status, Lookup::NotFound);
+    EXPECT_EQ(os2.resolver().resolve("C:\\A:B\\X").status, Lookup::NotFound);
     EXPECT_EQ(os2.delete_file("C:\\A:B\\X"), -1);
-    EXPECT_EQ(os2.open("C:\\NEW:NAME", OpenMode::Write), nullptr);
+    EXPECT_EQ(os2.access().open("C:\\NEW:NAME", OpenMode::Write), nullptr);
     EXPECT_FALSE(c.exists("NEW:NAME"));
-    EXPECT_EQ(os2.resolve("C:\\Same.c").host, c / "Same.c");  // the exact spelling first
+    EXPECT_EQ(os2.resolver().resolve("C:\\Same.c").host, c / "Same.c");  // the exact spelling first
     HostFs dos = fs_over(c, dos_name_rule());
-    EXPECT_EQ(dos.resolve("C:\\SAME.C").status, Lookup::NotFound);  // a twin is neither
+    EXPECT_EQ(dos.resolver().resolve("C:\\SAME.C").status, Lookup::NotFound);  // a twin is neither
     EXPECT_EQ(dos.delete_file("C:\\SAME.C"), -1);
     EXPECT_EQ(c.read("b/X"), "other");
     EXPECT_TRUE(c.exists("SAME.C") && c.exists("Same.c") && c.exists("a:b/X"));
@@ -118,17 +118,17 @@ TEST(NameDiscipline, RemovalBelowARootCannotReachOutsideWhateverItIsHanded) {
                              "sub\\.\\keep.txt",
                              "sub\\nope\\..\\keep.txt"};
     for (const char* rel : hostile) {
-        EXPECT_EQ(fs.delete_file_beneath("C:\\tree", rel), Removal::Failed) << rel;
-        EXPECT_EQ(fs.remove_dir_beneath("C:\\tree", rel), Removal::Failed) << rel;
+        EXPECT_EQ(fs.remover().delete_file_beneath("C:\\tree", rel), Removal::Failed) << rel;
+        EXPECT_EQ(fs.remover().remove_dir_beneath("C:\\tree", rel), Removal::Failed) << rel;
     }
     EXPECT_EQ(inventory(top / "sentinel"), before);
     EXPECT_TRUE(top.exists("tree/sub/keep.txt") && top.exists("tree/link"));
     // What lies below the root goes as asked: the root found without regard
     // to case, the names below it as the OS/2 form lists them, spelt exactly.
-    EXPECT_EQ(fs.delete_file_beneath("C:\\TREE\\", "SUB\\GONE.TXT"), Removal::Failed);
-    EXPECT_EQ(fs.delete_file_beneath("C:\\TREE\\", "sub\\gone.txt"), Removal::Removed);
-    EXPECT_EQ(fs.remove_dir_beneath("C:\\TREE\\", "Empty"), Removal::Removed);
-    EXPECT_EQ(fs.delete_file_beneath("C:\\TREE\\", "link"), Removal::Removed);  // the link itself
+    EXPECT_EQ(fs.remover().delete_file_beneath("C:\\TREE\\", "SUB\\GONE.TXT"), Removal::Failed);
+    EXPECT_EQ(fs.remover().delete_file_beneath("C:\\TREE\\", "sub\\gone.txt"), Removal::Removed);
+    EXPECT_EQ(fs.remover().remove_dir_beneath("C:\\TREE\\", "Empty"), Removal::Removed);
+    EXPECT_EQ(fs.remover().delete_file_beneath("C:\\TREE\\", "link"), Removal::Removed);  // the link itself
     EXPECT_FALSE(top.exists("tree/sub/gone.txt") || top.exists("tree/Empty") || top.exists("tree/link"));
     EXPECT_EQ(inventory(top / "sentinel"), before);
 }
@@ -163,7 +163,7 @@ TEST_P(SwappedForALink, IsNeitherListedNorCrossed) {
     for (const auto& [at, content] : c.files) (at.off_drive ? other : top).write(at.path, content);
     HostFs fs = fs_over(top);
     if (c.resolved) {
-        ASSERT_EQ(fs.resolve(c.resolved).status, Lookup::Found);
+        ASSERT_EQ(fs.resolver().resolve(c.resolved).status, Lookup::Found);
     }
     for (const char* dir : c.seen) names(fs, dir);
     if (c.kept_at)
@@ -180,7 +180,7 @@ TEST_P(SwappedForALink, IsNeitherListedNorCrossed) {
             EXPECT_TRUE(entries.empty()) << again;
         }
     }
-    EXPECT_EQ(fs.delete_file_beneath(c.root, c.rel), Removal::Failed);
+    EXPECT_EQ(fs.remover().delete_file_beneath(c.root, c.rel), Removal::Failed);
     EXPECT_EQ(inventory(top.path()), here);
     EXPECT_EQ(inventory(other.path()), there);
 }
@@ -247,7 +247,7 @@ TEST(NameDiscipline, ARootNeverListedIsNotEntered) {
     TempDir top;
     top.write("nope/x.txt", "x");
     HostFs fs = fs_over(top);
-    EXPECT_EQ(fs.delete_file_beneath("C:\\nope", "x.txt"), Removal::Failed);
+    EXPECT_EQ(fs.remover().delete_file_beneath("C:\\nope", "x.txt"), Removal::Failed);
     EXPECT_EQ(top.read("nope/x.txt"), "x");
 }
 
@@ -258,6 +258,7 @@ TEST(NameDiscipline, ADirectoryReplacedByAnotherOfItsNameIsNotEntered) {
         TempDir top;
         top.write("TREE/SUB/X.TXT", "listed");
         top.mkdir("TREE/SUB/INNER");
+        top.mkdir("ELSE");
         HostFs fs = fs_over(top, rule);
         names(fs, "C:\\TREE");
         names(fs, "C:\\TREE\\SUB");
@@ -265,13 +266,19 @@ TEST(NameDiscipline, ADirectoryReplacedByAnotherOfItsNameIsNotEntered) {
         top.write("TREE/SUB/X.TXT", "planted");
         top.mkdir("TREE/SUB/INNER");
         const auto before = inventory(top / "TREE");
-        EXPECT_EQ(fs.delete_file_beneath("C:\\TREE", "SUB\\X.TXT"), Removal::Failed);
-        EXPECT_EQ(fs.remove_dir_beneath("C:\\TREE", "SUB\\INNER"), Removal::Failed);
+        EXPECT_EQ(fs.remover().delete_file_beneath("C:\\TREE", "SUB\\X.TXT"), Removal::Failed);
+        EXPECT_EQ(fs.remover().remove_dir_beneath("C:\\TREE", "SUB\\INNER"), Removal::Failed);
+        // Nor is it listed by its path, once nothing of the old SUB is held
+        // open: the directory SUB's listing saw there is gone.
+        names(fs, "C:\\ELSE");
+        std::vector<HostEntry> entries;
+        EXPECT_FALSE(fs.list("C:\\TREE\\SUB\\INNER", entries));
+        EXPECT_TRUE(entries.empty());
         EXPECT_EQ(inventory(top / "TREE"), before);
         // The listed one put back is entered: the refusal was for the swap.
         fs::remove_all(top / "TREE/SUB");
         fs::rename(top / "TREE/AWAY", top / "TREE/SUB");
-        EXPECT_EQ(fs.delete_file_beneath("C:\\TREE", "SUB\\X.TXT"), Removal::Removed);
+        EXPECT_EQ(fs.remover().delete_file_beneath("C:\\TREE", "SUB\\X.TXT"), Removal::Removed);
     }
 }
 
@@ -288,7 +295,7 @@ TEST(NameDiscipline, RemovalStaysOnTheSearchPathsFileSystem) {
     HostFs fs = fs_over(top);
     names(fs, "C:\\tree");
     names(fs, "C:\\tree\\mnt");
-    EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "mnt\\data"), Removal::Failed);
+    EXPECT_EQ(fs.remover().delete_file_beneath("C:\\tree", "mnt\\data"), Removal::Failed);
     EXPECT_EQ(outside.read("data"), "on another file system");
 }
 
@@ -310,8 +317,8 @@ TEST(NameDiscipline, ADirectoryAboveASeenSubdirectorySwappedForALinkIsNotCrossed
     std::vector<std::string> seen;
     for (const HostEntry& e : entries) seen.push_back(e.name);
     EXPECT_EQ(seen, (std::vector<std::string>{".", "..", "a"}));
-    EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "sub\\inner\\secret"), Removal::Failed);
-    EXPECT_EQ(fs.delete_file_beneath("C:\\tree", "sub\\inner\\a"), Removal::Failed);
+    EXPECT_EQ(fs.remover().delete_file_beneath("C:\\tree", "sub\\inner\\secret"), Removal::Failed);
+    EXPECT_EQ(fs.remover().delete_file_beneath("C:\\tree", "sub\\inner\\a"), Removal::Failed);
     EXPECT_EQ(outside.read("inner/secret"), "s");
     EXPECT_EQ(top.read("tree/sub.real/inner/a"), "a");
 }
@@ -325,7 +332,7 @@ TEST(NameDiscipline, ADirectoryThatGainedATwinSinceItWasSeenIsNotReached) {
     names(fs, "C:\\T");
     std::vector<HostEntry> entries;
     EXPECT_FALSE(fs.list("C:\\T\\SUB", entries));
-    EXPECT_EQ(fs.resolve("C:\\T\\SUB\\A").status, Lookup::NotFound);
+    EXPECT_EQ(fs.resolver().resolve("C:\\T\\SUB\\A").status, Lookup::NotFound);
 }
 
 TEST(NameDiscipline, AnExtraThatVanishedNeverTakesItsTwinAlong) {
@@ -335,7 +342,7 @@ TEST(NameDiscipline, AnExtraThatVanishedNeverTakesItsTwinAlong) {
     HostFs fs = fs_over(c);
     names(fs, "C:\\t");
     fs::remove(c / "t/FOO");
-    EXPECT_EQ(fs.delete_file_beneath("C:\\t", "FOO"), Removal::Failed);
+    EXPECT_EQ(fs.remover().delete_file_beneath("C:\\t", "FOO"), Removal::Failed);
     EXPECT_EQ(c.read("t/Foo"), "recorded");
 }
 
@@ -347,12 +354,12 @@ TEST(NameDiscipline, AFileAnotherRunHoldsLockedIsNotDeleted) {
     t[17] = Drive{other.path(), std::string("RAMKO")};
     HostFs fs(std::move(t), c.path(), dos_name_rule());
     HostFs theirs = fs_over(c, dos_name_rule());
-    ASSERT_EQ(theirs.create_exclusive("C:\\t\\AA.AAB"), 0);  // held locked by its owner
+    ASSERT_EQ(theirs.reservations().create_exclusive("C:\\t\\AA.AAB"), 0);  // held locked by its owner
     names(fs, "C:\\");
     names(fs, "C:\\t");
-    EXPECT_EQ(fs.delete_file_beneath("C:\\t", "AA.AAB"), Removal::InUse);
+    EXPECT_EQ(fs.remover().delete_file_beneath("C:\\t", "AA.AAB"), Removal::InUse);
     EXPECT_TRUE(c.exists("t/AA.AAB"));
-    EXPECT_EQ(fs.delete_file_beneath("C:\\t", "AA.AAA"), Removal::Removed);
+    EXPECT_EQ(fs.remover().delete_file_beneath("C:\\t", "AA.AAA"), Removal::Removed);
 }
 
 TEST(NameDiscipline, AReadOnlyFileIsNotWrittenOver) {
@@ -360,7 +367,7 @@ TEST(NameDiscipline, AReadOnlyFileIsNotWrittenOver) {
     c.write("OUT.TXT", "kept");
     chmod((c / "OUT.TXT").c_str(), 0444);
     HostFs fs = fs_over(c);
-    EXPECT_EQ(fs.open("C:\\OUT.TXT", OpenMode::Write), nullptr);
+    EXPECT_EQ(fs.access().open("C:\\OUT.TXT", OpenMode::Write), nullptr);
     EXPECT_EQ(c.read("OUT.TXT"), "kept");
 }
 
@@ -371,9 +378,9 @@ TEST(NameDiscipline, ReadOnlyFilesAreNotDeleted) {
     HostFs fs = fs_over(c);
     names(fs, "C:\\");
     names(fs, "C:\\t");
-    EXPECT_EQ(fs.delete_file_beneath("C:\\t", "ro.txt"), Removal::Failed);
+    EXPECT_EQ(fs.remover().delete_file_beneath("C:\\t", "ro.txt"), Removal::Failed);
     EXPECT_EQ(fs.delete_file("C:\\t\\ro.txt"), -1);
-    EXPECT_EQ(fs.remove_dir_beneath("C:\\", "t"), Removal::Failed);
+    EXPECT_EQ(fs.remover().remove_dir_beneath("C:\\", "t"), Removal::Failed);
     EXPECT_EQ(c.read("t/ro.txt"), "r");
 }
 
@@ -382,24 +389,24 @@ TEST(NameDiscipline, AWorkingFileIsDeletedOnlyWhileItIsTheOneReserved) {
     DriveTable t;
     t[17] = Drive{r.path(), std::string("RAMKO")};
     HostFs fs(std::move(t), r.path(), dos_name_rule());
-    ASSERT_EQ(fs.create_exclusive("R:\\AA.AAA"), 0);
+    ASSERT_EQ(fs.reservations().create_exclusive("R:\\AA.AAA"), 0);
     ASSERT_EQ(fs.delete_file("R:\\AA.AAA"), 0);
     // Another run takes the freed name: this one never touches it again.
     r.write("AA.AAA", "theirs");
     EXPECT_EQ(fs.delete_file("R:\\AA.AAA"), -1);
-    EXPECT_EQ(fs.open("R:\\AA.AAA", OpenMode::Write), nullptr);
-    EXPECT_TRUE(fs.remove_leftover_reservations().empty());
+    EXPECT_EQ(fs.access().open("R:\\AA.AAA", OpenMode::Write), nullptr);
+    EXPECT_TRUE(fs.reservations().remove_leftover_reservations().empty());
     EXPECT_EQ(r.read("AA.AAA"), "theirs");
     // A reserved file replaced under the run is neither written nor removed.
-    ASSERT_EQ(fs.create_exclusive("R:\\AA.AAB"), 0);
+    ASSERT_EQ(fs.reservations().create_exclusive("R:\\AA.AAB"), 0);
     fs::remove(r / "AA.AAB");
     r.write("AA.AAB", "theirs");
-    EXPECT_EQ(fs.open("R:\\AA.AAB", OpenMode::Write), nullptr);
-    EXPECT_TRUE(fs.remove_leftover_reservations().empty());
+    EXPECT_EQ(fs.access().open("R:\\AA.AAB", OpenMode::Write), nullptr);
+    EXPECT_TRUE(fs.reservations().remove_leftover_reservations().empty());
     EXPECT_EQ(r.read("AA.AAB"), "theirs");
     // One still as reserved is removed at exit, and named.
-    ASSERT_EQ(fs.create_exclusive("R:\\AA.AAC"), 0);
-    EXPECT_EQ(fs.remove_leftover_reservations(), (std::vector<std::string>{"R:\\AA.AAC"}));
+    ASSERT_EQ(fs.reservations().create_exclusive("R:\\AA.AAC"), 0);
+    EXPECT_EQ(fs.reservations().remove_leftover_reservations(), (std::vector<std::string>{"R:\\AA.AAC"}));
     EXPECT_FALSE(r.exists("AA.AAC"));
 }
 
@@ -409,12 +416,12 @@ TEST(NameDiscipline, WritesFollowNoLinkAndOnlyRegularFilesOpen) {
     fs::create_symlink(outside / "target", c / "OUT.TXT");
     mkfifo((c / "fifo.mst").c_str(), 0644);
     HostFs fs = fs_over(c);
-    EXPECT_EQ(fs.open("C:\\OUT.TXT", OpenMode::Write), nullptr);
+    EXPECT_EQ(fs.access().open("C:\\OUT.TXT", OpenMode::Write), nullptr);
     EXPECT_EQ(outside.read("target"), "precious");
-    EXPECT_EQ(fs.open("C:\\fifo.mst", OpenMode::Read), nullptr);  // refused, not waited on
-    EXPECT_EQ(fs.open("C:\\fifo.mst", OpenMode::Write), nullptr);
+    EXPECT_EQ(fs.access().open("C:\\fifo.mst", OpenMode::Read), nullptr);  // refused, not waited on
+    EXPECT_EQ(fs.access().open("C:\\fifo.mst", OpenMode::Write), nullptr);
     c.write("old.txt", "longer content");
-    auto out = fs.open("C:\\old.txt", OpenMode::Write);
+    auto out = fs.access().open("C:\\old.txt", OpenMode::Write);
     ASSERT_NE(out, nullptr);
     out->write("new", 3);
     out->close();

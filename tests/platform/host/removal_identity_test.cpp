@@ -76,7 +76,7 @@ TEST(RemovalIdentity, AFileChangedSinceItWasListedIsNotDeleted) {
         ListedFile seen = listed(fs, "C:\\t", "extra.txt");
         change.apply(c);
         std::string before = c.read("t/extra.txt");
-        EXPECT_EQ(fs.delete_file_beneath("C:\\t", "extra.txt", &seen), Removal::Changed) << change.what;
+        EXPECT_EQ(fs.remover().delete_file_beneath("C:\\t", "extra.txt", &seen), Removal::Changed) << change.what;
         EXPECT_EQ(c.read("t/extra.txt"), before) << change.what;
     }
 }
@@ -117,11 +117,11 @@ TEST(RemovalIdentity, EveryRefusalTellsItsOwnReason) {
     };
     for (const Case& k : cases) {
         Refused why;
-        EXPECT_EQ(fs.delete_file_beneath("C:\\t", k.relative, k.seen, &why), k.removal) << k.relative;
+        EXPECT_EQ(fs.remover().delete_file_beneath("C:\\t", k.relative, k.seen, &why), k.removal) << k.relative;
         EXPECT_EQ(why.why, k.why) << k.relative << ": " << refusal_text(why);
     }
     Refused why;
-    EXPECT_EQ(fs.delete_file_beneath("C:\\NONE", "x.txt", &any, &why), Removal::Failed);
+    EXPECT_EQ(fs.remover().delete_file_beneath("C:\\NONE", "x.txt", &any, &why), Removal::Failed);
     EXPECT_EQ(why.why, Refusal::RootGone);
     EXPECT_EQ(refusal_text(Refused{Refusal::ReadOnly, 0}), "it is read-only");
     EXPECT_TRUE(c.exists("t/read-only.txt"));
@@ -134,7 +134,7 @@ TEST(RemovalIdentity, TheFileAsListedIsDeleted) {
     HostFs fs = fs_over(c);
     list_root(fs);
     ListedFile seen = listed(fs, "C:\\t", "extra.txt");
-    EXPECT_EQ(fs.delete_file_beneath("C:\\t", "extra.txt", &seen), Removal::Removed);
+    EXPECT_EQ(fs.remover().delete_file_beneath("C:\\t", "extra.txt", &seen), Removal::Removed);
     EXPECT_FALSE(c.exists("t/extra.txt"));
 }
 
@@ -160,26 +160,27 @@ TEST(RemovalIdentity, WhatPredatesTheMasterFileIsKeptAndWhatCameAfterGoes) {
     ListedFile old_file = listed(fs, "C:\\t", "old.txt");
     ListedFile new_file = listed(fs, "C:\\t", "new.txt");
     ListedFile edited = listed(fs, "C:\\t", "edited.txt");
-    ASSERT_TRUE(fs.keep_entries_older_than("C:\\M.MST"));
-    EXPECT_EQ(fs.removal_verdict("C:\\t", "old.txt", false, &old_file), Removal::Predates);
-    EXPECT_EQ(fs.removal_verdict("C:\\t", "new.txt", false, &new_file), Removal::Removed);
-    EXPECT_EQ(fs.delete_file_beneath("C:\\t", "old.txt", &old_file), Removal::Predates);
-    EXPECT_EQ(fs.remove_dir_beneath("C:\\t", "olddir"), Removal::Predates);
-    EXPECT_EQ(fs.delete_file_beneath("C:\\t", "new.txt", &new_file), Removal::Removed);
+    ASSERT_TRUE(fs.remover().keep_entries_older_than("C:\\M.MST"));
+    EXPECT_EQ(fs.remover().removal_verdict("C:\\t", "old.txt", false, &old_file), Removal::Predates);
+    EXPECT_EQ(fs.remover().removal_verdict("C:\\t", "new.txt", false, &new_file), Removal::Removed);
+    EXPECT_EQ(fs.remover().delete_file_beneath("C:\\t", "old.txt", &old_file), Removal::Predates);
+    EXPECT_EQ(fs.remover().remove_dir_beneath("C:\\t", "olddir"), Removal::Predates);
+    EXPECT_EQ(fs.remover().delete_file_beneath("C:\\t", "new.txt", &new_file), Removal::Removed);
     // Written again in place, the file is still the one that was there: kept
     // where the file system tells when an inode was made.
     struct statx sx;
     const bool births =
         statx(AT_FDCWD, (c / "t/edited.txt").c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME);
-    EXPECT_EQ(fs.delete_file_beneath("C:\\t", "edited.txt", &edited), births ? Removal::Predates : Removal::Removed);
+    EXPECT_EQ(fs.remover().delete_file_beneath("C:\\t", "edited.txt", &edited),
+              births ? Removal::Predates : Removal::Removed);
     EXPECT_TRUE(c.exists("t/old.txt"));
     EXPECT_TRUE(c.exists("t/olddir"));
     // A master file whose time cannot be read keeps everything.
     HostFs blind = fs_over(c);
     list_root(blind);
     ListedFile again = listed(blind, "C:\\t", "old.txt");
-    EXPECT_FALSE(blind.keep_entries_older_than("C:\\NONE.MST"));
-    EXPECT_EQ(blind.delete_file_beneath("C:\\t", "old.txt", &again), Removal::Predates);
+    EXPECT_FALSE(blind.remover().keep_entries_older_than("C:\\NONE.MST"));
+    EXPECT_EQ(blind.remover().delete_file_beneath("C:\\t", "old.txt", &again), Removal::Predates);
 }
 
 // A master file touched back, or copied keeping an older time, still keeps
@@ -193,15 +194,15 @@ TEST(RemovalIdentity, AMasterFileTouchedBackKeepsWhatWasThereWhenItWasMade) {
     HostFs fs = fs_over(c);
     list_root(fs);
     ListedFile old_file = listed(fs, "C:\\t", "old.txt");
-    ASSERT_TRUE(fs.keep_entries_older_than("C:\\M.MST"));
-    EXPECT_EQ(fs.removal_verdict("C:\\t", "old.txt", false, &old_file), Removal::Removed);
+    ASSERT_TRUE(fs.remover().keep_entries_older_than("C:\\M.MST"));
+    EXPECT_EQ(fs.remover().removal_verdict("C:\\t", "old.txt", false, &old_file), Removal::Removed);
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     HostFs told = fs_over(c);
     list_root(told);
     ListedFile seen = listed(told, "C:\\t", "old.txt");
-    ASSERT_TRUE(told.keep_entries_older_than("C:\\M.MST", now));
-    EXPECT_EQ(told.removal_verdict("C:\\t", "old.txt", false, &seen), Removal::Predates);
+    ASSERT_TRUE(told.remover().keep_entries_older_than("C:\\M.MST", now));
+    EXPECT_EQ(told.remover().removal_verdict("C:\\t", "old.txt", false, &seen), Removal::Predates);
 }
 
 // On an overlay a rename copies a lower layer's file up to a new inode with
@@ -232,9 +233,9 @@ TEST(RemovalIdentity, AFileRenamedOnAnOverlayIsStillOlderThanTheMasterFile) {
     list_root(fs);
     ListedFile renamed = listed(fs, "C:\\t", "renamed.txt");
     ListedFile added = listed(fs, "C:\\t", "new.txt");
-    ASSERT_TRUE(fs.keep_entries_older_than("C:\\M.MST"));
-    EXPECT_EQ(fs.removal_verdict("C:\\t", "renamed.txt", false, &renamed), Removal::Predates);
-    EXPECT_EQ(fs.removal_verdict("C:\\t", "new.txt", false, &added), Removal::Removed);
+    ASSERT_TRUE(fs.remover().keep_entries_older_than("C:\\M.MST"));
+    EXPECT_EQ(fs.remover().removal_verdict("C:\\t", "renamed.txt", false, &renamed), Removal::Predates);
+    EXPECT_EQ(fs.remover().removal_verdict("C:\\t", "new.txt", false, &added), Removal::Removed);
 }
 
 // Where no birth time is recorded, a rename (which sets the change time)
@@ -252,17 +253,17 @@ TEST(RemovalIdentity, WithoutABirthTimeARenamedFileCountsFromItsModificationTime
 TEST(RemovalIdentity, AFileWrittenIsHeldLockedAndAnotherRunsLockedFileIsKept) {
     TempDir c;
     HostFs fs = fs_over(c);
-    auto out = fs.open("C:\\OUT.TXT", OpenMode::Write);
+    auto out = fs.access().open("C:\\OUT.TXT", OpenMode::Write);
     ASSERT_NE(out, nullptr);
     int probe = open((c / "OUT.TXT").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(probe, 0);
     EXPECT_NE(flock(probe, LOCK_SH | LOCK_NB), 0) << "the report is not held locked";
     // A second writer of the same file is refused while the first holds it.
-    EXPECT_EQ(fs_over(c).open("C:\\OUT.TXT", OpenMode::Write), nullptr);
+    EXPECT_EQ(fs_over(c).access().open("C:\\OUT.TXT", OpenMode::Write), nullptr);
     close(probe);
     HostFs other = fs_over(c);
     ListedFile seen = listed(other, "C:\\", "OUT.TXT");
-    EXPECT_EQ(other.delete_file_beneath("C:\\", "OUT.TXT", &seen), Removal::InUse);
+    EXPECT_EQ(other.remover().delete_file_beneath("C:\\", "OUT.TXT", &seen), Removal::InUse);
     EXPECT_TRUE(c.exists("OUT.TXT"));
 }
 
@@ -279,12 +280,12 @@ TEST(RemovalIdentity, WorkingFilesLeaveTheirDirectorysTimesAsTheyWere) {
         stat((r / "ram").c_str(), &st);
         return st.st_mtime;
     };
-    ASSERT_EQ(fs.create_exclusive("R:\\AA.AAA"), 0);
+    ASSERT_EQ(fs.reservations().create_exclusive("R:\\AA.AAA"), 0);
     EXPECT_EQ(mtime(), 1000000000);
     ASSERT_EQ(fs.delete_file("R:\\AA.AAA"), 0);
     EXPECT_EQ(mtime(), 1000000000);
-    ASSERT_EQ(fs.create_exclusive("R:\\AA.AAB"), 0);
-    EXPECT_EQ(fs.remove_leftover_reservations().size(), 1u);
+    ASSERT_EQ(fs.reservations().create_exclusive("R:\\AA.AAB"), 0);
+    EXPECT_EQ(fs.reservations().remove_leftover_reservations().size(), 1u);
     EXPECT_EQ(mtime(), 1000000000);
 }
 
@@ -294,13 +295,13 @@ TEST(RemovalIdentity, TheRunsOwnFileIsTheOneALinkLeadsTo) {
     ASSERT_EQ(symlink((c / "t/M.MST").c_str(), (c / "LINK.MST").c_str()), 0);
     c.write("t/COPY.MST", "master");
     HostFs fs = fs_over(c);
-    EXPECT_TRUE(fs.same_file("C:\\t\\M.MST", "C:\\LINK.MST"));
-    EXPECT_FALSE(fs.same_file("C:\\LINK.MST", "C:\\t\\M.MST"));  // the link itself is not the file
-    EXPECT_EQ(fs.file_id("C:\\LINK.MST"), fs.file_id("C:\\t\\M.MST"));
-    EXPECT_TRUE(fs.same_bytes("C:\\t\\COPY.MST", "C:\\LINK.MST"));
+    EXPECT_TRUE(fs.access().same_file("C:\\t\\M.MST", "C:\\LINK.MST"));
+    EXPECT_FALSE(fs.access().same_file("C:\\LINK.MST", "C:\\t\\M.MST"));  // the link itself is not the file
+    EXPECT_EQ(fs.access().file_id("C:\\LINK.MST"), fs.access().file_id("C:\\t\\M.MST"));
+    EXPECT_TRUE(fs.access().same_bytes("C:\\t\\COPY.MST", "C:\\LINK.MST"));
     c.write("t/COPY.MST", "mastex");
-    EXPECT_FALSE(fs.same_bytes("C:\\t\\COPY.MST", "C:\\LINK.MST"));
-    EXPECT_FALSE(fs.same_bytes("C:\\LINK.MST", "C:\\t\\M.MST"));  // a link is no copy
+    EXPECT_FALSE(fs.access().same_bytes("C:\\t\\COPY.MST", "C:\\LINK.MST"));
+    EXPECT_FALSE(fs.access().same_bytes("C:\\LINK.MST", "C:\\t\\M.MST"));  // a link is no copy
 }
 
 }  // namespace
