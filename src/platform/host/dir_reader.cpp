@@ -193,16 +193,38 @@ Listing DirReader::read(const std::string& host, const NameRule& rule, const Pse
                      pseudo, with_dots);
 }
 
+void Listing::clear_keeping_room() {
+    opened = whole = pseudo = with_dots = false;
+    identity = {};
+    entries.clear();
+    names.clear();
+    hidden = 0;
+    index.clear();
+    subdirs.clear();
+    to_core = nullptr;
+    props.clear();
+    links.clear();
+    spelt_for_core = false;
+    home.reset();
+}
+
 Listing DirReader::read_open(int fd, const std::string& host, const NameRule& rule, const PseudoFs& pseudo,
                              bool with_dots, HeldDir* held) {
     Listing l;
+    read_open_into(l, fd, host, rule, pseudo, with_dots, held);
+    return l;
+}
+
+void DirReader::read_open_into(Listing& l, int fd, const std::string& host, const NameRule& rule,
+                               const PseudoFs& pseudo, bool with_dots, HeldDir* held) {
+    l.clear_keeping_room();
     l.with_dots = with_dots;
     l.to_core = rule.to_core;
-    if (fd < 0) return l;
+    if (fd < 0) return;
     // Closed also when memory runs out in the middle of the listing.
     Closer closer{fd};
     struct stat self;
-    if (fstat(fd, &self) != 0) return l;
+    if (fstat(fd, &self) != 0) return;
     l.opened = true;
     l.identity = {self.st_dev, self.st_ino};
     if (with_dots) {
@@ -214,7 +236,7 @@ Listing DirReader::read_open(int fd, const std::string& host, const NameRule& ru
     const size_t first = l.entries.size();
     if (pseudo.holds(fd, self.st_dev)) {
         l.pseudo = l.whole = true;
-        return l;
+        return;
     }
     dirs_.clear();
     digests_.clear();
@@ -234,7 +256,6 @@ Listing DirReader::read_open(int fd, const std::string& host, const NameRule& ru
     if (check_)
         for (ListedEntry& e : l.entries) e.carriable = check_(l.name(e)) ? 1 : 0;
     if (l.whole && !l.subdirs.empty()) closer.held = held;
-    return l;
 }
 
 void DirReader::spell_for_core(Listing& l) {

@@ -25,6 +25,8 @@
 
 namespace travo::host {
 
+class SpareListings;
+
 // The devices of the kernel's pseudo file systems (proc, sysfs, devtmpfs and
 // the like), read once from the mount table.
 struct PseudoFs {
@@ -97,11 +99,16 @@ struct Listing {
     // The names are spelt so already: done where the listing was read, a
     // worker's work, not the walk's.
     bool spelt_for_core = false;
+    // The worker that read it, to have it back (give_back); none where the
+    // walk's thread read it.
+    std::shared_ptr<SpareListings> home;
 
     std::string_view name(const ListedEntry& e) const { return {names.data() + e.name_at, e.name_size}; }
     // The record into the walk's own, whose name keeps the room it has,
     // spelt as the core spells names.
     void fill(const ListedEntry& e, FindEntry& out) const;
+    // As a listing made anew, but keeping the room of its buffers.
+    void clear_keeping_room();
 };
 
 // Reads directories with a buffer of its own: one reader a thread.
@@ -118,6 +125,9 @@ public:
     // open for the subdirectories the listing shows, if it shows any.
     Listing read_open(int fd, const std::string& host, const NameRule& rule, const PseudoFs& pseudo, bool with_dots,
                       HeldDir* held = nullptr);
+    // The same into l, whose buffers' room serves again.
+    void read_open_into(Listing& l, int fd, const std::string& host, const NameRule& rule, const PseudoFs& pseudo,
+                        bool with_dots, HeldDir* held = nullptr);
 
     // Other threads that look at a wide directory's entries with this
     // reader; none by default.
