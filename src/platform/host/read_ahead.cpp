@@ -57,6 +57,8 @@ ReadAhead::ReadAhead(int workers, NameRule rule, PseudoFs pseudo) : rule_(rule),
     // Room for every thread first: once one runs, nothing here may throw.
     threads_.reserve(static_cast<size_t>(std::max(workers, 0)));
     for (int i = 0; i < workers; ++i) spares_.push_back(std::make_shared<SpareListings>());
+    // Rehashed never while the lock is held, up to the queue's limit.
+    by_dir_.reserve(kQueueLimit);
     pthread_sigmask(SIG_SETMASK, &all, &before);
     for (int i = 0; i < workers; ++i) {
         pthread_t t;
@@ -140,39 +142,57 @@ void ReadAhead::check() {
 #endif
 }
 
-void ReadAhead::leave_state(Jobs::iterator it) {
+ReadAhead::KeySet::node_type ReadAhead::leave_state(Jobs::iterator it) {
     Job& job = it->second;
-    if (job.state == State::Waiting) waiting_.erase(it);
+    KeySet::node_type node;
+    if (job.state == State::Waiting) node = waiting_.extract(it);
     if (job.state == State::Read) {
-        read_.erase(it);
+        node = read_.extract(it);
         entries_read_ -= job.listing.entries.size();
     }
+    if (job.state == State::Reading) node = std::move(slots_[job.slot].parked);
     if (job.state != State::Waiting) --in_flight_;
+    return node;
 }
 
+namespace {
+template <class Set, class Node>
+void insert_node(Set& set, typename Set::value_type value, Node&& node) {
+    if (node.empty()) {
+        set.insert(value);
+        return;
+    }
+    node.value() = value;
+    set.insert(std::move(node));
+}
+}  // namespace
+
 void ReadAhead::set_state(Jobs::iterator it, State to) {
-    leave_state(it);
+    KeySet::node_type node = leave_state(it);
     Job& job = it->second;
     job.state = to;
-    if (to == State::Waiting) waiting_.insert(it);
+    if (to == State::Waiting) insert_node(waiting_, it, std::move(node));
     if (to == State::Read) {
-        read_.insert(it);
+        insert_node(read_, it, std::move(node));
         entries_read_ += job.listing.entries.size();
     }
+    if (to == State::Reading) slots_[job.slot].parked = std::move(node);
     if (to != State::Waiting) ++in_flight_;
 }
 
 void ReadAhead::drop(Jobs::iterator it) {
     // Rarely more than one: the walk takes its jobs in order.
-    Jobs::node_type gone = drop_later(it);
+    Spent gone = drop_later(it);
 }
 
-ReadAhead::Jobs::node_type ReadAhead::drop_later(Jobs::iterator it) {
-    leave_state(it);
-    by_dir_.erase(it->second.dir);
+ReadAhead::Spent ReadAhead::drop_later(Jobs::iterator it) {
+    Spent gone;
+    gone.place = leave_state(it);
+    gone.name = by_dir_.extract(it->second.dir);
     slots_[it->second.slot].id = 0;
     free_slots_.push_back(it->second.slot);
-    return jobs_.extract(it);
+    gone.job = jobs_.extract(it);
+    return gone;
 }
 
 void ReadAhead::drop_all() {
@@ -221,15 +241,46 @@ void ReadAhead::listed(const std::string& path, std::optional<WalkKey> key, std:
     expect(*key, subdirs, 0, longest, std::move(held));
 }
 
-size_t ReadAhead::queue(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first, size_t longest,
-                        size_t rel_at, const std::shared_ptr<HeldDir>& held,
-                        const std::vector<std::shared_ptr<HeldDir>>* hint_parents,
-                        const std::vector<std::shared_ptr<HeldDir>>* hint_selves) {
-    size_t added = 0;
+std::vector<ReadAhead::Spent> ReadAhead::prepare(const std::vector<std::string>& dirs, size_t depth, size_t longest,
+                                                 size_t rel_at, const std::shared_ptr<HeldDir>& held,
+                                                 const std::vector<std::shared_ptr<HeldDir>>* hint_parents,
+                                                 const std::vector<std::shared_ptr<HeldDir>>* hint_selves) {
+    std::vector<Spent> fresh(dirs.size());
+    Jobs jobs;
+    ByDir names;
+    KeySet places;
     for (size_t i = 0; i < dirs.size(); ++i) {
-        WalkKey key = parent;
-        key.push_back(first + static_cast<uint32_t>(i));
-        if (auto old = by_dir_.find(dirs[i]); old != by_dir_.end()) {
+        Job job{dirs[i],
+                0,
+                0,
+                State::Waiting,
+                false,
+                false,
+                longest,
+                rel_at,
+                Listing{},
+                hint_selves ? (*hint_selves)[i] : std::make_shared<HeldDir>(),
+                hint_parents ? (*hint_parents)[i] : held};
+        // Each made alone: its key is filled in where it is queued.
+        auto it = jobs.emplace(WalkKey(depth), std::move(job)).first;
+        names.emplace(dirs[i], it);
+        places.insert(it);
+        fresh[i].name = names.extract(names.begin());
+        fresh[i].place = places.extract(places.begin());
+        fresh[i].job = jobs.extract(it);
+    }
+    return fresh;
+}
+
+size_t ReadAhead::queue(const WalkKey& parent, std::vector<Spent>& fresh, uint32_t first) {
+    size_t added = 0;
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        Spent& made = fresh[i];
+        WalkKey& key = made.job.key();
+        std::copy(parent.begin(), parent.end(), key.begin());
+        key.back() = first + static_cast<uint32_t>(i);
+        const std::string& dir = made.job.mapped().dir;
+        if (auto old = by_dir_.find(dir); old != by_dir_.end()) {
             // Expected again where it stands already: what was read stays.
             if (old->second->first == key) {
                 ++added;
@@ -254,21 +305,14 @@ size_t ReadAhead::queue(const WalkKey& parent, const std::vector<std::string>& d
         } else {
             slots_.emplace_back();
         }
-        Job job{dirs[i],
-                next_id_++,
-                slot,
-                State::Waiting,
-                false,
-                false,
-                longest,
-                rel_at,
-                Listing{},
-                hint_selves ? (*hint_selves)[i] : std::make_shared<HeldDir>(),
-                hint_parents ? (*hint_parents)[i] : held};
-        auto it = jobs_.emplace(std::move(key), std::move(job)).first;
-        slots_[slot] = Slot{it->second.id, it};
-        waiting_.insert(it);
-        by_dir_.emplace(dirs[i], it);
+        made.job.mapped().id = next_id_++;
+        made.job.mapped().slot = slot;
+        auto it = jobs_.insert(std::move(made.job)).position;
+        slots_[slot].id = it->second.id;
+        slots_[slot].job = it;
+        insert_node(waiting_, it, std::move(made.place));
+        made.name.mapped() = it;
+        by_dir_.insert(std::move(made.name));
         ++added;
     }
     return added;
@@ -308,9 +352,10 @@ std::optional<ReadAhead::Jobs::iterator> ReadAhead::next_to_read(bool& no_room) 
 void ReadAhead::expect(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first, size_t longest,
                        std::shared_ptr<HeldDir> held) {
     if (dirs.empty()) return;
+    std::vector<Spent> fresh = prepare(dirs, parent.size() + 1, longest, 0, held);
     auto lock = hold();
     if (stopping_ || hinted_.load(std::memory_order_relaxed)) return;
-    size_t added = queue(parent, dirs, first, longest, 0, held);
+    size_t added = queue(parent, fresh, first);
     check();
     size_t idle = idle_;
     lock.unlock();
@@ -394,6 +439,7 @@ void ReadAhead::queue_hints(const std::vector<std::string>& relative, std::uniqu
         constexpr size_t kHeldAbove = 8;
         if (hint_above_.size() > kHeldAbove) hint_above_[hint_above_.size() - 1 - kHeldAbove].second.reset();
     }
+    std::vector<Spent> fresh = prepare(dirs, 2, SIZE_MAX, rel_at, nullptr, &parents, &selves);
     lock = hold();
     if (stopping_ || hints_over_) return;
     bool dropped = false;
@@ -406,7 +452,7 @@ void ReadAhead::queue_hints(const std::vector<std::string>& relative, std::uniqu
     }
     const uint32_t first = next_hint_;
     next_hint_ += static_cast<uint32_t>(dirs.size());
-    const size_t added = queue(WalkKey{hint_epoch_}, dirs, first, SIZE_MAX, rel_at, nullptr, &parents, &selves);
+    const size_t added = queue(WalkKey{hint_epoch_}, fresh, first);
     check();
     const bool awaited = dropped && awaited_.load(std::memory_order_relaxed) != 0;
     const size_t idle = idle_;
@@ -421,7 +467,7 @@ void ReadAhead::wake_walk() {
     walk_wakes_.notify_one();
 }
 
-bool ReadAhead::hand_over(std::vector<Jobs::node_type>& spent) {
+bool ReadAhead::hand_over(std::vector<Spent>& spent) {
     const uint64_t drops = drops_.load(std::memory_order_relaxed);
     size_t handed = 0, entries = 0;
     while (!jobs_.empty() && jobs_.begin()->second.state == State::Read && ready_.room() > 0) {
@@ -434,9 +480,9 @@ bool ReadAhead::hand_over(std::vector<Jobs::node_type>& spent) {
         set_state(next, State::Reading);  // its entries leave the window's count
         t.listing = std::move(next->second.listing);
         spent.push_back(drop_later(next));
-        t.key = std::move(spent.back().key());
+        t.key = std::move(spent.back().job.key());
         ready_entries_.fetch_add(size, std::memory_order_relaxed);
-        ready_.push(Ready{std::move(spent.back().mapped().dir), std::move(t), drops});
+        ready_.push(Ready{std::move(spent.back().job.mapped().dir), std::move(t), drops});
         ++handed;
         entries += size;
     }
@@ -472,11 +518,11 @@ std::optional<ReadAhead::Taken> ReadAhead::take_ready(const std::string& dir, bo
         return std::nullopt;
     }
     while (h != at) discard_ready(h++);
-    Taken taken = std::move(ready_.at(at).taken);
-    ready_.at(at).dir = std::string();
-    ready_entries_.fetch_sub(taken.listing ? taken.listing->entries.size() : 0, std::memory_order_relaxed);
+    // Moved out whole, so the slot holds no room for its next push to free.
+    Ready got = std::move(ready_.at(at));
+    ready_entries_.fetch_sub(got.taken.listing ? got.taken.listing->entries.size() : 0, std::memory_order_relaxed);
     ready_.consume_to(at + 1);
-    return taken;
+    return std::move(got.taken);
 }
 
 std::optional<ReadAhead::Taken> ReadAhead::take(const std::string& dir) {
@@ -485,7 +531,8 @@ std::optional<ReadAhead::Taken> ReadAhead::take(const std::string& dir) {
     if (std::optional<Taken> ready = take_ready(dir, passed)) return ready;
     // The jobs taken, freed only after the lock is let go (declared before
     // it, destroyed after).
-    std::vector<Jobs::node_type> spent;
+    std::vector<Spent> spent;
+    spent.reserve(kReady + 1);
     std::optional<Taken> waited;  // what was known of dir before waiting for it
     auto lock = hold();
     for (;;) {
@@ -512,7 +559,7 @@ std::optional<ReadAhead::Taken> ReadAhead::take(const std::string& dir) {
         if (it->second.state == State::Waiting) {
             Taken taken{WalkKey{}, std::nullopt, it->second.queued_below, it->second.self};
             spent.push_back(drop_later(it));
-            taken.key = std::move(spent.back().key());
+            taken.key = std::move(spent.back().job.key());
             check();
             return taken;
         }
@@ -602,8 +649,9 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
     std::string dir;
     // This worker's listings come back here from the walk.
     const std::shared_ptr<SpareListings> spares = spares_[started_.fetch_add(1, std::memory_order_relaxed)];
-    // Jobs handed over to the walk, freed once the lock is let go.
-    std::vector<Jobs::node_type> spent;
+    // Jobs handed over to the walk, freed once the lock is let go, and the
+    // jobs of a listing's subdirectories, made before it is taken.
+    std::vector<Spent> spent, fresh;
     spent.reserve(kReady);
     lock = hold();
     for (;;) {
@@ -627,11 +675,13 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
         const uint32_t slot = (*job)->second.slot;
         const size_t longest = (*job)->second.longest;
         const size_t rel_at = (*job)->second.rel_at;
+        const size_t depth = (*job)->first.size();
         std::shared_ptr<HeldDir> self = (*job)->second.self, parent = (*job)->second.parent;
         const int root_fd = root_fd_;
         check();
         lock.unlock();
         spent.clear();
+        fresh.clear();
         if (listing.entries.capacity() == 0) spares->take(listing);
         // Below a drive's root, as everything the walk expects is, and a
         // subdirectory a listing showed (or a hint): by its name in its
@@ -645,11 +695,12 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
         reader.read_open_into(listing, fd, dir, rule_, pseudo_, true, self.get());
         listing.home = spares;
         parent.reset();
-        self.reset();
         below.clear();
         if (!rel_at)
             for (const auto& sub : listing.subdirs)
                 if (sub.first.size() <= longest) below.push_back(sub.first);
+        if (!below.empty()) fresh = prepare(below, depth + 1, longest, 0, self);
+        self.reset();
         lock = hold();
         if (stopping_) return;
         std::optional<Jobs::iterator> found = job_of(slot, id);
@@ -685,8 +736,7 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
         // The walk reaches its subdirectories right after it: read on down.
         size_t added = 0;
         if (!it->second.queued_below && !rel_at) {
-            const WalkKey key = it->first;
-            added = queue(key, below, 0, longest, 0, it->second.self);
+            added = queue(it->first, fresh, 0);
             it->second.queued_below = added == below.size();
         }
         // At the head of the walk's order: handed over at once, to be taken

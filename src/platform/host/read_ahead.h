@@ -158,6 +158,16 @@ private:
     struct Slot {
         uint64_t id = 0;  // 0: free
         Jobs::iterator job;
+        KeySet::node_type parked;  // while Reading, its node of waiting_ or read_, kept for the next
+    };
+    using ByDir = std::unordered_map<std::string, Jobs::iterator>;
+    // A job's nodes out of the map and the sets, or made ready for them: no
+    // allocation and no free with the lock held, where another thread's
+    // heap lock would hold every thread waiting for this one.
+    struct Spent {
+        Jobs::node_type job;
+        ByDir::node_type name;
+        KeySet::node_type place;
     };
     std::optional<Jobs::iterator> job_of(uint32_t slot, uint64_t id) const {
         if (slot >= slots_.size() || slots_[slot].id != id) return std::nullopt;
@@ -176,25 +186,29 @@ private:
     void queue_hints(const std::vector<std::string>& relative, std::unique_lock<std::mutex>& lock);
     // A worker's loop, on the lock it holds between reads.
     void read_jobs(std::unique_lock<std::mutex>& lock);
-    // Queues the directories under their keys; makes room by dropping the
-    // farthest jobs still waiting. How many were queued.
-    // held: their parent; hint_parents: each one's own instead, and
-    // hint_selves the directory each job holds open.
-    size_t queue(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first, size_t longest,
-                 size_t rel_at = 0, const std::shared_ptr<HeldDir>& held = nullptr,
-                 const std::vector<std::shared_ptr<HeldDir>>* hint_parents = nullptr,
-                 const std::vector<std::shared_ptr<HeldDir>>* hint_selves = nullptr);
+    // The jobs of the directories, made with the lock let go, keyed below
+    // a key of depth-1 components. held: their parent; hint_parents: each
+    // one's own instead, and hint_selves the directory each holds open.
+    static std::vector<Spent> prepare(const std::vector<std::string>& dirs, size_t depth, size_t longest,
+                                      size_t rel_at = 0, const std::shared_ptr<HeldDir>& held = nullptr,
+                                      const std::vector<std::shared_ptr<HeldDir>>* hint_parents = nullptr,
+                                      const std::vector<std::shared_ptr<HeldDir>>* hint_selves = nullptr);
+    // Queues the prepared jobs under their keys, taking the nodes it uses
+    // from fresh; makes room by dropping the farthest jobs still waiting.
+    // How many were queued.
+    size_t queue(const WalkKey& parent, std::vector<Spent>& fresh, uint32_t first);
     void drop(Jobs::iterator it);
     // Out of every set as drop, but handed back whole: the caller frees it
     // once the lock is let go.
-    Jobs::node_type drop_later(Jobs::iterator it);
+    Spent drop_later(Jobs::iterator it);
     void drop_all();
     // A hint did not open where they give way: all go, and so do the hints.
     void end_hints();
     // Memory ran out: the read-ahead stops, dropping what it holds.
     void give_up(std::unique_lock<std::mutex>& lock);
-    // Out of the sets and counts of its state, then into those of the next.
-    void leave_state(Jobs::iterator it);
+    // Out of the sets and counts of its state, then into those of the next;
+    // the node of its set goes along.
+    KeySet::node_type leave_state(Jobs::iterator it);
     void set_state(Jobs::iterator it, State state);
     // The next job for a worker; no_room: one waits, but the window or the
     // budget is full of jobs nearer the walk.
@@ -215,7 +229,7 @@ private:
     // the ring the walk takes from, as far as it has room; their map nodes
     // into spent, for the caller to free once it lets the lock go. Whether
     // workers short of room should be woken for the room this made.
-    bool hand_over(std::vector<Jobs::node_type>& spent);
+    bool hand_over(std::vector<Spent>& spent);
     // The walk waits for a job being read, or for anything that ends the
     // wait: whoever reads it, drops it or stops calls wake_walk with the
     // lock let go, and only when the walk waits.
@@ -233,7 +247,7 @@ private:
     std::list<Offer> offers_;
     Jobs jobs_;              // in the walk's order
     KeySet waiting_, read_;  // jobs in these states, in the walk's order
-    std::unordered_map<std::string, Jobs::iterator> by_dir_;
+    ByDir by_dir_;
     std::vector<Slot> slots_;
     std::vector<uint32_t> free_slots_;
     uint32_t epoch_ = 0;
