@@ -142,9 +142,9 @@ private:
     // The entries after "." and ".."; false when the directory could not be
     // read to its end.
     bool read_entries(Listing& l, int fd, const NameRule& rule);
-    // The entries from `from` on, gathered by name only: looked at with the
-    // helpers, in place, those that vanished since left out.
-    bool finish_deferred(Listing& l, int fd, size_t from, const NameRule& rule);
+    // The entries from `from` on, gathered by name only: what the helpers
+    // found of each, in place, those that vanished since left out.
+    bool finish_deferred(Listing& l, int fd, size_t from, const NameRule& rule, const EntryStats& stats);
     // travo's own form: an entry stat'ed by the helpers, its properties at
     // `at`, its link's target and its digest's job.
     void add_props(Listing& l, int fd, size_t at, std::string_view name, const EntryStat& st, const NameRule& rule);
@@ -164,9 +164,7 @@ private:
     std::vector<size_t> digest_at_;                     // and the place of each one's properties
     StatHelpers* helpers_ = nullptr;
     bool (*check_)(std::string_view) = nullptr;
-    std::vector<size_t> name_at_;   // of the entries looked at by the helpers too
-    std::vector<EntryStat> stats_;  // what lstat told of each
-    std::string spelt_, one_;       // the names as the core spells them, one name
+    std::string spelt_, one_;  // the names as the core spells them, one name
 };
 
 }  // namespace travo::host
