@@ -272,9 +272,9 @@ std::vector<ReadAhead::Spent> ReadAhead::prepare(const std::vector<std::string>&
     return fresh;
 }
 
-size_t ReadAhead::queue(const WalkKey& parent, std::vector<Spent>& fresh, uint32_t first, size_t from, size_t to) {
+size_t ReadAhead::queue(const WalkKey& parent, std::vector<Spent>& fresh, uint32_t first) {
     size_t added = 0;
-    for (size_t i = from; i < std::min(to, fresh.size()); ++i) {
+    for (size_t i = 0; i < fresh.size(); ++i) {
         Spent& made = fresh[i];
         WalkKey& key = made.job.key();
         std::copy(parent.begin(), parent.end(), key.begin());
@@ -452,28 +452,14 @@ void ReadAhead::queue_hints(const std::vector<std::string>& relative, std::uniqu
     }
     const uint32_t first = next_hint_;
     next_hint_ += static_cast<uint32_t>(dirs.size());
-    const WalkKey epoch{hint_epoch_};
-    // A few at a time, the lock let go between them: a block of the master
-    // file names a hundred directories, and the workers store and take
-    // theirs meanwhile rather than wait for all of them; each few are read
-    // from as soon as they are queued.
-    constexpr size_t kHintsATurn = 8;
-    for (size_t from = 0; from < fresh.size(); from += kHintsATurn) {
-        const size_t added = queue(epoch, fresh, first, from, from + kHintsATurn);
-        check();
-        const bool awaited = dropped && awaited_.load(std::memory_order_relaxed) != 0;
-        const size_t idle = idle_;
-        dropped = false;
-        lock.unlock();
-        // The walk may wait for a job that is gone: it reads that one itself.
-        if (awaited) wake_walk();
-        wake_workers(added, idle);
-        // Those that did not fit lie farthest: so do the rest.
-        if (added < std::min(kHintsATurn, fresh.size() - from)) return;
-        if (from + kHintsATurn >= fresh.size()) return;
-        lock = hold();
-        if (stopping_ || hints_over_) return;
-    }
+    const size_t added = queue(WalkKey{hint_epoch_}, fresh, first);
+    check();
+    const bool awaited = dropped && awaited_.load(std::memory_order_relaxed) != 0;
+    const size_t idle = idle_;
+    lock.unlock();
+    // The walk may wait for a job that is gone: it reads that one itself.
+    if (awaited) wake_walk();
+    wake_workers(added, idle);
 }
 
 void ReadAhead::wake_walk() {

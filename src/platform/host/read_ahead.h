@@ -193,11 +193,10 @@ private:
                                       size_t rel_at = 0, const std::shared_ptr<HeldDir>& held = nullptr,
                                       const std::vector<std::shared_ptr<HeldDir>>* hint_parents = nullptr,
                                       const std::vector<std::shared_ptr<HeldDir>>* hint_selves = nullptr);
-    // Queues the prepared jobs from `from` to `to` under their keys, taking
-    // the nodes it uses from fresh; makes room by dropping the farthest jobs
-    // still waiting. How many were queued.
-    size_t queue(const WalkKey& parent, std::vector<Spent>& fresh, uint32_t first, size_t from = 0,
-                 size_t to = SIZE_MAX);
+    // Queues the prepared jobs under their keys, taking the nodes it uses
+    // from fresh; makes room by dropping the farthest jobs still waiting.
+    // How many were queued.
+    size_t queue(const WalkKey& parent, std::vector<Spent>& fresh, uint32_t first);
     void drop(Jobs::iterator it);
     // Out of every set as drop, but handed back whole: the caller frees it
     // once the lock is let go.
