@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace travo::host {
 
@@ -11,9 +12,12 @@ void EntryStats::add(std::string_view name) {
     if (!filling_) {
         filling_ = std::make_unique<Chunk>();
         filling_->names.reserve(kChunk * 24);
+        if (made_ % kChunksABlock == 0) blocks_.push_back(std::make_unique<EntryStat[]>(kChunk * kChunksABlock));
+        filling_->out = blocks_.back().get() + (made_ % kChunksABlock) * kChunk;
+        ++made_;
     }
     Chunk& c = *filling_;
-    c.at[c.count++] = c.names.size();
+    ++c.count;
     c.names.append(name);
     c.names.push_back('\0');
     if (c.count < kChunk) return;
@@ -57,10 +61,11 @@ void EntryStats::run() {
 }
 
 void EntryStats::stat(Chunk& c) {
-    for (size_t i = 0; i < c.count; ++i) {
+    const char* name = c.names.data();
+    for (size_t i = 0; i < c.count; ++i, name += std::strlen(name) + 1) {
         struct stat st;
         EntryStat& r = c.out[i];
-        if (fstatat(fd_, c.names.data() + c.at[i], &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (fstatat(fd_, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             r.error = errno;
             continue;
         }
@@ -74,6 +79,8 @@ void EntryStats::stat(Chunk& c) {
         r.gid = st.st_gid;
         r.mtime_nsec = st.st_mtim.tv_nsec;
     }
+    // The names are the listing's too: this copy is needed no more.
+    std::string().swap(c.names);
 }
 
 }  // namespace travo::host

@@ -54,12 +54,15 @@ public:
     const EntryStat& at(size_t i) const { return chunks_[i / kChunk]->out[i % kChunk]; }
 
     static constexpr size_t kChunk = 256;
+    // Results are kept in blocks of this many chunks, each large enough to
+    // be a mapping of its own: given back to the system when the directory
+    // is done, not left in the heap.
+    static constexpr size_t kChunksABlock = 64;
 
 private:
     struct Chunk {
-        std::string names;  // each with its NUL
-        size_t at[kChunk];
-        EntryStat out[kChunk];
+        std::string names;  // one after another, each with its NUL; freed once looked at
+        EntryStat* out = nullptr;
         size_t count = 0;
     };
     void stat(Chunk& c);
@@ -67,9 +70,11 @@ private:
     void note_taken();
 
     const int fd_;
-    std::unique_ptr<Chunk> filling_;  // the reader's, not offered yet
-    std::mutex mu_;                   // the chunks offered and taken; held for a pointer's move
-    std::condition_variable more_;    // a chunk offered, or the reader closed
+    std::unique_ptr<Chunk> filling_;                    // the reader's, not offered yet
+    size_t made_ = 0;                                   // chunks the reader began
+    std::vector<std::unique_ptr<EntryStat[]>> blocks_;  // the reader's
+    std::mutex mu_;                                     // the chunks offered and taken; held for a pointer's move
+    std::condition_variable more_;                      // a chunk offered, or the reader closed
     std::vector<std::unique_ptr<Chunk>> chunks_;
     size_t next_ = 0;  // the first chunk not taken
     size_t waiting_ = 0;
