@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "platform/host/digest.h"
@@ -193,16 +194,38 @@ Listing DirReader::read(const std::string& host, const NameRule& rule, const Pse
                      pseudo, with_dots);
 }
 
+void Listing::clear_keeping_room() {
+    opened = whole = pseudo = with_dots = false;
+    identity = {};
+    entries.clear();
+    names.clear();
+    hidden = 0;
+    index.clear();
+    subdirs.clear();
+    to_core = nullptr;
+    props.clear();
+    links.clear();
+    spelt_for_core = false;
+    home.reset();
+}
+
 Listing DirReader::read_open(int fd, const std::string& host, const NameRule& rule, const PseudoFs& pseudo,
                              bool with_dots, HeldDir* held) {
     Listing l;
+    read_open_into(l, fd, host, rule, pseudo, with_dots, held);
+    return l;
+}
+
+void DirReader::read_open_into(Listing& l, int fd, const std::string& host, const NameRule& rule,
+                               const PseudoFs& pseudo, bool with_dots, HeldDir* held) {
+    l.clear_keeping_room();
     l.with_dots = with_dots;
     l.to_core = rule.to_core;
-    if (fd < 0) return l;
+    if (fd < 0) return;
     // Closed also when memory runs out in the middle of the listing.
     Closer closer{fd};
     struct stat self;
-    if (fstat(fd, &self) != 0) return l;
+    if (fstat(fd, &self) != 0) return;
     l.opened = true;
     l.identity = {self.st_dev, self.st_ino};
     if (with_dots) {
@@ -214,7 +237,7 @@ Listing DirReader::read_open(int fd, const std::string& host, const NameRule& ru
     const size_t first = l.entries.size();
     if (pseudo.holds(fd, self.st_dev)) {
         l.pseudo = l.whole = true;
-        return l;
+        return;
     }
     dirs_.clear();
     digests_.clear();
@@ -234,7 +257,6 @@ Listing DirReader::read_open(int fd, const std::string& host, const NameRule& ru
     if (check_)
         for (ListedEntry& e : l.entries) e.carriable = check_(l.name(e)) ? 1 : 0;
     if (l.whole && !l.subdirs.empty()) closer.held = held;
-    return l;
 }
 
 void DirReader::spell_for_core(Listing& l) {
@@ -263,12 +285,31 @@ bool DirReader::read_entries(Listing& l, int fd, const NameRule& rule) {
     // Past this many entries, where other threads help, the names are only
     // gathered, and what each is is asked at the end by all of them.
     const size_t deferred_from = helpers_ ? first + kWideFrom : SIZE_MAX;
+    // Offered to the helpers at the first of them, so they look at the
+    // entries read while the reader reads on; withdrawn before the reader
+    // leaves, however it does.
+    std::optional<EntryStats> wide;
+    struct Offered {
+        StatHelpers* helpers;
+        EntryStats* stats = nullptr;
+        ~Offered() {
+            if (!stats) return;
+            stats->close();
+            helpers->withdraw(stats);
+        }
+    } offered{helpers_};
     auto add_name = [&](std::string_view name) {
+        if (!wide) {
+            wide.emplace(fd);
+            helpers_->offer(&*wide);
+            offered.stats = &*wide;
+        }
         ListedEntry e;
         e.name_at = l.names.size();
         e.name_size = static_cast<uint16_t>(name.size());
-        l.names.append(name.data(), name.size() + 1);  // with its NUL, for the lstat
+        l.names.append(name.data(), name.size() + 1);  // with its NUL, as the first ones'
         l.entries.push_back(e);
+        wide->add(name);
     };
     bool whole = false;
     for (;;) {
@@ -337,8 +378,12 @@ bool DirReader::read_entries(Listing& l, int fd, const NameRule& rule) {
                       static_cast<uint64_t>(st.st_ino));
         }
     }
-    if (l.entries.size() <= deferred_from) return whole;
-    return finish_deferred(l, fd, deferred_from, rule) && whole;
+    if (!wide) return whole;
+    wide->close();
+    wide->run();
+    offered.stats = nullptr;
+    helpers_->withdraw(&*wide);
+    return finish_deferred(l, fd, deferred_from, rule, *wide) && whole;
 }
 
 void DirReader::add_props(Listing& l, int fd, size_t at, std::string_view name, const EntryStat& st,
@@ -361,23 +406,14 @@ void DirReader::add_props(Listing& l, int fd, size_t at, std::string_view name, 
     }
 }
 
-bool DirReader::finish_deferred(Listing& l, int fd, size_t from, const NameRule& rule) {
+bool DirReader::finish_deferred(Listing& l, int fd, size_t from, const NameRule& rule, const EntryStats& stats) {
     // travo's own form: each entry's properties at its place once kept.
     if (rule.props) l.props.resize(l.entries.size());
-    name_at_.clear();
-    name_at_.reserve(l.entries.size() - from);
-    for (size_t i = from; i < l.entries.size(); ++i) name_at_.push_back(l.entries[i].name_at);
-    {
-        EntryStats stats(fd, l.names.data(), name_at_, stats_);
-        helpers_->offer(&stats);
-        stats.run();
-        helpers_->withdraw(&stats);
-    }
     // In the order read, as the entries before them were made.
     bool whole = true;
     size_t kept = from;
     for (size_t i = from; i < l.entries.size(); ++i) {
-        const EntryStat& st = stats_[i - from];
+        const EntryStat& st = stats.at(i - from);
         if (st.error == ENOENT) continue;  // vanished since it was listed
         if (st.error != 0) {
             whole = false;  // as at an entry read first: none after it
@@ -398,9 +434,6 @@ bool DirReader::finish_deferred(Listing& l, int fd, size_t from, const NameRule&
     }
     l.entries.resize(kept);
     if (rule.props) l.props.resize(kept);
-    // A wide directory's room is not kept for the next.
-    std::vector<EntryStat>().swap(stats_);
-    std::vector<size_t>().swap(name_at_);
     return whole;
 }
 

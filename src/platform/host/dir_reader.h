@@ -25,6 +25,8 @@
 
 namespace travo::host {
 
+class SpareListings;
+
 // The devices of the kernel's pseudo file systems (proc, sysfs, devtmpfs and
 // the like), read once from the mount table.
 struct PseudoFs {
@@ -97,11 +99,16 @@ struct Listing {
     // The names are spelt so already: done where the listing was read, a
     // worker's work, not the walk's.
     bool spelt_for_core = false;
+    // The worker that read it, to have it back (give_back); none where the
+    // walk's thread read it.
+    std::shared_ptr<SpareListings> home;
 
     std::string_view name(const ListedEntry& e) const { return {names.data() + e.name_at, e.name_size}; }
     // The record into the walk's own, whose name keeps the room it has,
     // spelt as the core spells names.
     void fill(const ListedEntry& e, FindEntry& out) const;
+    // As a listing made anew, but keeping the room of its buffers.
+    void clear_keeping_room();
 };
 
 // Reads directories with a buffer of its own: one reader a thread.
@@ -118,6 +125,9 @@ public:
     // open for the subdirectories the listing shows, if it shows any.
     Listing read_open(int fd, const std::string& host, const NameRule& rule, const PseudoFs& pseudo, bool with_dots,
                       HeldDir* held = nullptr);
+    // The same into l, whose buffers' room serves again.
+    void read_open_into(Listing& l, int fd, const std::string& host, const NameRule& rule, const PseudoFs& pseudo,
+                        bool with_dots, HeldDir* held = nullptr);
 
     // Other threads that look at a wide directory's entries with this
     // reader; none by default.
@@ -132,9 +142,9 @@ private:
     // The entries after "." and ".."; false when the directory could not be
     // read to its end.
     bool read_entries(Listing& l, int fd, const NameRule& rule);
-    // The entries from `from` on, gathered by name only: looked at with the
-    // helpers, in place, those that vanished since left out.
-    bool finish_deferred(Listing& l, int fd, size_t from, const NameRule& rule);
+    // The entries from `from` on, gathered by name only: what the helpers
+    // found of each, in place, those that vanished since left out.
+    bool finish_deferred(Listing& l, int fd, size_t from, const NameRule& rule, const EntryStats& stats);
     // travo's own form: an entry stat'ed by the helpers, its properties at
     // `at`, its link's target and its digest's job.
     void add_props(Listing& l, int fd, size_t at, std::string_view name, const EntryStat& st, const NameRule& rule);
@@ -154,9 +164,7 @@ private:
     std::vector<size_t> digest_at_;                     // and the place of each one's properties
     StatHelpers* helpers_ = nullptr;
     bool (*check_)(std::string_view) = nullptr;
-    std::vector<size_t> name_at_;   // of the entries looked at by the helpers too
-    std::vector<EntryStat> stats_;  // what lstat told of each
-    std::string spelt_, one_;       // the names as the core spells them, one name
+    std::string spelt_, one_;  // the names as the core spells them, one name
 };
 
 }  // namespace travo::host

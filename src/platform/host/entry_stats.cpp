@@ -3,39 +3,84 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace travo::host {
 
-EntryStats::EntryStats(int fd, const char* names, const std::vector<size_t>& name_at, std::vector<EntryStat>& out)
-    : fd_(fd), names_(names), name_at_(name_at), out_(out), chunks_((name_at.size() + kChunk - 1) / kChunk) {
-    out_.resize(name_at_.size());
+void EntryStats::add(std::string_view name) {
+    if (!filling_) {
+        filling_ = std::make_unique<Chunk>();
+        filling_->names.reserve(kChunk * 24);
+        if (made_ % kChunksABlock == 0) blocks_.push_back(std::make_unique<EntryStat[]>(kChunk * kChunksABlock));
+        filling_->out = blocks_.back().get() + (made_ % kChunksABlock) * kChunk;
+        ++made_;
+    }
+    Chunk& c = *filling_;
+    ++c.count;
+    c.names.append(name);
+    c.names.push_back('\0');
+    if (c.count < kChunk) return;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> hold(mu_);
+        chunks_.push_back(std::move(filling_));
+        wake = waiting_ > 0;
+        note_taken();
+    }
+    if (wake) more_.notify_one();
 }
+
+void EntryStats::close() {
+    {
+        std::lock_guard<std::mutex> hold(mu_);
+        if (closed_) return;
+        if (filling_) chunks_.push_back(std::move(filling_));
+        closed_ = true;
+        note_taken();
+    }
+    more_.notify_all();
+}
+
+void EntryStats::note_taken() { taken_.store(closed_ && next_ == chunks_.size(), std::memory_order_release); }
 
 void EntryStats::run() {
     for (;;) {
-        const size_t chunk = next_.fetch_add(1, std::memory_order_relaxed);
-        if (chunk >= chunks_) return;
-        const size_t end = std::min(name_at_.size(), (chunk + 1) * kChunk);
-        for (size_t i = chunk * kChunk; i < end; ++i) {
-            struct stat st;
-            EntryStat& r = out_[i];
-            if (fstatat(fd_, names_ + name_at_[i], &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                r.error = errno;
-                continue;
-            }
-            r.error = 0;
-            r.mode = st.st_mode;
-            r.size = st.st_size;
-            r.mtime = st.st_mtime;
-            r.ino = st.st_ino;
-            r.dev = st.st_dev;
-            r.uid = st.st_uid;
-            r.gid = st.st_gid;
-            r.mtime_nsec = st.st_mtim.tv_nsec;
+        Chunk* c = nullptr;
+        {
+            std::unique_lock<std::mutex> hold(mu_);
+            ++waiting_;
+            more_.wait(hold, [&] { return next_ < chunks_.size() || closed_; });
+            --waiting_;
+            if (next_ == chunks_.size()) return;  // closed, and all taken
+            c = chunks_[next_++].get();
+            note_taken();
         }
+        stat(*c);
     }
+}
+
+void EntryStats::stat(Chunk& c) {
+    const char* name = c.names.data();
+    for (size_t i = 0; i < c.count; ++i, name += std::strlen(name) + 1) {
+        struct stat st;
+        EntryStat& r = c.out[i];
+        if (fstatat(fd_, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            r.error = errno;
+            continue;
+        }
+        r.error = 0;
+        r.mode = st.st_mode;
+        r.size = st.st_size;
+        r.mtime = st.st_mtime;
+        r.ino = st.st_ino;
+        r.dev = st.st_dev;
+        r.uid = st.st_uid;
+        r.gid = st.st_gid;
+        r.mtime_nsec = st.st_mtim.tv_nsec;
+    }
+    // The names are the listing's too: this copy is needed no more.
+    std::string().swap(c.names);
 }
 
 }  // namespace travo::host

@@ -14,6 +14,7 @@
 #include "platform/host/dos_names.h"
 #include "platform/host/long_path.h"
 #include "platform/host/read_ahead.h"
+#include "platform/host/spare_listings.h"
 
 namespace travo::host {
 
@@ -45,6 +46,10 @@ public:
           left_out_(static_cast<uint16_t>(ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY) & ~mask),
           failed_(failed),
           upper_case_(upper_case) {}
+    // Back to the worker that read it, which reads into its room again.
+    ~BlockSearch() override { give_back(std::move(listing_)); }
+    BlockSearch(const BlockSearch&) = delete;
+    BlockSearch& operator=(const BlockSearch&) = delete;
     bool failed() const override { return failed_; }
     bool next(FindEntry& entry) override {
         while (at_ < listing_.entries.size()) {

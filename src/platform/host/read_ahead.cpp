@@ -56,6 +56,9 @@ ReadAhead::ReadAhead(int workers, NameRule rule, PseudoFs pseudo) : rule_(rule),
     sigfillset(&all);
     // Room for every thread first: once one runs, nothing here may throw.
     threads_.reserve(static_cast<size_t>(std::max(workers, 0)));
+    for (int i = 0; i < workers; ++i) spares_.push_back(std::make_shared<SpareListings>());
+    // Rehashed never while the lock is held, up to the queue's limit.
+    by_dir_.reserve(kQueueLimit);
     pthread_sigmask(SIG_SETMASK, &all, &before);
     for (int i = 0; i < workers; ++i) {
         pthread_t t;
@@ -84,7 +87,7 @@ void ReadAhead::stop() {
         drop_all();
     }
     wake_.notify_all();
-    done_.notify_all();
+    wake_walk();
     for (pthread_t t : threads_) pthread_join(t, nullptr);
     threads_.clear();
     // No worker is left to read below the root.
@@ -136,39 +139,57 @@ void ReadAhead::check() {
 #endif
 }
 
-void ReadAhead::leave_state(Jobs::iterator it) {
+ReadAhead::KeySet::node_type ReadAhead::leave_state(Jobs::iterator it) {
     Job& job = it->second;
-    if (job.state == State::Waiting) waiting_.erase(it);
+    KeySet::node_type node;
+    if (job.state == State::Waiting) node = waiting_.extract(it);
     if (job.state == State::Read) {
-        read_.erase(it);
+        node = read_.extract(it);
         entries_read_ -= job.listing.entries.size();
     }
+    if (job.state == State::Reading) node = std::move(slots_[job.slot].parked);
     if (job.state != State::Waiting) --in_flight_;
+    return node;
 }
 
+namespace {
+template <class Set, class Node>
+void insert_node(Set& set, typename Set::value_type value, Node&& node) {
+    if (node.empty()) {
+        set.insert(value);
+        return;
+    }
+    node.value() = value;
+    set.insert(std::move(node));
+}
+}  // namespace
+
 void ReadAhead::set_state(Jobs::iterator it, State to) {
-    leave_state(it);
+    KeySet::node_type node = leave_state(it);
     Job& job = it->second;
     job.state = to;
-    if (to == State::Waiting) waiting_.insert(it);
+    if (to == State::Waiting) insert_node(waiting_, it, std::move(node));
     if (to == State::Read) {
-        read_.insert(it);
+        insert_node(read_, it, std::move(node));
         entries_read_ += job.listing.entries.size();
     }
+    if (to == State::Reading) slots_[job.slot].parked = std::move(node);
     if (to != State::Waiting) ++in_flight_;
 }
 
 void ReadAhead::drop(Jobs::iterator it) {
     // Rarely more than one: the walk takes its jobs in order.
-    Jobs::node_type gone = drop_later(it);
+    Spent gone = drop_later(it);
 }
 
-ReadAhead::Jobs::node_type ReadAhead::drop_later(Jobs::iterator it) {
-    leave_state(it);
-    by_dir_.erase(it->second.dir);
+ReadAhead::Spent ReadAhead::drop_later(Jobs::iterator it) {
+    Spent gone;
+    gone.place = leave_state(it);
+    gone.name = by_dir_.extract(it->second.dir);
     slots_[it->second.slot].id = 0;
     free_slots_.push_back(it->second.slot);
-    return jobs_.extract(it);
+    gone.job = jobs_.extract(it);
+    return gone;
 }
 
 void ReadAhead::drop_all() {
@@ -217,15 +238,46 @@ void ReadAhead::listed(const std::string& path, std::optional<WalkKey> key, std:
     expect(*key, subdirs, 0, longest, std::move(held));
 }
 
-size_t ReadAhead::queue(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first, size_t longest,
-                        size_t rel_at, const std::shared_ptr<HeldDir>& held,
-                        const std::vector<std::shared_ptr<HeldDir>>* hint_parents,
-                        const std::vector<std::shared_ptr<HeldDir>>* hint_selves) {
-    size_t added = 0;
+std::vector<ReadAhead::Spent> ReadAhead::prepare(const std::vector<std::string>& dirs, size_t depth, size_t longest,
+                                                 size_t rel_at, const std::shared_ptr<HeldDir>& held,
+                                                 const std::vector<std::shared_ptr<HeldDir>>* hint_parents,
+                                                 const std::vector<std::shared_ptr<HeldDir>>* hint_selves) {
+    std::vector<Spent> fresh(dirs.size());
+    Jobs jobs;
+    ByDir names;
+    KeySet places;
     for (size_t i = 0; i < dirs.size(); ++i) {
-        WalkKey key = parent;
-        key.push_back(first + static_cast<uint32_t>(i));
-        if (auto old = by_dir_.find(dirs[i]); old != by_dir_.end()) {
+        Job job{dirs[i],
+                0,
+                0,
+                State::Waiting,
+                false,
+                false,
+                longest,
+                rel_at,
+                Listing{},
+                hint_selves ? (*hint_selves)[i] : std::make_shared<HeldDir>(),
+                hint_parents ? (*hint_parents)[i] : held};
+        // Each made alone: its key is filled in where it is queued.
+        auto it = jobs.emplace(WalkKey(depth), std::move(job)).first;
+        names.emplace(dirs[i], it);
+        places.insert(it);
+        fresh[i].name = names.extract(names.begin());
+        fresh[i].place = places.extract(places.begin());
+        fresh[i].job = jobs.extract(it);
+    }
+    return fresh;
+}
+
+size_t ReadAhead::queue(const WalkKey& parent, std::vector<Spent>& fresh, uint32_t first) {
+    size_t added = 0;
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        Spent& made = fresh[i];
+        WalkKey& key = made.job.key();
+        std::copy(parent.begin(), parent.end(), key.begin());
+        key.back() = first + static_cast<uint32_t>(i);
+        const std::string& dir = made.job.mapped().dir;
+        if (auto old = by_dir_.find(dir); old != by_dir_.end()) {
             // Expected again where it stands already: what was read stays.
             if (old->second->first == key) {
                 ++added;
@@ -250,21 +302,14 @@ size_t ReadAhead::queue(const WalkKey& parent, const std::vector<std::string>& d
         } else {
             slots_.emplace_back();
         }
-        Job job{dirs[i],
-                next_id_++,
-                slot,
-                State::Waiting,
-                false,
-                false,
-                longest,
-                rel_at,
-                Listing{},
-                hint_selves ? (*hint_selves)[i] : std::make_shared<HeldDir>(),
-                hint_parents ? (*hint_parents)[i] : held};
-        auto it = jobs_.emplace(std::move(key), std::move(job)).first;
-        slots_[slot] = Slot{it->second.id, it};
-        waiting_.insert(it);
-        by_dir_.emplace(dirs[i], it);
+        made.job.mapped().id = next_id_++;
+        made.job.mapped().slot = slot;
+        auto it = jobs_.insert(std::move(made.job)).position;
+        slots_[slot].id = it->second.id;
+        slots_[slot].job = it;
+        insert_node(waiting_, it, std::move(made.place));
+        made.name.mapped() = it;
+        by_dir_.insert(std::move(made.name));
         ++added;
     }
     return added;
@@ -304,9 +349,10 @@ std::optional<ReadAhead::Jobs::iterator> ReadAhead::next_to_read(bool& no_room) 
 void ReadAhead::expect(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first, size_t longest,
                        std::shared_ptr<HeldDir> held) {
     if (dirs.empty()) return;
+    std::vector<Spent> fresh = prepare(dirs, parent.size() + 1, longest, 0, held);
     auto lock = hold();
     if (stopping_ || hinted_.load(std::memory_order_relaxed)) return;
-    size_t added = queue(parent, dirs, first, longest, 0, held);
+    size_t added = queue(parent, fresh, first);
     check();
     size_t idle = idle_;
     lock.unlock();
@@ -390,6 +436,7 @@ void ReadAhead::queue_hints(const std::vector<std::string>& relative, std::uniqu
         constexpr size_t kHeldAbove = 8;
         if (hint_above_.size() > kHeldAbove) hint_above_[hint_above_.size() - 1 - kHeldAbove].second.reset();
     }
+    std::vector<Spent> fresh = prepare(dirs, 2, SIZE_MAX, rel_at, nullptr, &parents, &selves);
     lock = hold();
     if (stopping_ || hints_over_) return;
     bool dropped = false;
@@ -402,126 +449,143 @@ void ReadAhead::queue_hints(const std::vector<std::string>& relative, std::uniqu
     }
     const uint32_t first = next_hint_;
     next_hint_ += static_cast<uint32_t>(dirs.size());
-    const size_t added = queue(WalkKey{hint_epoch_}, dirs, first, SIZE_MAX, rel_at, nullptr, &parents, &selves);
+    const size_t added = queue(WalkKey{hint_epoch_}, fresh, first);
     check();
-    const bool awaited = dropped && awaited_ != 0;
+    const bool awaited = dropped && awaited_.load(std::memory_order_relaxed) != 0;
     const size_t idle = idle_;
     lock.unlock();
     // The walk may wait for a job that is gone: it reads that one itself.
-    if (awaited) done_.notify_one();
+    if (awaited) wake_walk();
     wake_workers(added, idle);
+}
+
+void ReadAhead::wake_walk() {
+    walk_wakes_.fetch_add(1, std::memory_order_release);
+    walk_wakes_.notify_one();
+}
+
+bool ReadAhead::hand_over(std::vector<Spent>& spent) {
+    const uint64_t drops = drops_.load(std::memory_order_relaxed);
+    size_t handed = 0, entries = 0;
+    while (!jobs_.empty() && jobs_.begin()->second.state == State::Read && ready_.room() > 0) {
+        Jobs::iterator next = jobs_.begin();
+        const size_t size = next->second.listing.entries.size();
+        // A large one goes alone, where the ring is empty.
+        const size_t held = ready_entries_.load(std::memory_order_relaxed);
+        if (ready_.room() < kReady && held + size > kReadyEntries) break;
+        Taken t{WalkKey{}, std::nullopt, next->second.queued_below, std::move(next->second.self)};
+        set_state(next, State::Reading);  // its entries leave the window's count
+        t.listing = std::move(next->second.listing);
+        spent.push_back(drop_later(next));
+        t.key = std::move(spent.back().job.key());
+        ready_entries_.fetch_add(size, std::memory_order_relaxed);
+        ready_.push(Ready{std::move(spent.back().job.mapped().dir), std::move(t), drops});
+        ++handed;
+        entries += size;
+    }
+    // Room for workers that ran out of it: woken together once there is
+    // room for a good many jobs or entries, not one by one.
+    if (short_of_room_ == 0 || handed == 0) return false;
+    if ((taken_while_short_ += handed) < kWindow / 8 && entries < kEntryBudget / 8) return false;
+    taken_while_short_ = 0;
+    return true;
+}
+
+void ReadAhead::discard_ready(size_t at) {
+    Ready gone = std::move(ready_.at(at));
+    if (gone.taken.listing) {
+        ready_entries_.fetch_sub(gone.taken.listing->entries.size(), std::memory_order_relaxed);
+        give_back(std::move(*gone.taken.listing));
+    }
 }
 
 std::optional<ReadAhead::Taken> ReadAhead::take_ready(const std::string& dir, bool& passed) {
     passed = false;
-    if (ready_at_ == ready_.size()) return std::nullopt;
-    if (drops_.load(std::memory_order_acquire) != ready_drops_) {
-        ready_.clear();
-        ready_at_ = 0;
+    size_t h = ready_.head();
+    const size_t t = ready_.tail();
+    if (h == t) return std::nullopt;
+    // Handed over before a drop of all: stale, and before all the rest.
+    const uint64_t drops = drops_.load(std::memory_order_acquire);
+    while (h != t && ready_.at(h).drops != drops) discard_ready(h++);
+    size_t at = h;
+    while (at != t && ready_.at(at).dir != dir) ++at;
+    if (at == t) {
+        ready_.consume_to(h);
+        passed = h != t;  // passed by if it is queued; kept if nothing expected it
         return std::nullopt;
     }
-    auto at = std::find_if(ready_.begin() + static_cast<std::ptrdiff_t>(ready_at_), ready_.end(),
-                           [&](const auto& r) { return r.first == dir; });
-    if (at == ready_.end()) {
-        passed = true;  // passed by if it is queued; kept if nothing expected it
-        return std::nullopt;
-    }
-    Taken taken = std::move(at->second);
-    ready_at_ = static_cast<size_t>(at - ready_.begin()) + 1;
-    if (ready_at_ == ready_.size()) {
-        // Freed here, on the walk's thread as ever, but with no lock held.
-        ready_.clear();
-        ready_at_ = 0;
-    }
-    return taken;
+    while (h != at) discard_ready(h++);
+    // Moved out whole, so the slot holds no room for its next push to free.
+    Ready got = std::move(ready_.at(at));
+    ready_entries_.fetch_sub(got.taken.listing ? got.taken.listing->entries.size() : 0, std::memory_order_relaxed);
+    ready_.consume_to(at + 1);
+    return std::move(got.taken);
 }
 
 std::optional<ReadAhead::Taken> ReadAhead::take(const std::string& dir) {
-    // Most often taken ahead already: no turn of the lock.
+    // Most often handed over already: no turn of the lock.
     bool passed = false;
     if (std::optional<Taken> ready = take_ready(dir, passed)) return ready;
-    // What the walk took ahead and passed by, the job taken and those taken
-    // ahead with it, freed only after the lock is let go (declared before
+    // The jobs taken, freed only after the lock is let go (declared before
     // it, destroyed after).
-    std::vector<std::pair<std::string, Taken>> passed_by;
-    Jobs::node_type gone;
-    std::array<Jobs::node_type, kReady> spent;
+    std::vector<Spent> spent;
+    spent.reserve(kReady + 1);
+    std::optional<Taken> waited;  // what was known of dir before waiting for it
     auto lock = hold();
-    // The walk comes in the order it was expected: the nearest job is the
-    // one asked for, but where it went elsewhere.
-    Jobs::iterator it = jobs_.begin();
-    if (it == jobs_.end() || it->second.dir != dir) {
-        auto found = by_dir_.find(dir);
-        if (found == by_dir_.end()) return std::nullopt;
-        it = found->second;
-    }
-    // What the walk passed by it will not come back to; a worker still
-    // reading one of them finds it gone and drops what it read. What it
-    // took ahead lies before all that is queued.
-    if (passed) {
-        passed_by.swap(ready_);
-        ready_at_ = 0;
-    }
-    while (jobs_.begin() != it) drop(jobs_.begin());
-    Taken taken{it->first, std::nullopt, it->second.queued_below, it->second.self};
-    if (it->second.state == State::Waiting) {
-        gone = drop_later(it);
-        check();
-        return taken;
-    }
-    if (it->second.state == State::Reading) {
-        const uint64_t id = it->second.id;
-        const uint32_t slot = it->second.slot;
-        auto still_reading = [&] {
-            auto j = job_of(slot, id);
-            return !stopping_ && j && (*j)->second.state == State::Reading;
-        };
-        awaited_ = id;
-        check();
-        done_.wait(lock, [&] { return !still_reading(); });
-        awaited_ = 0;
-        auto j = job_of(slot, id);
-        if (stopping_ || !j) return taken;
-        it = *j;
-        taken.queued_below = it->second.queued_below;
-        if (it->second.state != State::Read) {
-            gone = drop_later(it);
+    for (;;) {
+        // With the lock held nothing more is handed over: what the ring
+        // holds now is all it will.
+        if (std::optional<Taken> ready = take_ready(dir, passed)) return ready;
+        // The walk comes in the order it was expected: the nearest job is
+        // the one asked for, but where it went elsewhere.
+        Jobs::iterator it = jobs_.begin();
+        if (it == jobs_.end() || it->second.dir != dir) {
+            auto found = by_dir_.find(dir);
+            if (found == by_dir_.end()) return waited;
+            it = found->second;
+        }
+        // What the walk passed by it will not come back to; a worker still
+        // reading one of them finds it gone and drops what it read. What
+        // was handed over lies before all that is queued.
+        if (passed) {
+            const size_t t = ready_.tail();
+            for (size_t h = ready_.head(); h != t; ++h) discard_ready(h);
+            ready_.consume_to(t);
+        }
+        while (jobs_.begin() != it) drop(jobs_.begin());
+        if (it->second.state == State::Waiting) {
+            Taken taken{WalkKey{}, std::nullopt, it->second.queued_below, it->second.self};
+            spent.push_back(drop_later(it));
+            taken.key = std::move(spent.back().job.key());
             check();
             return taken;
         }
+        if (it->second.state == State::Read) {
+            // At the head of the walk's order now: handed over, and taken
+            // from the ring the next time round.
+            const bool wake = hand_over(spent);
+            check();
+            if (wake) {
+                lock.unlock();
+                wake_.notify_all();
+                lock = hold();
+            }
+            continue;
+        }
+        // Being read: the worker that stores it hands it over and wakes the
+        // walk, which sleeps on a word of its own, not on the lock.
+        waited = Taken{it->first, std::nullopt, it->second.queued_below, it->second.self};
+        awaited_.store(it->second.id, std::memory_order_relaxed);
+        const uint32_t seen = walk_wakes_.load(std::memory_order_acquire);
+        const bool stopping = stopping_;
+        check();
+        lock.unlock();
+        if (!stopping) walk_wakes_.wait(seen, std::memory_order_acquire);
+        awaited_.store(0, std::memory_order_relaxed);
+        if (std::optional<Taken> ready = take_ready(dir, passed)) return ready;
+        lock = hold();
+        if (stopping_) return waited;
     }
-    set_state(it, State::Reading);  // its entries are the walk's from here
-    taken.listing = std::move(it->second.listing);
-    gone = drop_later(it);
-    // The read jobs right after it come next in the walk: taken now, they
-    // cost the walk no turn of the lock each, and the workers their room.
-    size_t ahead = 0, ahead_entries = 0;
-    ready_drops_ = drops_.load(std::memory_order_relaxed);
-    if (ready_.capacity() < kReady) ready_.reserve(kReady);
-    while (ahead < kReady && ahead_entries < kReadyEntries && !jobs_.empty() &&
-           jobs_.begin()->second.state == State::Read) {
-        Jobs::iterator next = jobs_.begin();
-        Taken t{next->first, std::nullopt, next->second.queued_below, next->second.self};
-        set_state(next, State::Reading);
-        ahead_entries += next->second.listing.entries.size();
-        t.listing = std::move(next->second.listing);
-        spent[ahead] = drop_later(next);
-        ready_.emplace_back(std::move(spent[ahead].mapped().dir), std::move(t));
-        ++ahead;
-    }
-    check();
-    // Room for workers that ran out of it: woken together once there is
-    // room for a good many jobs or entries, not one by one.
-    bool wake = false;
-    const bool large = taken.listing->entries.size() >= kEntryBudget / 8;
-    if (short_of_room_ > 0 &&
-        ((taken_while_short_ += 1 + ahead) >= kWindow / 8 || large || ahead_entries >= kEntryBudget / 8)) {
-        taken_while_short_ = 0;
-        wake = true;
-    }
-    lock.unlock();
-    if (wake) wake_.notify_all();
-    return taken;
 }
 
 void ReadAhead::work() {
@@ -542,7 +606,7 @@ void ReadAhead::give_up(std::unique_lock<std::mutex>& lock) {
     drop_all();
     lock.unlock();
     wake_.notify_all();
-    done_.notify_all();
+    wake_walk();
 }
 
 void ReadAhead::offer(EntryStats* stats) {
@@ -580,6 +644,12 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
     // lock let go, and the path's room serves the next.
     Listing listing;
     std::string dir;
+    // This worker's listings come back here from the walk.
+    const std::shared_ptr<SpareListings> spares = spares_[started_.fetch_add(1, std::memory_order_relaxed)];
+    // Jobs handed over to the walk, freed once the lock is let go, and the
+    // jobs of a listing's subdirectories, made before it is taken.
+    std::vector<Spent> spent, fresh;
+    spent.reserve(kReady);
     lock = hold();
     for (;;) {
         std::optional<Jobs::iterator> job;
@@ -602,10 +672,14 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
         const uint32_t slot = (*job)->second.slot;
         const size_t longest = (*job)->second.longest;
         const size_t rel_at = (*job)->second.rel_at;
+        const size_t depth = (*job)->first.size();
         std::shared_ptr<HeldDir> self = (*job)->second.self, parent = (*job)->second.parent;
         const int root_fd = root_fd_;
         check();
         lock.unlock();
+        spent.clear();
+        fresh.clear();
+        if (listing.entries.capacity() == 0) spares->take(listing);
         // Below a drive's root, as everything the walk expects is, and a
         // subdirectory a listing showed (or a hint): by its name in its
         // parent where that is held open, else by its path, a hint's below
@@ -615,13 +689,15 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
             fd = rel_at ? open_below(root_fd, dir.substr(rel_at))
                         : open_path(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
         reader.check_names_with(check_.load(std::memory_order_relaxed));
-        listing = reader.read_open(fd, dir, rule_, pseudo_, true, self.get());
+        reader.read_open_into(listing, fd, dir, rule_, pseudo_, true, self.get());
+        listing.home = spares;
         parent.reset();
-        self.reset();
         below.clear();
         if (!rel_at)
             for (const auto& sub : listing.subdirs)
                 if (sub.first.size() <= longest) below.push_back(sub.first);
+        if (!below.empty()) fresh = prepare(below, depth + 1, longest, 0, self);
+        self.reset();
         lock = hold();
         if (stopping_) return;
         std::optional<Jobs::iterator> found = job_of(slot, id);
@@ -637,19 +713,19 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
             end_hints();
             check();
             lock.unlock();
-            done_.notify_all();
+            wake_walk();
             lock = hold();
             continue;
         }
         if (rel_at && !listing.opened) {
             // Not there as hinted (a name the host spells otherwise, say):
             // the walk finds it its own way.
-            const bool awaited = awaited_ == id;
+            const bool awaited = awaited_.load(std::memory_order_relaxed) == id;
             drop(it);
             check();
             if (!awaited) continue;
             lock.unlock();
-            done_.notify_one();
+            wake_walk();
             lock = hold();
             continue;
         }
@@ -658,18 +734,23 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
         // The walk reaches its subdirectories right after it: read on down.
         size_t added = 0;
         if (!it->second.queued_below && !rel_at) {
-            const WalkKey key = it->first;
-            added = queue(key, below, 0, longest, 0, it->second.self);
+            added = queue(it->first, fresh, 0);
             it->second.queued_below = added == below.size();
         }
+        // At the head of the walk's order: handed over at once, to be taken
+        // with no lock.
+        const bool roomy = hand_over(spent);
         check();
-        const bool awaited = awaited_ == id;
+        const uint64_t awaited = awaited_.load(std::memory_order_relaxed);
+        const bool tell = awaited != 0 && (awaited == id || !spent.empty());
         const size_t idle = idle_;
-        if (!awaited && added <= 1) continue;  // nobody to tell: on to the next job
+        if (!tell && !roomy && added <= 1) continue;  // nobody to tell: on to the next job
         lock.unlock();
-        if (awaited) done_.notify_one();
+        if (tell) wake_walk();
+        if (roomy) wake_.notify_all();
         // This worker takes the next job itself; the others are woken for the rest.
-        wake_workers(added > 0 ? added - 1 : 0, idle);
+        else
+            wake_workers(added > 0 ? added - 1 : 0, idle);
         lock = hold();
     }
 }

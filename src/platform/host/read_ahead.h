@@ -29,6 +29,8 @@
 
 #include "platform/host/dir_reader.h"
 #include "platform/host/held_dir.h"
+#include "platform/host/spare_listings.h"
+#include "platform/host/spsc_ring.h"
 
 namespace travo::host {
 
@@ -108,8 +110,9 @@ public:
     static constexpr size_t kWindow = 1024;
     static constexpr size_t kEntryBudget = 1 << 16;
     static constexpr size_t kQueueLimit = 1 << 14;
-    // Listings the walk takes ahead in one turn of the lock, at most: the
-    // read jobs right after the one it asked for, in its order.
+    // Listings handed over ahead of the walk, at most: the read jobs at the
+    // head of its order, moved out of the queue by whoever holds the lock
+    // when they are, and taken by the walk with no lock.
     static constexpr size_t kReady = 32;
     static constexpr size_t kReadyEntries = kEntryBudget / 8;
 
@@ -155,6 +158,16 @@ private:
     struct Slot {
         uint64_t id = 0;  // 0: free
         Jobs::iterator job;
+        KeySet::node_type parked;  // while Reading, its node of waiting_ or read_, kept for the next
+    };
+    using ByDir = std::unordered_map<std::string, Jobs::iterator>;
+    // A job's nodes out of the map and the sets, or made ready for them: no
+    // allocation and no free with the lock held, where another thread's
+    // heap lock would hold every thread waiting for this one.
+    struct Spent {
+        Jobs::node_type job;
+        ByDir::node_type name;
+        KeySet::node_type place;
     };
     std::optional<Jobs::iterator> job_of(uint32_t slot, uint64_t id) const {
         if (slot >= slots_.size() || slots_[slot].id != id) return std::nullopt;
@@ -173,25 +186,29 @@ private:
     void queue_hints(const std::vector<std::string>& relative, std::unique_lock<std::mutex>& lock);
     // A worker's loop, on the lock it holds between reads.
     void read_jobs(std::unique_lock<std::mutex>& lock);
-    // Queues the directories under their keys; makes room by dropping the
-    // farthest jobs still waiting. How many were queued.
-    // held: their parent; hint_parents: each one's own instead, and
-    // hint_selves the directory each job holds open.
-    size_t queue(const WalkKey& parent, const std::vector<std::string>& dirs, uint32_t first, size_t longest,
-                 size_t rel_at = 0, const std::shared_ptr<HeldDir>& held = nullptr,
-                 const std::vector<std::shared_ptr<HeldDir>>* hint_parents = nullptr,
-                 const std::vector<std::shared_ptr<HeldDir>>* hint_selves = nullptr);
+    // The jobs of the directories, made with the lock let go, keyed below
+    // a key of depth-1 components. held: their parent; hint_parents: each
+    // one's own instead, and hint_selves the directory each holds open.
+    static std::vector<Spent> prepare(const std::vector<std::string>& dirs, size_t depth, size_t longest,
+                                      size_t rel_at = 0, const std::shared_ptr<HeldDir>& held = nullptr,
+                                      const std::vector<std::shared_ptr<HeldDir>>* hint_parents = nullptr,
+                                      const std::vector<std::shared_ptr<HeldDir>>* hint_selves = nullptr);
+    // Queues the prepared jobs under their keys, taking the nodes it uses
+    // from fresh; makes room by dropping the farthest jobs still waiting.
+    // How many were queued.
+    size_t queue(const WalkKey& parent, std::vector<Spent>& fresh, uint32_t first);
     void drop(Jobs::iterator it);
     // Out of every set as drop, but handed back whole: the caller frees it
     // once the lock is let go.
-    Jobs::node_type drop_later(Jobs::iterator it);
+    Spent drop_later(Jobs::iterator it);
     void drop_all();
     // A hint did not open where they give way: all go, and so do the hints.
     void end_hints();
     // Memory ran out: the read-ahead stops, dropping what it holds.
     void give_up(std::unique_lock<std::mutex>& lock);
-    // Out of the sets and counts of its state, then into those of the next.
-    void leave_state(Jobs::iterator it);
+    // Out of the sets and counts of its state, then into those of the next;
+    // the node of its set goes along.
+    KeySet::node_type leave_state(Jobs::iterator it);
     void set_state(Jobs::iterator it, State state);
     // The next job for a worker; no_room: one waits, but the window or the
     // budget is full of jobs nearer the walk.
@@ -208,12 +225,20 @@ private:
     std::optional<Taken> take_ready(const std::string& dir, bool& passed);
     // Wakes up to `jobs` of `idle` workers; called with the lock let go.
     void wake_workers(size_t jobs, size_t idle);
+    // With the lock held: the read jobs at the head of the walk's order into
+    // the ring the walk takes from, as far as it has room; their map nodes
+    // into spent, for the caller to free once it lets the lock go. Whether
+    // workers short of room should be woken for the room this made.
+    bool hand_over(std::vector<Spent>& spent);
+    // The walk waits for a job being read, or for anything that ends the
+    // wait: whoever reads it, drops it or stops calls wake_walk with the
+    // lock let go, and only when the walk waits.
+    void wake_walk();
 
     const NameRule rule_;
     const PseudoFs pseudo_;
     std::mutex mu_;
     std::condition_variable wake_;    // workers: a job to read, room, or stop
-    std::condition_variable done_;    // the walk: the job it waits for is read
     std::condition_variable helped_;  // a reader: its helpers are out of its offer
     struct Offer {
         EntryStats* stats;
@@ -222,16 +247,19 @@ private:
     std::list<Offer> offers_;
     Jobs jobs_;              // in the walk's order
     KeySet waiting_, read_;  // jobs in these states, in the walk's order
-    std::unordered_map<std::string, Jobs::iterator> by_dir_;
+    ByDir by_dir_;
     std::vector<Slot> slots_;
     std::vector<uint32_t> free_slots_;
     uint32_t epoch_ = 0;
     uint64_t next_id_ = 1;
-    uint64_t awaited_ = 0;      // the job the walk waits for, 0 for none
-    size_t in_flight_ = 0;      // jobs read or being read
-    size_t entries_read_ = 0;   // held by read jobs not yet taken
-    size_t idle_ = 0;           // workers waiting for a job
-    size_t short_of_room_ = 0;  // of them, those with a job they had no room for
+    // The job the walk waits for, 0 for none; set and cleared with the
+    // lock held, read without it.
+    std::atomic<uint64_t> awaited_{0};
+    std::atomic<uint32_t> walk_wakes_{0};  // the word the walk sleeps on
+    size_t in_flight_ = 0;                 // jobs read or being read
+    size_t entries_read_ = 0;              // held by read jobs not yet taken
+    size_t idle_ = 0;                      // workers waiting for a job
+    size_t short_of_room_ = 0;             // of them, those with a job they had no room for
     size_t taken_while_short_ = 0;
     bool stopping_ = false;
     // Hints: the root's host path and an open descriptor of it (-1 until
@@ -251,13 +279,22 @@ private:
     // The walk's shape, seen by its thread alone.
     bool descending_ = false;                // the walk went down into a directory it listed
     std::vector<std::string> last_subdirs_;  // until then, those of the last listing
-    // Listings the walk took ahead with the one it asked for, in its order,
-    // each with its directory; valid while drops_ is still ready_drops_ (a
-    // drop of all, on any thread, makes them stale).
-    std::vector<std::pair<std::string, Taken>> ready_;  // from ready_at_ on
-    size_t ready_at_ = 0;
-    uint64_t ready_drops_ = 0;
+    // Listings handed over, in the walk's order, each with its directory and
+    // the count of drops of all when it was (a later drop of all, on any
+    // thread, makes it stale). Pushed with the lock held, taken by the walk.
+    struct Ready {
+        std::string dir;
+        Taken taken;
+        uint64_t drops = 0;
+    };
+    SpscRing<Ready, kReady> ready_;
+    std::atomic<size_t> ready_entries_{0};  // the entries they hold
     std::atomic<uint64_t> drops_{0};
+    // The walk's: out of the ring, and the listing back to its worker.
+    void discard_ready(size_t at);
+    // Each worker's listings, back from the walk for their room.
+    std::vector<std::shared_ptr<SpareListings>> spares_;
+    std::atomic<size_t> started_{0};
 };
 
 // Worker threads as asked (at most 64), else from TRAVO_THREADS, else from

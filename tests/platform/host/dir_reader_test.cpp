@@ -395,3 +395,54 @@ TEST(DirReader, ADirectoryThisUserMayNotReadOrNotSearchIsNotListed) {
 
 }  // namespace
 }  // namespace travo::host
+
+namespace travo::host {
+namespace {
+
+// Everything a listing tells, in one text: a listing read into the room of
+// another must tell exactly what one read anew does.
+std::string whole_listing(const Listing& l) {
+    std::string s = outcome(l) + (l.with_dots ? ", dots" : "") + ", hidden " + std::to_string(l.hidden) + ", id " +
+                    std::to_string(l.identity.second) + (l.spelt_for_core ? ", spelt" : "") + "\n";
+    for (const std::string& r : records(l)) s += r + "\n";
+    for (const std::string& d : subdirs(l)) s += "dir " + d + "\n";
+    std::map<std::string, std::string> index(l.index.begin(), l.index.end());
+    for (const auto& [fold, name] : index) s += "fold " + fold + " " + name + "\n";
+    for (const EntryProps& p : l.props)
+        s += "props " + std::to_string(static_cast<int>(p.type)) + " " + std::to_string(p.perm) + " " +
+             std::to_string(p.sec) + "\n";
+    for (const auto& [at, target] : l.links) s += "link " + std::to_string(at) + " " + target + "\n";
+    return s;
+}
+
+TEST(DirReader, AListingReadIntoTheRoomOfAnotherIsAsOneReadAnew) {
+    TempDir t;
+    for (int i = 0; i < 40; ++i) t.write("big/File" + std::to_string(i) + (i % 3 ? ".txt" : ""), "xx");
+    t.write("big/twin", "");
+    t.write("big/TWIN", "");
+    t.mkdir("big/sub");
+    ASSERT_EQ(symlink("File1.txt", (t / "big/link").c_str()), 0);
+    t.write("small/a", "1");
+    t.mkdir("empty");
+    NameRule spelt = os2_name_rule();
+    spelt.to_core = [](std::string_view host, std::string& core) { core.assign(host).append("~"); };
+    NameRule with_props = os2_name_rule();
+    with_props.props = true;
+    for (const NameRule& rule : {os2_name_rule(), dos_name_rule(), spelt, with_props}) {
+        for (const bool dots : {true, false}) {
+            DirReader reader;
+            Listing reused = reader.read(t / "big", rule, read_pseudo_fs(), !dots, true);
+            ASSERT_GT(reused.entries.size(), 10u);
+            for (const char* dir : {"small", "empty", "missing"}) {
+                const int fd = open((t / dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                reader.read_open_into(reused, fd, t / dir, rule, read_pseudo_fs(), dots);
+                EXPECT_EQ(whole_listing(reused),
+                          whole_listing(reader.read(t / dir, rule, read_pseudo_fs(), dots, true)))
+                    << dir;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace travo::host

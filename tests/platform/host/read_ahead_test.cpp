@@ -122,6 +122,32 @@ TEST(ReadAhead, ListingsTakenAheadKeepTheWalksOrder) {
     ahead.stop();
 }
 
+// A listing the walk is done with goes back to the worker that read it,
+// which reads its next directory into that room: what a worker allocates the
+// walk does not free.
+TEST(ReadAhead, AListingTakenGoesBackToTheWorkerThatReadIt) {
+    TempDir t;
+    t.write("a/x", "");
+    t.write("b/y", "");
+    ReadAhead ahead(1, os2_name_rule(), read_pseudo_fs());
+    const WalkKey top = ahead.restart();
+    ahead.expect(top, {t / "a"});
+    settle(ahead);
+    auto a = ahead.take(t / "a");
+    ASSERT_TRUE(a && a->listing && a->listing->home);
+    const std::shared_ptr<SpareListings> home = a->listing->home;
+    give_back(std::move(*a->listing));
+    ahead.expect(top, {t / "b"}, 1);
+    settle(ahead);
+    Listing spare;
+    EXPECT_FALSE(home->take(spare));  // the worker took it back for "b"
+    auto b = ahead.take(t / "b");
+    ASSERT_TRUE(b && b->listing);
+    EXPECT_EQ(names_of(*b->listing), (std::vector<std::string>{".", "..", "y"}));
+    EXPECT_EQ(b->listing->home, home);
+    ahead.stop();
+}
+
 TEST(ReadAhead, TheNearestComeFirstAndARestartDropsEverything) {
     TempDir t;
     t.mkdir("a/a1");
