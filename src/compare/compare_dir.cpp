@@ -94,6 +94,9 @@ unsigned property_differences(const RunState& rs, const MasterEntry& m, const Fi
 
 namespace {
 bool is_recorded_own_file(RunState& rs, const std::string& dir, const std::string& shade_name) {
+    // Told by its spelling alone, which the shade form keeps the length of:
+    // most names are asked nothing more.
+    if (!may_spell_own_file(rs, shade_name.size())) return false;
     std::string name = shade_name;
     shade_to_blanks(name);
     return is_own_file(rs, dir, name);

@@ -37,6 +37,12 @@ bool is_own_file(RunState& rs, const std::string& dir, const std::string& name, 
     return false;
 }
 
+bool may_spell_own_file(const RunState& rs, size_t size) {
+    for (const std::string* own : {&rs.master_path, &rs.new_master_path, &rs.output_path})
+        if (!own->empty() && own->size() - last_component_at(*own) == size) return true;
+    return false;
+}
+
 Listed take_entry(RunState& rs, const std::string& dir, FindEntry& e) {
     Listed l;
     // Asked already where the directory was read, as a rule.
@@ -61,6 +67,14 @@ Listed take_entry(RunState& rs, const std::string& dir, FindEntry& e) {
         l.descend = true;
     }
     return l;
+}
+
+void shade_entry_name(FindEntry& e) {
+    if (e.shade > 0)
+        e.name.swap(e.shaded);
+    else if (e.shade < 0)
+        blanks_to_shade(e.name);
+    e.shade = 0;  // the name is its form now
 }
 
 }  // namespace travo

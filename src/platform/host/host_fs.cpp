@@ -46,6 +46,7 @@ void HostFs::stop_read_ahead() { rooms_->lister.stop_read_ahead(); }
 void HostFs::expect_dirs_below(const std::string& search_path) { rooms_->lister.expect_dirs_below(search_path); }
 void HostFs::expect_dirs(const std::vector<std::string>& relative) { rooms_->lister.expect_dirs(relative); }
 void HostFs::check_names_with(bool (*check)(std::string_view)) { rooms_->lister.check_names_with(check); }
+void HostFs::shade_names_with(bool (*shade)(std::string_view, std::string&)) { rooms_->lister.shade_names_with(shade); }
 
 const DriveTable& HostFs::drives() const { return rooms_->resolver.drives(); }
 int HostFs::current_drive() const { return rooms_->resolver.current_drive(); }

@@ -62,6 +62,7 @@ public:
     void expect_dirs_below(const std::string& search_path);
     void expect_dirs(const std::vector<std::string>& relative);
     void check_names_with(bool (*check)(std::string_view));
+    void shade_names_with(bool (*shade)(std::string_view, std::string&));
 
     const DriveTable& drives() const;
     int current_drive() const;
