@@ -74,6 +74,7 @@ std::optional<std::string> Resolver::dos_path_of(const std::string& host_path) c
 void Resolver::set_name_rule(NameRule rule) {
     rule_ = rule;
     dir_cache_.clear();
+    last_dir_ = nullptr;
     fold_index_.clear();
     if (start_drive_ < 0) return;
     std::vector<std::string>& cwd = cwd_[start_drive_];
@@ -183,27 +184,53 @@ std::optional<std::string> Resolver::listed_below(const std::string& dir, const 
 
 const Resolver::HostDir* Resolver::host_dir(int drive, const std::vector<std::string>& parts, size_t n) {
     if (n == 0) {
-        root_dir_ = HostDir{table_[drive]->root, {}};
+        root_dir_ = HostDir{table_[drive]->root};
         return &root_dir_;
     }
     std::string key = join_key(drive, parts, n);
     if (auto it = dir_cache_.find(key); it != dir_cache_.end()) return &it->second;
     const HostDir* parent = host_dir(drive, parts, n - 1);
     if (!parent) return nullptr;
-    HostDir dir{parent->host, parent->parts};
+    return child_dir(std::move(key), *parent, parts[n - 1]);
+}
+
+const Resolver::HostDir* Resolver::child_dir(std::string key, const HostDir& parent, const std::string& part) {
     // A subdirectory its parent's listing showed needs no lookup: listing it
     // checks that it is still the directory seen there.
-    auto name = listed_below(dir.host, parts[n - 1]);
+    auto name = listed_below(parent.host, part);
     const bool seen = name.has_value();
-    if (!seen) name = find_name(dir.host, parts[n - 1]);
+    if (!seen) name = find_name(parent.host, part);
     if (!name) return nullptr;
-    dir.host = host_child(dir.host, *name);
-    dir.parts.push_back(*name);
+    HostDir dir{host_child(parent.host, *name)};
     struct stat st;
     // A link to a directory counts.
     if (!seen && (stat_path(dir.host, st) != 0 || !S_ISDIR(st.st_mode))) return nullptr;
-    if (dir_cache_.size() >= kDirCacheLimit) dir_cache_.clear();
+    if (dir_cache_.size() >= kDirCacheLimit) {
+        dir_cache_.clear();
+        last_dir_ = nullptr;
+    }
     return &dir_cache_.emplace(std::move(key), std::move(dir)).first->second;
+}
+
+const Resolver::HostDir* Resolver::below_last(const std::string& path, std::string& key) {
+    // "X:\...\NAME\" after the last path "X:\...\", NAME one plain
+    // component: what absolute_parts makes of it is the last one's parts
+    // and NAME's host spelling.
+    if (!last_dir_ || path.size() <= last_path_.size() + 1 || path.back() != '\\' ||
+        path.compare(0, last_path_.size(), last_path_) != 0)
+        return nullptr;
+    const std::string_view name = std::string_view(path).substr(last_path_.size(), path.size() - last_path_.size() - 1);
+    if (name == "." || name == ".." || name.find_first_of("\\/") != std::string_view::npos) return nullptr;
+    std::string part(name);
+    if (rule_.to_host) {
+        std::string host;
+        part = host_component(rule_, part, host) ? std::move(host) : std::string("/");
+    }
+    key = last_key_;
+    key += '\\';
+    key += part;
+    if (auto it = dir_cache_.find(key); it != dir_cache_.end()) return &it->second;
+    return child_dir(key, *last_dir_, part);
 }
 
 int Resolver::absolute_parts(const std::string& path, std::vector<std::string>& parts) const {
@@ -241,7 +268,7 @@ Resolved Resolver::resolve(const std::string& path) {
     // A name the form cannot hold is neither found nor made.
     if (!parent || !holds_component(rule_, parts.back())) return r;
     std::string parent_host = parent->host;
-    r.parts = parent->parts;
+    r.parts = parts_below(root, parent_host);
     auto last = find_name(parent_host, parts.back());
     r.status = last ? Lookup::Found : Lookup::NotFound;
     r.parts.push_back(last ? *last : parts.back());
@@ -259,12 +286,29 @@ bool Resolver::change_dir(const std::string& path) {
 }
 
 std::optional<FoundDir> Resolver::find_dir(const std::string& path) {
-    // A walk lists each directory once: its path comes from the cache.
+    // A walk lists each directory once: its path comes from the cache, and
+    // where it goes down by one name, from the directory above it.
+    std::string key;
+    if (const HostDir* dir = below_last(path, key)) {
+        last_path_ = path;
+        last_key_ = std::move(key);
+        last_dir_ = dir;
+        return FoundDir{dir->host, last_drive_, false};
+    }
     std::vector<std::string> parts;
     int drive = absolute_parts(path, parts);
     if (drive < 0) return std::nullopt;
     const HostDir* dir = host_dir(drive, parts, parts.size());
     if (!dir) return std::nullopt;
+    // Only a drive's rooted path names the same directory whatever the
+    // current directories are.
+    const bool rooted = path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+    last_dir_ = rooted && path.back() == '\\' && !parts.empty() ? dir : nullptr;
+    if (last_dir_) {
+        last_path_ = path;
+        last_key_ = join_key(drive, parts, parts.size());
+        last_drive_ = drive;
+    }
     return FoundDir{dir->host, drive, parts.empty()};
 }
 
@@ -278,6 +322,7 @@ void Resolver::forget(const std::string& dir_host, const std::string& name, bool
     if (!was_directory) return;
     // Only a removed directory can stand in the directory cache, with what lay below it.
     const std::string gone = host_child(dir_host, name);
+    last_dir_ = nullptr;
     std::erase_if(dir_cache_, [&](const auto& entry) {
         const std::string& h = entry.second.host;
         return h == gone || (h.size() > gone.size() && h.compare(0, gone.size(), gone) == 0 && h[gone.size()] == '/');
