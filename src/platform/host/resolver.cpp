@@ -74,7 +74,7 @@ std::optional<std::string> Resolver::dos_path_of(const std::string& host_path) c
 void Resolver::set_name_rule(NameRule rule) {
     rule_ = rule;
     dir_cache_.clear();
-    last_dir_ = nullptr;
+    found_.clear();
     fold_index_.clear();
     if (start_drive_ < 0) return;
     std::vector<std::string>& cwd = cwd_[start_drive_];
@@ -207,30 +207,33 @@ const Resolver::HostDir* Resolver::child_dir(std::string key, const HostDir& par
     if (!seen && (stat_path(dir.host, st) != 0 || !S_ISDIR(st.st_mode))) return nullptr;
     if (dir_cache_.size() >= kDirCacheLimit) {
         dir_cache_.clear();
-        last_dir_ = nullptr;
+        found_.clear();
     }
     return &dir_cache_.emplace(std::move(key), std::move(dir)).first->second;
 }
 
-const Resolver::HostDir* Resolver::below_last(const std::string& path, std::string& key) {
-    // "X:\...\NAME\" after the last path "X:\...\", NAME one plain
-    // component: what absolute_parts makes of it is the last one's parts
-    // and NAME's host spelling.
-    if (!last_dir_ || path.size() <= last_path_.size() + 1 || path.back() != '\\' ||
-        path.compare(0, last_path_.size(), last_path_) != 0)
-        return nullptr;
-    const std::string_view name = std::string_view(path).substr(last_path_.size(), path.size() - last_path_.size() - 1);
+const Resolver::HostDir* Resolver::below_found(const std::string& path, std::string& key) {
+    // "X:\\...\\NAME\\" after a path "X:\\...\\" found, NAME one plain
+    // component: what absolute_parts makes of it is that one's parts and
+    // NAME's host spelling. The walk has left the directories it is not below.
+    if (path.empty() || path.back() != '\\') return nullptr;
+    while (!found_.empty() && !(path.size() > found_.back().path_size + 1 &&
+                                path.compare(0, found_.back().path_size, found_path_, 0, found_.back().path_size) == 0))
+        found_.pop_back();
+    if (found_.empty()) return nullptr;
+    const Found above = found_.back();
+    const std::string_view name = std::string_view(path).substr(above.path_size, path.size() - above.path_size - 1);
     if (name == "." || name == ".." || name.find_first_of("\\/") != std::string_view::npos) return nullptr;
     std::string part(name);
     if (rule_.to_host) {
         std::string host;
         part = host_component(rule_, part, host) ? std::move(host) : std::string("/");
     }
-    key = last_key_;
+    key.assign(found_key_, 0, above.key_size);
     key += '\\';
     key += part;
     if (auto it = dir_cache_.find(key); it != dir_cache_.end()) return &it->second;
-    return child_dir(key, *last_dir_, part);
+    return child_dir(key, *above.dir, part);
 }
 
 int Resolver::absolute_parts(const std::string& path, std::vector<std::string>& parts) const {
@@ -289,11 +292,11 @@ std::optional<FoundDir> Resolver::find_dir(const std::string& path) {
     // A walk lists each directory once: its path comes from the cache, and
     // where it goes down by one name, from the directory above it.
     std::string key;
-    if (const HostDir* dir = below_last(path, key)) {
-        last_path_ = path;
-        last_key_ = std::move(key);
-        last_dir_ = dir;
-        return FoundDir{dir->host, last_drive_, false};
+    if (const HostDir* dir = below_found(path, key)) {
+        found_path_ = path;
+        found_key_ = std::move(key);
+        found_.push_back(Found{found_path_.size(), found_key_.size(), dir});
+        return FoundDir{dir->host, found_drive_, false};
     }
     std::vector<std::string> parts;
     int drive = absolute_parts(path, parts);
@@ -303,11 +306,12 @@ std::optional<FoundDir> Resolver::find_dir(const std::string& path) {
     // Only a drive's rooted path names the same directory whatever the
     // current directories are.
     const bool rooted = path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
-    last_dir_ = rooted && path.back() == '\\' && !parts.empty() ? dir : nullptr;
-    if (last_dir_) {
-        last_path_ = path;
-        last_key_ = join_key(drive, parts, parts.size());
-        last_drive_ = drive;
+    found_.clear();
+    if (rooted && path.back() == '\\' && !parts.empty()) {
+        found_path_ = path;
+        found_key_ = join_key(drive, parts, parts.size());
+        found_drive_ = drive;
+        found_.push_back(Found{found_path_.size(), found_key_.size(), dir});
     }
     return FoundDir{dir->host, drive, parts.empty()};
 }
@@ -322,7 +326,7 @@ void Resolver::forget(const std::string& dir_host, const std::string& name, bool
     if (!was_directory) return;
     // Only a removed directory can stand in the directory cache, with what lay below it.
     const std::string gone = host_child(dir_host, name);
-    last_dir_ = nullptr;
+    found_.clear();
     std::erase_if(dir_cache_, [&](const auto& entry) {
         const std::string& h = entry.second.host;
         return h == gone || (h.size() > gone.size() && h.compare(0, gone.size(), gone) == 0 && h[gone.size()] == '/');

@@ -86,10 +86,10 @@ private:
     const HostDir* host_dir(int drive, const std::vector<std::string>& parts, size_t n);
     // The subdirectory `part` (host spelling) of parent, cached under key.
     const HostDir* child_dir(std::string key, const HostDir& parent, const std::string& part);
-    // A subdirectory of the directory found last, from it by the one name
-    // `path` adds to its path, its cache key in `key`; null where `path`
-    // is no such path.
-    const HostDir* below_last(const std::string& path, std::string& key);
+    // A subdirectory of one of the directories found last, from it by the
+    // one name `path` adds to its path, its cache key in `key`; null where
+    // `path` is no such path.
+    const HostDir* below_found(const std::string& path, std::string& key);
     std::optional<std::string> find_name(const std::string& dir, const std::string& name);
     // The case-folded names of the open directory dirfd (host path dir),
     // kept from its last listing or scanned now.
@@ -109,14 +109,20 @@ private:
     std::array<std::vector<std::string>, 26> cwd_;
     HostDir root_dir_;
     std::unordered_map<std::string, HostDir> dir_cache_;
-    // What find_dir found last, by the path it was asked (a drive's and
-    // rooted), and the key it is cached under: a walk asks for its
-    // subdirectories next, found from it without going over the path's
-    // every component again.
-    std::string last_path_;
-    std::string last_key_;
-    const HostDir* last_dir_ = nullptr;  // null once the cache lets it go
-    int last_drive_ = -1;
+    // The directories find_dir found last, each the one before it and one
+    // name more, by the paths it was asked (a drive's, rooted) and the keys
+    // they are cached under, prefixes of the last one's: a walk asks for a
+    // subdirectory of one of them next, found from it without going over
+    // the path's every component again.
+    struct Found {
+        size_t path_size = 0;
+        size_t key_size = 0;
+        const HostDir* dir = nullptr;
+    };
+    std::vector<Found> found_;  // emptied whenever the cache lets one go
+    std::string found_path_;
+    std::string found_key_;
+    int found_drive_ = -1;
     // Case-folded names of recently scanned directories; name "" = ambiguous.
     std::unordered_map<std::string, FoldIndex> fold_index_;
 };

@@ -156,6 +156,14 @@ TEST(HostFs, AWalkDownByOneNameListsWhatItsWholePathLists) {
         "D:\\TOP\\MID\\LOW\\",
         "TOP\\MID\\LOW\\",
         "C:TOP\\MID\\LOW\\",
+        "C:\\TOP\\MID\\LOW\\.\\",
+        "C:\\TOP\\MID\\LOW\\.\\SUB DIR\\",
+        "C:\\TOP\\MID\\LOW\\..\\",
+        "C:\\TOP\\MID\\LOW\\..\\LOW\\",
+        "C:\\TOP\\MID\\LOW\\SUB DIR\\",
+        "C:\\TOP\\OTHER\\",
+        "C:\\TOP\\MID\\LOW\\",
+        "C:\\TOP\\MID\\LOW\\SUB DIR\\..\\..\\..\\OTHER\\",
     };
     HostFs walking = fs_over(c, c.path());
     for (const char* path : paths) {
