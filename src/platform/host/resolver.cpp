@@ -213,9 +213,9 @@ const Resolver::HostDir* Resolver::child_dir(std::string key, const HostDir& par
 }
 
 const Resolver::HostDir* Resolver::below_found(const std::string& path, std::string& key) {
-    // "X:\\...\\NAME\\" after a path "X:\\...\\" found, NAME one plain
-    // component: what absolute_parts makes of it is that one's parts and
-    // NAME's host spelling. The walk has left the directories it is not below.
+    // A path found and one plain name more, with its backslash: what
+    // absolute_parts makes of it is that one's parts and the name's host
+    // spelling. The walk has left the directories it is not below.
     if (path.empty() || path.back() != '\\') return nullptr;
     while (!found_.empty() && !(path.size() > found_.back().path_size + 1 &&
                                 path.compare(0, found_.back().path_size, found_path_, 0, found_.back().path_size) == 0))
