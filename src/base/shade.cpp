@@ -9,7 +9,14 @@ namespace travo {
 
 namespace {
 void unshade(char* s, size_t n) {
-    for (size_t i = 0; i < n;) {
+    // Most names hold no shade byte at all. Where one does, the look at
+    // characters starts after the last ASCII byte before it: a character
+    // begins there whatever came before.
+    const char* shade = static_cast<const char*>(std::memchr(s, kShade, n));
+    if (!shade) return;
+    size_t from = static_cast<size_t>(shade - s);
+    while (from > 0 && static_cast<unsigned char>(s[from - 1]) >= 0x80) --from;
+    for (size_t i = from; i < n;) {
         if (size_t len = utf8_sequence_length(std::string_view(s, n), i)) {
             i += len;
             continue;
@@ -23,6 +30,13 @@ void unshade(char* s, size_t n) {
 void blanks_to_shade(std::string& name) {
     for (char& c : name)
         if (c == ' ') c = kShade;
+}
+
+bool shade_form(std::string_view name, std::string& shaded) {
+    if (name.find(' ') == std::string_view::npos) return false;
+    shaded.assign(name);
+    blanks_to_shade(shaded);
+    return true;
 }
 
 void shade_to_blanks(std::string& name) { unshade(name.data(), name.size()); }

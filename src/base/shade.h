@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace travo {
 
@@ -10,6 +11,9 @@ inline constexpr char kShade = static_cast<char>(0xb0);
 
 // Blanks to 0xB0, from the first character on.
 void blanks_to_shade(std::string& name);
+// The same as a copy: false when the name holds no blank, its shade form
+// being itself (`shaded` then untouched); else the form in `shaded`.
+bool shade_form(std::string_view name, std::string& shaded);
 // 0xB0 back to blanks, except where the byte belongs to a valid UTF-8
 // character.
 void shade_to_blanks(std::string& name);

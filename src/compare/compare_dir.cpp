@@ -96,6 +96,9 @@ unsigned property_differences(const RunAsked& asked, const MasterFacts& master, 
 namespace {
 bool is_recorded_own_file(Platform& platform, const RunAsked& asked, RunHeld& held, const std::string& dir,
                           const std::string& shade_name) {
+    // Told by its spelling alone, which the shade form keeps the length of:
+    // most names are asked nothing more.
+    if (!may_spell_own_file(asked, held, shade_name.size())) return false;
     std::string name = shade_name;
     shade_to_blanks(name);
     return is_own_file(platform, asked, held, dir, name);

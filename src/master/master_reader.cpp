@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -372,13 +375,20 @@ public:
         const char* b = cur_->bytes.data();
         t.text = std::string_view(b + f.at, f.length);
         t.kind = static_cast<MasterToken::Kind>(f.kind);
-        t.line_feeds = f.line_feeds;
-        t.rest_here = f.rest_here;
-        t.rest = f.rest_here ? std::string_view(b + f.at + f.length, f.rest_length) : std::string_view();
-        t.decimal_ok = f.decimal_ok;
-        t.mode_ok = f.mode_ok;
+        t.rest_here = f.flags & kRestHere;
+        t.decimal_ok = f.flags & kDecimalOk;
+        t.mode_ok = f.flags & kModeOk;
         t.mode = f.mode;
-        t.decimal = f.decimal;
+        if (f.flags & kWide) {
+            const Wide w = wide_of(*cur_, f);
+            t.line_feeds = w.line_feeds;
+            t.decimal = w.decimal;
+            t.rest = t.rest_here ? std::string_view(b + f.at + f.length, w.rest_length) : std::string_view();
+        } else {
+            t.line_feeds = f.line_feeds;
+            t.decimal = f.decimal;
+            t.rest = {};
+        }
         return true;
     }
 
@@ -404,21 +414,38 @@ public:
 
 private:
     enum class End : uint8_t { More, EndOfFile, NoMemory };
+    // A token in 16 bytes: the blocks go from one core to the other, and
+    // their bytes are what the hand-over costs. What does not fit, rare (a
+    // marker's rest, a number beyond 32 bits, a run of 65,535 line feeds or
+    // more), is in a Wide record just ahead of its text.
+    enum Flag : uint8_t { kRestHere = 1, kDecimalOk = 2, kModeOk = 4, kWide = 8 };
     struct Fed {
-        uint32_t at;
-        uint32_t rest_length;
-        uint32_t line_feeds;
+        uint32_t at;      // its text in the block's bytes
+        int32_t decimal;  // where not Wide
         uint16_t length;
         uint16_t mode;
+        uint16_t line_feeds;  // where not Wide
         uint8_t kind;
-        bool rest_here, decimal_ok, mode_ok;
+        uint8_t flags;
+    };
+    static_assert(sizeof(Fed) == 16);
+    struct Wide {
         int64_t decimal;
+        uint32_t line_feeds;
+        uint32_t rest_length;
     };
     struct Block {
         std::vector<Fed> tokens;
-        std::string bytes;  // each token's text, a marker's rest after it
+        std::vector<char> bytes;  // each token's text, a marker's rest after it
         End end = End::More;
     };
+
+    static Wide wide_of(const Block& b, const Fed& f) {
+        Wide w;
+        std::memcpy(&w, b.bytes.data() + f.at - sizeof w, sizeof w);
+        return w;
+    }
+    static void append(std::vector<char>& bytes, std::string_view s) { bytes.insert(bytes.end(), s.begin(), s.end()); }
 
     void check() const {
 #if TRAVO_CHECKING
@@ -428,9 +455,14 @@ private:
         for (size_t i = 0; i < queued_; ++i) {
             const Block* b = full_[(head_ + i) % full_.size()];
             TRAVO_CHECK(b->end == End::More || i + 1 == queued_, "master feed", "a block queued after the last");
-            for (const Fed& f : b->tokens)
-                TRAVO_CHECK(size_t{f.at} + f.length + (f.rest_here ? f.rest_length : 0) <= b->bytes.size(),
-                            "master feed", "a token beyond its block's bytes");
+            for (const Fed& f : b->tokens) {
+                const bool wide = f.flags & kWide;
+                TRAVO_CHECK(!wide || f.at >= sizeof(Wide), "master feed",
+                            "a token's wide record before its block's bytes");
+                const size_t rest = wide && (f.flags & kRestHere) ? wide_of(*b, f).rest_length : 0;
+                TRAVO_CHECK(size_t{f.at} + f.length + rest <= b->bytes.size(), "master feed",
+                            "a token beyond its block's bytes");
+            }
         }
         TRAVO_CHECK(!cur_ || cur_->end == End::More || queued_ == 0, "master feed", "a block after the last one taken");
         TRAVO_CHECK(!handed_back_ || producing_ == 0, "master feed",
@@ -526,23 +558,32 @@ private:
                         break;
                     }
                     Fed f{};
-                    f.at = static_cast<uint32_t>(b->bytes.size());
                     f.length = static_cast<uint16_t>(t.text.size());
-                    f.line_feeds = t.line_feeds;
                     f.kind = t.kind;
-                    f.decimal_ok = t.decimal_ok;
-                    f.mode_ok = t.mode_ok;
+                    f.flags = (t.decimal_ok ? kDecimalOk : 0) | (t.mode_ok ? kModeOk : 0);
                     f.mode = t.mode;
-                    f.decimal = t.decimal;
-                    b->bytes.append(t.text);
+                    const bool wide = t.kind == MasterToken::Marker || t.line_feeds >= UINT16_MAX ||
+                                      (t.decimal_ok && (t.decimal < INT32_MIN || t.decimal > INT32_MAX));
+                    Wide w{t.decimal, t.line_feeds, 0};
+                    if (wide) {
+                        f.flags |= kWide;
+                        append(b->bytes, std::string_view(reinterpret_cast<const char*>(&w), sizeof w));
+                    } else {
+                        f.line_feeds = static_cast<uint16_t>(t.line_feeds);
+                        f.decimal = static_cast<int32_t>(t.decimal);
+                    }
+                    f.at = static_cast<uint32_t>(b->bytes.size());
+                    append(b->bytes, t.text);
                     if (t.kind == MasterToken::Marker) {
                         std::string_view rest;
-                        f.rest_here = scan_.short_rest(rest, kRestMost);
-                        if (f.rest_here) {
-                            f.rest_length = static_cast<uint32_t>(rest.size());
-                            b->bytes.append(rest);
+                        const bool rest_here = scan_.short_rest(rest, kRestMost);
+                        if (rest_here) {
+                            f.flags |= kRestHere;
+                            w.rest_length = static_cast<uint32_t>(rest.size());
+                            std::memcpy(b->bytes.data() + f.at - sizeof w, &w, sizeof w);
+                            append(b->bytes, rest);
                         }
-                        hand_back = !f.rest_here;
+                        hand_back = !rest_here;
                     }
                     b->tokens.push_back(f);  // reserved: no allocation
                     if (hints_.on) hints_.take(t);

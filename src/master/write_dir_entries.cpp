@@ -51,7 +51,7 @@ void write_dir_entries(RunState& rs, const std::string& dir) {
     for (FindEntry e; search->next(e);) {
         Listed entry = take_entry(*rs.platform, rs.asked, rs.held, dir, e);
         if (!entry.taken) continue;
-        blanks_to_shade(e.name);
+        shade_entry_name(e);
         line.clear();
         append_entry_line(line, e.name, e.size, date_number(e.date), time_number(e.time), e.attrib);
         if (e.props.known) append_entry_props(rs, dir, e, line);

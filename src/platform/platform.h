@@ -40,6 +40,11 @@ struct FindEntry {
     // (Files::check_names_with), asked where the directory was read; -1
     // where it was not asked.
     int8_t carriable = -1;
+    // The name's shade form (Files::shade_names_with), made where the
+    // directory was read: 0 the name itself, 1 the form in `shaded`; -1
+    // where it was not made.
+    int8_t shade = -1;
+    std::string shaded{};
 };
 
 // Packed DOS date and time words as the decimal DDMMYY and HHMMSS numbers
@@ -246,6 +251,10 @@ public:
     // made instead where a directory is read (the host's read-ahead
     // workers), its answer in FindEntry::carriable; from the walk's thread.
     virtual void check_names_with(bool (*check)(std::string_view name)) { (void)check; }
+    // The core's shade form of each name it records (false: the name
+    // itself; else the form in `shaded`), made instead where a directory is
+    // read, its answer in FindEntry::shade and shaded; from the walk's thread.
+    virtual void shade_names_with(bool (*shade)(std::string_view name, std::string& shaded)) { (void)shade; }
     // A free name in the current directory of the current drive, made by
     // the form's rule and reserved there; empty when none is free.
     virtual std::optional<std::string> unique_name() = 0;

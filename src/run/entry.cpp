@@ -27,6 +27,7 @@ void init_run_state(RunState& rs) {
         new (*head) PatternNode{};
     }
     p.files().check_names_with(&name_is_carriable);
+    p.files().shade_names_with(&shade_form);
     rs.asked.start_drive = p.files().current_drive();
     rs.asked.start_dir = p.files().current_dir();
     rs.asked.fast_drive = 0;

@@ -3,7 +3,6 @@
 #include <new>
 
 #include "base/master_format.h"
-#include "base/shade.h"
 #include "console/fatal.h"
 #include "tree/listing.h"
 
@@ -33,7 +32,7 @@ FileNode* list_level(Platform& platform, const RunAsked& asked, RunHeld& held, c
     for (FindEntry e; search->next(e);) {
         Listed entry = take_entry(platform, asked, held, dir, e);
         if (!entry.taken) continue;
-        blanks_to_shade(e.name);
+        shade_entry_name(e);
         FileNode* node = new_node(held.arena);
         if (!dir_path) {
             dir_path = held.arena.copy_string(dir.c_str(), dir.size());

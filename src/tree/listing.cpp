@@ -38,6 +38,12 @@ bool is_own_file(Platform& platform, const RunAsked& asked, RunHeld& held, const
     return false;
 }
 
+bool may_spell_own_file(const RunAsked& asked, const RunHeld& held, size_t size) {
+    for (const std::string* own : {&asked.master_path, &held.new_master_path, &asked.output_path})
+        if (!own->empty() && own->size() - last_component_at(*own) == size) return true;
+    return false;
+}
+
 Listed take_entry(Platform& platform, const RunAsked& asked, RunHeld& held, const std::string& dir, FindEntry& e) {
     Listed l;
     // Asked already where the directory was read, as a rule.
@@ -62,6 +68,14 @@ Listed take_entry(Platform& platform, const RunAsked& asked, RunHeld& held, cons
         l.descend = true;
     }
     return l;
+}
+
+void shade_entry_name(FindEntry& e) {
+    if (e.shade > 0)
+        e.name.swap(e.shaded);
+    else if (e.shade < 0)
+        blanks_to_shade(e.name);
+    e.shade = 0;  // the name is its form now
 }
 
 }  // namespace travo

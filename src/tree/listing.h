@@ -33,11 +33,18 @@ bool descends(const RunAsked& asked, unsigned attrib, std::string_view name);
 // asked about.
 bool is_own_file(Platform& platform, const RunAsked& asked, RunHeld& held, const std::string& dir,
                  const std::string& name, uint64_t id = 0);
+// Whether a name of `size` bytes can be one of the run's own files by its
+// spelling: as long as one of their names.
+bool may_spell_own_file(const RunAsked& asked, const RunHeld& held, size_t size);
 
 // Whether the entry of directory `dir` (its path with a trailing backslash)
 // is recorded and descended. Names the master file cannot carry,
 // directories whose path would outgrow the form's path field, and the run's
 // own files are not taken.
 Listed take_entry(Platform& platform, const RunAsked& asked, RunHeld& held, const std::string& dir, FindEntry& entry);
+
+// The entry's name turned into its shade form, as the master file and the
+// tree hold it; made where the directory was read, as a rule.
+void shade_entry_name(FindEntry& entry);
 
 }  // namespace travo

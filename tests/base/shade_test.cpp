@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "base/master_format.h"
 #include "base/shade.h"
 #include "platform/platform.h"
+#include "platform/utf8_cells.h"
 
 namespace travo {
 namespace {
@@ -36,6 +39,65 @@ TEST(Shade, ByteB0InsideUtf8CharactersStays) {
     std::string s = "\xd0\xb0\xc2\xb0\xb0x\xe2\x96\xb0";
     shade_to_blanks(s);
     EXPECT_EQ(s, "\xd0\xb0\xc2\xb0 x\xe2\x96\xb0");
+}
+
+// The look at characters may start late, after the last ASCII byte before
+// the first 0xB0: the same as looking from the first byte, on hostile bytes
+// and on random ones.
+TEST(Shade, ShadeBytesBackAsFromTheFirstByte) {
+    auto from_the_start = [](std::string s) {
+        for (size_t i = 0; i < s.size();) {
+            if (size_t len = utf8_sequence_length(s, i)) {
+                i += len;
+                continue;
+            }
+            if (s[i] == kShade) s[i] = ' ';
+            ++i;
+        }
+        return s;
+    };
+    std::vector<std::string> names = {"\xb0",
+                                      "a\xb0",
+                                      "\xd0\xb0",
+                                      "\xe2\x96\xb0",
+                                      "\xe2\x96\xb0\xb0",
+                                      "\xf0\x9f\x96\xb0",
+                                      "\xff\xb0",
+                                      "\xc3\xa9\xb0",
+                                      "x\xe2\x80\xb0\xb0y",
+                                      "\xc2\xb0\xc2\xb0\xb0\xd0",
+                                      "\xe2\xb0",
+                                      "\x80\x80\xb0",
+                                      "ab\xf4\x8f\xbf\xb0",
+                                      "\xed\xa0\xb0",
+                                      ""};
+    std::mt19937 rng(29);
+    const char bytes[] = {'a', ' ', '\xb0', '\xc2', '\xd0', '\xe2', '\x96', '\x80', '\xf0', '\x9f', '\xff'};
+    for (int n = 0; n < 2000; ++n) {
+        std::string s(rng() % 9, 'a');
+        for (char& c : s) c = bytes[rng() % sizeof bytes];
+        names.push_back(s);
+    }
+    for (const std::string& name : names) {
+        std::string s = name;
+        shade_to_blanks(s);
+        EXPECT_EQ(s, from_the_start(name)) << testing::PrintToString(name);
+    }
+}
+
+// The copy the host makes of a name read: the name itself wherever it holds
+// no blank, nothing copied.
+TEST(Shade, ShadeFormAsACopy) {
+    for (const char* name : {"A B C", " LEAD", "NOBLANK", "", "\xb0", "Папка файлов", "  "}) {
+        std::string expected = name, shaded = "untouched";
+        blanks_to_shade(expected);
+        const bool differs = shade_form(name, shaded);
+        EXPECT_EQ(differs, expected != name) << name;
+        EXPECT_EQ(differs ? shaded : std::string(name), expected) << name;
+        if (!differs) {
+            EXPECT_EQ(shaded, "untouched") << name;
+        }
+    }
 }
 
 TEST(Shade, NamesTheMasterFileCannotCarry) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "base/shade.h"
 #include "frontends/dos/dos_traits.h"
 #include "frontends/os2/os2_traits.h"
 #include "support/fake_platform.h"
@@ -105,6 +106,43 @@ TEST(CreateMaster, NamesWithBlanksUtf8SizesAndDatesAtTheEnds) {
                      "данных.txt        2 010190 120000 20\r\n"),
               std::string::npos)
         << m;
+}
+
+// The core hands the platform its shade form; where the listing carries
+// each name's form, that form is what the master file records and the
+// compare pairs by, the name itself where it says so.
+TEST(CreateMaster, NamesRecordedInTheShadeFormTheListingCarries) {
+    auto tree = [](Create& c) {
+        c.p.add_file("C:\\T\\a b", "1");
+        c.p.add_file("C:\\T\\sub dir\\x y z", "2");
+        c.p.add_file("C:\\T\\plain", "3");
+    };
+    Create made_by_core(os2_traits());
+    tree(made_by_core);
+    EXPECT_EQ(made_by_core.run({"/MX", "C:\\T", "D:\\T.MST"}), 3);
+    EXPECT_EQ(made_by_core.p.shade_fn, &shade_form);
+
+    Create made_where_read(os2_traits());
+    tree(made_where_read);
+    made_where_read.p.shades_where_read = true;
+    EXPECT_EQ(made_where_read.run({"/MX", "C:\\T", "D:\\T.MST"}), 3);
+    EXPECT_EQ(made_where_read.p.content("D:\\T.MST"), made_by_core.p.content("D:\\T.MST"));
+    RunState again;
+    EXPECT_EQ(run_travo(made_where_read.p, again, {"/SDTAWB", "C:\\T", "D:\\T.MST", "D:\\T.OUT"}), 0);
+
+    Create marked(os2_traits());
+    tree(marked);
+    marked.p.shades_where_read = true;
+    marked.p.shade_instead = [](std::string_view name, std::string& shaded) {
+        if (name != "a b") return false;
+        shaded = "MARKED";
+        return true;
+    };
+    EXPECT_EQ(marked.run({"/MX", "C:\\T", "D:\\T.MST"}), 3);
+    const std::string m = marked.p.content("D:\\T.MST");
+    EXPECT_NE(m.find("\r\nMARKED              1 "), std::string::npos) << m;
+    EXPECT_NE(m.find("\r\nx y z               1 "), std::string::npos) << m;
+    EXPECT_NE(m.find("\r\nplain               1 "), std::string::npos) << m;
 }
 
 TEST(CreateMaster, SkipsNamesTheFileCannotCarry) {

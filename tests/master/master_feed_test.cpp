@@ -312,9 +312,17 @@ TEST(MasterFeed, TheFunctionsOfTheListingTakeTheSameTokensFromEitherReader) {
     // Each script letter one call: n next_listing_entry, v read_entry_values,
     // s skip_line, e check_master_end; what each gives, or the error.
     struct Case {
-        const char* text;
+        std::string text;
         const char* script;
     } cases[] = {
+        // Numbers beyond 32 bits, and runs of line feeds beyond 16, as the
+        // feed's blocks carry them apart from the rest.
+        {"A 5000000000 2 3 20\nB 2147483648 4294967297 -2147483648 10\nC 2147483647 1 1 1\n", "nnn"},
+        {"A -2147483649 2 3 20\n", "n"},
+        {"A 9223372036854775807 2 3 20\nB 1 99999999999 3 20\n", "nn"},
+        {"A 1 2 3 20" + std::string(65536, '\n') + "B 4 5 6 10" + std::string(131072, '\n') + "C 1 1 1 1\n", "nsnsn"},
+        {"A 1 2 3 20" + std::string(65535, '\n') + "B 4 5 6 10" + std::string(65534, '\n') + "C 1 1 1 1\n", "nssnsn"},
+        {"A 1 2 3 20\n" + std::string(65536, '\n') + "DIRECTORYEND rest of it\n", "nsn"},
         {"A 1 2 3 20 x y\nB 4 5 6 10\n", "nsn"},
         {"A 1 2 3 20\n\n\nB 4 5 6 10\n", "nssn"},
         {"A 1 2 3 20 // c\nB 4 5 6 10\nC 1 1 1 1\n", "nsn"},
@@ -329,7 +337,7 @@ TEST(MasterFeed, TheFunctionsOfTheListingTakeTheSameTokensFromEitherReader) {
         for (int threaded_run : {0, 1}) {
             FakePlatform p(dos_traits());
             p.add_drive('D');
-            p.add_file("D:\\M.MST", crlf(std::string("!SUBTREE!\n") + c.text));
+            p.add_file("D:\\M.MST", crlf("!SUBTREE!\n" + c.text));
             RunState rs;
             rs.platform = &p;
             rs.asked.form = &p.traits();
@@ -344,9 +352,10 @@ TEST(MasterFeed, TheFunctionsOfTheListingTakeTheSameTokensFromEitherReader) {
                     MasterEntry e;
                     bool at_marker = false;
                     auto values = [&] {
-                        out += std::to_string(e.size);
-                        out += ',';
-                        out += std::to_string(e.mode);
+                        for (int64_t v : {e.size, int64_t{e.date}, int64_t{e.time}, int64_t{e.mode}}) {
+                            out += std::to_string(v);
+                            out += ',';
+                        }
                     };
                     if (*op == 'n') {
                         if (next_listing_entry(rs.asked, rs.held, name, e, at_marker, &rest)) {
@@ -379,7 +388,7 @@ TEST(MasterFeed, TheFunctionsOfTheListingTakeTheSameTokensFromEitherReader) {
             }
             rs.held.master_reader.reset();
         }
-        EXPECT_EQ(results[1], results[0]) << c.text;
+        EXPECT_EQ(results[1], results[0]) << c.text.substr(0, 80);
     }
 }
 

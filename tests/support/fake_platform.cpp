@@ -193,6 +193,9 @@ std::unique_ptr<DirSearch> FakePlatform::find_first(const std::string& pattern, 
         if (!find_pattern_match(name_pattern, c->name)) continue;
         out.push_back(FindEntry{c->name, c->attrib, c->date, c->time, c->dir ? 0 : c->size, 0, c->time_range});
     }
+    if (shades_where_read && (shade_fn || shade_instead))
+        for (FindEntry& e : out)
+            e.shade = (shade_instead ? shade_instead(e.name, e.shaded) : shade_fn(e.name, e.shaded)) ? 1 : 0;
     return std::make_unique<ListSearch>(std::move(out), this);
 }
 

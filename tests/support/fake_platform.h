@@ -55,6 +55,11 @@ public:
     std::set<std::string> host_paths;  // what exists of the host's own paths
     long fail_writes_after = -1;       // bytes a written file takes before writes fail
     bool replace_fails = false;        // a replacement is never put in place
+    // The shade form the core handed; listings carry each name's form made
+    // with it (or with shade_instead, where set), as the host's do.
+    bool (*shade_fn)(std::string_view, std::string&) = nullptr;
+    bool shades_where_read = false;
+    std::function<bool(std::string_view, std::string&)> shade_instead;
     // A break that comes while a replacement is put in place: pending as
     // it begins (delivered before anything is renamed), or once the file
     // has its new name, delivered at the next call as the host delivers it.
@@ -154,6 +159,7 @@ public:
     bool overwrite_forced() override { return force_overwrite; }
     void tell_user(std::string_view line) override { told.emplace_back(line); }
     void note_skipped_name() override { ++skipped_names; }
+    void shade_names_with(bool (*shade)(std::string_view, std::string&)) override { shade_fn = shade; }
     std::optional<std::string> unique_name() override;
     std::optional<std::string> reserve_replacement(const std::string& path) override;
     bool replace_file(const std::string& fresh, const std::string& path) override;

@@ -133,6 +133,7 @@ void GatedFiles::read_ahead(std::optional<int> threads) {
 void GatedFiles::expect_dirs(const std::vector<std::string>& relative) { inner_.expect_dirs(relative); }
 
 void GatedFiles::check_names_with(bool (*check)(std::string_view)) { inner_.check_names_with(check); }
+void GatedFiles::shade_names_with(bool (*shade)(std::string_view, std::string&)) { inner_.shade_names_with(shade); }
 
 std::optional<std::string> GatedFiles::unique_name() {
     deliver_pending_break();

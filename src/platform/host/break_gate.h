@@ -44,6 +44,7 @@ public:
     void expect_dirs(const std::vector<std::string>& relative) override;
     // Once, before the walk: passes.
     void check_names_with(bool (*check)(std::string_view)) override;
+    void shade_names_with(bool (*shade)(std::string_view, std::string&)) override;
     std::optional<std::string> unique_name() override;
     std::optional<std::string> reserve_replacement(const std::string& path) override;
     bool replace_file(const std::string& fresh, const std::string& path) override;

@@ -167,10 +167,14 @@ std::string link_target(int dirfd, const char* name, const struct stat& st, cons
 
 void Listing::fill(const ListedEntry& e, FindEntry& out) const {
     const std::string_view name(names.data() + e.name_at, e.name_size);
-    if (to_core && !spelt_for_core)
+    out.shade = e.shade;
+    if (to_core && !spelt_for_core) {
         to_core(name, out.name);
-    else
+        out.shade = -1;  // made of the host's spelling, if at all
+    } else {
         out.name.assign(name);
+    }
+    if (out.shade > 0) out.shaded.assign(names.data() + e.shade_at, e.shade_size);
     out.attrib = e.attrib;
     out.date = e.date;
     out.time = e.time;
@@ -256,6 +260,7 @@ void DirReader::read_open_into(Listing& l, int fd, const std::string& host, cons
     // byte the check looks at.
     if (check_)
         for (ListedEntry& e : l.entries) e.carriable = check_(l.name(e)) ? 1 : 0;
+    if (shade_) shade_names(l);
     if (l.whole && !l.subdirs.empty()) closer.held = held;
 }
 
@@ -274,6 +279,21 @@ void DirReader::spell_for_core(Listing& l) {
     l.names.swap(spelt_);
     l.spelt_for_core = true;
     if (spelt_.capacity() > (size_t{1} << 20)) std::string().swap(spelt_);
+}
+
+void DirReader::shade_names(Listing& l) {
+    for (ListedEntry& e : l.entries) {
+        if (!shade_(l.name(e), one_)) {
+            e.shade = 0;
+            continue;
+        }
+        // Past what a record can point at, the core makes the form itself.
+        if (one_.size() > UINT16_MAX || l.names.size() > UINT32_MAX - one_.size()) continue;
+        e.shade = 1;
+        e.shade_at = static_cast<uint32_t>(l.names.size());
+        e.shade_size = static_cast<uint16_t>(one_.size());
+        l.names += one_;
+    }
 }
 
 bool DirReader::read_entries(Listing& l, int fd, const NameRule& rule) {

@@ -70,6 +70,11 @@ struct ListedEntry {
     int64_t size = 0;
     uint64_t id = 0;        // the inode; 0 for "." and ".."
     int8_t carriable = -1;  // the core's check of its name, -1 where not asked
+    // The core's shade form of its name: -1 not made, 0 the name itself, 1
+    // the form at shade_at in the block of names.
+    int8_t shade = -1;
+    uint16_t shade_size = 0;
+    uint32_t shade_at = 0;
 };
 
 // A directory as the walk is offered it: find records in the host's order,
@@ -135,6 +140,9 @@ public:
     // The core's check of each name, asked of the name as the core spells
     // it; none by default.
     void check_names_with(bool (*check)(std::string_view)) { check_ = check; }
+    // The core's shade form of each name, made of the name as the core
+    // spells it; none by default.
+    void shade_names_with(bool (*shade)(std::string_view, std::string&)) { shade_ = shade; }
     // Entries a directory holds before the rest are looked at by the helpers too.
     static constexpr size_t kWideFrom = 2048;
 
@@ -154,6 +162,8 @@ private:
     void add_subdirs(Listing& l, const std::string& host);
     // The names, once the host's are needed no more, as the core spells them.
     void spell_for_core(Listing& l);
+    // Each name's shade form, after the names in their block.
+    void shade_names(Listing& l);
 
     std::unique_ptr<char[]> buffer_;
     DosTimeCache times_;
@@ -164,6 +174,7 @@ private:
     std::vector<size_t> digest_at_;                     // and the place of each one's properties
     StatHelpers* helpers_ = nullptr;
     bool (*check_)(std::string_view) = nullptr;
+    bool (*shade_)(std::string_view, std::string&) = nullptr;
     std::string spelt_, one_;  // the names as the core spells them, one name
 };
 

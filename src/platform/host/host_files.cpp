@@ -57,7 +57,12 @@ public:
             if (e.attrib & left_out_) continue;
             // The pattern sees the name as the form shows it.
             listing_.fill(e, entry);
-            if (upper_case_) make_upper(entry.name);
+            // Neither a blank nor the shade byte has a case: the shade
+            // form of the upper-case name is the upper-case shade form.
+            if (upper_case_) {
+                make_upper(entry.name);
+                if (entry.shade > 0) make_upper(entry.shaded);
+            }
             if (find_pattern_match(pattern_, entry.name)) return true;
         }
         return false;

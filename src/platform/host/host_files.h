@@ -45,6 +45,9 @@ public:
     void read_ahead(std::optional<int> threads) override;
     void expect_dirs(const std::vector<std::string>& relative) override { fs_.lister().expect_dirs(relative); }
     void check_names_with(bool (*check)(std::string_view)) override { fs_.lister().check_names_with(check); }
+    void shade_names_with(bool (*shade)(std::string_view, std::string&)) override {
+        fs_.lister().shade_names_with(shade);
+    }
     bool hidden_by_case_twin(const std::string& path) override;
     std::optional<std::string> unique_name() override;
     std::optional<std::string> reserve_replacement(const std::string& path) override;

@@ -15,6 +15,7 @@ void Lister::start_read_ahead(int workers, size_t path_limit) {
     if (!pseudo_) pseudo_ = read_pseudo_fs();
     ahead_ = std::make_unique<ReadAhead>(workers, resolver_.name_rule(), *pseudo_);
     ahead_->check_names_with(check_);
+    ahead_->shade_names_with(shade_);
     if (ahead_->workers() == 0) ahead_.reset();
     // A wide directory the walk reads itself is looked at by the workers too.
     reader_.share_with(ahead_ ? ahead_->helpers() : nullptr);
@@ -37,6 +38,12 @@ void Lister::check_names_with(bool (*check)(std::string_view)) {
     check_ = check;
     reader_.check_names_with(check);
     if (ahead_) ahead_->check_names_with(check);
+}
+
+void Lister::shade_names_with(bool (*shade)(std::string_view, std::string&)) {
+    shade_ = shade;
+    reader_.shade_names_with(shade);
+    if (ahead_) ahead_->shade_names_with(shade);
 }
 
 void Lister::expect_dirs(const std::vector<std::string>& relative) {

@@ -36,6 +36,8 @@ public:
     void expect_dirs(const std::vector<std::string>& relative);
     // The core's check of each name, made where each directory is read.
     void check_names_with(bool (*check)(std::string_view));
+    // The core's shade form of each name, made there too.
+    void shade_names_with(bool (*shade)(std::string_view, std::string&));
     // Entries in the host's listing order, only names the form holds; "."
     // and ".." first in every directory but a drive's root. A kernel pseudo
     // file system lists as an empty directory. False when the directory
@@ -54,6 +56,7 @@ private:
     size_t walk_path_limit_ = 0;
     long hidden_ = 0;
     bool (*check_)(std::string_view) = nullptr;
+    bool (*shade_)(std::string_view, std::string&) = nullptr;
     DirReader reader_;  // the walk's own
     // The directories above the one listed last, nearest last, each held
     // open where its listing was the walk's or a worker's that kept it: a

@@ -689,6 +689,7 @@ void ReadAhead::read_jobs(std::unique_lock<std::mutex>& lock) {
             fd = rel_at ? open_below(root_fd, dir.substr(rel_at))
                         : open_path(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
         reader.check_names_with(check_.load(std::memory_order_relaxed));
+        reader.shade_names_with(shade_.load(std::memory_order_relaxed));
         reader.read_open_into(listing, fd, dir, rule_, pseudo_, true, self.get());
         listing.home = spares;
         parent.reset();

@@ -47,6 +47,10 @@ public:
     size_t workers() const { return threads_.size(); }
     // The core's check of each name, from the next directory a worker reads on.
     void check_names_with(bool (*check)(std::string_view)) { check_.store(check, std::memory_order_relaxed); }
+    // The core's shade form of each name, the same way.
+    void shade_names_with(bool (*shade)(std::string_view, std::string&)) {
+        shade_.store(shade, std::memory_order_relaxed);
+    }
     // The workers as helpers of another reader with a wide directory.
     StatHelpers* helpers() { return this; }
     ~ReadAhead() override;
@@ -276,6 +280,7 @@ private:
     std::vector<std::pair<std::string, std::shared_ptr<HeldDir>>> hint_above_;
     std::vector<pthread_t> threads_;
     std::atomic<bool (*)(std::string_view)> check_{nullptr};
+    std::atomic<bool (*)(std::string_view, std::string&)> shade_{nullptr};
     // The walk's shape, seen by its thread alone.
     bool descending_ = false;                // the walk went down into a directory it listed
     std::vector<std::string> last_subdirs_;  // until then, those of the last listing

@@ -74,6 +74,7 @@ std::optional<std::string> Resolver::dos_path_of(const std::string& host_path) c
 void Resolver::set_name_rule(NameRule rule) {
     rule_ = rule;
     dir_cache_.clear();
+    found_.clear();
     fold_index_.clear();
     if (start_drive_ < 0) return;
     std::vector<std::string>& cwd = cwd_[start_drive_];
@@ -183,27 +184,56 @@ std::optional<std::string> Resolver::listed_below(const std::string& dir, const 
 
 const Resolver::HostDir* Resolver::host_dir(int drive, const std::vector<std::string>& parts, size_t n) {
     if (n == 0) {
-        root_dir_ = HostDir{table_[drive]->root, {}};
+        root_dir_ = HostDir{table_[drive]->root};
         return &root_dir_;
     }
     std::string key = join_key(drive, parts, n);
     if (auto it = dir_cache_.find(key); it != dir_cache_.end()) return &it->second;
     const HostDir* parent = host_dir(drive, parts, n - 1);
     if (!parent) return nullptr;
-    HostDir dir{parent->host, parent->parts};
+    return child_dir(std::move(key), *parent, parts[n - 1]);
+}
+
+const Resolver::HostDir* Resolver::child_dir(std::string key, const HostDir& parent, const std::string& part) {
     // A subdirectory its parent's listing showed needs no lookup: listing it
     // checks that it is still the directory seen there.
-    auto name = listed_below(dir.host, parts[n - 1]);
+    auto name = listed_below(parent.host, part);
     const bool seen = name.has_value();
-    if (!seen) name = find_name(dir.host, parts[n - 1]);
+    if (!seen) name = find_name(parent.host, part);
     if (!name) return nullptr;
-    dir.host = host_child(dir.host, *name);
-    dir.parts.push_back(*name);
+    HostDir dir{host_child(parent.host, *name)};
     struct stat st;
     // A link to a directory counts.
     if (!seen && (stat_path(dir.host, st) != 0 || !S_ISDIR(st.st_mode))) return nullptr;
-    if (dir_cache_.size() >= kDirCacheLimit) dir_cache_.clear();
+    if (dir_cache_.size() >= kDirCacheLimit) {
+        dir_cache_.clear();
+        found_.clear();
+    }
     return &dir_cache_.emplace(std::move(key), std::move(dir)).first->second;
+}
+
+const Resolver::HostDir* Resolver::below_found(const std::string& path, std::string& key) {
+    // A path found and one plain name more, with its backslash: what
+    // absolute_parts makes of it is that one's parts and the name's host
+    // spelling. The walk has left the directories it is not below.
+    if (path.empty() || path.back() != '\\') return nullptr;
+    while (!found_.empty() && !(path.size() > found_.back().path_size + 1 &&
+                                path.compare(0, found_.back().path_size, found_path_, 0, found_.back().path_size) == 0))
+        found_.pop_back();
+    if (found_.empty()) return nullptr;
+    const Found above = found_.back();
+    const std::string_view name = std::string_view(path).substr(above.path_size, path.size() - above.path_size - 1);
+    if (name == "." || name == ".." || name.find_first_of("\\/") != std::string_view::npos) return nullptr;
+    std::string part(name);
+    if (rule_.to_host) {
+        std::string host;
+        part = host_component(rule_, part, host) ? std::move(host) : std::string("/");
+    }
+    key.assign(found_key_, 0, above.key_size);
+    key += '\\';
+    key += part;
+    if (auto it = dir_cache_.find(key); it != dir_cache_.end()) return &it->second;
+    return child_dir(key, *above.dir, part);
 }
 
 int Resolver::absolute_parts(const std::string& path, std::vector<std::string>& parts) const {
@@ -241,7 +271,7 @@ Resolved Resolver::resolve(const std::string& path) {
     // A name the form cannot hold is neither found nor made.
     if (!parent || !holds_component(rule_, parts.back())) return r;
     std::string parent_host = parent->host;
-    r.parts = parent->parts;
+    r.parts = parts_below(root, parent_host);
     auto last = find_name(parent_host, parts.back());
     r.status = last ? Lookup::Found : Lookup::NotFound;
     r.parts.push_back(last ? *last : parts.back());
@@ -259,12 +289,30 @@ bool Resolver::change_dir(const std::string& path) {
 }
 
 std::optional<FoundDir> Resolver::find_dir(const std::string& path) {
-    // A walk lists each directory once: its path comes from the cache.
+    // A walk lists each directory once: its path comes from the cache, and
+    // where it goes down by one name, from the directory above it.
+    std::string key;
+    if (const HostDir* dir = below_found(path, key)) {
+        found_path_ = path;
+        found_key_ = std::move(key);
+        found_.push_back(Found{found_path_.size(), found_key_.size(), dir});
+        return FoundDir{dir->host, found_drive_, false};
+    }
     std::vector<std::string> parts;
     int drive = absolute_parts(path, parts);
     if (drive < 0) return std::nullopt;
     const HostDir* dir = host_dir(drive, parts, parts.size());
     if (!dir) return std::nullopt;
+    // Only a drive's rooted path names the same directory whatever the
+    // current directories are.
+    const bool rooted = path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+    found_.clear();
+    if (rooted && path.back() == '\\' && !parts.empty()) {
+        found_path_ = path;
+        found_key_ = join_key(drive, parts, parts.size());
+        found_drive_ = drive;
+        found_.push_back(Found{found_path_.size(), found_key_.size(), dir});
+    }
     return FoundDir{dir->host, drive, parts.empty()};
 }
 
@@ -278,6 +326,7 @@ void Resolver::forget(const std::string& dir_host, const std::string& name, bool
     if (!was_directory) return;
     // Only a removed directory can stand in the directory cache, with what lay below it.
     const std::string gone = host_child(dir_host, name);
+    found_.clear();
     std::erase_if(dir_cache_, [&](const auto& entry) {
         const std::string& h = entry.second.host;
         return h == gone || (h.size() > gone.size() && h.compare(0, gone.size(), gone) == 0 && h[gone.size()] == '/');

@@ -87,13 +87,18 @@ public:
 
 private:
     struct HostDir {
-        std::string host;                // the host path
-        std::vector<std::string> parts;  // its host spelling below the drive's root
+        std::string host;  // the host path
     };
     // The drive of a DOS path (-1 when not in the table) and its components
     // below the drive's root, current directory applied.
     int absolute_parts(const std::string& path, std::vector<std::string>& parts) const;
     const HostDir* host_dir(int drive, const std::vector<std::string>& parts, size_t n);
+    // The subdirectory `part` (host spelling) of parent, cached under key.
+    const HostDir* child_dir(std::string key, const HostDir& parent, const std::string& part);
+    // A subdirectory of one of the directories found last, from it by the
+    // one name `path` adds to its path, its cache key in `key`; null where
+    // `path` is no such path.
+    const HostDir* below_found(const std::string& path, std::string& key);
     std::optional<std::string> find_name(const std::string& dir, const std::string& name);
     // The case-folded names of the open directory dirfd (host path dir),
     // kept from its last listing or scanned now.
@@ -113,6 +118,20 @@ private:
     std::array<std::vector<std::string>, 26> cwd_;
     HostDir root_dir_;
     std::unordered_map<std::string, HostDir> dir_cache_;
+    // The directories find_dir found last, each the one before it and one
+    // name more, by the paths it was asked (a drive's, rooted) and the keys
+    // they are cached under, prefixes of the last one's: a walk asks for a
+    // subdirectory of one of them next, found from it without going over
+    // the path's every component again.
+    struct Found {
+        size_t path_size = 0;
+        size_t key_size = 0;
+        const HostDir* dir = nullptr;
+    };
+    std::vector<Found> found_;  // emptied whenever the cache lets one go
+    std::string found_path_;
+    std::string found_key_;
+    int found_drive_ = -1;
     // Case-folded names of recently scanned directories; name "" = ambiguous.
     std::unordered_map<std::string, FoldIndex> fold_index_;
 };

@@ -317,6 +317,52 @@ TEST(DirReader, EachNameComesWithTheCoresCheckOfIt) {
     for (const ListedEntry& le : l.entries) EXPECT_EQ(le.carriable, -1);
 }
 
+// The core's shade form of each name is made where the directory is read,
+// of the name as the core spells it: a record tells the name is its own
+// form, or carries the form, which the walk's record then holds.
+TEST(DirReader, EachNameComesWithTheCoresShadeFormOfIt) {
+    TempDir t;
+    t.write("d/a b", "");
+    t.write("d/plain", "");
+    for (size_t i = 0; i < DirReader::kWideFrom + 10; ++i) t.write("w/f " + std::to_string(i), "");
+    NameRule rule = os2_name_rule();
+    rule.to_core = [](std::string_view host, std::string& core) { core = "<" + std::string(host) + ">"; };
+    auto shade = [](std::string_view name, std::string& shaded) {
+        if (name.find(' ') == std::string_view::npos) return false;
+        shaded = "shaded " + std::string(name);
+        return true;
+    };
+    ThreadHelpers helpers;
+    DirReader reader;
+    reader.shade_names_with(shade);
+    reader.share_with(&helpers);
+    std::map<std::string, std::pair<int, std::string>> seen;
+    FindEntry e;
+    const Listing l = reader.read(t / "d", rule, read_pseudo_fs(), true, true);
+    for (const ListedEntry& le : l.entries) {
+        e.shaded = "left";
+        l.fill(le, e);
+        seen[e.name] = {e.shade, e.shaded};
+    }
+    EXPECT_EQ(
+        seen,
+        (std::map<std::string, std::pair<int, std::string>>{
+            {"<.>", {0, "left"}}, {"<..>", {0, "left"}}, {"<a b>", {1, "shaded <a b>"}}, {"<plain>", {0, "left"}}}));
+    const Listing w = reader.read(t / "w", rule, read_pseudo_fs(), false, true);
+    ASSERT_EQ(w.entries.size(), DirReader::kWideFrom + 10);
+    for (const ListedEntry& le : w.entries) {
+        w.fill(le, e);
+        EXPECT_EQ(e.shade, 1) << e.name;
+        EXPECT_EQ(e.shaded, "shaded " + e.name);
+    }
+    DirReader unasked;
+    const Listing u = unasked.read(t / "d", os2_name_rule(), read_pseudo_fs(), false, true);
+    for (const ListedEntry& le : u.entries) {
+        u.fill(le, e);
+        EXPECT_EQ(e.shade, -1) << e.name;
+    }
+}
+
 // What the reader made of a directory, as one line.
 std::string outcome(const Listing& l) {
     std::string s = l.opened ? "opened" : "not opened";

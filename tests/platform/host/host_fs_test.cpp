@@ -131,6 +131,73 @@ TEST(HostFs, ListsDotsFirstExceptInTheRootWithAttributesSizesAndDates) {
     EXPECT_FALSE(fs.list("C:\\NOPE\\", entries));
 }
 
+// A walk that goes down by one name finds each directory from the one
+// above it: what it lists, and what it refuses, is what a lookup of the
+// whole path lists and refuses, odd spellings and dots included.
+TEST(HostFs, AWalkDownByOneNameListsWhatItsWholePathLists) {
+    TempDir c;
+    c.write("Top/Mid/Low/f", "1");
+    c.write("Top/Mid/Low/sub dir/h", "2");
+    c.write("Top/Other/g", "3");
+    const char* const paths[] = {
+        "C:\\TOP\\",
+        "C:\\TOP\\MID\\",
+        "C:\\TOP\\MID\\LOW\\",
+        "C:\\TOP\\MID\\LOW\\SUB DIR\\",
+        "C:\\TOP\\MID\\LOW\\.\\",
+        "C:\\TOP\\MID\\LOW\\..\\",
+        "C:\\TOP\\MID\\\\LOW\\",
+        "C:\\TOP\\MID\\LOW/SUB DIR\\",
+        "C:\\TOP\\MID\\LOW\\F\\",
+        "C:\\TOP\\MID\\NOPE\\",
+        "C:\\TOP\\MID\\LOW\\SUB DIR",
+        "C:\\TOP\\OTHER\\",
+        "C:\\TOP\\MID\\",
+        "D:\\TOP\\MID\\LOW\\",
+        "TOP\\MID\\LOW\\",
+        "C:TOP\\MID\\LOW\\",
+        "C:\\TOP\\MID\\LOW\\.\\",
+        "C:\\TOP\\MID\\LOW\\.\\SUB DIR\\",
+        "C:\\TOP\\MID\\LOW\\..\\",
+        "C:\\TOP\\MID\\LOW\\..\\LOW\\",
+        "C:\\TOP\\MID\\LOW\\SUB DIR\\",
+        "C:\\TOP\\OTHER\\",
+        "C:\\TOP\\MID\\LOW\\",
+        "C:\\TOP\\MID\\LOW\\SUB DIR\\..\\..\\..\\OTHER\\",
+    };
+    HostFs walking = fs_over(c, c.path());
+    for (const char* path : paths) {
+        std::vector<HostEntry> walked, whole;
+        HostFs fresh = fs_over(c, c.path());
+        const bool walked_ok = walking.list(path, walked);
+        EXPECT_EQ(walked_ok, fresh.list(path, whole)) << path;
+        std::vector<std::string> a, b;
+        for (auto& e : walked) a.push_back(e.name);
+        for (auto& e : whole) b.push_back(e.name);
+        EXPECT_EQ(a, b) << path;
+    }
+}
+
+// A directory the walk saw, swapped for a link before the walk goes down
+// into it, is refused there: found from the directory above, it is opened
+// as the listing saw it, no link followed; nothing outside is touched.
+TEST(HostFs, ADirectorySwappedForALinkBelowTheLastFoundIsRefused) {
+    TempDir c, outside;
+    outside.write("precious/keep", "x");
+    c.write("top/mid/low/f", "1");
+    const Inventory before = take_inventory(outside.path());
+    HostFs fs = fs_over(c, c.path());
+    EXPECT_EQ(names(fs, "C:\\TOP\\"), (std::vector<std::string>{".", "..", "mid"}));
+    EXPECT_EQ(names(fs, "C:\\TOP\\MID\\"), (std::vector<std::string>{".", "..", "low"}));
+    std::filesystem::remove_all(c / "top/mid/low");
+    std::filesystem::create_directory_symlink(outside / "precious", c / "top/mid/low");
+    std::vector<HostEntry> entries;
+    EXPECT_FALSE(fs.list("C:\\TOP\\MID\\LOW\\", entries));
+    EXPECT_TRUE(entries.empty());
+    EXPECT_EQ(fs.delete_file("C:\\TOP\\MID\\LOW\\KEEP"), -1);
+    EXPECT_TRUE(diff_inventories(before, take_inventory(outside.path())).empty());
+}
+
 TEST(HostFs, DeletionNeverFollowsALinkOutOfTheDrive) {
     TempDir c, outside;
     outside.write("precious", "keep");
