@@ -19,10 +19,11 @@
 namespace travo::host {
 
 int threads_for_cores(long cores) {
-    // The walk and the master file's reader each keep a core busy: workers
-    // beyond the rest only take turns with them. Past 8 the hand-over costs
-    // more than the workers bring.
-    return static_cast<int>(std::clamp(cores - 2, 1L, 8L));
+    // The walk and the master file's reader each keep about half a core
+    // busy: on many cores the workers leave them two, but up to four cores
+    // a worker on each reads faster than fewer (measured on masks of 4, 6
+    // and 15 cores). Past 8 the hand-over costs more than the workers bring.
+    return static_cast<int>(std::clamp(std::max(cores - 2, std::min(cores, 4L)), 1L, 8L));
 }
 
 int read_ahead_threads(std::optional<int> asked) {

@@ -306,8 +306,8 @@ private:
 // the cores of the affinity mask (threads_for_cores); 1 or fewer reads
 // sequentially.
 int read_ahead_threads(std::optional<int> asked = std::nullopt);
-// The cores but the two the walk and the master file's reader keep busy, at
-// least 1, at most 8.
+// The cores up to four; of more, all but the two the walk and the master
+// file's reader keep half busy; at least 1, at most 8.
 int threads_for_cores(long cores);
 
 }  // namespace travo::host

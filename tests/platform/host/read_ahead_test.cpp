@@ -35,8 +35,9 @@ void settle(ReadAhead& ahead) {
 
 // By default the cores of the affinity mask but the walk's and the master
 // file reader's, at least 1 and at most 8.
-TEST(ReadAhead, TheDefaultThreadsLeaveTwoCoresToTheSerialThreads) {
-    const std::pair<long, int> cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {6, 4}, {10, 8}, {15, 8}, {64, 8}};
+TEST(ReadAhead, TheDefaultThreadsFillFourCoresAndLeaveTwoOfMoreToTheSerialThreads) {
+    const std::pair<long, int> cases[] = {{0, 1}, {1, 1}, {2, 2},  {3, 3},  {4, 4}, {5, 4},
+                                          {6, 4}, {7, 5}, {10, 8}, {15, 8}, {64, 8}};
     for (const auto& [cores, threads] : cases) EXPECT_EQ(threads_for_cores(cores), threads) << cores << " cores";
 }
 
